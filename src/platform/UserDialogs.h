@@ -1,0 +1,56 @@
+#pragma once
+// The one way business routines reach the user. The GUI implements it with
+// Qt dialogs; tests use ScriptedUserDialogs; batch runs may log instead.
+
+#include <QString>
+#include <QStringList>
+
+namespace taven {
+
+enum class MessageKind { Information, Warning, Error, Confirmation };
+
+// Buttons a question offers; the answer is one of them.
+enum class DialogButton : unsigned {
+    None = 0,
+    Ok = 1u << 0,
+    Cancel = 1u << 1,
+    Yes = 1u << 2,
+    No = 1u << 3,
+    Abort = 1u << 4,
+    Retry = 1u << 5,
+    Ignore = 1u << 6,
+};
+using DialogButtons = unsigned;
+inline constexpr DialogButtons operator|(DialogButton a, DialogButton b)
+{
+    return static_cast<unsigned>(a) | static_cast<unsigned>(b);
+}
+inline constexpr DialogButtons operator|(DialogButtons a, DialogButton b)
+{
+    return a | static_cast<unsigned>(b);
+}
+
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+
+    virtual void message(const QString& text, MessageKind kind = MessageKind::Information) = 0;
+    virtual DialogButton question(const QString& text, DialogButtons buttons,
+                                  MessageKind kind = MessageKind::Confirmation) = 0;
+
+    // Progress of a long run: start with a maximum, step, finish.
+    virtual void progressStart(int maximum, const QString& caption = {}) = 0;
+    virtual void progressStep(int by = 1) = 0;
+    virtual void progressFinish() = 0;
+
+    // Empty result when the user cancels.
+    virtual QString chooseFile(const QString& caption, const QString& folder, const QString& filter,
+                               bool forSaving = false) = 0;
+    virtual QString chooseFolder(const QString& caption, const QString& folder) = 0;
+
+    // Opens a saved document (workbook, log, help) with the desktop's viewer;
+    // false when it could not be opened.
+    virtual bool openDocument(const QString& path) = 0;
+};
+
+} // namespace taven
