@@ -1,0 +1,51 @@
+-- Stored procedures of the system.
+
+SET TERM ^ ;
+
+-- A new case key: the next value of PACIENT_INDEF_GEN that no case holds yet.
+-- A generator left behind the stored keys (cases written with keys of their
+-- own) is first moved past the greatest key.
+CREATE OR ALTER PROCEDURE GET_PACIENT_INDEF
+RETURNS (PACIENT_INDEF INTEGER)
+AS
+  DECLARE VARIABLE MAX_INDEF INTEGER;
+BEGIN
+  PACIENT_INDEF = GEN_ID(PACIENT_INDEF_GEN, 1);
+  IF (EXISTS(SELECT 1 FROM PACIENT WHERE INDEF = :PACIENT_INDEF)) THEN
+  BEGIN
+    SELECT MAX(INDEF) FROM PACIENT INTO :MAX_INDEF;
+    IF (MAX_INDEF >= PACIENT_INDEF) THEN
+      PACIENT_INDEF = GEN_ID(PACIENT_INDEF_GEN, MAX_INDEF - PACIENT_INDEF + 1);
+  END
+  WHILE (EXISTS(SELECT 1 FROM PACIENT WHERE INDEF = :PACIENT_INDEF)) DO
+    PACIENT_INDEF = GEN_ID(PACIENT_INDEF_GEN, 1);
+  SUSPEND;
+END^
+
+-- Full years of the patient of a case on its discharge date (one row; null
+-- when the case or one of the two dates is missing). The organisation comes
+-- as a number and is matched against the three-digit code text.
+CREATE OR ALTER PROCEDURE FULL_YEARS (ID INTEGER, LPU INTEGER)
+RETURNS (YEARS INTEGER)
+AS
+  DECLARE VARIABLE D_OUT DATE;
+  DECLARE VARIABLE D_BIRTH DATE;
+BEGIN
+  YEARS = NULL;
+  SELECT FIRST 1 OUT_DATE, BDATE FROM PACIENT
+    WHERE INDEF = :ID
+      AND (LPU = LPAD(CAST(:LPU AS VARCHAR(11)), 3, '0')
+           OR LPU = CAST(:LPU AS VARCHAR(11)))
+    INTO :D_OUT, :D_BIRTH;
+  IF (D_OUT IS NOT NULL AND D_BIRTH IS NOT NULL) THEN
+  BEGIN
+    YEARS = EXTRACT(YEAR FROM D_OUT) - EXTRACT(YEAR FROM D_BIRTH);
+    IF (NOT (EXTRACT(MONTH FROM D_OUT) > EXTRACT(MONTH FROM D_BIRTH)
+             OR (EXTRACT(MONTH FROM D_OUT) = EXTRACT(MONTH FROM D_BIRTH)
+                 AND EXTRACT(DAY FROM D_OUT) >= EXTRACT(DAY FROM D_BIRTH)))) THEN
+      YEARS = YEARS - 1;
+  END
+  SUSPEND;
+END^
+
+SET TERM ; ^
