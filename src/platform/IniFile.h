@@ -1,0 +1,71 @@
+#pragma once
+// A settings file in the INI layout, windows-1251. Section and key names are
+// matched without regard to letter case; sections spelled differently in one
+// file (DefaultValForCard and Defaultvalforcard) are one section, the first
+// occurrence of a key winning. Every write goes to the file at once; the file
+// is reread when it changed on disk, so a read always sees the last write.
+// Lines that are not read (comments, other sections) are kept as they are.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+
+namespace taven {
+
+// A write the file system refused; the text is "Unable to write to <file>".
+class IniWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class IniFile {
+public:
+    explicit IniFile(const QString& path);
+    ~IniFile();
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+
+    const QString& path() const { return path_; }
+
+    // Reads: a missing key, or an integer, boolean, real or date value that
+    // does not parse, gives the default. Texts are taken as stored (blanks
+    // around the value dropped).
+    QString readText(const QString& section, const QString& key, const QString& def = {}) const;
+    int readInt(const QString& section, const QString& key, int def) const;
+    // An integer, any non-zero value being true.
+    bool readBool(const QString& section, const QString& key, bool def) const;
+    // "." as the decimal separator; "0,75" does not parse.
+    double readReal(const QString& section, const QString& key, double def) const;
+    // dd.mm.yyyy
+    QDate readDate(const QString& section, const QString& key, const QDate& def) const;
+
+    bool hasKey(const QString& section, const QString& key) const;
+    bool hasSection(const QString& section) const;
+    // Key names of the section in file order, each once, as spelled in the file.
+    QStringList keys(const QString& section) const;
+
+    // Writes: throw IniWriteError when the file cannot be written (nothing
+    // changes then), CodePageError for a character windows-1251 cannot hold
+    // and std::invalid_argument for a line break in a value or a name that
+    // the layout cannot hold.
+    void writeText(const QString& section, const QString& key, const QString& value);
+    void writeInt(const QString& section, const QString& key, int value);
+    void writeBool(const QString& section, const QString& key, bool value);  // "1" / "0"
+    void writeReal(const QString& section, const QString& key, double value);
+    void writeDate(const QString& section, const QString& key, const QDate& value);
+    // Deletes the key from every spelling of the section; nothing when missing.
+    void deleteKey(const QString& section, const QString& key);
+
+private:
+    struct Data;
+    void refresh() const;
+    void save(Data& changed);
+
+    QString path_;
+    mutable std::unique_ptr<Data> data_;
+};
+
+} // namespace taven

@@ -1,0 +1,190 @@
+#include "platform/Money.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <ostream>
+
+namespace taven {
+namespace {
+
+constexpr std::int64_t pow10(int n)
+{
+    std::int64_t p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+[[noreturn]] void outOfRange()
+{
+    throw MoneyRangeError("Сумма вне допустимого диапазона");
+}
+
+std::int64_t checked(__int128 v)
+{
+    if (v > std::numeric_limits<std::int64_t>::max() || v < std::numeric_limits<std::int64_t>::min())
+        outOfRange();
+    return static_cast<std::int64_t>(v);
+}
+
+// q and r of a truncating division (r carries the sign of the dividend):
+// moves q one step away from zero when the rule says so.
+__int128 roundQuotient(__int128 q, __int128 r, __int128 divisor, Rounding rule)
+{
+    if (r == 0)
+        return q;
+    const bool negative = r < 0;
+    const __int128 twice = (negative ? -r : r) * 2;
+    bool up;
+    if (twice != divisor)
+        up = twice > divisor;
+    else
+        up = rule == Rounding::HalfAwayFromZero || (q % 2 != 0);
+    if (!up)
+        return q;
+    return negative ? q - 1 : q + 1;
+}
+
+} // namespace
+
+Money Money::fromDouble(long double value, Rounding rule)
+{
+    if (!std::isfinite(value))
+        outOfRange();
+    const long double scaled = value * UnitsPerOne;
+    long double result;
+    if (rule == Rounding::HalfAwayFromZero) {
+        result = std::round(scaled);
+    } else {
+        // Explicit rather than nearbyint, so no rounding mode of the FPU matters.
+        const long double low = std::floor(scaled);
+        const long double diff = scaled - low;
+        if (diff > 0.5L)
+            result = low + 1;
+        else if (diff < 0.5L)
+            result = low;
+        else
+            result = std::fmod(low, 2.0L) == 0 ? low : low + 1;
+    }
+    constexpr long double limit = 9223372036854775808.0L; // 2^63
+    if (!(result < limit && result >= -limit))
+        outOfRange();
+    return fromUnits(static_cast<std::int64_t>(result));
+}
+
+std::optional<Money> Money::fromText(QStringView text, Rounding rule)
+{
+    const QStringView t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
+        negative = t[i] == u'-';
+        ++i;
+    }
+    __int128 units = 0;
+    int digits = 0;
+    constexpr __int128 limit = __int128(std::numeric_limits<std::int64_t>::max()) + 1;
+    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++digits) {
+        units = units * 10 + (t[i].unicode() - u'0');
+        if (units * UnitsPerOne > limit)
+            return std::nullopt;
+    }
+    units *= UnitsPerOne;
+    int decimals = 0;
+    int firstDropped = -1;  // fifth decimal
+    bool restNonZero = false;
+    if (i < t.size() && t[i] == u'.') {
+        ++i;
+        for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++digits, ++decimals) {
+            const int d = t[i].unicode() - u'0';
+            if (decimals < 4)
+                units += d * pow10(3 - decimals);
+            else if (decimals == 4)
+                firstDropped = d;
+            else if (d != 0)
+                restNonZero = true;
+        }
+    }
+    if (digits == 0 || i != t.size())
+        return std::nullopt;
+    if (firstDropped > 0 || restNonZero) {
+        bool up;
+        if (firstDropped != 5 || restNonZero)
+            up = firstDropped >= 5;
+        else
+            up = rule == Rounding::HalfAwayFromZero || (units % 2 != 0);
+        if (up)
+            ++units;
+    }
+    if (negative)
+        units = -units;
+    if (units >= limit || units < -limit)
+        return std::nullopt;
+    return fromUnits(static_cast<std::int64_t>(units));
+}
+
+QString Money::toText(int minDecimals) const
+{
+    minDecimals = std::clamp(minDecimals, 0, 4);
+    const bool negative = units_ < 0;
+    const std::uint64_t abs = negative ? 0 - static_cast<std::uint64_t>(units_) : static_cast<std::uint64_t>(units_);
+    QString out = negative ? QStringLiteral("-") : QString();
+    out += QString::number(abs / UnitsPerOne);
+    QString frac = QStringLiteral("%1").arg(abs % UnitsPerOne, 4, 10, QLatin1Char('0'));
+    while (frac.size() > minDecimals && frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    if (!frac.isEmpty())
+        out += QLatin1Char('.') + frac;
+    return out;
+}
+
+int Money::kopecks() const
+{
+    const std::int64_t k = (units_ / 100) % 100;
+    return static_cast<int>(k < 0 ? -k : k);
+}
+
+Money Money::rounded(int decimals, Rounding rule) const
+{
+    decimals = std::clamp(decimals, 0, 4);
+    const std::int64_t step = pow10(4 - decimals);
+    const __int128 q = roundQuotient(units_ / step, units_ % step, step, rule);
+    return fromUnits(checked(q * step));
+}
+
+Money& Money::operator+=(Money other)
+{
+    if (__builtin_add_overflow(units_, other.units_, &units_))
+        outOfRange();
+    return *this;
+}
+
+Money& Money::operator-=(Money other)
+{
+    if (__builtin_sub_overflow(units_, other.units_, &units_))
+        outOfRange();
+    return *this;
+}
+
+Money operator*(Money a, Money b)
+{
+    const __int128 p = __int128(a.units_) * b.units_;
+    return Money::fromUnits(checked(roundQuotient(p / Money::UnitsPerOne, p % Money::UnitsPerOne,
+                                                  Money::UnitsPerOne, Rounding::HalfToEven)));
+}
+
+Money operator*(Money a, std::int64_t n)
+{
+    std::int64_t r;
+    if (__builtin_mul_overflow(a.units_, n, &r))
+        outOfRange();
+    return Money::fromUnits(r);
+}
+
+std::ostream& operator<<(std::ostream& out, Money m)
+{
+    return out << m.toText(4).toStdString();
+}
+
+} // namespace taven

@@ -1,0 +1,35 @@
+#pragma once
+// Starts a program with an argument list (never through a shell), with extra
+// environment variables on top of the program's own, waits for it to end and
+// returns its exit code and output. Secrets go in the environment, never in
+// the arguments; nothing here logs either.
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace taven {
+
+struct ProcessResult {
+    bool started = false;   // false: the program could not be started
+    bool crashed = false;   // ended by a signal
+    int exitCode = -1;      // -1 when not started or crashed
+    QByteArray standardOutput;
+    QByteArray standardError;
+    QString errorText;      // why it did not start or did not finish
+
+    bool succeeded() const { return started && !crashed && exitCode == 0; }
+};
+
+struct ProcessRequest {
+    QString program;                     // name found on PATH, or a full path
+    QStringList arguments;
+    QMap<QString, QString> environment;  // added to (or replacing) the inherited variables
+    QString workingDirectory;            // empty: the current folder
+    int timeoutMs = -1;                  // -1: wait without a limit
+};
+
+ProcessResult runProcess(const ProcessRequest& request);
+
+} // namespace taven

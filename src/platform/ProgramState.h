@@ -1,0 +1,107 @@
+#pragma once
+// The program-wide variables through which the windows talk to each other:
+// the mode number of the multi-purpose forms, the picker results, the
+// selected account, the registry kind, the case-list filters, the settings
+// object and a few flags. One instance for the run, reached through state();
+// only the UI thread touches it, so there is no locking.
+
+#include "platform/Money.h"
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QObject;
+
+namespace taven {
+
+class SettingsFile;
+
+struct ProgramState {
+    ProgramState();
+    ~ProgramState();
+    ProgramState(const ProgramState&) = delete;
+    ProgramState& operator=(const ProgramState&) = delete;
+
+    // Mode and command carriers.
+    std::int32_t ActionCode = 0;      // mode of the multi-purpose forms; newer codes are dates (11012018)
+    std::int32_t ServiceCommand = 0;  // service command that opened the batch dialog
+
+    // Settings, folders and filters.
+    std::unique_ptr<SettingsFile> SettingsIni;  // kv.ini; see settingsIni()/openSettingsIni()
+    QString ProgramDir;               // program folder with a trailing "/"
+    QString ExportFolder;             // folder of the DBF export or package being built
+    bool ShowSubLpu = false;          // case list shows the included organisations too
+    bool ValidMesOnly = true;         // MES tariff list shows only tariffs valid today
+    QString PacientFilter;            // organisation condition of the case list
+    QString LpuFilter;                // "(lpu='001' or lpu='002')"
+    QString LpuFilterP;               // the same on p.lpu
+    QString LpuList;                  // "'001','002'"
+    QString PacientListSql = QStringLiteral(" ");  // current case list SQL without its ordering
+    double DefaultUkmp = 1.0;
+    bool DefaultUkmpOn = false;
+    bool SortAllRecords = false;
+    QChar SavedDecimalSeparator;
+    QChar SavedDateSeparator;
+
+    // Account and registry selection.
+    QObject* CurrentAccountNode = nullptr;  // node of the account tree (a widget item owner)
+    std::int32_t CurrentAccountNumber = 0;
+    QDate CurrentAccountDate;               // null: none
+    std::int16_t RegistryKind = 0;
+    std::int16_t RegistryVariant = 0;
+    QString RegistrySortField;              // "p.sur_name" or "p.nib"
+    QString RegistryTemplatePath;
+    bool BatchRegistryFlag = false;         // registry workbook unattended, saved into ExportFolder
+
+    // Grids, held opaque so that the headless layers include no widgets.
+    QObject* ActiveGrid = nullptr;
+    QObject* TargetGrid = nullptr;
+
+    // Picker results. PickedCode, PickedRekvizName and PickedName are emptied
+    // before their picker opens: empty afterwards means nothing was picked.
+    // PickedVmpGroup and PickedVmpModel keep their last values.
+    QString PickedCode;
+    QString PickedVmpGroup;
+    QString PickedVmpModel;
+    QString PickedRekvizName;
+    QString PickedName;
+
+    // Case-card and batch flags.
+    bool CaseIsNew = false;
+    bool PersonLookupDone = false;
+    int AllowAccountEdit = 0;               // 0 or 1, never stored
+    std::int16_t DuplicateCheckMode = 1;    // povtor: 0 admission date, 1 discharge date, 2 none
+    bool BatchRunning = false;
+    Money KsgCostTotal;                     // total of the last case priced by a KSG pipeline
+    std::int32_t KdfactTotal = 0;
+    double MesCostKoef = 0;
+    QDate ReportDateFrom;
+    QDate ReportDateTo;
+};
+
+// The one instance.
+ProgramState& state();
+
+// Saves ActionCode and puts it back when the scope ends, around a dialog
+// opened from inside another:
+//   { ActionCodeScope keep; state().ActionCode = 1003; dialog.exec(); }
+class ActionCodeScope {
+public:
+    ActionCodeScope() : saved_(state().ActionCode) {}
+    explicit ActionCodeScope(std::int32_t code) : ActionCodeScope() { state().ActionCode = code; }
+    ~ActionCodeScope() { state().ActionCode = saved_; }
+    ActionCodeScope(const ActionCodeScope&) = delete;
+    ActionCodeScope& operator=(const ActionCodeScope&) = delete;
+
+private:
+    std::int32_t saved_;
+};
+
+// The folder of the running program with a trailing "/".
+QString programFolderOfExecutable();
+
+} // namespace taven

@@ -1,0 +1,126 @@
+#include "platform/SettingsIni.h"
+
+#include "platform/ProgramState.h"
+
+#include <QDir>
+#include <stdexcept>
+
+namespace taven {
+namespace {
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+} // namespace
+
+QString SettingsFile::read(const TextSetting& t, const QString& def) const
+{
+    return readText(s(t.section), s(t.key), def);
+}
+
+int SettingsFile::read(const IntSetting& t, int def) const
+{
+    return readInt(s(t.section), s(t.key), def);
+}
+
+bool SettingsFile::read(const BoolSetting& t, bool def) const
+{
+    return readBool(s(t.section), s(t.key), def);
+}
+
+double SettingsFile::read(const RealSetting& t, double def) const
+{
+    return readReal(s(t.section), s(t.key), def);
+}
+
+QDate SettingsFile::read(const DateSetting& t, const QDate& def) const
+{
+    return readDate(s(t.section), s(t.key), def);
+}
+
+void SettingsFile::write(const TextSetting& t, const QString& value)
+{
+    writeText(s(t.section), s(t.key), value);
+}
+
+void SettingsFile::write(const IntSetting& t, int value)
+{
+    writeInt(s(t.section), s(t.key), value);
+}
+
+void SettingsFile::write(const BoolSetting& t, bool value)
+{
+    writeBool(s(t.section), s(t.key), value);
+}
+
+void SettingsFile::write(const RealSetting& t, double value)
+{
+    writeReal(s(t.section), s(t.key), value);
+}
+
+void SettingsFile::write(const DateSetting& t, const QDate& value)
+{
+    writeDate(s(t.section), s(t.key), value);
+}
+
+SettingsFile& settingsIni()
+{
+    if (!state().SettingsIni)
+        throw std::logic_error("kv.ini is not open yet");
+    return *state().SettingsIni;
+}
+
+SettingsFile& openSettingsIni(const QString& programDir)
+{
+    state().SettingsIni = std::make_unique<SettingsFile>(QDir(programDir).filePath(s(SettingsFileName)));
+    return *state().SettingsIni;
+}
+
+namespace kv {
+
+bool cardFlagIsSet(const IniFile& ini, const QString& flagKey)
+{
+    const QString def = flagKey.compare(s(CardPayFlag), Qt::CaseInsensitive) == 0 ? QStringLiteral("1")
+                                                                                 : QStringLiteral("0");
+    return ini.readText(s(CardDefaults), flagKey, def) == QLatin1String("1");
+}
+
+QStringList includedLpus(const IniFile& ini, const QString& lpu)
+{
+    QStringList out;
+    for (int n = 0;; ++n) {
+        const QString key = lpu + QLatin1Char('_') + QString::number(n);
+        const QString code = ini.readText(s(IncludeLpu), key, QStringLiteral("error"));
+        if (code == QLatin1String("error"))
+            return out;
+        out << code;
+    }
+}
+
+void writeIncludedLpus(IniFile& ini, const QString& lpu, const QStringList& codes)
+{
+    for (int n = 0;; ++n) {
+        const QString key = lpu + QLatin1Char('_') + QString::number(n);
+        if (!ini.hasKey(s(IncludeLpu), key))
+            break;
+        ini.deleteKey(s(IncludeLpu), key);
+    }
+    for (int n = 0; n < codes.size(); ++n)
+        ini.writeText(s(IncludeLpu), lpu + QLatin1Char('_') + QString::number(n), codes.at(n));
+}
+
+QStringList hiddenColumns(const IniFile& ini, const QString& dataset)
+{
+    return ini.keys(dataset);
+}
+
+void setColumnHidden(IniFile& ini, const QString& dataset, const QString& field, bool hidden)
+{
+    if (hidden)
+        ini.writeText(dataset, field, QStringLiteral("0"));
+    else
+        ini.deleteKey(dataset, field);
+}
+
+} // namespace kv
+} // namespace taven

@@ -1,0 +1,134 @@
+#include "platform/gui/QtUserDialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QUrl>
+
+#include <utility>
+
+namespace taven {
+namespace {
+
+constexpr std::pair<DialogButton, QMessageBox::StandardButton> buttonMap[] = {
+    {DialogButton::Ok, QMessageBox::Ok},         {DialogButton::Cancel, QMessageBox::Cancel},
+    {DialogButton::Yes, QMessageBox::Yes},       {DialogButton::No, QMessageBox::No},
+    {DialogButton::Abort, QMessageBox::Abort},   {DialogButton::Retry, QMessageBox::Retry},
+    {DialogButton::Ignore, QMessageBox::Ignore},
+};
+
+QMessageBox::Icon iconOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Confirmation:
+        return QMessageBox::Question;
+    case MessageKind::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+} // namespace
+
+QtUserDialogs::QtUserDialogs(QWidget* parent) : parent_(parent) {}
+
+QtUserDialogs::~QtUserDialogs()
+{
+    delete progress_.data();
+}
+
+QWidget* QtUserDialogs::parentWidget() const
+{
+    return parent_ ? parent_.data() : QApplication::activeWindow();
+}
+
+void QtUserDialogs::message(const QString& text, MessageKind kind)
+{
+    QMessageBox box(iconOf(kind), QApplication::applicationDisplayName(), text, QMessageBox::Ok, parentWidget());
+    box.exec();
+}
+
+DialogButton QtUserDialogs::question(const QString& text, DialogButtons buttons, MessageKind kind)
+{
+    QMessageBox::StandardButtons standard;
+    for (const auto& [ours, theirs] : buttonMap)
+        if (buttons & static_cast<unsigned>(ours))
+            standard |= theirs;
+    if (standard == QMessageBox::NoButton)
+        standard = QMessageBox::Ok;
+    QMessageBox box(iconOf(kind), QApplication::applicationDisplayName(), text, standard, parentWidget());
+    const int answer = box.exec();
+    for (const auto& [ours, theirs] : buttonMap)
+        if (answer == theirs)
+            return ours;
+    // Closed without a button (Escape with no escape button).
+    for (DialogButton b : {DialogButton::Cancel, DialogButton::No, DialogButton::Abort})
+        if (buttons & static_cast<unsigned>(b))
+            return b;
+    return DialogButton::None;
+}
+
+void QtUserDialogs::progressStart(int maximum, const QString& caption)
+{
+    if (!progress_) {
+        progress_ = new QProgressDialog(parentWidget());
+        progress_->setCancelButton(nullptr);
+        progress_->setWindowModality(Qt::ApplicationModal);
+        progress_->setMinimumDuration(0);
+        progress_->setAutoClose(false);
+        progress_->setAutoReset(false);
+    }
+    progress_->setWindowTitle(QApplication::applicationDisplayName());
+    progress_->setLabelText(caption);
+    progress_->setRange(0, qMax(0, maximum));
+    progress_->setValue(0);
+    progress_->show();
+    QApplication::processEvents();
+}
+
+void QtUserDialogs::progressStep(int by)
+{
+    if (!progress_)
+        return;
+    progress_->setValue(qMin(progress_->maximum(), progress_->value() + by));
+    // The long runs work on the UI thread; let the window repaint.
+    QApplication::processEvents();
+}
+
+void QtUserDialogs::progressFinish()
+{
+    if (!progress_)
+        return;
+    progress_->hide();
+    progress_->deleteLater();
+    progress_ = nullptr;
+}
+
+QString QtUserDialogs::chooseFile(const QString& caption, const QString& folder, const QString& filter,
+                                  bool forSaving)
+{
+    if (forSaving)
+        return QFileDialog::getSaveFileName(parentWidget(), caption, folder, filter);
+    return QFileDialog::getOpenFileName(parentWidget(), caption, folder, filter);
+}
+
+QString QtUserDialogs::chooseFolder(const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(parentWidget(), caption, folder);
+}
+
+bool QtUserDialogs::openDocument(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+} // namespace taven

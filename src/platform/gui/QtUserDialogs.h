@@ -1,0 +1,38 @@
+#pragma once
+// UserDialogs on Qt's standard dialogs: message boxes, a progress dialog,
+// file dialogs and the desktop's default application for documents.
+
+#include "platform/UserDialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QProgressDialog;
+
+namespace taven {
+
+class QtUserDialogs : public UserDialogs {
+public:
+    // parent: the window the dialogs belong to; null: the active window.
+    explicit QtUserDialogs(QWidget* parent = nullptr);
+    ~QtUserDialogs() override;
+
+    void message(const QString& text, MessageKind kind = MessageKind::Information) override;
+    DialogButton question(const QString& text, DialogButtons buttons,
+                          MessageKind kind = MessageKind::Confirmation) override;
+    void progressStart(int maximum, const QString& caption = {}) override;
+    void progressStep(int by = 1) override;
+    void progressFinish() override;
+    QString chooseFile(const QString& caption, const QString& folder, const QString& filter,
+                       bool forSaving = false) override;
+    QString chooseFolder(const QString& caption, const QString& folder) override;
+    bool openDocument(const QString& path) override;
+
+private:
+    QWidget* parentWidget() const;
+
+    QPointer<QWidget> parent_;
+    QPointer<QProgressDialog> progress_;
+};
+
+} // namespace taven
