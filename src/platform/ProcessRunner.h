@@ -32,4 +32,14 @@ struct ProcessRequest {
 
 ProcessResult runProcess(const ProcessRequest& request);
 
+inline ProcessResult runProcess(const QString& program, const QStringList& arguments,
+                                const QMap<QString, QString>& environment = {})
+{
+    ProcessRequest request;
+    request.program = program;
+    request.arguments = arguments;
+    request.environment = environment;
+    return runProcess(request);
+}
+
 } // namespace taven

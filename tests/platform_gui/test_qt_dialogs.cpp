@@ -1,0 +1,76 @@
+#include "platform/gui/QtUserDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace taven;
+
+namespace {
+
+// Answers the next modal message box with `answer` and records its buttons.
+void answerNextBox(QMessageBox::StandardButton answer, QMessageBox::StandardButtons* offered, QString* text)
+{
+    QTimer::singleShot(0, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *offered = box->standardButtons();
+        *text = box->text();
+        box->button(answer)->click();
+    });
+}
+
+QProgressDialog* progressDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible())
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(QtUserDialogs, QuestionOffersTheRequestedButtonsAndReturnsTheAnswer)
+{
+    QtUserDialogs dialogs;
+    QMessageBox::StandardButtons offered;
+    QString text;
+    answerNextBox(QMessageBox::No, &offered, &text);
+    EXPECT_EQ(dialogs.question(QStringLiteral("Подтвердите команду удаления записи"),
+                               DialogButton::Yes | DialogButton::No),
+              DialogButton::No);
+    EXPECT_EQ(offered, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(text, QStringLiteral("Подтвердите команду удаления записи"));
+
+    answerNextBox(QMessageBox::Retry, &offered, &text);
+    EXPECT_EQ(dialogs.question(QStringLiteral("?"), DialogButton::Abort | DialogButton::Retry | DialogButton::Ignore),
+              DialogButton::Retry);
+    EXPECT_EQ(offered, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+}
+
+TEST(QtUserDialogs, ProgressShowsStepsAndCloses)
+{
+    QtUserDialogs dialogs;
+    dialogs.progressStart(10, QStringLiteral("Формирование счета"));
+    QProgressDialog* p = progressDialog();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->maximum(), 10);
+    EXPECT_EQ(p->labelText(), QStringLiteral("Формирование счета"));
+    dialogs.progressStep();
+    dialogs.progressStep(3);
+    EXPECT_EQ(p->value(), 4);
+    dialogs.progressStep(100);
+    EXPECT_EQ(p->value(), 10);
+    dialogs.progressFinish();
+    EXPECT_EQ(progressDialog(), nullptr);
+}
+
+TEST(QtUserDialogs, MissingDocumentIsNotOpened)
+{
+    QtUserDialogs dialogs;
+    EXPECT_FALSE(dialogs.openDocument(QStringLiteral("/nonexistent/Taven.hlp")));
+}

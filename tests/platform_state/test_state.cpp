@@ -1,0 +1,122 @@
+#include "platform/Help.h"
+#include "platform/ProcessRunner.h"
+#include "platform/ProgramState.h"
+#include "platform/ScriptedUserDialogs.h"
+#include "platform/SettingsIni.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace taven;
+
+TEST(ProgramState, ValuesAtStart)
+{
+    const ProgramState s;
+    EXPECT_EQ(s.ActionCode, 0);
+    EXPECT_EQ(s.ServiceCommand, 0);
+    EXPECT_EQ(s.PacientListSql, QStringLiteral(" "));
+    EXPECT_TRUE(s.ValidMesOnly);
+    EXPECT_FALSE(s.ShowSubLpu);
+    EXPECT_EQ(s.DefaultUkmp, 1.0);
+    EXPECT_EQ(s.DuplicateCheckMode, 1);
+    EXPECT_EQ(s.AllowAccountEdit, 0);
+    EXPECT_EQ(s.CurrentAccountNumber, 0);
+    EXPECT_FALSE(s.CurrentAccountDate.isValid());
+    EXPECT_EQ(s.RegistryKind, 0);
+    EXPECT_FALSE(s.BatchRegistryFlag);
+    EXPECT_EQ(s.KsgCostTotal, Money());
+    EXPECT_EQ(s.ActiveGrid, nullptr);
+    EXPECT_TRUE(s.PickedCode.isEmpty());
+}
+
+TEST(ProgramState, ActionCodeScopeRestoresAfterANestedDialog)
+{
+    state().ActionCode = 1000;
+    {
+        ActionCodeScope keep(1003);
+        EXPECT_EQ(state().ActionCode, 1003);
+        state().ActionCode = 41;  // the nested dialog changes it again
+    }
+    EXPECT_EQ(state().ActionCode, 1000);
+    try {
+        ActionCodeScope keep(19);
+        throw std::runtime_error("dialog failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(state().ActionCode, 1000);
+    state().ActionCode = 0;
+}
+
+TEST(ProgramState, SettingsObjectOnKvIniOfTheProgramFolder)
+{
+    QTemporaryDir dir;
+    SettingsFile& ini = openSettingsIni(dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(&ini, &settingsIni());
+    EXPECT_EQ(ini.path(), dir.filePath(QStringLiteral("kv.ini")));
+    settingsIni().write(kv::ConstansMaxsize, 500);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("kv.ini"))));
+    EXPECT_EQ(settingsIni().read(kv::ConstansMaxsize), 500);
+    state().SettingsIni.reset();
+    EXPECT_THROW(settingsIni(), std::logic_error);
+
+    EXPECT_TRUE(programFolderOfExecutable().endsWith(QLatin1Char('/')));
+}
+
+TEST(ProcessRunner, ArgumentsReachTheProgramVerbatim)
+{
+    const ProcessResult r = runProcess(QStringLiteral("printf"),
+                                       {QStringLiteral("[%s]"), QStringLiteral("a b"),
+                                         QStringLiteral("$HOME;echo x"), QStringLiteral("\"q\"")});
+    ASSERT_TRUE(r.started) << r.errorText.toStdString();
+    EXPECT_TRUE(r.succeeded());
+    EXPECT_EQ(r.standardOutput, QByteArray("[a b][$HOME;echo x][\"q\"]"));
+}
+
+TEST(ProcessRunner, ExtraEnvironmentWorkingFolderAndExitCode)
+{
+    QTemporaryDir dir;
+    ProcessRequest req;
+    req.program = QStringLiteral("sh");
+    req.arguments = {QStringLiteral("-c"), QStringLiteral("printf '%s|%s|' \"$ISC_USER\" \"$ISC_PASSWORD\"; pwd; exit 3")};
+    req.environment = {{QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA")},
+                       {QStringLiteral("ISC_PASSWORD"), QStringLiteral("secret")}};
+    req.workingDirectory = dir.path();
+    const ProcessResult r = runProcess(req);
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_EQ(r.standardOutput, "SYSDBA|secret|" + QFile::encodeName(QDir(dir.path()).canonicalPath()) + "\n");
+}
+
+TEST(ProcessRunner, MissingProgramIsNotStarted)
+{
+    const ProcessResult r = runProcess(QStringLiteral("/nonexistent/gbak"), {QStringLiteral("-b")});
+    EXPECT_FALSE(r.started);
+    EXPECT_EQ(r.exitCode, -1);
+    EXPECT_FALSE(r.errorText.isEmpty());
+}
+
+TEST(Help, OpensTavenHlpOfTheProgramFolder)
+{
+    QTemporaryDir dir;
+    const QString programDir = dir.path() + QLatin1Char('/');
+    ScriptedUserDialogs dialogs;
+    EXPECT_FALSE(openHelpFile(dialogs, programDir));
+    EXPECT_TRUE(dialogs.opened.isEmpty());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Файл справки не найден: ") + dir.filePath(QStringLiteral("Taven.hlp")));
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
+
+    QFile f(dir.filePath(QStringLiteral("Taven.hlp")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    dialogs.clear();
+    EXPECT_TRUE(openHelpFile(dialogs, programDir));
+    EXPECT_EQ(dialogs.opened, QStringList{dir.filePath(QStringLiteral("Taven.hlp"))});
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
