@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 namespace taven {
@@ -162,6 +163,8 @@ QString SumInWords(Money amount)
         amount = -amount;
     const std::int64_t r = amount.rubles();
     const int k = amount.kopecks();
+    if (r >= 1000000000)
+        throw std::out_of_range("Сумма прописью: сумма от миллиарда рублей не поддерживается");
 
     QString out;
     if (r / 1000000 > 0)

@@ -41,7 +41,9 @@ QString HundredsInWords(int n, const QString& scale);
 
 // An amount in Russian words with the kopecks in digits, first letter in
 // upper case, ending with a blank: 21.01 → "Двадцать один рубль 1 копейка ".
-// A negative amount is written as its absolute value after "Минус ".
+// A negative amount is written as its absolute value after "Минус "; an
+// amount of a billion rubles or more throws std::out_of_range rather than
+// losing its billions.
 QString SumInWords(Money amount);
 
 // Left-pads with "0" up to length; a longer text is never cut.

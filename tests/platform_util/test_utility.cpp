@@ -89,6 +89,10 @@ TEST(Utility, SumInWords)
     for (const auto& c : cases)
         EXPECT_EQ(SumInWords(*Money::fromText(QString::fromLatin1(c.amount))), QString::fromUtf8(c.words))
             << c.amount;
+    EXPECT_EQ(SumInWords(Money::whole(999999999)),
+              QString::fromUtf8("Девятьсот девяносто девять миллионов девятьсот девяносто девять тысяч "
+                                "девятьсот девяносто девять рублей 0 копеек "));
+    EXPECT_THROW(SumInWords(Money::whole(1000000000)), std::out_of_range);
 }
 
 TEST(Utility, PadZeros)
