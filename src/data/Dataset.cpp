@@ -1,0 +1,1285 @@
+#include "data/Dataset.h"
+
+#include "data/Connection.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace taven {
+
+namespace {
+
+QString key(const QString& name) { return name.toUpper(); }
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+bool isIntegerType(int t)
+{
+    return t == QMetaType::Int || t == QMetaType::Short || t == QMetaType::LongLong || t == QMetaType::UInt ||
+           t == QMetaType::ULongLong || t == QMetaType::UShort || t == QMetaType::Long ||
+           t == QMetaType::ULong || t == QMetaType::SChar || t == QMetaType::UChar;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+QString dateTimeText(const QDateTime& dt)
+{
+    if (dt.time() == QTime(0, 0))
+        return dateText(dt.date());
+    return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+QDate parseDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+    if (!d.isValid())
+        d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
+    if (!d.isValid())
+        d = QDate::fromString(t, Qt::ISODate);
+    return d;
+}
+
+// Resets the calculation context even when a rule throws.
+struct ContextScope {
+    const QVector<QVariant>*& context;
+    QVector<QVariant>*& target;
+    const QVector<QVariant>* savedContext;
+    QVector<QVariant>* savedTarget;
+    ContextScope(const QVector<QVariant>*& c, QVector<QVariant>*& t, const QVector<QVariant>* newContext,
+                 QVector<QVariant>* newTarget)
+        : context(c), target(t), savedContext(c), savedTarget(t)
+    {
+        context = newContext;
+        target = newTarget;
+    }
+    ~ContextScope()
+    {
+        context = savedContext;
+        target = savedTarget;
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- Field
+
+const FieldDef& Field::def() const { return m_dataset->fieldDef(m_index); }
+QVariant Field::value() const { return m_dataset->valueOf(m_index); }
+bool Field::isNull() const { return value().isNull(); }
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate: return dateText(v.toDate());
+    case QMetaType::QDateTime: return dateTimeText(v.toDateTime());
+    case QMetaType::Double:
+    case QMetaType::Float: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
+    }
+}
+
+int Field::asInt() const { return int(asInt64()); }
+
+qint64 Field::asInt64() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return qint64(std::nearbyint(v.toDouble()));
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok)
+        throw DataError(QStringLiteral("'%1' не является целым числом").arg(v.toString()));
+    return n;
+}
+
+double Field::asDouble() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw DataError(QStringLiteral("'%1' не является числом").arg(v.toString()));
+    return d;
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return QDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QString)
+        return parseDate(v.toString());
+    return v.toDate();
+}
+
+QString Field::text() const { return m_dataset->display(value(), m_index); }
+void Field::setValue(const QVariant& value) const { m_dataset->assign(m_index, value, false); }
+void Field::clear() const { m_dataset->assign(m_index, QVariant(), false); }
+
+void Field::setText(const QString& text) const
+{
+    const auto& hook = m_dataset->m_activeHooks[m_index].setText;
+    if (hook)
+        hook(*this, text);
+    else
+        m_dataset->assign(m_index, text, true);
+}
+
+// ---------------------------------------------------------------- Dataset
+
+Dataset::Dataset(Connection& connection, const QString& name, QObject* parent)
+    : QObject(parent), m_connection(connection), m_name(name)
+{
+    setObjectName(name);
+}
+
+Dataset::~Dataset()
+{
+    detachMaster();
+    for (Dataset* d : std::as_const(m_details))
+        d->m_master = nullptr;
+}
+
+void Dataset::fail(const QString& text) const
+{
+    throw DataError(m_name.isEmpty() ? text : m_name + QStringLiteral(": ") + text);
+}
+
+void Dataset::checkActive() const
+{
+    if (!isActive())
+        fail(QStringLiteral("набор данных закрыт"));
+}
+
+void Dataset::checkField(int index) const
+{
+    if (index < 0 || index >= m_fields.size())
+        fail(QStringLiteral("нет поля с номером %1").arg(index));
+}
+
+// ------------------------------------------------------------ statement
+
+void Dataset::setSql(const QString& sql)
+{
+    close();
+    m_sql = sql;
+    parseSql();
+}
+
+void Dataset::parseSql()
+{
+    // Named parameters become positional placeholders; quotes and comments
+    // are copied as they stand.
+    QHash<QString, QVariant> oldParams = m_params;
+    m_params.clear();
+    m_paramOrder.clear();
+    m_paramNames.clear();
+    QString out;
+    out.reserve(m_sql.size());
+    const QString& s = m_sql;
+    const int n = s.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (s[j] == c) {
+                    if (j + 1 < n && s[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            if (j > n)
+                j = n;
+            out += s.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            int j = s.indexOf(QLatin1Char('\n'), i);
+            j = j < 0 ? n : j;
+            out += s.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            int j = s.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += s.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isIdentStart(s[i + 1]) &&
+                   (i == 0 || (s[i - 1] != QLatin1Char(':') && !isIdentChar(s[i - 1])))) {
+            int j = i + 1;
+            while (j < n && isIdentChar(s[j]))
+                ++j;
+            const QString name = s.mid(i + 1, j - i - 1);
+            const QString k = key(name);
+            if (!m_params.contains(k)) {
+                m_params.insert(k, oldParams.value(k));
+                m_paramNames << name;
+            }
+            m_paramOrder << k;
+            out += QLatin1Char('?');
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    m_positionalSql = out;
+}
+
+QStringList Dataset::paramNames() const { return m_paramNames; }
+bool Dataset::hasParam(const QString& name) const { return m_params.contains(key(name)); }
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    const QString k = key(name);
+    if (!m_params.contains(k))
+        fail(QStringLiteral("параметр '%1' не найден").arg(name));
+    m_params[k] = value;
+}
+
+QVariant Dataset::param(const QString& name) const
+{
+    const QString k = key(name);
+    if (!m_params.contains(k))
+        fail(QStringLiteral("параметр '%1' не найден").arg(name));
+    return m_params.value(k);
+}
+
+void Dataset::bindParams(QSqlQuery& query) const
+{
+    for (int i = 0; i < m_paramOrder.size(); ++i)
+        query.bindValue(i, m_params.value(m_paramOrder[i]));
+}
+
+// ---------------------------------------------------------------- fields
+
+void Dataset::declareField(const FieldDef& def)
+{
+    FieldDef d = def;
+    if (d.calculated && d.type == QMetaType::UnknownType)
+        d.type = QMetaType::QString;
+    m_declared << d;
+}
+
+void Dataset::declareFields(const QList<FieldDef>& defs)
+{
+    for (const FieldDef& d : defs)
+        declareField(d);
+}
+
+void Dataset::clearFieldDefs() { m_declared.clear(); }
+
+void Dataset::addCalculatedField(const QString& name, QMetaType::Type type, int size, const QString& caption,
+                                 bool visible)
+{
+    FieldDef d;
+    d.name = name;
+    d.type = type;
+    d.size = size;
+    d.caption = caption;
+    d.visible = visible;
+    d.calculated = true;
+    d.inUpdate = false;
+    declareField(d);
+}
+
+void Dataset::setFieldVisible(const QString& name, bool visible)
+{
+    m_visibleOverride.insert(key(name), visible);
+    const int i = fieldIndex(name);
+    if (i >= 0) {
+        m_fields[i].visible = visible;
+        emitReset();
+    }
+}
+
+void Dataset::setFieldCaption(const QString& name, const QString& caption)
+{
+    m_captionOverride.insert(key(name), caption);
+    const int i = fieldIndex(name);
+    if (i >= 0) {
+        m_fields[i].caption = caption;
+        emitReset();
+    }
+}
+
+int Dataset::fieldIndex(const QString& name) const { return m_fieldIndex.value(key(name), -1); }
+
+Field Dataset::field(const QString& name)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        fail(QStringLiteral("поле '%1' не найдено").arg(name));
+    return Field(this, i);
+}
+
+void Dataset::setOnValidate(const QString& field, FieldEvent event)
+{
+    m_hooks[key(field)].validate = std::move(event);
+    const int i = fieldIndex(field);
+    if (i >= 0)
+        m_activeHooks[i].validate = m_hooks[key(field)].validate;
+}
+
+void Dataset::setOnChange(const QString& field, FieldEvent event)
+{
+    m_hooks[key(field)].change = std::move(event);
+    const int i = fieldIndex(field);
+    if (i >= 0)
+        m_activeHooks[i].change = m_hooks[key(field)].change;
+}
+
+void Dataset::setOnSetText(const QString& field, SetTextEvent event)
+{
+    m_hooks[key(field)].setText = std::move(event);
+    const int i = fieldIndex(field);
+    if (i >= 0)
+        m_activeHooks[i].setText = m_hooks[key(field)].setText;
+}
+
+void Dataset::setUpdateTable(const QString& table, const QStringList& keyFields)
+{
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!ident.match(table).hasMatch())
+        fail(QStringLiteral("недопустимое имя таблицы '%1'").arg(table));
+    for (const QString& k : keyFields)
+        if (!ident.match(k).hasMatch())
+            fail(QStringLiteral("недопустимое имя поля '%1'").arg(k));
+    m_updateTable = table;
+    m_keyFields = keyFields;
+}
+
+void Dataset::setFilter(std::function<bool(const Dataset&)> filter) { m_filter = std::move(filter); }
+
+// ------------------------------------------------------------- opening
+
+void Dataset::readRows(bool keepPosition)
+{
+    QVariantList keyValues;
+    const QStringList keys = keepPosition ? keyFieldsPresent() : QStringList();
+    const int oldCurrent = m_current;
+    if (keepPosition && m_current >= 0)
+        for (const QString& k : keys)
+            keyValues << valueAt(m_current, fieldIndex(k));
+
+    QSqlQuery q(m_connection.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(m_positionalSql))
+        fail(q.lastError().text());
+    bindParams(q);
+    if (!q.exec())
+        fail(q.lastError().text());
+    if (!q.isSelect())
+        fail(QStringLiteral("запрос не возвращает строк"));
+
+    const QSqlRecord rec = q.record();
+    m_fields.clear();
+    m_sourceColumn.clear();
+    bool declaredData = false;
+    for (const FieldDef& d : std::as_const(m_declared))
+        declaredData = declaredData || !d.calculated;
+    auto addField = [&](FieldDef d, int column) {
+        if (column >= 0) {
+            const QSqlField f = rec.field(column);
+            if (d.type == QMetaType::UnknownType)
+                d.type = QMetaType::Type(f.metaType().id());
+            if (d.size == 0 && d.type == QMetaType::QString && f.length() > 0)
+                d.size = f.length();
+        }
+        m_fields << d;
+        m_sourceColumn << column;
+    };
+    if (declaredData) {
+        for (const FieldDef& d : std::as_const(m_declared)) {
+            if (d.calculated) {
+                addField(d, -1);
+                continue;
+            }
+            const int column = rec.indexOf(d.name);
+            if (column < 0) {
+                m_fields.clear();
+                m_sourceColumn.clear();
+                fail(QStringLiteral("поле '%1' не найдено").arg(d.name));
+            }
+            addField(d, column);
+        }
+    } else {
+        for (int c = 0; c < rec.count(); ++c) {
+            FieldDef d;
+            d.name = rec.fieldName(c);
+            addField(d, c);
+        }
+        for (const FieldDef& d : std::as_const(m_declared))
+            addField(d, -1);
+    }
+    m_fieldIndex.clear();
+    m_activeHooks.clear();
+    m_hasCalculated = false;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        FieldDef& d = m_fields[i];
+        const QString k = key(d.name);
+        if (m_visibleOverride.contains(k))
+            d.visible = m_visibleOverride.value(k);
+        if (m_captionOverride.contains(k))
+            d.caption = m_captionOverride.value(k);
+        m_fieldIndex.insert(k, i);
+        m_activeHooks << m_hooks.value(k);
+        m_hasCalculated = m_hasCalculated || d.calculated;
+    }
+
+    m_rows.clear();
+    const int nFields = m_fields.size();
+    while (q.next()) {
+        Row row;
+        row.values.resize(nFields);
+        for (int i = 0; i < nFields; ++i) {
+            const int column = m_sourceColumn[i];
+            if (column < 0)
+                continue;
+            QVariant v = q.value(column);
+            if (!v.isNull())
+                row.values[i] = std::move(v);
+        }
+        row.calculated = !m_hasCalculated;
+        if (m_filter) {
+            ContextScope scope(m_context, m_calcTarget, &row.values, nullptr);
+            if (!m_filter(*this))
+                continue;
+        }
+        m_rows.push_back(std::move(row));
+    }
+
+    int current = m_rows.empty() ? -1 : 0;
+    if (keepPosition && !m_rows.empty()) {
+        current = qBound(0, oldCurrent, int(m_rows.size()) - 1);
+        if (!keys.isEmpty() && !keyValues.isEmpty()) {
+            QVector<int> idx;
+            for (const QString& k : keys)
+                idx << fieldIndex(k);
+            for (int r = 0; r < int(m_rows.size()); ++r) {
+                bool match = true;
+                for (int j = 0; j < idx.size() && match; ++j)
+                    match = sameValue(m_rows[r].values[idx[j]], keyValues[j]);
+                if (match) {
+                    current = r;
+                    break;
+                }
+            }
+        }
+    }
+    m_current = current;
+    m_bof = true;
+    m_eof = m_rows.empty();
+}
+
+void Dataset::open()
+{
+    if (isActive())
+        return;
+    if (beforeOpen)
+        beforeOpen(*this);
+    if (m_master) {
+        const QVariantList values = linkValues();
+        for (int i = 0; i < m_links.size(); ++i)
+            setParam(m_links[i].second, values[i]);
+        m_lastLinkValues = values;
+        m_linkValuesKnown = true;
+    }
+    readRows(false);
+    m_state = DatasetState::Browse;
+    emitReset();
+    if (!m_controlsDisabled)
+        emit stateChanged();
+    if (afterOpen)
+        afterOpen(*this);
+    scrolled();
+}
+
+void Dataset::close()
+{
+    if (!isActive())
+        return;
+    m_state = DatasetState::Inactive;
+    m_rows.clear();
+    m_buffer.clear();
+    m_original.clear();
+    m_current = -1;
+    m_bof = m_eof = true;
+    m_modified = false;
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_sourceColumn.clear();
+    m_activeHooks.clear();
+    m_linkValuesKnown = false;
+    emitReset();
+    if (!m_controlsDisabled)
+        emit stateChanged();
+}
+
+void Dataset::refresh()
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_master) {
+        const QVariantList values = linkValues();
+        for (int i = 0; i < m_links.size(); ++i)
+            setParam(m_links[i].second, values[i]);
+        m_lastLinkValues = values;
+        m_linkValuesKnown = true;
+    }
+    readRows(true);
+    emitReset();
+    if (!m_controlsDisabled)
+        emit currentChanged(m_current);
+    notifyDetails();
+    if (onDataChange)
+        onDataChange(*this, QString());
+}
+
+int Dataset::exec()
+{
+    QSqlQuery q(m_connection.database());
+    if (!q.prepare(m_positionalSql))
+        fail(q.lastError().text());
+    bindParams(q);
+    if (!q.exec())
+        fail(q.lastError().text());
+    return q.numRowsAffected();
+}
+
+void Dataset::emitReset()
+{
+    if (!m_controlsDisabled)
+        emit reset();
+}
+
+void Dataset::enableControls()
+{
+    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0) {
+        emit reset();
+        emit currentChanged(m_current);
+        emit stateChanged();
+    }
+}
+
+// ---------------------------------------------------------- navigation
+
+void Dataset::prepareMove()
+{
+    checkBrowseMode();
+    for (Dataset* d : std::as_const(m_details))
+        if (d->isActive())
+            d->prepareMove();
+}
+
+void Dataset::setCurrent(int row, bool notify)
+{
+    m_current = row;
+    if (notify)
+        scrolled();
+}
+
+void Dataset::scrolled()
+{
+    if (!m_controlsDisabled)
+        emit currentChanged(m_current);
+    notifyDetails();
+    if (afterScroll)
+        afterScroll(*this);
+    if (onDataChange)
+        onDataChange(*this, QString());
+}
+
+void Dataset::first()
+{
+    checkActive();
+    prepareMove();
+    m_bof = true;
+    m_eof = m_rows.empty();
+    if (!m_rows.empty())
+        setCurrent(0);
+}
+
+void Dataset::last()
+{
+    checkActive();
+    prepareMove();
+    m_eof = true;
+    m_bof = m_rows.empty();
+    if (!m_rows.empty())
+        setCurrent(int(m_rows.size()) - 1);
+}
+
+void Dataset::next()
+{
+    checkActive();
+    prepareMove();
+    if (m_current + 1 < int(m_rows.size())) {
+        m_bof = m_eof = false;
+        setCurrent(m_current + 1);
+    } else {
+        m_eof = true;
+    }
+}
+
+void Dataset::prior()
+{
+    checkActive();
+    prepareMove();
+    if (m_current > 0) {
+        m_bof = m_eof = false;
+        setCurrent(m_current - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+void Dataset::moveTo(int row)
+{
+    checkActive();
+    prepareMove();
+    if (row < 0 || row >= int(m_rows.size()))
+        fail(QStringLiteral("нет строки %1").arg(row));
+    m_bof = m_eof = false;
+    setCurrent(row);
+}
+
+bool Dataset::locate(const QString& field, const QVariant& value, LocateOptions options)
+{
+    return locate(QStringList{field}, QVariantList{value}, options);
+}
+
+bool Dataset::locate(const QStringList& fields, const QVariantList& values, LocateOptions options)
+{
+    checkActive();
+    if (fields.size() != values.size())
+        fail(QStringLiteral("число полей и значений поиска не совпадает"));
+    prepareMove();
+    QVector<int> idx;
+    QVariantList wanted;
+    for (int j = 0; j < fields.size(); ++j) {
+        const int i = fieldIndex(fields[j]);
+        if (i < 0)
+            fail(QStringLiteral("поле '%1' не найдено").arg(fields[j]));
+        idx << i;
+        try {
+            wanted << convert(values[j], i);
+        } catch (const DataError&) {
+            return false;  // a value the field cannot hold matches no row
+        }
+    }
+    const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        bool match = true;
+        for (int j = 0; j < idx.size() && match; ++j) {
+            const QVariant v = valueAt(r, idx[j]);
+            const QVariant& w = wanted[j];
+            if (v.isNull() || w.isNull()) {
+                match = v.isNull() && w.isNull();
+            } else if (m_fields[idx[j]].type == QMetaType::QString) {
+                const QString a = v.toString();
+                const QString b = w.toString();
+                match = options.partialKey ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+            } else {
+                match = v == w;
+            }
+        }
+        if (match) {
+            m_bof = m_eof = false;
+            setCurrent(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+// --------------------------------------------------------------- values
+
+const QVector<QVariant>& Dataset::rowValues() const
+{
+    static const QVector<QVariant> none;
+    if (m_context)
+        return *m_context;
+    if (isEditing())
+        return m_buffer;
+    if (m_current < 0 || m_current >= int(m_rows.size()))
+        return none;
+    if (!m_rows[m_current].calculated)
+        calculate(m_current);
+    return m_rows[m_current].values;
+}
+
+QVariant Dataset::valueOf(int index) const
+{
+    checkField(index);
+    const QVector<QVariant>& values = rowValues();
+    return index < values.size() ? values[index] : QVariant();
+}
+
+QVariant Dataset::value(const QString& name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        fail(QStringLiteral("поле '%1' не найдено").arg(name));
+    return valueOf(i);
+}
+
+void Dataset::setValue(const QString& name, const QVariant& value) { field(name).setValue(value); }
+void Dataset::setText(const QString& name, const QString& text) { field(name).setText(text); }
+QString Dataset::text(const QString& name) const { return const_cast<Dataset*>(this)->field(name).text(); }
+
+QVariant Dataset::valueAt(int row, int column) const
+{
+    checkField(column);
+    if (isEditing() && row == m_current)
+        return m_buffer.value(column);
+    if (row < 0 || row >= int(m_rows.size()))
+        return QVariant();
+    if (!m_rows[row].calculated)
+        calculate(row);
+    return m_rows[row].values[column];
+}
+
+QString Dataset::textAt(int row, int column) const { return display(valueAt(row, column), column); }
+
+void Dataset::calculate(int row) const
+{
+    Row& r = m_rows[row];
+    r.calculated = true;
+    if (!onCalcFields)
+        return;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].calculated)
+            r.values[i] = QVariant();
+    ContextScope scope(m_context, m_calcTarget, &r.values, &r.values);
+    onCalcFields(const_cast<Dataset&>(*this));
+}
+
+void Dataset::calculateBuffer()
+{
+    if (!m_hasCalculated || !onCalcFields || m_calcTarget)
+        return;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].calculated)
+            m_buffer[i] = QVariant();
+    ContextScope scope(m_context, m_calcTarget, &m_buffer, &m_buffer);
+    onCalcFields(*this);
+}
+
+QVariant Dataset::convert(const QVariant& value, int index) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    const FieldDef& def = m_fields[index];
+    const int t = def.type;
+    const int from = value.typeId();
+    if (from == QMetaType::QString && value.toString().isEmpty())
+        return QVariant();
+    if (from == t || t == QMetaType::UnknownType)
+        return value;
+    auto bad = [&]() -> QVariant {
+        throw DataError(QStringLiteral("'%1' не является допустимым значением поля %2")
+                            .arg(value.toString(), def.name));
+    };
+    if (t == QMetaType::QString) {
+        if (from == QMetaType::QDate)
+            return dateText(value.toDate());
+        if (from == QMetaType::QDateTime)
+            return dateTimeText(value.toDateTime());
+        if (from == QMetaType::Double)
+            return QString::number(value.toDouble(), 'g', 15);
+        return value.toString();
+    }
+    if (isIntegerType(t)) {
+        qint64 n = 0;
+        bool ok = false;
+        if (from == QMetaType::Double || from == QMetaType::Float) {
+            const double d = value.toDouble();
+            ok = std::isfinite(d);
+            n = ok ? qint64(std::nearbyint(d)) : 0;
+        } else if (from == QMetaType::QString) {
+            n = value.toString().trimmed().toLongLong(&ok);
+        } else if (from == QMetaType::Bool) {
+            n = value.toBool() ? 1 : 0;
+            ok = true;
+        } else {
+            n = value.toLongLong(&ok);
+        }
+        if (!ok)
+            return bad();
+        QVariant out(n);
+        out.convert(QMetaType(t));
+        return out;
+    }
+    if (t == QMetaType::Double || t == QMetaType::Float) {
+        bool ok = false;
+        const double d = from == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
+                                                    : value.toDouble(&ok);
+        if (!ok)
+            return bad();
+        return QVariant(d);
+    }
+    if (t == QMetaType::QDate) {
+        QDate d;
+        if (from == QMetaType::QDateTime)
+            d = value.toDateTime().date();
+        else if (from == QMetaType::QString)
+            d = parseDate(value.toString());
+        if (!d.isValid())
+            return bad();
+        return QVariant(d);
+    }
+    if (t == QMetaType::QDateTime) {
+        QDateTime dt;
+        if (from == QMetaType::QDate)
+            dt = QDateTime(value.toDate(), QTime(0, 0));
+        else if (from == QMetaType::QString) {
+            const QString s = value.toString().trimmed();
+            dt = QDateTime::fromString(s, QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+            if (!dt.isValid()) {
+                const QDate d = parseDate(s);
+                if (d.isValid())
+                    dt = QDateTime(d, QTime(0, 0));
+            }
+        }
+        if (!dt.isValid())
+            return bad();
+        return QVariant(dt);
+    }
+    QVariant out = value;
+    if (!out.convert(QMetaType(t)))
+        return bad();
+    return out;
+}
+
+QString Dataset::display(const QVariant& value, int index) const
+{
+    if (value.isNull())
+        return QString();
+    const FieldDef& def = m_fields[index];
+    switch (value.typeId()) {
+    case QMetaType::QDate: return dateText(value.toDate());
+    case QMetaType::QDateTime: return dateTimeText(value.toDateTime());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        static const QRegularExpression fixed(QStringLiteral("^[#,]*0?\\.(0+)$"));
+        const auto m = fixed.match(def.displayFormat);
+        if (m.hasMatch())
+            return QString::number(value.toDouble(), 'f', int(m.capturedLength(1)));
+        if (def.displayFormat == QLatin1String("0"))
+            return QString::number(value.toDouble(), 'f', 0);
+        return QString::number(value.toDouble(), 'g', 15);
+    }
+    default: return value.toString();
+    }
+}
+
+void Dataset::assign(int index, const QVariant& value, bool typed)
+{
+    Q_UNUSED(typed);
+    checkField(index);
+    const FieldDef& def = m_fields[index];
+    if (m_calcTarget) {
+        if (!def.calculated)
+            fail(QStringLiteral("при вычислении задаются только вычисляемые поля"));
+        QVariant v = convert(value, index);
+        if (def.size > 0 && v.typeId() == QMetaType::QString)
+            v = v.toString().left(def.size);
+        (*m_calcTarget)[index] = v;
+        return;
+    }
+    if (!isEditing())
+        fail(QStringLiteral("набор данных не в режиме редактирования"));
+    const QVariant v = convert(value, index);
+    const QVariant old = m_buffer[index];
+    m_buffer[index] = v;
+    const FieldHooks& hooks = m_activeHooks[index];
+    if (hooks.validate) {
+        try {
+            hooks.validate(Field(this, index));
+        } catch (...) {
+            m_buffer[index] = old;
+            throw;
+        }
+    }
+    m_assigned.setBit(index);
+    m_modified = true;
+    if (!def.calculated)
+        calculateBuffer();
+    if (!m_controlsDisabled)
+        emit rowChanged(m_current);
+    if (hooks.change)
+        hooks.change(Field(this, index));
+    if (onDataChange)
+        onDataChange(*this, def.name);
+    if (!m_details.isEmpty())
+        notifyDetails();
+}
+
+// --------------------------------------------------------------- states
+
+void Dataset::edit()
+{
+    checkActive();
+    if (isEditing())
+        return;
+    if (isReadOnly())
+        fail(QStringLiteral("набор данных только для чтения"));
+    if (m_rows.empty()) {
+        append();
+        return;
+    }
+    m_original = m_rows[m_current].values;
+    m_buffer = m_original;
+    m_assigned = QBitArray(m_fields.size());
+    m_modified = false;
+    m_state = DatasetState::Edit;
+    if (!m_controlsDisabled)
+        emit stateChanged();
+}
+
+void Dataset::append()
+{
+    checkActive();
+    if (isReadOnly())
+        fail(QStringLiteral("набор данных только для чтения"));
+    prepareMove();
+    startInsert(int(m_rows.size()));
+}
+
+void Dataset::insert()
+{
+    checkActive();
+    if (isReadOnly())
+        fail(QStringLiteral("набор данных только для чтения"));
+    prepareMove();
+    startInsert(m_current < 0 ? 0 : m_current);
+}
+
+void Dataset::startInsert(int position)
+{
+    Row row;
+    row.values.resize(m_fields.size());
+    row.calculated = true;
+    m_rows.insert(m_rows.begin() + position, row);
+    m_buffer = row.values;
+    m_original = row.values;
+    m_assigned = QBitArray(m_fields.size());
+    m_current = position;
+    m_bof = m_eof = false;
+    m_state = DatasetState::Insert;
+    if (!m_controlsDisabled) {
+        emit rowInserted(position);
+        emit stateChanged();
+    }
+    try {
+        calculateBuffer();
+        if (onNewRecord)
+            onNewRecord(*this);
+    } catch (...) {
+        cancel();
+        throw;
+    }
+    m_modified = false;
+    scrolled();
+}
+
+void Dataset::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+QStringList Dataset::keyFieldsPresent() const
+{
+    QStringList keys;
+    for (const QString& k : m_keyFields)
+        if (fieldIndex(k) < 0)
+            return QStringList();
+        else
+            keys << k;
+    return keys;
+}
+
+void Dataset::writeRow()
+{
+    QVector<int> columns;
+    const bool inserting = m_state == DatasetState::Insert;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const FieldDef& d = m_fields[i];
+        if (d.calculated || !d.inUpdate || m_sourceColumn[i] < 0)
+            continue;
+        if (inserting ? (!m_buffer[i].isNull() || m_assigned.testBit(i)) : !sameValue(m_buffer[i], m_original[i]))
+            columns << i;
+    }
+    if (!inserting && columns.isEmpty())
+        return;
+    QStringList names;
+    for (int i : columns)
+        names << m_fields[i].name;
+    QString sql;
+    QVariantList binds;
+    if (inserting) {
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(m_updateTable, names.join(QStringLiteral(", ")),
+                       QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+        for (int i : columns)
+            binds << m_buffer[i];
+    } else {
+        const QStringList keys = keyFieldsPresent();
+        if (keys.isEmpty())
+            fail(QStringLiteral("нет ключевых полей для записи в %1").arg(m_updateTable));
+        QStringList sets;
+        for (int i : columns) {
+            sets << m_fields[i].name + QStringLiteral(" = ?");
+            binds << m_buffer[i];
+        }
+        QStringList where;
+        for (const QString& k : keys) {
+            const QVariant v = m_original[fieldIndex(k)];
+            if (v.isNull()) {
+                where << k + QStringLiteral(" IS NULL");
+            } else {
+                where << k + QStringLiteral(" = ?");
+                binds << v;
+            }
+        }
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                  .arg(m_updateTable, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+    }
+    QSqlQuery q(m_connection.database());
+    QString error;
+    if (!q.prepare(sql)) {
+        error = q.lastError().text();
+    } else {
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds[i]);
+        if (!q.exec())
+            error = q.lastError().text();
+        else if (!inserting && q.numRowsAffected() != 1)
+            error = q.numRowsAffected() == 0 ? QStringLiteral("запись не найдена в %1").arg(m_updateTable)
+                                             : QStringLiteral("ключ записи не единственный в %1").arg(m_updateTable);
+    }
+    if (!error.isEmpty()) {
+        if (m_rollbackOnError)
+            m_connection.rollbackRestart();
+        fail(error);
+    }
+}
+
+void Dataset::post()
+{
+    checkActive();
+    if (!isEditing())
+        return;
+    if (beforePost)
+        beforePost(*this);
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].required && !m_fields[i].calculated && m_buffer[i].isNull())
+            fail(QStringLiteral("поле '%1' должно иметь значение").arg(m_fields[i].name));
+    if (isReadOnly())
+        fail(QStringLiteral("набор данных только для чтения"));
+    writeRow();
+    Row& row = m_rows[m_current];
+    row.values = m_buffer;
+    row.calculated = !m_hasCalculated;
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    m_buffer.clear();
+    m_original.clear();
+    if (!m_controlsDisabled) {
+        emit rowChanged(m_current);
+        emit stateChanged();
+    }
+    if (m_refreshAfterPost)
+        refresh();
+    if (afterPost)
+        afterPost(*this);
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    const bool inserting = m_state == DatasetState::Insert;
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    m_buffer.clear();
+    m_original.clear();
+    if (inserting) {
+        const int position = m_current;
+        m_rows.erase(m_rows.begin() + position);
+        if (!m_controlsDisabled)
+            emit rowRemoved(position);
+        m_current = m_rows.empty() ? -1 : qMin(position, int(m_rows.size()) - 1);
+        m_eof = m_rows.empty();
+        if (!m_controlsDisabled)
+            emit stateChanged();
+        if (afterCancel)
+            afterCancel(*this);
+        scrolled();
+    } else {
+        if (!m_controlsDisabled) {
+            emit rowChanged(m_current);
+            emit stateChanged();
+        }
+        if (afterCancel)
+            afterCancel(*this);
+        notifyDetails();
+    }
+}
+
+void Dataset::remove()
+{
+    checkActive();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (m_rows.empty())
+        fail(QStringLiteral("нет записей для удаления"));
+    if (isReadOnly())
+        fail(QStringLiteral("набор данных только для чтения"));
+    for (Dataset* d : std::as_const(m_details))
+        if (d->isActive())
+            d->prepareMove();
+    if (beforeDelete)
+        beforeDelete(*this);
+    const QStringList keys = keyFieldsPresent();
+    if (keys.isEmpty())
+        fail(QStringLiteral("нет ключевых полей для удаления из %1").arg(m_updateTable));
+    QStringList where;
+    QVariantList binds;
+    for (const QString& k : keys) {
+        const QVariant v = m_rows[m_current].values[fieldIndex(k)];
+        if (v.isNull()) {
+            where << k + QStringLiteral(" IS NULL");
+        } else {
+            where << k + QStringLiteral(" = ?");
+            binds << v;
+        }
+    }
+    QSqlQuery q(m_connection.database());
+    QString error;
+    if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2")
+                       .arg(m_updateTable, where.join(QStringLiteral(" AND "))))) {
+        error = q.lastError().text();
+    } else {
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds[i]);
+        if (!q.exec())
+            error = q.lastError().text();
+        else if (q.numRowsAffected() != 1)
+            error = q.numRowsAffected() == 0 ? QStringLiteral("запись не найдена в %1").arg(m_updateTable)
+                                             : QStringLiteral("ключ записи не единственный в %1").arg(m_updateTable);
+    }
+    if (!error.isEmpty()) {
+        if (m_rollbackOnError)
+            m_connection.rollbackRestart();
+        fail(error);
+    }
+    const int position = m_current;
+    m_rows.erase(m_rows.begin() + position);
+    if (!m_controlsDisabled)
+        emit rowRemoved(position);
+    m_current = m_rows.empty() ? -1 : qMin(position, int(m_rows.size()) - 1);
+    m_eof = m_rows.empty();
+    m_bof = m_rows.empty();
+    if (afterDelete)
+        afterDelete(*this);
+    scrolled();
+}
+
+// -------------------------------------------------------- master-detail
+
+void Dataset::setMaster(Dataset* master, const QList<QPair<QString, QString>>& links)
+{
+    detachMaster();
+    for (Dataset* m = master; m; m = m->m_master)
+        if (m == this)
+            fail(QStringLiteral("набор данных не может быть своим главным"));
+    m_master = master;
+    m_links = links;
+    m_linkValuesKnown = false;
+    if (m_master)
+        m_master->m_details << this;
+}
+
+void Dataset::detachMaster()
+{
+    if (m_master)
+        m_master->m_details.removeAll(this);
+    m_master = nullptr;
+}
+
+QVariantList Dataset::linkValues() const
+{
+    QVariantList values;
+    const bool ready = m_master && m_master->isActive() &&
+                       (m_master->isEditing() || m_master->m_current >= 0);
+    for (const auto& link : m_links)
+        values << (ready ? m_master->value(link.first) : QVariant());
+    return values;
+}
+
+void Dataset::notifyDetails()
+{
+    for (Dataset* d : QList<Dataset*>(m_details))
+        d->masterChanged(false);
+}
+
+void Dataset::masterChanged(bool force)
+{
+    if (!isActive())
+        return;
+    const QVariantList values = linkValues();
+    if (!force && m_linkValuesKnown && values.size() == m_lastLinkValues.size()) {
+        bool same = true;
+        for (int i = 0; i < values.size() && same; ++i)
+            same = sameValue(values[i], m_lastLinkValues[i]);
+        if (same)
+            return;
+    }
+    checkBrowseMode();
+    for (int i = 0; i < m_links.size(); ++i)
+        setParam(m_links[i].second, values[i]);
+    m_lastLinkValues = values;
+    m_linkValuesKnown = true;
+    readRows(false);
+    emitReset();
+    scrolled();
+}
+
+} // namespace taven

@@ -1,0 +1,163 @@
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "platform/CodePage.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace taven;
+
+namespace {
+
+const char* kScript =
+    "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\n"
+    "CREATE GENERATOR GEN_T;\n";
+
+int countRows(Connection& c, const QString& sql)
+{
+    QSqlQuery q(c.database());
+    EXPECT_TRUE(q.exec(sql));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+struct ServerNameCase {
+    const char* name;
+    bool embedded;
+};
+
+TEST(ServerName, PlainPathIsEmbeddedHostGoesToAServer)
+{
+    const ServerNameCase cases[] = {
+        {"/home/user/taven.fdb", true},
+        {"taven.fdb", true},
+        {"C:\\Program Files\\Taven\\TAVEN.GDB", true},
+        {"localhost:/var/db/taven.fdb", false},
+        {"server/3051:/var/db/taven.fdb", false},
+        {"192.168.0.5:C:\\db\\TAVEN.GDB", false},
+        {"\\\\server\\db\\taven.fdb", false},
+        {"inet://server/taven", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isEmbeddedDatabase(QString::fromUtf8(c.name)), c.embedded) << c.name;
+}
+
+TEST(ConnectionOpen, MissingDatabaseFailsWithAnError)
+{
+    QTemporaryDir dir;
+    Connection connection;
+    DatabaseLogin login;
+    login.serverName = dir.filePath(QStringLiteral("absent.fdb"));
+    QString error;
+    EXPECT_FALSE(connection.open(login, &error));
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_FALSE(error.isEmpty());
+
+    login.serverName.clear();
+    EXPECT_FALSE(connection.open(login, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(CreateDatabase, RefusesAnExistingFileAndUsesWin1251)
+{
+    test::TempDatabase db(QString::fromUtf8(kScript));
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    QString error;
+    EXPECT_FALSE(createDatabase(db.login(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE")).toString(),
+              QStringLiteral("WIN1251"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT MON$SQL_DIALECT FROM MON$DATABASE")).toInt(), 3);
+}
+
+TEST(CreateDatabase, FailingSchemaLeavesNoFile)
+{
+    QTemporaryDir dir;
+    DatabaseLogin login;
+    login.serverName = dir.filePath(QStringLiteral("bad.fdb"));
+    QString error;
+    EXPECT_FALSE(createDatabaseWithSchema(login, QStringLiteral("CREATE TABLE X (A NOSUCHTYPE);"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(login.serverName));
+}
+
+TEST(Transaction, CommitRestartKeepsRollbackRestartDiscards)
+{
+    test::TempDatabase db(QString::fromUtf8(kScript));
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    Connection& c = db.connection();
+    db.exec(QStringLiteral("INSERT INTO T VALUES (1, 'kept')"));
+    c.commitRestart();
+    db.exec(QStringLiteral("INSERT INTO T VALUES (2, 'dropped')"));
+    c.rollbackRestart();
+    db.exec(QStringLiteral("INSERT INTO T VALUES (3, 'after restart')"));
+    EXPECT_EQ(countRows(c, QStringLiteral("SELECT COUNT(*) FROM T")), 2);
+
+    // A second connection sees only what was committed.
+    Connection other;
+    ASSERT_TRUE(other.open(db.login()));
+    EXPECT_EQ(countRows(other, QStringLiteral("SELECT COUNT(*) FROM T")), 1);
+}
+
+TEST(Transaction, ClosingCommitsWhatIsPending)
+{
+    test::TempDatabase db(QString::fromUtf8(kScript));
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    db.exec(QStringLiteral("INSERT INTO T VALUES (1, 'x')"));
+    db.connection().close();
+    Connection other;
+    ASSERT_TRUE(other.open(db.login()));
+    EXPECT_EQ(countRows(other, QStringLiteral("SELECT COUNT(*) FROM T")), 1);
+}
+
+TEST(Savepoints, GuardUndoesUnlessReleased)
+{
+    test::TempDatabase db(QString::fromUtf8(kScript));
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    Connection& c = db.connection();
+    db.exec(QStringLiteral("INSERT INTO T VALUES (1, 'before')"));
+    {
+        SavepointGuard step(c, QStringLiteral("STEP1"));
+        db.exec(QStringLiteral("INSERT INTO T VALUES (2, 'undone')"));
+    }
+    {
+        SavepointGuard step(c, QStringLiteral("STEP2"));
+        db.exec(QStringLiteral("INSERT INTO T VALUES (3, 'kept')"));
+        step.release();
+    }
+    c.savepoint(QStringLiteral("S3"));
+    db.exec(QStringLiteral("INSERT INTO T VALUES (4, 'undone')"));
+    c.rollbackToSavepoint(QStringLiteral("S3"));
+    c.releaseSavepoint(QStringLiteral("S3"));
+    c.commitRestart();
+    EXPECT_EQ(countRows(c, QStringLiteral("SELECT COUNT(*) FROM T")), 2);
+    EXPECT_EQ(countRows(c, QStringLiteral("SELECT SUM(ID) FROM T")), 4);
+    EXPECT_THROW(c.savepoint(QStringLiteral("X; DROP TABLE T")), DataError);
+}
+
+TEST(Generators, NextValueAdvances)
+{
+    test::TempDatabase db(QString::fromUtf8(kScript));
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    EXPECT_EQ(db.connection().nextGeneratorValue(QStringLiteral("GEN_T")), 1);
+    EXPECT_EQ(db.connection().nextGeneratorValue(QStringLiteral("GEN_T"), 10), 11);
+    EXPECT_THROW(db.connection().nextGeneratorValue(QStringLiteral("GEN_T, 1) FROM T --")), DataError);
+}
+
+TEST(Text, CyrillicIsStoredAsWin1251AndReadBack)
+{
+    test::TempDatabase db(QString::fromUtf8(kScript));
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    const QString name = QStringLiteral("Ёжиков Пётр О'Нил «№»");
+    db.exec(QStringLiteral("INSERT INTO T VALUES (1, ?)"), {name});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT NAME FROM T")).toString(), name);
+    // The column holds one byte a character, the windows-1251 ones.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT OCTET_LENGTH(NAME) FROM T")).toInt(), name.size());
+    const QByteArray stored = db.scalar(QStringLiteral(
+        "SELECT CAST(CAST(NAME AS VARCHAR(40) CHARACTER SET OCTETS) AS BLOB SUB_TYPE 0) FROM T")).toByteArray();
+    EXPECT_EQ(stored, encodeText(name, CodePage::Windows1251));
+}
+
+} // namespace

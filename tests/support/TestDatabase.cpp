@@ -1,0 +1,69 @@
+#include "support/TestDatabase.h"
+
+#include "data/DataError.h"
+#include "data/SqlScript.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace taven::test {
+
+TempDatabase::TempDatabase()
+{
+    create(schemaScript());
+}
+
+TempDatabase::TempDatabase(const QString& script)
+{
+    create(script);
+}
+
+TempDatabase::~TempDatabase()
+{
+    m_connection.reset();
+}
+
+DatabaseLogin TempDatabase::login() const
+{
+    DatabaseLogin l;
+    l.serverName = m_path;
+    return l;
+}
+
+void TempDatabase::create(const QString& script)
+{
+    m_connection = std::make_unique<Connection>();
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return;
+    }
+    m_path = m_dir.filePath(QStringLiteral("test.fdb"));
+    if (!createDatabaseWithSchema(login(), script, &m_error))
+        return;
+    m_valid = m_connection->open(login(), &m_error);
+}
+
+void TempDatabase::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db());
+    if (!q.prepare(sql))
+        throw DataError(q.lastError().text());
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw DataError(q.lastError().text());
+}
+
+QVariant TempDatabase::scalar(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db());
+    if (!q.prepare(sql))
+        throw DataError(q.lastError().text());
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw DataError(q.lastError().text());
+    return q.next() ? q.value(0) : QVariant();
+}
+
+} // namespace taven::test
