@@ -1,0 +1,153 @@
+#pragma once
+// The registry XML pair: the document layer (new, save, load, elements and
+// their modes, the log), the writers of the data file (ZL_LIST) and the
+// persons file (PERS_LIST), their readers and the required-field check.
+// The document is a libxml2 tree; saving goes through our own serializer so
+// the files come out byte for byte in the exchange form (declaration, tabs,
+// CR LF, windows-1251).
+
+#include "exchange/xml/XmlRecord.h"
+
+#include <QList>
+#include <QString>
+
+struct _xmlDoc;
+struct _xmlNode;
+
+namespace taven {
+
+class UserDialogs;
+class XmlLogMemo;
+
+// The program's XML version tag: first line of every log, optional element of
+// the data file's header.
+inline constexpr char CONST_TavenXMLVersion[] = "0162d00d52.f";
+
+// Element modes: a mandatory element is written even when empty (and logged);
+// the other two are left out when empty.
+inline constexpr int XmlModeMandatory = 1;
+inline constexpr int XmlModeConditional = 2;
+inline constexpr int XmlModeOptional = 3;
+
+// XML file types; they choose the file letters and the element order of SL.
+inline constexpr quint8 XmlFileTypeNone = 0;
+inline constexpr quint8 XmlFileTypeH = 1;  // ordinary registry
+inline constexpr quint8 XmlFileTypeT = 2;  // high-tech care
+inline constexpr quint8 XmlFileTypeDx = 3;
+inline constexpr quint8 XmlFileTypeC = 4;  // oncology
+
+// File letters of a type: "H"/"L", "T"/"LT", "Dx"/"Lx", "C"/"LC", else "Undefind".
+QString DataFileLetter(int fileType);
+QString PersonsFileLetter(int fileType);
+
+// A registry file name without extension: letter, "M", region, "0", the
+// organisation code, "S", region, "00", the insurer (2 is written as 9), "_",
+// the period as yymm and the package number.
+QString RegistryFileName(const QString& letter, const QString& regionCode, const QString& lpu,
+                         const QString& insurer, const QString& periodYyMm,
+                         const QString& packageNumber);
+
+// While the text trimmed of blanks is shorter than minLength, puts pad in
+// front of the text. A pad of blanks only (or empty) leaves the text as it is.
+QString PadLeftText(const QString& text, const QString& pad, int minLength);
+
+using XmlNode = _xmlNode*;
+
+class TXML_PARSER {
+public:
+    // dialogs shows the one message of the layer (a document already open);
+    // may be null.
+    explicit TXML_PARSER(UserDialogs* dialogs = nullptr);
+    ~TXML_PARSER();
+    TXML_PARSER(const TXML_PARSER&) = delete;
+    TXML_PARSER& operator=(const TXML_PARSER&) = delete;
+
+    Struct_XML& Registry() { return m_registry; }
+    const Struct_XML& Registry() const { return m_registry; }
+    quint8 GetFileType() const { return m_fileType; }
+    void SetFileType(quint8 fileType) { m_fileType = fileType; }
+
+    // The memo is not owned; attaching it logs the version line.
+    void SetLogMemo(XmlLogMemo* memo);
+    // Appends "<time> >>> <message>" to the memo; nothing without a memo.
+    void Log(const QString& message);
+
+    // --- document layer ---
+    bool NewDocument(const QString& rootName);
+    bool HasDocument() const { return m_document != nullptr; }
+    XmlNode GetRoot() const;
+    // Creates an element and appends it to the parent (when given). Throws
+    // std::runtime_error when no element can be made.
+    XmlNode AddElement(XmlNode parent, const QString& name);
+    // Adds a text element by its mode; null when it was left out.
+    XmlNode AddTextElement(XmlNode parent, const QString& name, const QString& value, int mode);
+    bool SaveDocument(const QString& path);
+    bool LoadDocument(const QString& path);
+    bool CloseDocument();
+
+    // 1 for exactly "H", 2 "T", 3 "Dx", 4 "C", else 0.
+    static int FileTypeFromLetter(const QString& letter);
+    // ID_PAC..SOCIUM from the data part, FAM..COMENTP (with DOST, DOST_P) from
+    // the person part.
+    static Struct_XML_PACIENT MergePacient(const Struct_XML_PACIENT& dataPart,
+                                           const Struct_XML_PACIENT& personPart);
+
+    // --- writers: each opens, fills, saves and closes its own document ---
+    bool WriteDataFile(const QString& path);
+    bool WritePersonsFile(const QString& path);
+
+    // --- readers: on the loaded document, into the registry ---
+    // Persons file first: empties the registry and makes one case per PERS.
+    bool ParsePersonsFile();
+    // Then the data file of the pair, the i-th ZAP into the i-th case.
+    bool ParseDataFile();
+    // Logs every required value the registry lacks after a read.
+    void CheckRequiredFields();
+
+private:
+    bool WriteDataBody(XmlNode root);
+    bool WriteDataZglv(XmlNode parent);
+    bool WriteSchet(XmlNode parent);
+    bool WriteZapList(XmlNode parent);
+    bool WritePacient(XmlNode parent, const Struct_XML_PACIENT& pacient);
+    bool WriteZSl(XmlNode parent, const Struct_XML_Z_SL& zsl);
+    bool WriteSl(XmlNode parent, const Struct_XML_SL& sl);
+    bool WriteKsgKpg(XmlNode parent, const Struct_XML_KSG_KPG& ksg);
+    bool WriteNapr(XmlNode parent, const Struct_XML_NAPR& napr);
+    bool WriteCons(XmlNode parent, const Struct_XML_CONS& cons);
+    bool WriteOnkSl(XmlNode parent, const Struct_XML_ONK_SL& onk);
+    bool WriteBDiag(XmlNode parent, const Struct_XML_B_DIAG& diag);
+    bool WriteBProt(XmlNode parent, const Struct_XML_B_PROT& prot);
+    bool WriteOnkUsl(XmlNode parent, const Struct_XML_ONK_USL& usl);
+    bool WriteLekPr(XmlNode parent, const Struct_XML_LEK_PR& lek);
+    bool WriteUsl(XmlNode parent, const Struct_XML_USL& usl);
+    bool WritePersonsBody(XmlNode root);
+    bool WritePersZglv(XmlNode parent);
+    bool WritePersList(XmlNode parent);
+
+    bool ReadZglv();
+    bool ReadSchet();
+    bool ReadZapList();
+    void ReadPacient(XmlNode node, Struct_XML_PACIENT& pacient);
+    void ReadZSl(XmlNode node, Struct_XML_Z_SL& zsl);
+    void ReadSl(XmlNode node, Struct_XML_SL& sl);
+    void ReadDs2List(XmlNode node, Struct_XML_DS2_LIST& list);
+    void ReadNaprList(XmlNode node, Struct_XML_NAPR_LIST& list);
+    void ReadCons(XmlNode node, Struct_XML_CONS& cons);
+    void ReadOnkSl(XmlNode node, Struct_XML_ONK_SL& onk);
+    void ReadBDiagList(XmlNode node, Struct_XML_B_DIAG_LIST& list);
+    void ReadBProtList(XmlNode node, Struct_XML_B_PROT_LIST& list);
+    void ReadOnkUslList(XmlNode node, Struct_XML_ONK_USL_LIST& list);
+    void ReadLekPrList(XmlNode node, Struct_XML_LEK_PR_LIST& list);
+    void ReadKsgKpgList(XmlNode node, Struct_XML_KSG_KPG_LIST& list);
+    void ReadUslList(XmlNode node, Struct_XML_USL_LIST& list);
+
+    _xmlDoc* m_document = nullptr;
+    QList<XmlNode> m_unattached; // elements made without a parent, freed on close
+    Struct_XML m_registry;
+    quint8 m_fileType = XmlFileTypeNone;
+    XmlLogMemo* m_logMemo = nullptr;
+    UserDialogs* m_dialogs = nullptr;
+};
+
+} // namespace taven
