@@ -197,7 +197,11 @@ CREATE GENERATOR GEN_N_PAKETA;
 -- RECVIZ.ID of a new requisites row (get_recviz_id).
 CREATE GENERATOR GEN_RECVIZ_ID;
 
+COMMIT;
+
 -- A new database has been through every data migration.
 INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (0, 'begin');
 INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (1, 'Документы обновлены');
 INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (2, 'Документы обновлены повторно');
+
+COMMIT;

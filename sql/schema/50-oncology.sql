@@ -106,3 +106,5 @@ CREATE TABLE ZNO_LEK_PR (
   NPP           INTEGER,
   NPPD          INTEGER
 );
+
+COMMIT;

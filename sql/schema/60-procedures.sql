@@ -84,3 +84,5 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+COMMIT;
