@@ -1,14 +1,29 @@
+// taven-setup <program folder>: prepares the folder the program runs from
+// (kv.ini, the database created when missing, temp/reports/Backup).
+
+#include "data/ProgramFolder.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <cstdio>
+#include <QTextStream>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: taven-setup <program folder>\n");
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        err << "usage: taven-setup <program folder>\n";
         return 2;
     }
-    QDir().mkpath(QString::fromLocal8Bit(argv[1]));
+    const taven::ProgramFolderResult result = taven::prepareProgramFolder(args.at(1));
+    for (const QString& line : result.done)
+        out << line << '\n';
+    if (!result.ok) {
+        err << result.error << '\n';
+        return 1;
+    }
+    if (result.done.isEmpty())
+        out << "Папка программы уже готова\n";
     return 0;
 }

@@ -52,6 +52,33 @@ QString statusText(const ISC_STATUS* status)
     return text;
 }
 
+// Forced (synchronous) writes: off while a schema is applied, statement by
+// statement, which is many times faster; on for a database in use.
+bool setForcedWrites(const DatabaseLogin& login, bool on, QString* error)
+{
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    auto add = [&](char tag, const QByteArray& value) {
+        dpb.append(tag);
+        dpb.append(char(value.size()));
+        dpb.append(value);
+    };
+    add(char(isc_dpb_user_name), (login.user.isEmpty() ? kDefaultUser : login.user).toUtf8());
+    if (!login.password.isEmpty())
+        add(char(isc_dpb_password), login.password.toUtf8());
+    add(char(isc_dpb_force_write), QByteArray(1, on ? 1 : 0));
+    const QByteArray name = login.serverName.trimmed().toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, 0, name.constData(), &db, short(dpb.size()), dpb.constData())) {
+        if (error)
+            *error = statusText(status);
+        return false;
+    }
+    isc_detach_database(status, &db);
+    return true;
+}
+
 } // namespace
 
 bool isEmbeddedDatabase(const QString& serverName)
@@ -96,12 +123,12 @@ bool createDatabase(const DatabaseLogin& login, QString* error)
     return true;
 }
 
-bool createDatabaseWithSchema(const DatabaseLogin& login, const QString& script, QString* error)
+bool createDatabaseWithSchema(const DatabaseLogin& login, const QString& script, QString* error, bool durable)
 {
     if (!createDatabase(login, error))
         return false;
     QString scriptError;
-    bool ok = false;
+    bool ok = setForcedWrites(login, false, &scriptError);
     const QString name = uniqueConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
@@ -109,9 +136,10 @@ bool createDatabaseWithSchema(const DatabaseLogin& login, const QString& script,
         db.setUserName(login.user.isEmpty() ? kDefaultUser : login.user);
         db.setPassword(login.password);
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open()) {
+        if (ok && !db.open()) {
+            ok = false;
             scriptError = db.lastError().text();
-        } else {
+        } else if (ok) {
             // No transaction of our own: every statement commits by itself,
             // so later statements see the objects made before them.
             ok = runSqlScript(db, script, &scriptError);
@@ -119,6 +147,8 @@ bool createDatabaseWithSchema(const DatabaseLogin& login, const QString& script,
         }
     }
     QSqlDatabase::removeDatabase(name);
+    if (ok && durable)
+        ok = setForcedWrites(login, true, &scriptError);
     if (!ok) {
         if (isEmbeddedDatabase(login.serverName))
             QFile::remove(login.serverName.trimmed());

@@ -25,9 +25,11 @@ bool isEmbeddedDatabase(const QString& serverName);
 // Fails when the file exists already.
 bool createDatabase(const DatabaseLogin& login, QString* error = nullptr);
 
-// Creates the database and applies the script to it (the complete schema by
-// default); a failing script removes an embedded file again.
-bool createDatabaseWithSchema(const DatabaseLogin& login, const QString& script, QString* error = nullptr);
+// Creates the database and applies the script to it; a failing script
+// removes an embedded file again. A database that is not durable keeps
+// asynchronous writes (scratch databases of tests).
+bool createDatabaseWithSchema(const DatabaseLogin& login, const QString& script, QString* error = nullptr,
+                              bool durable = true);
 
 class Connection {
 public:

@@ -2,7 +2,6 @@
 #include "data/Connection.h"
 #include "support/TestDatabase.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace taven;
@@ -420,20 +419,18 @@ TEST_F(DatasetTest, ExecRunsAStatementWithParameters)
 TEST_F(DatasetTest, SignalsTellGridsWhatChanged)
 {
     items.open();
-    QSignalSpy inserted(&items, &Dataset::rowInserted);
-    QSignalSpy removed(&items, &Dataset::rowRemoved);
-    QSignalSpy changed(&items, &Dataset::rowChanged);
-    QSignalSpy current(&items, &Dataset::currentChanged);
+    QStringList events;
+    QObject::connect(&items, &Dataset::rowInserted, [&](int row) { events << QStringLiteral("inserted %1").arg(row); });
+    QObject::connect(&items, &Dataset::rowRemoved, [&](int row) { events << QStringLiteral("removed %1").arg(row); });
+    QObject::connect(&items, &Dataset::rowChanged, [&](int row) { events << QStringLiteral("changed %1").arg(row); });
+    QObject::connect(&items, &Dataset::currentChanged, [&](int row) { events << QStringLiteral("current %1").arg(row); });
     items.append();
-    ASSERT_EQ(inserted.count(), 1);
-    EXPECT_EQ(inserted.at(0).at(0).toInt(), 3);
     items.setValue(QStringLiteral("NAME"), QStringLiteral("x"));
-    EXPECT_GE(changed.count(), 1);
     items.cancel();
-    ASSERT_EQ(removed.count(), 1);
-    EXPECT_EQ(removed.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("inserted 3"), QStringLiteral("current 3"),
+                                   QStringLiteral("changed 3"), QStringLiteral("removed 3"),
+                                   QStringLiteral("current 2")}));
     EXPECT_EQ(items.recNo(), 2);
-    EXPECT_GE(current.count(), 2);
 }
 
 TEST(DatasetVolume, AYearOfRowsOpensAndLocates)

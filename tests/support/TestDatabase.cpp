@@ -38,7 +38,7 @@ void TempDatabase::create(const QString& script)
         return;
     }
     m_path = m_dir.filePath(QStringLiteral("test.fdb"));
-    if (!createDatabaseWithSchema(login(), script, &m_error))
+    if (!createDatabaseWithSchema(login(), script, &m_error, /*durable=*/false))
         return;
     m_valid = m_connection->open(login(), &m_error);
 }

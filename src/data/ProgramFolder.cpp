@@ -1,0 +1,73 @@
+#include "data/ProgramFolder.h"
+
+#include "data/Connection.h"
+#include "data/SqlScript.h"
+#include "platform/CodePage.h"
+#include "platform/DatabaseLogin.h"
+#include "platform/IniFile.h"
+#include "platform/SettingsIni.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace taven {
+
+ProgramFolderResult prepareProgramFolder(const QString& folder)
+{
+    ProgramFolderResult result;
+    const QDir dir(QFileInfo(folder).absoluteFilePath());
+    if (!QDir().mkpath(dir.path())) {
+        result.error = QStringLiteral("Не удалось создать папку программы %1").arg(QDir::toNativeSeparators(dir.path()));
+        return result;
+    }
+    const QString iniPath = dir.filePath(QString::fromUtf8(SettingsFileName));
+    try {
+        IniFile ini(iniPath);
+        if (!QFileInfo::exists(iniPath)) {
+            const QString database = QDir::toNativeSeparators(dir.filePath(QString::fromUtf8(DefaultDatabaseFileName)));
+            ini.writeText(QString::fromUtf8(kv::DataBaseServerName.section),
+                          QString::fromUtf8(kv::DataBaseServerName.key), database);
+            result.done << QStringLiteral("Создан файл настроек %1").arg(QDir::toNativeSeparators(iniPath));
+        }
+        const DatabaseLogin login = readDatabaseLogin(ini);
+        if (login.serverName.trimmed().isEmpty()) {
+            result.error = QStringLiteral("В файле %1 не указана база данных (раздел [DataBase], ключ server_name)")
+                               .arg(QDir::toNativeSeparators(iniPath));
+            return result;
+        }
+        if (isEmbeddedDatabase(login.serverName)) {
+            // A relative name is taken from the program folder, where the program runs.
+            DatabaseLogin local = login;
+            local.serverName = dir.absoluteFilePath(login.serverName.trimmed());
+            if (!QFileInfo::exists(local.serverName)) {
+                QString error;
+                if (!createDatabaseWithSchema(local, schemaScript(), &error)) {
+                    result.error = error;
+                    return result;
+                }
+                result.done << QStringLiteral("Создана база данных %1").arg(QDir::toNativeSeparators(local.serverName));
+            }
+        }
+    } catch (const std::exception& e) {
+        // An unwritable file or a folder name windows-1251 cannot hold.
+        result.error = QStringLiteral("Не удалось записать %1: %2")
+                           .arg(QDir::toNativeSeparators(iniPath), QString::fromLocal8Bit(e.what()));
+        return result;
+    }
+    for (const char* sub : {"temp", "reports", "Backup"}) {
+        const QString path = dir.filePath(QString::fromLatin1(sub));
+        if (QFileInfo(path).isDir())
+            continue;
+        if (!QDir().mkpath(path)) {
+            result.error = QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(path));
+            return result;
+        }
+        result.done << QStringLiteral("Создана папка %1").arg(QDir::toNativeSeparators(path));
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace taven

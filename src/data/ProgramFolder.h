@@ -1,0 +1,22 @@
+#pragma once
+// Prepares a program folder: kv.ini naming a database file beside the
+// program when there is no kv.ini yet, that database created with the
+// complete schema when it is an embedded file that does not exist, and the
+// folders temp, reports and Backup. What exists already is left as it is.
+
+#include <QString>
+#include <QStringList>
+
+namespace taven {
+
+inline constexpr const char* DefaultDatabaseFileName = "taven.fdb";
+
+struct ProgramFolderResult {
+    bool ok = false;
+    QString error;      // why it failed
+    QStringList done;   // what was made, one line each
+};
+
+ProgramFolderResult prepareProgramFolder(const QString& folder);
+
+} // namespace taven
