@@ -117,6 +117,7 @@ void registryList(lxw_workbook* wb, const Formats& f, const char* name)
                          "ЛПУ прикр.", "МЭС", "КСГ", "Дата", nullptr, "КД", "Сумма к оплате"});
     headerRow(ws, f, 6, {nullptr, "Серия", "Номер", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                          "поступл.", "выписки", nullptr, nullptr});
+    worksheet_set_row(ws, 5, 26, nullptr);
     worksheet_repeat_rows(ws, 5, 6);
     landscape(ws);
 }
@@ -142,6 +143,7 @@ void certificate(lxw_workbook* wb, const Formats& f)
     columns(ws, f, {6, 18, 12, 12, 14, 14, 14});
     moneyColumns(ws, f, 4, 6, 14);
     titleRows(ws, f, 0, 3);
+    worksheet_set_row(ws, 5, 40, nullptr);
     headerRow(ws, f, 5, {"№ п/п", "Код поликлиники по месту прикрепления", "Число пролеч. больных", "Число к/дней",
                          "Сумма по реестру"});
     portrait(ws);
@@ -162,6 +164,7 @@ void annex(lxw_workbook* wb, const Formats& f, bool layout2009)
     headerRow(ws, f, top + 5, {"№ п/п", "Паспорт", nullptr, "ФИО / ФИО представителей", "СМО", "Код терр",
                                "Адрес регистрации гражданина", "Дата рождения", "Пол", "Вид мед. помощи",
                                "Дата начала лечения", "Дата окончания лечения", "Код МКБ", "Признак особый случай"});
+    worksheet_set_row(ws, top + 5, 26, nullptr);
     headerRow(ws, f, top + 6, {nullptr, "серия", "номер", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                nullptr, nullptr, nullptr, nullptr, nullptr});
     landscape(ws);
@@ -240,6 +243,7 @@ void bedDayRegistry(lxw_workbook* wb, const Formats& f)
                          "Факт к-дней", "К/д тариф", "МЭС", nullptr, "Сумма к оплате"});
     headerRow(ws, f, 6, {nullptr, nullptr, nullptr, nullptr, "поступл.", "выписки", nullptr, nullptr, nullptr,
                          "Код", nullptr, nullptr});
+    worksheet_set_row(ws, 5, 26, nullptr);
     worksheet_repeat_rows(ws, 5, 6);
     landscape(ws);
 }
@@ -249,6 +253,7 @@ void deathRegister(lxw_workbook* wb, const Formats& f)
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Лист1");
     columns(ws, f, {6, 18, 14, 16, 12, 10, 14, 12, 10});
     titleRows(ws, f, 0, 2);
+    worksheet_set_row(ws, 4, 26, nullptr);
     headerRow(ws, f, 4, {"№ п/п", "Фамилия", "Имя", "Отчество", "Дата рождения", "Серия полиса", "Номер полиса",
                          "Дата выписки", "Диагноз"});
     worksheet_repeat_rows(ws, 4, 4);
@@ -271,6 +276,7 @@ void childrenCertificate(lxw_workbook* wb, const Formats& f)
                          "Начисления на выплаты по оплате труда", "Продукты питания",
                          "Медикаменты, перевязочные средства и мед. инструментарий ", "Мягкий инвентарь",
                          "Сумма всего, руб."});
+    worksheet_set_row(ws, 1, 52, nullptr);
     landscape(ws);
 }
 
