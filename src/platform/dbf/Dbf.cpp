@@ -118,8 +118,13 @@ Header readHeader(const QString& path)
         Field fld;
         fld.name = QString::fromLatin1(name);
         fld.type = static_cast<FieldType>(d.at(11));
-        fld.width = static_cast<unsigned char>(d.at(16));
-        fld.decimals = static_cast<unsigned char>(d.at(17));
+        // Only numbers have decimals; elsewhere byte 17 widens the field
+        // beyond 255, as some writers of long text fields use it.
+        const int low = static_cast<unsigned char>(d.at(16));
+        const int high = static_cast<unsigned char>(d.at(17));
+        const bool numeric = fld.type == FieldType::Numeric || fld.type == FieldType::Float;
+        fld.width = numeric ? low : low + high * 256;
+        fld.decimals = numeric ? high : 0;
         if (fld.width == 0)
             throw broken(QStringLiteral("поле %1 нулевой длины").arg(fld.name));
         h.fields.append(fld);
