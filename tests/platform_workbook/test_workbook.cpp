@@ -52,7 +52,105 @@ QByteArray zipPart(const QString& file, const char* part)
     return out;
 }
 
+void writeZip(const QString& file, const std::vector<std::pair<const char*, QByteArray>>& parts)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_TRUE(z);
+    for (const auto& [name, data] : parts) {
+        zip_source_t* src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+// A template as a spreadsheet program saves it: shared formulas, rich and
+// inline strings, a calculation chain, a print area, the template type.
+void writeForeignTemplate(const QString& file)
+{
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    writeZip(file,
+             {{"[Content_Types].xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+               "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml\"/>"
+               "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+               "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+               "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/>"
+               "</Types>"},
+              {"_rels/.rels",
+               "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+               "<Relationship Id=\"rId1\" Type=\"" + rel + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+              {"xl/workbook.xml",
+               "<?xml version=\"1.0\"?><workbook " + ns + "><bookViews><workbookView activeTab=\"1\"/></bookViews><sheets>"
+               "<sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Лист2\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"
+               "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">Лист1!$A$1:$C$5</definedName>"
+               "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">Лист2!$A$1:$B$2</definedName></definedNames>"
+               "<calcPr calcId=\"191029\"/></workbook>"},
+              {"xl/_rels/workbook.xml.rels",
+               "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+               "<Relationship Id=\"rId1\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+               "<Relationship Id=\"rId2\" Type=\"" + rel + "worksheet\" Target=\"/xl/worksheets/sheet2.xml\"/>"
+               "<Relationship Id=\"rId3\" Type=\"" + rel + "sharedStrings\" Target=\"sharedStrings.xml\"/>"
+               "<Relationship Id=\"rId4\" Type=\"" + rel + "calcChain\" Target=\"calcChain.xml\"/></Relationships>"},
+              {"xl/sharedStrings.xml",
+               "<?xml version=\"1.0\"?><sst " + ns + " count=\"2\" uniqueCount=\"2\">"
+               "<si><r><rPr><b/></rPr><t>Жир</t></r><r><t xml:space=\"preserve\">ный </t></r></si>"
+               "<si><t>Итого</t></si></sst>"},
+              {"xl/calcChain.xml", "<?xml version=\"1.0\"?><calcChain " + ns + "><c r=\"B1\" i=\"1\"/></calcChain>"},
+              {"xl/worksheets/sheet1.xml",
+               "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
+               "<sheetData>"
+               "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*2</f><v>2</v></c>"
+               "<c r=\"C1\" t=\"s\"><v>0</v></c></row>"
+               "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>4</v></c>"
+               "<c r=\"C2\" t=\"inlineStr\"><is><t>строка</t></is></c></row>"
+               "<row><c><v>3</v></c><c><f t=\"shared\" si=\"0\"/><v>6</v></c><c t=\"s\"><v>1</v></c></row>"
+               "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+               "</worksheet>"},
+              {"xl/worksheets/sheet2.xml",
+               "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData/></worksheet>"}});
+}
+
 } // namespace
+
+TEST_F(WorkbookTest, TemplatesOfOtherProgramsAreRead)
+{
+    const QString file = path(QStringLiteral("foreign.xltx"));
+    writeForeignTemplate(file);
+    Workbook book = Workbook::open(file);
+    EXPECT_EQ(book.activeSheetIndex(), 2);
+    Worksheet& s = book.sheet(1);
+    EXPECT_EQ(s.formula(1, 2), QStringLiteral("A1*2"));
+    EXPECT_EQ(s.formula(3, 2), QStringLiteral("A3*2"));
+    EXPECT_EQ(s.value(1, 3), CellValue(QStringLiteral("Жирный ")));
+    EXPECT_EQ(s.value(2, 3), CellValue(QStringLiteral("строка")));
+    EXPECT_EQ(s.value(3, 1), CellValue(3));
+    EXPECT_EQ(s.value(3, 3), CellValue(QStringLiteral("Итого")));
+
+    s.insertRows(1, 1);
+    book.deleteSheet(2);
+    book.save(path(QStringLiteral("filled.xlsx")));
+    const QByteArray types = zipPart(path(QStringLiteral("filled.xlsx")), "[Content_Types].xml");
+    EXPECT_TRUE(types.contains("spreadsheetml.sheet.main+xml"));
+    EXPECT_FALSE(types.contains("template.main"));
+    EXPECT_FALSE(types.contains("calcChain"));
+    EXPECT_FALSE(types.contains("sheet2.xml"));
+    EXPECT_TRUE(zipPart(path(QStringLiteral("filled.xlsx")), "xl/calcChain.xml").isEmpty());
+    const QByteArray wb = zipPart(path(QStringLiteral("filled.xlsx")), "xl/workbook.xml");
+    EXPECT_TRUE(wb.contains("Лист1!$A$2:$C$6"));
+    EXPECT_FALSE(wb.contains("Лист2"));
+    EXPECT_TRUE(zipPart(path(QStringLiteral("filled.xlsx")), "xl/sharedStrings.xml").contains("<b/>"));
+
+    Workbook back = Workbook::open(path(QStringLiteral("filled.xlsx")));
+    EXPECT_EQ(back.sheetNames(), QStringList{QStringLiteral("Лист1")});
+    EXPECT_EQ(back.activeSheetIndex(), 1);
+    EXPECT_EQ(back.sheet(1).formula(4, 2), QStringLiteral("A4*2"));
+    EXPECT_EQ(back.sheet(1).value(2, 3), CellValue(QStringLiteral("Жирный ")));
+}
 
 TEST_F(WorkbookTest, ValuesOfEveryKindSurviveSaving)
 {
@@ -332,6 +430,10 @@ TEST_F(WorkbookTest, TemplateSheetsAreDeletedRenamedAndCopied)
     EXPECT_TRUE(back.sheet(1).value(8, 6).isEmpty());
     EXPECT_EQ(back.sheet(4).value(8, 1), CellValue(1));
     EXPECT_EQ(back.sheet(3).formula(30, 4), QStringLiteral("'№ 12 от 01.01.2024'!A8+1"));
+    // A workbook saved twice writes the same sheets again.
+    Workbook twice = reopen(book, QStringLiteral("twice.xlsx"));
+    EXPECT_EQ(twice.sheetNames(), back.sheetNames());
+    EXPECT_EQ(twice.sheet(2).value(8, 6), CellValue(QStringLiteral("копия")));
     // The template's column format reaches the cells written later.
     EXPECT_EQ(back.sheet(1).numberFormat(100, 2), QStringLiteral("@"));
 }

@@ -721,8 +721,10 @@ void Workbook::save(const QString& path) const
             e.part = part;
             e.sheetId = QByteArray::number(++maxId);
             e.relId = xml::attr(addRel(wbRels, kTypeWorksheet, relativeTarget(d.workbookPart, part)), "Id");
-            if (!pendingRels.isEmpty())
+            if (!pendingRels.isEmpty()) {
+                d.parts[relsPartOf(part)] = pendingRels.toUtf8();
                 out[relsPartOf(part)] = pendingRels.toUtf8();
+            }
         }
         setOverride(e.part, kCtWorksheet);
         out[e.part] = e.sheet->save(int(i) == d.active);
