@@ -73,6 +73,8 @@ TEST_F(SqlFolders, FoldersRunInTheirOrderAndEveryScriptIsCommittedAndDeleted)
     script("insert", "a.sql", insert("insert"));
     script("update", "_b.sql", insert("update 1") + "\r\n   \r\n" + insert("update 2") + "\r\n");
     script("create", "C.SQL", insert("create"));
+    script("create", "D.sql", "CREATE TABLE NEWREF (ID INTEGER)");
+    script("insert", "b.sql", "INSERT INTO NEWREF (ID) VALUES (7)");
     script("delete", "b.sql", insert("delete b"));
     script("delete", "a.sql", insert("delete a") + ";\n");
     script("delete", ".hidden.sql", insert("delete hidden"));
@@ -87,6 +89,8 @@ TEST_F(SqlFolders, FoldersRunInTheirOrderAndEveryScriptIsCommittedAndDeleted)
     EXPECT_TRUE(QFile::exists(other)) << "only .sql files are scripts";
     EXPECT_TRUE(QDir(folder("delete")).exists()) << "a folder that is not empty stays";
     EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM NEWREF WHERE ID = 7").toInt(), 1)
+        << "a table made by a script is there for the next folder";
 }
 
 TEST_F(SqlFolders, FailingScriptLeavesNoTraceIsKeptAsErrAndLogged)
