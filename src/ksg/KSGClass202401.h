@@ -1,0 +1,14 @@
+#pragma once
+// Grouper of the movements of cases discharged in 2024: the grouping kernel
+// with the table, the dates and the code lists of 2024.
+
+#include "ksg/KsgGroupingKernel.h"
+
+namespace taven {
+
+class KSGClass202401 : public KsgGroupingKernel {
+public:
+    KSGClass202401(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+};
+
+} // namespace taven

@@ -1,0 +1,12 @@
+#include "ksg/KsgCandidateList.h"
+
+namespace taven {
+
+QString KsgCandidateList;
+
+void appendKsgCandidate(const QString& code)
+{
+    KsgCandidateList += QLatin1Char('\'') + code + QStringLiteral("',");
+}
+
+} // namespace taven

@@ -1,0 +1,947 @@
+#include "ksg/KsgGroupingKernel.h"
+
+#include "ksg/KsgCandidateList.h"
+#include "ksg/KsgClasses.h"
+#include "ksg/KsgError.h"
+#include "ksg/KsgTables.h"
+#include "platform/UserDialogs.h"
+
+#include <algorithm>
+
+namespace taven {
+
+using namespace ksg;
+using F = KsgGroupingRule;
+
+namespace {
+
+const QString kNone = QStringLiteral("0");
+
+QSet<QString> setOf(const QStringList& codes)
+{
+    return QSet<QString>(codes.begin(), codes.end());
+}
+
+// Rows of a look-up: row numbers of the table that pass the test, in order.
+template <typename Pred>
+std::vector<int> select(const KsgGroupingTable& t, std::span<const int> rows, Pred pred)
+{
+    std::vector<int> out;
+    for (int i : rows)
+        if (pred(t.at(i)))
+            out.push_back(i);
+    return out;
+}
+
+int distinctKsgCount(const KsgGroupingTable& t, const std::vector<int>& rows)
+{
+    QSet<QString> codes;
+    for (int i : rows)
+        codes.insert(t.at(i).ksg);
+    return static_cast<int>(codes.size());
+}
+
+// Rows in ascending age, stored order among equal ages.
+std::vector<int> byAge(const KsgGroupingTable& t, std::vector<int> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [&t](int a, int b) { return t.at(a).age < t.at(b).age; });
+    return rows;
+}
+
+std::vector<int> merged(const std::vector<int>& a, std::span<const int> b)
+{
+    std::vector<int> out(a);
+    out.insert(out.end(), b.begin(), b.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool startsWith(const QString& text, char c)
+{
+    return !text.isEmpty() && text.at(0) == QLatin1Char(c);
+}
+
+} // namespace
+
+KsgKernelRules KsgKernelRules::of2024()
+{
+    KsgKernelRules r;
+    r.groupingTable = ksg_tables::Grouping202401;
+    r.keepBetterDate = QDate(2024, 1, 1);
+    r.fractionsDate = QDate(2024, 1, 1);
+    r.youngAdultRuleAfter = QDate(2022, 9, 1);
+    r.fallbacks = {KsgFallback::C00_C80, KsgFallback::D00_D09, KsgFallback::C81_C96,
+                   KsgFallback::D45_D47, KsgFallback::CClass,  KsgFallback::IClass};
+    const QStringList rehabSubCodes = {"st37.001.1", "st37.002.1", "st37.003.1",
+                                       "st37.001.2", "st37.002.2", "st37.003.2"};
+    r.surgicalFirst = setOf(rehabSubCodes + codeRun("st37.", 1, 7) + codeRun("st37.", 11, 23) +
+                            codeRun("st36.", 9, 11) + codeRun("st36.", 13, 16));
+    r.schemeOverride = setOf(rehabSubCodes + codeRun("st37.", 1, 23) + codeRun("st36.", 13, 16));
+    return r;
+}
+
+KsgGroupingKernel::KsgGroupingKernel(const KsgEnvironment& env, KsgKernelRules rules, const QString& lpu,
+                                     int indef, const QDate& date, int sex)
+    : KsgGrouper(env, lpu, indef, date, sex), rules_(std::move(rules))
+{
+}
+
+// ---------------------------------------------------------------- Execute
+
+void KsgGroupingKernel::Execute()
+{
+    try {
+        prepareRun();
+        schemeStep();
+        if (!mkb_.isEmpty())
+            therapeuticStep();
+        if (!operations_.isEmpty())
+            surgicalStep();
+        orderCandidates();
+        result_ = ChooseCandidate();
+        if (surgical_.Code == QLatin1String("st02.004"))
+            result_ = surgical_;
+        finalOverrides();
+    } catch (...) {
+        result_ = TKsg();
+    }
+}
+
+void KsgGroupingKernel::prepareRun()
+{
+    therapeutic_ = TKsg();
+    surgical_ = TKsg();
+    table_ = &table();
+    LoadOperations();
+    LoadMovement();
+    const int g = GetAgeGroup();
+    rawAgeGroup_ = g;
+    ageGroup_ = rules_.youngAdults ? foldAgeGroup(g) : g;
+    durationClass_ = GetDurationGroup();
+}
+
+void KsgGroupingKernel::schemeStep()
+{
+    if (sh_.isEmpty())
+        return;
+    result_.Code = GroupByScheme();
+    result_.Kf = GetKf(result_.Code);
+    if (!noneOrEmpty(result_.Code))
+        appendCandidate(result_.Code);
+
+    const QVariant& onkKey = movement_.onkSlList;
+    if (onkKey.isNull() || onkKey.toString().isEmpty())
+        return;
+    for (const QString& scheme : env_.cases->drugSchemes(ksgListKey(onkKey))) {
+        if (scheme.isEmpty() || (rules_.skipSuptSchemes && scheme.startsWith(QLatin1String("supt"))))
+            continue;
+        const TKsg kept = result_;
+        sh_ = scheme;
+        result_.Code = GroupByScheme();
+        result_.Kf = GetKf(result_.Code);
+        if (!noneOrEmpty(result_.Code))
+            appendCandidate(result_.Code);
+        if (kept.Kf > result_.Kf)
+            result_ = kept;
+    }
+}
+
+void KsgGroupingKernel::therapeuticStep()
+{
+    const int a = ageGroup_;
+    const int d = durationClass_;
+    QString code = kNone;
+
+    if (rules_.polytraumaFirst)
+        code = GroupByPolytrauma();
+    if (code == kNone) {
+        code = GroupByDiagnosisSecondary();
+        if (rules_.st38Rule && code == QLatin1String("st38.001") && movProf_ != QLatin1String("116"))
+            code = kNone;
+        if (code == kNone)
+            code = GroupBySecondaryOperation(a);
+        if (code == kNone) {
+            if (!rules_.secondarySchemeTest || noneOrEmpty(result_.Code))
+                code = GroupByDiagnosis(a, d);
+            else if (GroupBySchemeSecondary() != result_.Code)
+                code = GroupByDiagnosis(a, d);
+        }
+    }
+
+    // Radiotherapy fractions compete with the scheme result.
+    const QString f = GroupByFractions(rules_.fractionsDate);
+    if (!noneOrEmpty(f)) {
+        appendCandidate(f);
+        if (result_.Code == kNone) {
+            result_.Code = f;
+        } else {
+            const double k = GetKf(f);
+            if (k > result_.Kf)
+                result_ = TKsg(f, k);
+        }
+    }
+
+    for (KsgFallback fallback : rules_.fallbacks) {
+        if (!noneOrEmpty(code))
+            break;
+        bool tried = false;
+        const QString found = therapeuticFallback(fallback, a, d, tried);
+        if (tried)
+            code = found;
+    }
+
+    // Congenital heart defects: the operations decide, whatever was found.
+    if (rules_.congenitalHeartOperations && startsWith(mkb_, 'Q') && codeBetween(mkb_, u"Q20", u"Q28.99")) {
+        const QStringList operations = consideredOperations();
+        code = withPseudoDiagnosis(QStringLiteral("Q20-Q28"), [&] {
+            QString c = code;
+            for (const QString& op : operations)
+                c = GroupByOperationDiagnosis(op, QStringLiteral("Q20-Q28"), a, d);
+            if (noneOrEmpty(c))
+                c = GroupByDiagnosis(a, d);
+            return c;
+        });
+        if (noneOrEmpty(code))
+            code = GroupByDiagnosis(a, d);
+    }
+
+    if (!noneOrEmpty(code)) {
+        appendCandidate(code);
+        if (result_.Code == kNone) {
+            result_.Code = code;
+        } else {
+            const double k = GetKf(code);
+            result_.Kf = GetKf(result_.Code);
+            const bool barred = rules_.mergeExceptions && (code == QLatin1String("st36.012") ||
+                                                           result_.Code == QLatin1String("st19.105"));
+            if (k > result_.Kf && !barred)
+                result_ = TKsg(code, k);
+        }
+    }
+    if (result_.Code != kNone)
+        code = result_.Code;
+    therapeutic_ = TKsg(code, GetKf(code));
+}
+
+QString KsgGroupingKernel::therapeuticFallback(KsgFallback fallback, int a, int d, bool& tried)
+{
+    tried = true;
+    const QString& m = mkb_;
+    auto diagnosis = [&](const char* pseudo) {
+        return withPseudoDiagnosis(QString::fromLatin1(pseudo), [&] { return GroupByDiagnosis(a, d); });
+    };
+    auto scheme = [&](const char* pseudo) {
+        const QString s = sh_;
+        return withPseudoDiagnosis(QString::fromLatin1(pseudo), [&] { return GroupByDiagnosisScheme(a, d, s); });
+    };
+    switch (fallback) {
+    case KsgFallback::C00_C80:
+        if (startsWith(m, 'C') && secondDigit(m) <= 8 && codeBetween(m, u"C00", u"C80.99"))
+            return diagnosis("C00-C80");
+        break;
+    case KsgFallback::D00_D09:
+        if (startsWith(m, 'D') && secondDigit(m) <= 8 && codeBetween(m, u"D00", u"D09.99"))
+            return diagnosis("D00-D09");
+        break;
+    case KsgFallback::D00_D09_D0:
+        if (startsWith(m, 'D') && secondDigit(m) == 0)
+            return diagnosis("D00-D09");
+        break;
+    case KsgFallback::C81_C96:
+        if (startsWith(m, 'C') && codeBetween(m, u"C81", u"C96.99"))
+            return scheme("C81-C96");
+        break;
+    case KsgFallback::D45_D47:
+        if (startsWith(m, 'D') && codeBetween(m, u"D45", u"D47.99"))
+            return scheme("D45-D47");
+        break;
+    case KsgFallback::CClass:
+        if (startsWith(m, 'C'))
+            return diagnosis("C.");
+        break;
+    case KsgFallback::IClass:
+        if (startsWith(m, 'I') && secondDigit(m) <= 8)
+            return diagnosis("I.");
+        break;
+    case KsgFallback::Q20_Q28:
+        if (startsWith(m, 'Q') && secondDigit(m) <= 8 && codeBetween(m, u"Q20", u"Q28.99"))
+            return diagnosis("Q20-Q28");
+        break;
+    }
+    tried = false;
+    return {};
+}
+
+void KsgGroupingKernel::surgicalStep()
+{
+    surgical_.Code = GroupByOperations(ageGroup_, durationClass_);
+    surgical_.Kf = GetKf(surgical_.Code);
+}
+
+void KsgGroupingKernel::orderCandidates()
+{
+    candidates_.clear();
+    if (rules_.surgicalFirst.contains(surgical_.Code) || therapeutic_.Kf <= surgical_.Kf) {
+        AddCandidate(surgical_);
+        AddCandidate(therapeutic_);
+    } else {
+        AddCandidate(therapeutic_);
+        AddCandidate(surgical_);
+    }
+}
+
+void KsgGroupingKernel::finalOverrides()
+{
+    const QString s = GroupByScheme();
+    if (s.isEmpty())
+        return;
+    if (rules_.schemeOverride.contains(s))
+        result_.Code = s;
+    static const QSet<QString> st36 = setOf(codeRun(QStringLiteral("st36."), 9, 11));
+    if (rules_.surgicalSt36Override && st36.contains(surgical_.Code))
+        result_.Code = surgical_.Code;
+    if (rules_.st36017Override && s == QLatin1String("st36.017") && result_.Code == QLatin1String("st24.002"))
+        result_ = TKsg(s, GetKf(s));
+}
+
+// ---------------------------------------------------------------- inputs
+
+const KsgGroupingTable& KsgGroupingKernel::table()
+{
+    if (!table_) {
+        const bool later = rules_.laterGroupingTable && rules_.laterTableFrom.isValid() &&
+                           caseDate_.isValid() && caseDate_ >= rules_.laterTableFrom;
+        table_ = &env_.reference->groupingTable(later ? rules_.laterGroupingTable : rules_.groupingTable);
+    }
+    return *table_;
+}
+
+void KsgGroupingKernel::LoadMovement()
+{
+    if (!movement_.mkb.isValid()) {
+        mkb_.clear();
+        mkbClass_.clear();
+        return;
+    }
+    mkb_ = rtrimmed(movement_.mkb.toString());
+    mkbClass_ = mkb_.left(1);
+    if (!movement_.prof.isValid() || !movement_.sh.isValid()) {
+        mkb_.clear();
+        mkbClass_.clear();
+        return;
+    }
+    movProf_ = rtrimmed(movement_.prof.toString());
+    sh_ = rtrimmed(movement_.sh.toString());
+}
+
+void KsgGroupingKernel::LoadOperations()
+{
+    if (!hasMovement_ || !movement_.operListId.isValid())
+        throw KsgDataError(QStringLiteral("No movement to group"));
+    operations_ = env_.cases->operations(ksgListKey(movement_.operListId));
+}
+
+const std::vector<KsgCaseMovement>& KsgGroupingKernel::caseMovements()
+{
+    if (!caseMovements_)
+        caseMovements_ = env_.cases->movements(lpu_, indef_);
+    return *caseMovements_;
+}
+
+const QStringList& KsgGroupingKernel::extraDiagnoses()
+{
+    if (!extraDiagnoses_)
+        extraDiagnoses_ = env_.cases->extraDiagnoses(ksgListKey(movement_.mkbListId));
+    return *extraDiagnoses_;
+}
+
+int KsgGroupingKernel::GetAgeGroup()
+{
+    QDate first;
+    for (const KsgCaseMovement& m : caseMovements())
+        if (m.dateIn.isValid() && (!first.isValid() || m.dateIn < first))
+            first = m.dateIn;
+    return ageGroup(first, env_.cases->birthDate(lpu_, indef_), rules_.youngAdults);
+}
+
+int KsgGroupingKernel::GetDurationGroup()
+{
+    const bool haem = rules_.durationByHaemRanges &&
+                      (codeBetween(mkb_, u"D45", u"D47.99") || codeBetween(mkb_, u"C81", u"C96.99"));
+    const bool byDiagnosis = (rules_.durationByIDiagnosis && mkbClass_ == QLatin1String("I")) || haem;
+    std::optional<qint64> days;
+    for (const KsgCaseMovement& m : caseMovements()) {
+        if (m.prof == QLatin1String("90"))
+            continue;
+        if (m.prof != movProf_ && !(byDiagnosis && m.mkb == mkb_))
+            continue;
+        if (m.dateIn.isValid() && m.dateOut.isValid())
+            days = days.value_or(0) + m.dateIn.daysTo(m.dateOut);
+    }
+    return rules_.duration == KsgKernelRules::Duration::FourClasses ? durationClass(days) : shortStayClass(days);
+}
+
+QStringList KsgGroupingKernel::consideredOperations()
+{
+    QStringList codes;
+    try {
+        codes = operations_;
+        if (mkbClass_ == QLatin1String("I"))
+            for (const KsgCaseMovement& m : caseMovements())
+                if (m.prof != QLatin1String("90") && m.mkb == mkb_)
+                    codes += env_.cases->operations(m.operListId);
+    } catch (const KsgDataError& e) {
+        if (env_.dialogs)
+            env_.dialogs->message(e.text(), MessageKind::Error);
+        return {};
+    }
+    codes.removeDuplicates();
+    return codes;
+}
+
+// ---------------------------------------------------------------- coefficients and choice
+
+double KsgGroupingKernel::GetKf(const QString& code)
+{
+    const QDate at = rules_.kfDate.isValid() ? rules_.kfDate : caseDate_;
+    return env_.reference->coefficients().kfAt(code, at).value_or(0.0);
+}
+
+void KsgGroupingKernel::KeepBetterKsg(const QString& code, QString& best, double& bestKf)
+{
+    if (code == best)
+        return;
+    const std::optional<double> kf = env_.reference->coefficients().kfAt(code, rules_.keepBetterDate);
+    if (kf && *kf > bestKf) {
+        best = code;
+        bestKf = *kf;
+    }
+}
+
+bool KsgGroupingKernel::HasException(const QString& code)
+{
+    try {
+        return !env_.reference->exceptions().rowsAt(code, caseDate_).empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+int KsgGroupingKernel::IndexOfCandidate(const QString& code) const
+{
+    for (int i = static_cast<int>(candidates_.size()) - 1; i >= 0; --i)
+        if (candidates_[static_cast<size_t>(i)].Code == code)
+            return i;
+    return -1;
+}
+
+TKsg KsgGroupingKernel::ChooseCandidate()
+{
+    // p, the position of a partner found, carries from one candidate to the
+    // next; a partner at position 0 does not count as found.
+    int i = 0;
+    int p = 0;
+    TKsg* c = nullptr;
+    try {
+        while (i < static_cast<int>(candidates_.size()) && p != -1) {
+            c = &candidates_[static_cast<size_t>(i)];
+            if (!HasException(c->Code)) {
+                p = 0;
+                break;
+            }
+            if (p == 0 || p == -1)
+                for (const KsgExceptionRow* row : env_.reference->exceptions().rowsAt(c->Code, caseDate_)) {
+                    p = IndexOfCandidate(row->ksgNomk);
+                    if (p != 0 && p != -1)
+                        break;
+                }
+            ++i;
+        }
+    } catch (...) {
+        if (!c)
+            return TKsg();
+        c->Reset();
+        return *c;
+    }
+    if (!c || p > 0)
+        return TKsg();
+    return *c;
+}
+
+// ---------------------------------------------------------------- rule tests
+
+bool KsgGroupingKernel::mkb3Free(const Rule& r, bool cascade) const
+{
+    switch (rules_.mkb3) {
+    case KsgKernelRules::Mkb3::Tested: return r.blank(F::Mkb3);
+    case KsgKernelRules::Mkb3::NotInCascades: return cascade || r.blank(F::Mkb3);
+    case KsgKernelRules::Mkb3::Ignored: return true;
+    }
+    return true;
+}
+
+bool KsgGroupingKernel::extraMatch(const Rule& r, const QStringList& extras) const
+{
+    if (r.isNull(F::Mkb2))
+        return false;
+    if (r.mkb2 == QLatin1String("C."))
+        return std::any_of(extras.begin(), extras.end(), [](const QString& e) { return startsWith(e, 'C'); });
+    return extras.contains(r.mkb2);
+}
+
+std::vector<int> KsgGroupingKernel::rowsWithNomkId(const QStringList& codes)
+{
+    std::vector<int> rows;
+    for (const QString& code : codes)
+        rows = merged(rows, table().withNomkId(code));
+    return rows;
+}
+
+QString KsgGroupingKernel::applyCovidSchemes(const QString& found) const
+{
+    const QString s = sh_.toLower();
+    if (s == QLatin1String("rb3cov"))
+        return QStringLiteral("st37.021");
+    if (s == QLatin1String("rb4cov"))
+        return QStringLiteral("st37.022");
+    if (s == QLatin1String("rb5cov"))
+        return QStringLiteral("st37.023");
+    return found;
+}
+
+void KsgGroupingKernel::appendCandidate(const QString& code) const
+{
+    appendKsgCandidate(code);
+}
+
+// ---------------------------------------------------------------- scheme steps
+
+QString KsgGroupingKernel::GroupByScheme()
+{
+    const KsgGroupingTable& t = table();
+    const int a = ageGroup_;
+    const QStringList& extras = extraDiagnoses();
+    auto found = [&](const std::vector<int>& rows) { return distinctKsgCount(t, rows) == 1; };
+    auto bySchemeWithExtra = [&](const Rule& r) {
+        return ageMatches(r.age, a) && r.blank(F::NomkId) && r.is(F::Sh, sh_) && extraMatch(r, extras);
+    };
+
+    std::vector<int> rows = select(t, t.withMkb(mkb_), bySchemeWithExtra);
+    if (found(rows))
+        return applyCovidSchemes(t.at(rows[0]).ksg);
+    rows = select(t, t.withMkb(QString()), bySchemeWithExtra);
+    if (found(rows))
+        return applyCovidSchemes(t.at(rows[0]).ksg);
+
+    auto diagnosisOrNone = [&](const Rule& r) {
+        return r.is(F::Mkb, mkb_) || (r.blank(F::Mkb) && r.blank(F::Mkb2) && mkb3Free(r, false));
+    };
+    rows = select(t, t.withShIgnoringCase(sh_),
+                  [&](const Rule& r) { return ageMatches(r.age, a) && r.blank(F::NomkId) && diagnosisOrNone(r); });
+    if (found(rows))
+        return applyCovidSchemes(t.at(rows[0]).ksg);
+
+    const bool cancer = codeBetween(mkb_, u"C00", u"C80.99");
+    const QString range = cancer ? QStringLiteral("C00-C80")
+                          : codeBetween(mkb_, u"D00", u"D09.99") ? QStringLiteral("D00-D09") : QString();
+    if (!range.isEmpty()) {
+        rows = select(t, t.withMkb(range), [&](const Rule& r) {
+            return ageMatches(r.age, a) && r.blank(F::NomkId) && r.isIgnoringCase(F::Sh, sh_);
+        });
+        if (found(rows))
+            return applyCovidSchemes(t.at(rows[0]).ksg);
+    }
+
+    const std::vector<int> byOperation = select(t, rowsWithNomkId(operations_), [&](const Rule& r) {
+        return ageMatches(r.age, a) && diagnosisOrNone(r) && r.isIgnoringCase(F::Sh, sh_) && r.blank(F::Frakcii);
+    });
+    const int kinds = distinctKsgCount(t, byOperation);
+    QString result;
+    if (kinds == 1) {
+        result = t.at(byOperation[0]).ksg;
+    } else if (kinds == 0) {
+        result = kNone;
+        if (cancer) {
+            rows = select(t, t.withMkb(QStringLiteral("C00-C80")),
+                          [&](const Rule& r) { return ageMatches(r.age, a) && r.isIgnoringCase(F::Sh, sh_); });
+            if (!rows.empty())
+                result = t.at(rows[0]).ksg;
+        }
+    } else {
+        rows = select(t, byOperation, [&](const Rule& r) { return r.is(F::Mkb, mkb_); });
+        if (found(rows))
+            result = t.at(rows[0]).ksg;
+    }
+    return applyCovidSchemes(result);
+}
+
+QString KsgGroupingKernel::GroupBySchemeSecondary()
+{
+    const KsgGroupingTable& t = table();
+    const int a = ageGroup_;
+    const QStringList& extras = extraDiagnoses();
+    const std::span<const int> own = t.withMkb(mkb_);
+
+    std::vector<int> rows = select(t, own, [&](const Rule& r) {
+        return ageMatches(r.age, a) && extraMatch(r, extras) && r.is(F::Sh, sh_);
+    });
+    if (rows.size() == 1)
+        return applyCovidSchemes(t.at(rows[0]).ksg);
+    rows = select(t, own, [&](const Rule& r) {
+        return ageMatches(r.age, a) && r.isNull(F::NomkId) && r.isIgnoringCase(F::Sh, sh_);
+    });
+    if (rows.size() == 1)
+        return applyCovidSchemes(t.at(rows[0]).ksg);
+    rows = select(t, own, [&](const Rule& r) {
+        return ageMatches(r.age, a) && !r.isNull(F::NomkId) && operations_.contains(r.nomkId) &&
+               r.isIgnoringCase(F::Sh, sh_) && r.blank(F::Frakcii);
+    });
+    if (rows.size() == 1)
+        return applyCovidSchemes(t.at(rows[0]).ksg);
+    QString result;
+    if (rows.empty()) {
+        result = kNone;
+        if (codeBetween(mkb_, u"C00", u"C80.99")) {
+            rows = select(t, t.withMkb(QStringLiteral("C00-C80")),
+                          [&](const Rule& r) { return ageMatches(r.age, a) && r.isIgnoringCase(F::Sh, sh_); });
+            if (!rows.empty())
+                result = t.at(rows[0]).ksg;
+        }
+    }
+    return applyCovidSchemes(result);
+}
+
+// ---------------------------------------------------------------- diagnosis steps
+
+QString KsgGroupingKernel::GroupByDiagnosisSecondary()
+{
+    const KsgGroupingTable& t = table();
+    const QStringList& extras = extraDiagnoses();
+    const std::vector<int> rows =
+        select(t, t.withMkb(mkb_), [&](const Rule& r) { return extraMatch(r, extras) && r.is(F::Sh, sh_); });
+    if (rows.size() < 2)
+        return rows.empty() ? kNone : t.at(rows[0]).ksg;
+    const std::vector<int> withOperation = select(t, rows, [&](const Rule& r) {
+        return !r.isNull(F::NomkId) && operations_.contains(r.nomkId);
+    });
+    return t.at(withOperation.empty() ? rows[0] : withOperation[0]).ksg;
+}
+
+QString KsgGroupingKernel::GroupBySecondaryOperation(int a)
+{
+    const KsgGroupingTable& t = table();
+    QStringList extras = extraDiagnoses();
+    extras.removeAll(mkb_);
+    const std::vector<int> rows = select(t, rowsWithNomkId(operations_), [&](const Rule& r) {
+        return r.blank(F::Mkb) && extraMatch(r, extras) && r.age >= a;
+    });
+    return rows.empty() ? kNone : t.at(rows[0]).ksg;
+}
+
+QString KsgGroupingKernel::GroupByPolytrauma()
+{
+    QStringList diagnoses = extraDiagnoses();
+    diagnoses << mkb_;
+    const std::vector<int> regions = env_.reference->polytrauma().regions(diagnoses);
+    if (regions.size() < 2 || regions[0] != 0)
+        return kNone;
+    if (regions.size() >= 3 || regions[1] == 7)
+        return rules_.polytraumaCode;
+    return kNone;
+}
+
+QString KsgGroupingKernel::GroupByDiagnosis(int a, int d)
+{
+    return diagnosisCascade(a, d, nullptr);
+}
+
+QString KsgGroupingKernel::GroupByDiagnosisScheme(int a, int d, const QString& scheme)
+{
+    return applyCovidSchemes(diagnosisCascade(a, d, &scheme));
+}
+
+QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
+{
+    const KsgGroupingTable& t = table();
+    const std::span<const int> own = t.withMkb(mkb_);
+    const bool withScheme = scheme != nullptr;
+    auto schemeOk = [&](const Rule& r) { return withScheme ? r.is(F::Sh, *scheme) : r.blank(F::Sh); };
+    // Every rule looked at: no further diagnosis, the scheme (or none).
+    auto base = [&](const Rule& r) { return r.blank(F::Mkb2) && mkb3Free(r, true) && schemeOk(r); };
+    // The scheme cascade also asks the age condition of its later look-ups.
+    auto ageIf = [&](const Rule& r) { return !withScheme || ageMatches(r.age, a); };
+    auto zeroClasses = [](const Rule& r) { return r.age == 0 && r.duration == 0 && r.sex == 0; };
+
+    const std::vector<int> counted = select(t, own, [&](const Rule& r) {
+        return r.blank(F::Mkb2) && schemeOk(r) && (!withScheme || mkb3Free(r, true));
+    });
+    if (counted.size() == 1) {
+        const std::vector<int> fit = select(t, own, [&](const Rule& r) {
+            return base(r) && r.blank(F::NomkId) && ageMatches(r.age, a) && sexMatches(r.sex, sex_) &&
+                   durationMatches(r.duration, d);
+        });
+        return fit.size() == 1 ? t.at(fit[0]).ksg : QString();
+    }
+    if (counted.empty())
+        return kNone;
+
+    QString r;
+    const std::vector<int> strict = byAge(t, select(t, own, [&](const Rule& rule) {
+        return base(rule) && rule.blank(F::NomkId) && strictAgeMatches(rule.age, a) &&
+               (!withScheme || rule.duration == d);
+    }));
+    if (!strict.empty())
+        return t.at(strict[0]).ksg;
+
+    const std::vector<int> bySex = select(t, own, [&](const Rule& rule) {
+        return base(rule) && rule.blank(F::NomkId) && rule.sex == sex_ && ageIf(rule);
+    });
+    if (bySex.size() == 1)
+        r = t.at(bySex[0]).ksg;
+    if (!bySex.empty())
+        return r;
+
+    if (d > 0) {
+        const std::vector<int> byDuration = select(t, own, [&](const Rule& rule) {
+            return base(rule) && rule.blank(F::NomkId) && rule.duration == d && ageIf(rule);
+        });
+        if (byDuration.size() == 1)
+            r = t.at(byDuration[0]).ksg;
+    }
+
+    const std::vector<int> anyClass =
+        select(t, own, [&](const Rule& rule) { return base(rule) && zeroClasses(rule) && ageIf(rule); });
+    const std::vector<int> withOperation = select(t, own, [&](const Rule& rule) {
+        return base(rule) && !rule.isNull(F::NomkId) && !rule.nomkId.isEmpty() && ageIf(rule);
+    });
+    if (anyClass.size() == 1 && withOperation.empty())
+        return t.at(anyClass[0]).ksg;
+
+    std::vector<int> operationRules = withOperation;
+    if (rules_.iRulesInOperationDiagnosis && mkbClass_ == QLatin1String("I"))
+        operationRules = merged(operationRules, t.withMkb(QStringLiteral("I.")));
+    operationRules = select(t, operationRules, [&](const Rule& rule) {
+        return base(rule) && !rule.isNull(F::NomkId) && !rule.nomkId.isEmpty() && ageIf(rule);
+    });
+    if (operationRules.empty())
+        return r;
+
+    static const QSet<QString> onkoPseudo = {QStringLiteral("C00-C80"), QStringLiteral("C97"),
+                                             QStringLiteral("D00-D09")};
+    const bool skipOperations = !withScheme && rules_.onkoOperLpuException && onkoPseudo.contains(mkb_) &&
+                                !env_.onkoOperLpu.contains(lpu_);
+    QString best = kNone;
+    double bestKf = 0.0;
+    QString cur = kNone;
+    for (const QString& op : consideredOperations()) {
+        if (!skipOperations)
+            cur = GroupByOperationDiagnosis(op, mkb_, a, d);
+        KeepBetterKsg(cur, best, bestKf);
+    }
+    if (best != kNone)
+        return best;
+
+    const std::vector<int> last = select(t, own, [&](const Rule& rule) {
+        return base(rule) && rule.blank(F::NomkId) && zeroClasses(rule);
+    });
+    if (last.size() == 1)
+        return t.at(last[0]).ksg;
+    if (last.empty() && !(withScheme && rules_.schemeCascadeKeepsWhenNoRule))
+        return kNone;
+    return r;
+}
+
+QString KsgGroupingKernel::GroupByFractions(const QDate& date)
+{
+    const std::optional<int> count = env_.cases->fractions(ksgListKey(movement_.onkSlList));
+    if (!count || *count <= 0)
+        return kNone;
+    const QString band = fractionBand(*count);
+    const KsgGroupingTable& t = table();
+    QString best;
+    double bestKf = 0.0;
+    for (const QString& op : operations_) {
+        const std::span<const int> rows = t.withNomkId(op);
+        std::vector<int> found =
+            select(t, rows, [&](const Rule& r) { return r.is(F::Frakcii, band) && r.is(F::Sh, sh_); });
+        if (found.empty())
+            found = select(t, rows, [&](const Rule& r) { return r.is(F::Frakcii, band) && r.blank(F::Sh); });
+        if (found.empty())
+            found = select(t, rows, [&](const Rule& r) { return r.is(F::Ksg, QStringLiteral("st19.041")) && r.blank(F::Sh); });
+        if (found.size() != 1)
+            continue;
+        const QString& ksg = t.at(found[0]).ksg;
+        const std::optional<double> kf = env_.reference->coefficients().kfAt(ksg, date);
+        if (kf && *kf > bestKf) {
+            best = ksg;
+            bestKf = *kf;
+        }
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------- operation steps
+
+QString KsgGroupingKernel::GroupByOperationDiagnosis(const QString& n, const QString& m, int a, int d)
+{
+    const KsgGroupingTable& t = table();
+    const bool iRules = rules_.iRulesInOperationDiagnosis && startsWith(mkb_, 'I');
+    const std::vector<int> rules = select(t, t.withNomkId(n), [&](const Rule& r) {
+        if (rules_.excludeSt19038 && (r.isNull(F::Ksg) || r.ksg == QLatin1String("st19.038")))
+            return false;
+        return r.is(F::Mkb, m) || (iRules && r.is(F::Mkb, QStringLiteral("I.")));
+    });
+    const std::vector<int> plain = select(t, rules, [](const Rule& r) { return r.blank(F::Sh); });
+    if (plain.size() == 1) {
+        const bool fits = std::any_of(rules.begin(), rules.end(), [&](int i) {
+            const Rule& r = t.at(i);
+            return ageMatches(r.age, a) && sexMatches(r.sex, sex_) && durationMatches(r.duration, d);
+        });
+        return fits ? t.at(plain[0]).ksg : kNone;
+    }
+    if (plain.empty())
+        return kNone;
+    auto any = [&](auto pred) { return std::any_of(rules.begin(), rules.end(), [&](int i) { return pred(t.at(i)); }); };
+    if (any([&](const Rule& r) { return strictAgeMatches(r.age, a); }))
+        return QStringLiteral("6000");
+    if (any([&](const Rule& r) { return r.sex == sex_; }))
+        return QStringLiteral("5000");
+    if (d > 0) {
+        const std::vector<int> byDuration = select(t, rules, [&](const Rule& r) { return r.duration == d; });
+        if (byDuration.size() == 1)
+            return t.at(byDuration[0]).ksg;
+        if (byDuration.size() > 1)
+            return QStringLiteral("4000");
+    }
+    const std::vector<int> anyClass =
+        select(t, rules, [](const Rule& r) { return r.duration == 0 && r.sex == 0 && r.age == 0; });
+    return anyClass.size() == 1 ? t.at(anyClass[0]).ksg : kNone;
+}
+
+QString KsgGroupingKernel::GroupByOperation(const QString& n, int a, int d)
+{
+    const KsgGroupingTable& t = table();
+    const std::span<const int> rows = t.withNomkId(n);
+    const bool cancer = startsWith(mkb_, 'C');
+    auto zeroClasses = [](const Rule& r) { return r.age == 0 && r.duration == 0 && r.sex == 0; };
+
+    QString result;
+    if (rows.size() == 1) {
+        const Rule& r = t.at(rows[0]);
+        const bool diagnosis = r.is(F::Mkb, mkb_) || (r.is(F::Mkb, QStringLiteral("C.")) && cancer) ||
+                               (r.blank(F::Mkb) && r.blank(F::Mkb2) && mkb3Free(r, true));
+        result = ageMatches(r.age, a) && sexMatches(r.sex, sex_) && durationMatches(r.duration, d) && diagnosis
+                     ? r.ksg
+                     : kNone;
+    } else if (rows.empty()) {
+        result = kNone;
+    } else {
+        result = [&]() -> QString {
+            const std::vector<int> strict = byAge(t, select(t, rows, [&](const Rule& r) {
+                return r.blank(F::Mkb) && r.blank(F::Mkb2) && r.blank(F::Sh) && strictAgeMatches(r.age, a);
+            }));
+            if (!strict.empty())
+                return t.at(strict[0]).ksg;
+            const std::vector<int> bySex =
+                select(t, rows, [&](const Rule& r) { return r.blank(F::Mkb) && r.sex == sex_; });
+            if (bySex.size() == 1)
+                return t.at(bySex[0]).ksg;
+            if (bySex.size() > 1)
+                return {};
+            if (d > 0) {
+                const std::vector<int> byDuration = select(t, rows, [&](const Rule& r) {
+                    return r.blank(F::Mkb) && r.blank(F::Mkb2) && r.duration == d;
+                });
+                if (byDuration.size() == 1)
+                    return t.at(byDuration[0]).ksg;
+                if (byDuration.size() > 1)
+                    return {};
+            }
+            const std::vector<int> anyClass =
+                select(t, rows, [&](const Rule& r) { return zeroClasses(r) && r.blank(F::Mkb2); });
+            if (anyClass.size() == 1 && t.at(anyClass[0]).blank(F::Mkb))
+                return t.at(anyClass[0]).ksg;
+
+            const bool iClass = rules_.iRulesInOperation && startsWith(mkb_, 'I');
+            const std::vector<int> diagnosisRules = select(t, rows, [&](const Rule& r) {
+                return r.blank(F::Mkb2) && (r.is(F::Mkb, mkb_) || (cancer && r.is(F::Mkb, QStringLiteral("C."))) ||
+                                            (iClass && r.is(F::Mkb, QStringLiteral("I."))));
+            });
+            if (diagnosisRules.empty()) {
+                const std::vector<int> single =
+                    select(t, rows, [&](const Rule& r) { return zeroClasses(r) && r.blank(F::Mkb); });
+                return single.size() == 1 ? t.at(single[0]).ksg : kNone;
+            }
+            const bool youngAdult = rules_.youngAdultRuleAfter.isValid() && caseDate_.isValid() &&
+                                    caseDate_ > rules_.youngAdultRuleAfter && rawAgeGroup_ == 7 &&
+                                    n == QLatin1String("A25.30.014") && isYoungAdultOncologyDiagnosis(mkb_);
+            const QString exact = GroupByOperationDiagnosis(n, mkb_, youngAdult ? 5 : a, d);
+            const QString cls = cancer ? GroupByOperationDiagnosis(n, QStringLiteral("C."), a, d) : kNone;
+            if (exact == kNone)
+                return cls;
+            if (cls == kNone)
+                return exact;
+            QString best = exact;
+            double bestKf = GetKf(exact);
+            KeepBetterKsg(cls, best, bestKf);
+            return best;
+        }();
+    }
+    return result.isEmpty() ? kNone : result;
+}
+
+QString KsgGroupingKernel::GroupByOperations(int a, int d)
+{
+    QString best = kNone;
+    double bestKf = 0.0;
+    for (const QString& op : operations_) {
+        const QString cur = GroupByOperation(op, a, d);
+        KeepBetterKsg(cur, best, bestKf);
+        appendCandidate(cur);
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------- second KSG
+
+QString KsgGroupingKernel::GetObstetricKsg2()
+{
+    const KsgGroupingTable& t = table();
+    std::vector<const KsgCaseMovement*> movements;
+    QDate latest;
+    for (const KsgCaseMovement& m : caseMovements()) {
+        if (m.prof == QLatin1String("90"))
+            continue;
+        movements.push_back(&m);
+        if (m.dateIn.isValid() && (!latest.isValid() || m.dateIn > latest))
+            latest = m.dateIn;
+    }
+    static const QSet<QString> profiles = {QStringLiteral("102"), QStringLiteral("105"), QStringLiteral("33")};
+    const std::span<const int> pregnancyRules = t.withKsg(rules_.obstetricKsg);
+    auto rowsWhere = [&](auto pred) {
+        int count = 0;
+        for (const KsgCaseMovement* m : movements) {
+            if (!m->dateIn.isValid() || m->dateIn == latest || !pred(*m))
+                continue;
+            if (rules_.obstetricProfiles && !profiles.contains(m->prof))
+                continue;
+            for (int i : pregnancyRules)
+                if (t.at(i).is(F::Mkb, m->mkb))
+                    ++count;
+        }
+        return count;
+    };
+    if (rowsWhere([](const KsgCaseMovement& m) { return m.kdfact && *m.kdfact >= 6; }) == 1)
+        return rules_.obstetricKsg;
+    static const QSet<QString> shortPathology = {QStringLiteral("O14.1"), QStringLiteral("O34.2"),
+                                                 QStringLiteral("O36.3"), QStringLiteral("O36.4"),
+                                                 QStringLiteral("O42.2")};
+    if (rowsWhere([](const KsgCaseMovement& m) {
+            return m.kdfact && *m.kdfact >= 2 && shortPathology.contains(m.mkb);
+        }) == 1)
+        return rules_.obstetricKsg;
+    return kNone;
+}
+
+} // namespace taven

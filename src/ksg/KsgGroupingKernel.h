@@ -1,0 +1,187 @@
+#pragma once
+// The grouping kernel: the per-movement grouper of 2024 with the switches in
+// which the per-movement groupers of the other periods differ from it. A
+// period's grouper is a small class over the kernel that sets its rules
+// (KsgKernelRules) and, where a period's step has a shape of its own,
+// overrides that step (the steps are virtual).
+
+#include "ksg/KsgGrouper.h"
+
+#include <QSet>
+
+#include <span>
+#include <vector>
+
+namespace taven {
+
+// Pseudo-diagnosis fall-backs of the therapeutic step, tried in the order
+// given while no therapeutic KSG is found.
+enum class KsgFallback {
+    C00_C80,    // C0..C8 between C00 and C80.99: "C00-C80"
+    D00_D09,    // D0..D8 between D00 and D09.99: "D00-D09"
+    D00_D09_D0, // D with second character 0: "D00-D09"
+    C81_C96,    // C between C81 and C96.99: "C81-C96" with the scheme
+    D45_D47,    // D between D45 and D47.99: "D45-D47" with the scheme
+    CClass,     // any C: "C."
+    IClass,     // I0..I8: "I."
+    Q20_Q28,    // Q0..Q8 between Q20 and Q28.99: "Q20-Q28", no operations
+};
+
+struct KsgKernelRules {
+    // Grouping table; from laterTableFrom on (CaseDate) laterGroupingTable.
+    const char* groupingTable = nullptr;
+    const char* laterGroupingTable = nullptr;
+    QDate laterTableFrom;
+
+    QDate keepBetterDate; // KeepBetterKsg weighs coefficients valid on this day
+    QDate fractionsDate;  // GroupByFractions weighs coefficients valid on this day
+    QDate kfDate;         // GetKf reads on this day; invalid: on CaseDate
+
+    // Age groups 1 to 7 with 7 (18 to 21 years) folded to 6; else 1 to 6.
+    bool youngAdults = true;
+    // The service "A25.30.014" looks a young adult with a listed diagnosis up
+    // as a child for CaseDate after this day; invalid: never.
+    QDate youngAdultRuleAfter;
+
+    enum class Duration { FourClasses, ShortStay };
+    Duration duration = Duration::FourClasses;
+    bool durationByIDiagnosis = true;   // movements with the same I diagnosis are related
+    bool durationByHaemRanges = true;   // ... and with the same D45-D47 or C81-C96 diagnosis
+
+    // Where rules must have an empty mkb3: everywhere the 2024 steps say so,
+    // everywhere but the diagnosis cascades and the single-rule operation
+    // look-up, or nowhere.
+    enum class Mkb3 { Tested, NotInCascades, Ignored };
+    Mkb3 mkb3 = Mkb3::Tested;
+
+    bool onkoOperLpuException = true;         // C00-C80, C97, D00-D09 operations only at OnkoOperLpu
+    bool schemeCascadeKeepsWhenNoRule = true; // last look-up of the scheme cascade: none keeps the result
+    bool skipSuptSchemes = true;              // drug schemes "supt..." take no part
+    bool excludeSt19038 = true;               // in GroupByOperationDiagnosis
+    bool iRulesInOperationDiagnosis = true;   // "I." rules in the cascade's operation step
+    bool iRulesInOperation = true;            // "I." rules in GroupByOperation
+    bool st38Rule = true;                     // "st38.001" only in profile 116
+    bool polytraumaFirst = false;             // GroupByPolytrauma before the diagnosis steps
+    QString polytraumaCode = QStringLiteral("st29.007");
+    bool secondarySchemeTest = true;          // diagnosis cascade skipped when the secondary scheme repeats the scheme KSG
+    bool mergeExceptions = true;              // "st36.012" never over a result, "st19.105" never replaced
+    std::vector<KsgFallback> fallbacks;
+    bool congenitalHeartOperations = true;    // Q20-Q28 with the operations, whatever was found
+
+    QSet<QString> surgicalFirst;  // R1: the surgical candidate goes first
+    QSet<QString> schemeOverride; // R2: a scheme KSG replaces the result's code
+    bool surgicalSt36Override = true; // surgical st36.009..011 becomes the result's code
+    bool st36017Override = true;      // scheme st36.017 replaces a result st24.002
+
+    QString obstetricKsg = QStringLiteral("st02.001"); // second KSG of a delivery case
+    bool obstetricProfiles = true;                     // only movements of profiles 102, 105, 33
+
+    // The rules of 2024 (table and dates of 2024 included).
+    static KsgKernelRules of2024();
+};
+
+class KsgGroupingKernel : public KsgGrouper {
+public:
+    void Execute() override;
+    QString GetObstetricKsg2() override;
+
+    int AgeGroup() const { return ageGroup_; }
+    int RawAgeGroup() const { return rawAgeGroup_; }
+    const std::vector<TKsg>& Candidates() const { return candidates_; }
+    const QStringList& Operations() const { return operations_; }
+
+protected:
+    using Rule = KsgGroupingRule;
+
+    KsgGroupingKernel(const KsgEnvironment& env, KsgKernelRules rules, const QString& lpu, int indef,
+                      const QDate& date, int sex);
+
+    const KsgKernelRules& rules() const { return rules_; }
+
+    // The steps of Execute, in order; a period overrides the ones it changes.
+    virtual void prepareRun();
+    virtual void schemeStep();
+    virtual void therapeuticStep();
+    virtual void surgicalStep();
+    virtual void orderCandidates();
+    virtual void finalOverrides();
+
+    // Inputs and classes.
+    void LoadMovement();
+    void LoadOperations();
+    virtual int GetAgeGroup();
+    virtual int GetDurationGroup();
+
+    // Coefficients and the final choice.
+    double GetKf(const QString& code);
+    void KeepBetterKsg(const QString& code, QString& best, double& bestKf);
+    bool HasException(const QString& code);
+    void AddCandidate(const TKsg& ksg) { candidates_.push_back(ksg); }
+    int IndexOfCandidate(const QString& code) const;
+    TKsg ChooseCandidate();
+
+    // Grouping steps.
+    virtual QString GroupByScheme();
+    virtual QString GroupBySchemeSecondary();
+    virtual QString GroupByDiagnosisSecondary();
+    virtual QString GroupBySecondaryOperation(int ageGroup);
+    virtual QString GroupByPolytrauma();
+    QString GroupByDiagnosis(int ageGroup, int durationClass);
+    QString GroupByDiagnosisScheme(int ageGroup, int durationClass, const QString& scheme);
+    QString GroupByFractions(const QDate& date);
+    QString GroupByOperationDiagnosis(const QString& operation, const QString& diagnosis, int ageGroup,
+                                      int durationClass);
+    QString GroupByOperation(const QString& operation, int ageGroup, int durationClass);
+    QString GroupByOperations(int ageGroup, int durationClass);
+
+    // Helpers for the steps.
+    const KsgGroupingTable& table();
+    const std::vector<KsgCaseMovement>& caseMovements();
+    const QStringList& extraDiagnoses();
+    // The movement's operations and, for an I diagnosis, those of the case's
+    // movements with the same diagnosis; a failed read is shown to the user
+    // and gives none.
+    QStringList consideredOperations();
+    // Rows of the rules of any of the codes, in stored order.
+    std::vector<int> rowsWithNomkId(const QStringList& codes);
+    bool extraMatch(const Rule& r, const QStringList& extras) const;
+    bool mkb3Free(const Rule& r, bool cascade) const;
+    QString applyCovidSchemes(const QString& found) const;
+    void appendCandidate(const QString& code) const;
+    static bool noneOrEmpty(const QString& code) { return code.isEmpty() || code == QLatin1String("0"); }
+    QString therapeuticFallback(KsgFallback fallback, int ageGroup, int durationClass, bool& tried);
+    // Runs f with Mkb set to a pseudo-diagnosis and puts Mkb back.
+    template <typename F>
+    QString withPseudoDiagnosis(const QString& pseudo, F f);
+
+    KsgKernelRules rules_;
+    QStringList operations_; // OperCodes without the quotes
+    std::vector<TKsg> candidates_;
+    TKsg therapeutic_;
+    TKsg surgical_;
+    int ageGroup_ = 0;
+    int rawAgeGroup_ = 0;
+    int durationClass_ = 0;
+
+private:
+    QString diagnosisCascade(int ageGroup, int durationClass, const QString* scheme);
+
+    const KsgGroupingTable* table_ = nullptr;
+    std::optional<std::vector<KsgCaseMovement>> caseMovements_;
+    std::optional<QStringList> extraDiagnoses_;
+};
+
+template <typename F>
+QString KsgGroupingKernel::withPseudoDiagnosis(const QString& pseudo, F f)
+{
+    const QString real = mkb_;
+    mkb_ = pseudo;
+    struct Restore {
+        QString& field;
+        QString value;
+        ~Restore() { field = value; }
+    } restore{mkb_, real};
+    return f();
+}
+
+} // namespace taven

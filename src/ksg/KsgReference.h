@@ -1,0 +1,147 @@
+#pragma once
+// The grouping reference data in memory: a period's grouping rules with the
+// indexes the look-ups need, the KSG coefficients (SPR_KSG), the exception
+// pairs and the polytrauma regions. These tables are read only, so a run over
+// many movements loads each of them once (KsgReferenceCache).
+
+#include <QDate>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <climits>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace taven {
+
+// A stored null in an integer criterion: it matches nothing, as in SQL.
+inline constexpr int kNullCriterion = INT_MIN;
+
+// One grouping rule. Texts carry no trailing blanks (stored texts compare
+// that way); a null text is flagged and equals nothing, not even "".
+struct KsgGroupingRule {
+    enum Field : unsigned { Ksg = 1, Mkb = 2, Mkb2 = 4, Mkb3 = 8, NomkId = 16, Sh = 32, Frakcii = 64 };
+
+    QString ksg, mkb, mkb2, mkb3, nomkId, sh, frakcii;
+    int age = 0;
+    int sex = 0;
+    int duration = 0; // duration_of_treatment
+    unsigned nulls = 0;
+
+    const QString& text(Field f) const;
+    bool isNull(Field f) const { return (nulls & f) != 0; }
+    bool blank(Field f) const { return !isNull(f) && text(f).isEmpty(); }
+    bool is(Field f, const QString& value) const { return !isNull(f) && text(f) == value; }
+    bool isIgnoringCase(Field f, const QString& value) const;
+};
+
+class KsgGroupingTable {
+public:
+    KsgGroupingTable() = default;
+    explicit KsgGroupingTable(std::vector<KsgGroupingRule> rules);
+
+    const std::vector<KsgGroupingRule>& rules() const { return rules_; }
+    const KsgGroupingRule& at(int row) const { return rules_[static_cast<size_t>(row)]; }
+
+    // Row numbers in stored order.
+    std::span<const int> withMkb(const QString& mkb) const { return find(byMkb_, mkb); }
+    std::span<const int> withNomkId(const QString& code) const { return find(byNomk_, code); }
+    std::span<const int> withKsg(const QString& ksg) const { return find(byKsg_, ksg); }
+    std::span<const int> withShIgnoringCase(const QString& sh) const { return find(byShUpper_, sh.toUpper()); }
+
+private:
+    using Index = QHash<QString, std::vector<int>>;
+    static std::span<const int> find(const Index& index, const QString& key);
+
+    std::vector<KsgGroupingRule> rules_;
+    Index byMkb_, byNomk_, byKsg_, byShUpper_;
+};
+
+struct KsgCoefficientRow {
+    QString ksg;
+    double kf = 0.0;
+    int ksgGroup = 0;
+    QDate dateBegin, dateEnd;
+};
+
+class KsgCoefficientTable {
+public:
+    KsgCoefficientTable() = default;
+    explicit KsgCoefficientTable(std::vector<KsgCoefficientRow> rows);
+    // kf of the first row of the code whose validity holds the date (both
+    // ends included); none when there is no such row.
+    std::optional<double> kfAt(const QString& code, const QDate& date) const;
+
+private:
+    QHash<QString, std::vector<KsgCoefficientRow>> byKsg_;
+};
+
+struct KsgExceptionRow {
+    QString ksgMkb;  // the KSG found as a candidate
+    QString ksgNomk; // its partner
+    QDate dateBegin, dateEnd;
+};
+
+class KsgExceptionTable {
+public:
+    KsgExceptionTable() = default;
+    explicit KsgExceptionTable(std::vector<KsgExceptionRow> rows);
+    // Rows of the KSG valid at the date, in stored order.
+    std::vector<const KsgExceptionRow*> rowsAt(const QString& ksg, const QDate& date) const;
+
+private:
+    QHash<QString, std::vector<KsgExceptionRow>> byKsg_;
+};
+
+struct KsgPolytraumaRow {
+    QString mkb;
+    int obl = 0; // body region
+};
+
+class KsgPolytraumaTable {
+public:
+    KsgPolytraumaTable() = default;
+    explicit KsgPolytraumaTable(std::vector<KsgPolytraumaRow> rows);
+    // Distinct regions of the diagnoses, ascending.
+    std::vector<int> regions(const QStringList& diagnoses) const;
+
+private:
+    QHash<QString, std::vector<int>> byMkb_;
+};
+
+// Loads each reference table from the database on first use and keeps it.
+// Tests may set the tables by hand instead. A failed load throws
+// KsgDataError and is tried again on the next use.
+class KsgReferenceCache {
+public:
+    KsgReferenceCache() = default;
+    explicit KsgReferenceCache(QSqlDatabase db) : db_(std::move(db)) {}
+
+    // table: one of the grouping-table names of ksg/KsgTables.h.
+    const KsgGroupingTable& groupingTable(const char* table);
+    const KsgCoefficientTable& coefficients();
+    const KsgExceptionTable& exceptions();
+    const KsgPolytraumaTable& polytrauma();
+
+    void setGroupingTable(const char* table, std::vector<KsgGroupingRule> rules);
+    void setCoefficients(std::vector<KsgCoefficientRow> rows);
+    void setExceptions(std::vector<KsgExceptionRow> rows);
+    void setPolytrauma(std::vector<KsgPolytraumaRow> rows);
+
+    // Forget every loaded table (after the reference data changed).
+    void clear();
+
+private:
+    QSqlDatabase db_;
+    std::map<std::string, KsgGroupingTable> grouping_;
+    std::optional<KsgCoefficientTable> coefficients_;
+    std::optional<KsgExceptionTable> exceptions_;
+    std::optional<KsgPolytraumaTable> polytrauma_;
+};
+
+} // namespace taven
