@@ -14,6 +14,9 @@
 
 namespace taven {
 
+// What the program shows before it ends when the connection cannot be made.
+inline constexpr const char* ConnectionFailedMessage = "Не удается установить соединение с базой ";
+
 // DatabaseLogin (platform/DatabaseLogin.h): an empty user means SYSDBA, which
 // an embedded database takes without a password. The password goes to the
 // connection only, never into a message or a log.

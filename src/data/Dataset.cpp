@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <climits>
 #include <cmath>
 
 namespace taven {
@@ -541,6 +542,7 @@ void Dataset::close()
     emitReset();
     if (!m_controlsDisabled)
         emit stateChanged();
+    notifyDetails();  // they show no rows now
 }
 
 void Dataset::refresh()
@@ -731,14 +733,15 @@ const QVector<QVariant>& Dataset::rowValues() const
         return m_buffer;
     if (m_current < 0 || m_current >= int(m_rows.size()))
         return none;
-    if (!m_rows[m_current].calculated)
-        calculate(m_current);
     return m_rows[m_current].values;
 }
 
 QVariant Dataset::valueOf(int index) const
 {
     checkField(index);
+    if (!m_context && !isEditing() && m_fields[index].calculated && m_current >= 0 &&
+        m_current < int(m_rows.size()) && !m_rows[m_current].calculated)
+        calculate(m_current);
     const QVector<QVariant>& values = rowValues();
     return index < values.size() ? values[index] : QVariant();
 }
@@ -762,7 +765,7 @@ QVariant Dataset::valueAt(int row, int column) const
         return m_buffer.value(column);
     if (row < 0 || row >= int(m_rows.size()))
         return QVariant();
-    if (!m_rows[row].calculated)
+    if (m_fields[column].calculated && !m_rows[row].calculated)
         calculate(row);
     return m_rows[row].values[column];
 }
@@ -832,7 +835,8 @@ QVariant Dataset::convert(const QVariant& value, int index) const
         } else {
             n = value.toLongLong(&ok);
         }
-        if (!ok)
+        if (!ok || (t == QMetaType::Int && (n < INT_MIN || n > INT_MAX)) ||
+            (t == QMetaType::Short && (n < SHRT_MIN || n > SHRT_MAX)))
             return bad();
         QVariant out(n);
         out.convert(QMetaType(t));

@@ -236,6 +236,11 @@ TEST_F(DatasetTest, DetailFollowsTheMastersCurrentRow)
     items.next();
     EXPECT_EQ(stored(QStringLiteral("SELECT TXT FROM PART WHERE ITEM_ID = 1 AND N = 1")).toString(),
               QStringLiteral("изменено"));
+
+    // A closed master leaves its detail without rows.
+    items.close();
+    EXPECT_TRUE(parts.isActive());
+    EXPECT_EQ(parts.recordCount(), 0);
 }
 
 TEST_F(DatasetTest, FieldRulesValidateChangeAndSetText)
@@ -278,6 +283,12 @@ TEST_F(DatasetTest, FieldRulesValidateChangeAndSetText)
     EXPECT_DOUBLE_EQ(items.field(QStringLiteral("PRICE")).asDouble(), 1.75);
     items.setText(QStringLiteral("NOTE"), QString());
     EXPECT_TRUE(items.field(QStringLiteral("NOTE")).isNull());
+    // Whole numbers: a text or a real is taken, a value out of range is not.
+    items.setValue(QStringLiteral("QTY"), 2.5);
+    EXPECT_EQ(items.field(QStringLiteral("QTY")).value(), QVariant(2));  // halves to the even neighbour
+    EXPECT_THROW(items.setValue(QStringLiteral("QTY"), qint64(3000000000)), DataError);
+    EXPECT_THROW(items.setText(QStringLiteral("QTY"), QStringLiteral("12a")), DataError);
+    EXPECT_EQ(items.field(QStringLiteral("QTY")).value(), QVariant(2));
 }
 
 TEST_F(DatasetTest, AssigningOutsideEditIsRefused)
@@ -308,6 +319,11 @@ TEST_F(DatasetTest, CalculatedFieldsAreWorkedOutAndNeverStored)
     const int before = calculations;
     items.field(QStringLiteral("TOTAL")).asDouble();
     EXPECT_EQ(calculations, before);  // worked out once per row, not per read
+    ASSERT_TRUE(items.locate(QStringLiteral("NAME"), QStringLiteral("Гипс")));
+    EXPECT_EQ(calculations, before);  // searching stored fields works out nothing
+    EXPECT_DOUBLE_EQ(items.field(QStringLiteral("TOTAL")).asDouble(), 0.0);
+    EXPECT_EQ(calculations, before + 1);
+    items.first();
 
     items.edit();
     items.setValue(QStringLiteral("QTY"), 2);
