@@ -3,6 +3,12 @@
 // its own temporary folder from the schema (or a script of the test), opened
 // on a connection of its own with the run's one transaction, and removed with
 // everything at the end. Never shared between test programs.
+//
+// Creating one takes a fraction of a second (the schema is applied with
+// asynchronous writes). A suite that wants one database for all its tests
+// keeps a static std::unique_ptr<TempDatabase> made in SetUpTestSuite and
+// ends every test with connection().rollbackRestart(); under CTest each test
+// runs in a process of its own anyway.
 
 #include "data/Connection.h"
 
