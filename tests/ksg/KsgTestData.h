@@ -11,6 +11,20 @@
 #include <QHash>
 
 #include <memory>
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace taven {
+inline void PrintTo(const TKsg& ksg, std::ostream* os)
+{
+    *os << "(" << ksg.Code.toStdString() << ", " << ksg.Kf << ")";
+}
+} // namespace taven
 
 namespace taven::test {
 
