@@ -392,12 +392,6 @@ const DatasetDef kDatasets[] = {
     scratch("Query102"), scratch("Query103"), scratch("Query104"), scratch("Query105"), scratch("pac"),
     scratch("pac1"), scratch("pacv"), scratch("pac_dvij"), scratch("Query3", true), scratch("Query4", true),
     scratch("Query8", true), scratch("SprQuery", false, false, "SprQuerySource"),
-    [] {
-        DatasetDef d;
-        d.name = "tab1";
-        d.kind = K::DbfFile;
-        return d;
-    }(),
 };
 
 QStringList splitList(const char* text)

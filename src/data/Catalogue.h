@@ -39,7 +39,6 @@ enum class DatasetKind {
     Query,    // defined by a statement
     Table,    // one table whole, or the part its master link selects
     Scratch,  // no fixed statement: its users set one
-    DbfFile,  // a dBASE file of the program folder, no database
 };
 
 struct DatasetDef {
@@ -61,7 +60,7 @@ struct DatasetDef {
     QStringList keyFields() const;
     // The statement the dataset opens: the query's own, or for a table object
     // its declared stored fields (or every column) with the master condition
-    // and the order. Empty for scratch queries and the DBF file.
+    // and the order. Empty for scratch queries.
     QString statement() const;
     const FieldDef* field(QStringView fieldName) const;
 };

@@ -5,6 +5,7 @@
 
 #include "data/Connection.h"
 #include "data/Dataset.h"
+#include "data/TDMDatasets.h"
 
 namespace taven {
 
@@ -42,6 +43,7 @@ public:
     // what it needs before it calls into another subsystem.
     Dataset Query;
     Dataset Query1;
+    TDMDatasets sets{*this};  // every other named dataset, with its rules
 };
 
 } // namespace taven
