@@ -110,6 +110,8 @@ void KsgGroupingKernel::Execute()
 
 void KsgGroupingKernel::prepareRun()
 {
+    if (!env_.reference || !env_.cases)
+        throw KsgDataError(QStringLiteral("No grouping data source"));
     therapeutic_ = TKsg();
     surgical_ = TKsg();
     table_ = &table();
@@ -310,6 +312,8 @@ void KsgGroupingKernel::finalOverrides()
 const KsgGroupingTable& KsgGroupingKernel::table()
 {
     if (!table_) {
+        if (!env_.reference)
+            throw KsgDataError(QStringLiteral("No grouping data source"));
         const bool later = rules_.laterGroupingTable && rules_.laterTableFrom.isValid() &&
                            caseDate_.isValid() && caseDate_ >= rules_.laterTableFrom;
         table_ = &env_.reference->groupingTable(later ? rules_.laterGroupingTable : rules_.groupingTable);
@@ -344,8 +348,11 @@ void KsgGroupingKernel::LoadOperations()
 
 const std::vector<KsgCaseMovement>& KsgGroupingKernel::caseMovements()
 {
-    if (!caseMovements_)
+    if (!caseMovements_) {
+        if (!env_.cases)
+            throw KsgDataError(QStringLiteral("No grouping data source"));
         caseMovements_ = env_.cases->movements(lpu_, indef_);
+    }
     return *caseMovements_;
 }
 
@@ -392,6 +399,8 @@ QStringList KsgGroupingKernel::consideredOperations()
                 if (m.prof != QLatin1String("90") && m.mkb == mkb_)
                     codes += env_.cases->operations(m.operListId);
     } catch (const KsgDataError& e) {
+        if (!rules_.operationReadFailureShown)
+            throw;
         if (env_.dialogs)
             env_.dialogs->message(e.text(), MessageKind::Error);
         return {};

@@ -3,7 +3,16 @@
 // which the per-movement groupers of the other periods differ from it. A
 // period's grouper is a small class over the kernel that sets its rules
 // (KsgKernelRules) and, where a period's step has a shape of its own,
-// overrides that step (the steps are virtual).
+// overrides that step (the steps are virtual). The grouper of 2023, say:
+//
+//   KsgKernelRules r = KsgKernelRules::of2024();
+//   r.groupingTable = ksg_tables::Grouping202301;
+//   r.keepBetterDate = r.fractionsDate = QDate(2023, 1, 1);
+//   r.mkb3 = KsgKernelRules::Mkb3::NotInCascades;
+//   r.onkoOperLpuException = false;
+//   r.schemeCascadeKeepsWhenNoRule = false;
+//
+// A period that offers SetKSG overrides it (result_.Code = code; true).
 
 #include "ksg/KsgGrouper.h"
 
@@ -55,6 +64,7 @@ struct KsgKernelRules {
     Mkb3 mkb3 = Mkb3::Tested;
 
     bool onkoOperLpuException = true;         // C00-C80, C97, D00-D09 operations only at OnkoOperLpu
+    bool operationReadFailureShown = true;    // a failed read of the operations considered is shown, not fatal
     bool schemeCascadeKeepsWhenNoRule = true; // last look-up of the scheme cascade: none keeps the result
     bool skipSuptSchemes = true;              // drug schemes "supt..." take no part
     bool excludeSt19038 = true;               // in GroupByOperationDiagnosis
@@ -126,13 +136,15 @@ protected:
     virtual QString GroupByDiagnosisSecondary();
     virtual QString GroupBySecondaryOperation(int ageGroup);
     virtual QString GroupByPolytrauma();
-    QString GroupByDiagnosis(int ageGroup, int durationClass);
-    QString GroupByDiagnosisScheme(int ageGroup, int durationClass, const QString& scheme);
-    QString GroupByFractions(const QDate& date);
-    QString GroupByOperationDiagnosis(const QString& operation, const QString& diagnosis, int ageGroup,
-                                      int durationClass);
-    QString GroupByOperation(const QString& operation, int ageGroup, int durationClass);
-    QString GroupByOperations(int ageGroup, int durationClass);
+    virtual QString GroupByDiagnosis(int ageGroup, int durationClass);
+    virtual QString GroupByDiagnosisScheme(int ageGroup, int durationClass, const QString& scheme);
+    virtual QString GroupByFractions(const QDate& date);
+    virtual QString GroupByOperationDiagnosis(const QString& operation, const QString& diagnosis, int ageGroup,
+                                              int durationClass);
+    virtual QString GroupByOperation(const QString& operation, int ageGroup, int durationClass);
+    virtual QString GroupByOperations(int ageGroup, int durationClass);
+    // The diagnosis cascade of both; scheme null: without a scheme.
+    QString diagnosisCascade(int ageGroup, int durationClass, const QString* scheme);
 
     // Helpers for the steps.
     const KsgGroupingTable& table();
@@ -140,7 +152,7 @@ protected:
     const QStringList& extraDiagnoses();
     // The movement's operations and, for an I diagnosis, those of the case's
     // movements with the same diagnosis; a failed read is shown to the user
-    // and gives none.
+    // and gives none (or ends the run where the period says so).
     QStringList consideredOperations();
     // Rows of the rules of any of the codes, in stored order.
     std::vector<int> rowsWithNomkId(const QStringList& codes);
@@ -164,8 +176,6 @@ protected:
     int durationClass_ = 0;
 
 private:
-    QString diagnosisCascade(int ageGroup, int durationClass, const QString* scheme);
-
     const KsgGroupingTable* table_ = nullptr;
     std::optional<std::vector<KsgCaseMovement>> caseMovements_;
     std::optional<QStringList> extraDiagnoses_;

@@ -142,5 +142,10 @@ TEST(KsgPeriods, GrouperReleasedWithoutExecuteGivesZero)
     EXPECT_EQ(grouper->GetKSG(), QStringLiteral("0"));
     EXPECT_EQ(grouper->Result().Kf, 0.0);
     EXPECT_FALSE(grouper->SetKSG("st36.003.018"));
+    // Without any data source the run still ends quietly with "0".
+    grouper->setMovement(KsgMovement());
+    EXPECT_NO_THROW(grouper->Execute());
+    EXPECT_EQ(grouper->GetKSG(), QStringLiteral("0"));
+    EXPECT_THROW(grouper->GetObstetricKsg2(), KsgDataError);
     EXPECT_EQ(createGrouper(KsgPeriod::None, KsgEnvironment(), "001", 1, QDate(2016, 3, 1), 1), nullptr);
 }

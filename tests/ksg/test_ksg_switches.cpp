@@ -158,3 +158,21 @@ TEST(KsgKernelSwitches, LastLookUpOfTheSchemeCascade)
         EXPECT_EQ(g->GetKSG(), keeps ? QStringLiteral("st19.061") : QStringLiteral("0"));
     }
 }
+
+TEST(KsgKernelSwitches, FailedReadOfTheOperationsConsideredEndsTheRunWhereNotShown)
+{
+    for (const bool shown : {true, false}) {
+        GroupingFixture f;
+        f.setDiagnosis("I21.0");
+        f.stay->movementRows.push_back({"30", "I21.0", QDate(2024, 6, 1), QDate(2024, 6, 10), 9, 5});
+        f.stay->failOperationsOfList = 5;
+        f.rules = {RuleOf("st13.001").mkb("I21.0"), RuleOf("st13.002").mkb("I21.0").nomk("A1")};
+        f.kf("st13.001", 1.0);
+        KsgKernelRules rules = KsgKernelRules::of2024();
+        rules.operationReadFailureShown = shown;
+        auto g = f.open(rules);
+        g->Execute();
+        EXPECT_EQ(g->GetKSG(), shown ? QStringLiteral("st13.001") : QStringLiteral("0"));
+        EXPECT_EQ(f.dialogs.shown.size(), shown ? 1 : 0);
+    }
+}
