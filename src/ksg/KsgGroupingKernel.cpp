@@ -712,7 +712,8 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
         return r;
 
     if (d > 0) {
-        const std::vector<int> byDuration = select(t, own, [&](const Rule& rule) {
+        const std::span<const int> rows = rules_.durationLookupUpperCase ? t.withMkb(mkb_.toUpper()) : own;
+        const std::vector<int> byDuration = select(t, rows, [&](const Rule& rule) {
             return base(rule) && rule.blank(F::NomkId) && rule.duration == d && ageIf(rule);
         });
         if (byDuration.size() == 1)

@@ -65,6 +65,7 @@ struct KsgKernelRules {
 
     bool onkoOperLpuException = true;         // C00-C80, C97, D00-D09 operations only at OnkoOperLpu
     bool operationReadFailureShown = true;    // a failed read of the operations considered is shown, not fatal
+    bool durationLookupUpperCase = false;     // the cascade's duration look-up takes the diagnosis in capitals
     bool schemeCascadeKeepsWhenNoRule = true; // last look-up of the scheme cascade: none keeps the result
     bool skipSuptSchemes = true;              // drug schemes "supt..." take no part
     bool excludeSt19038 = true;               // in GroupByOperationDiagnosis
