@@ -1,0 +1,1550 @@
+#include "data/Startup.h"
+
+#include "data/DM.h"
+#include "data/DataError.h"
+#include "data/Dataset.h"
+#include "data/RefImport.h"
+#include "data/SharedHelpers.h"
+#include "data/SqlFolders.h"
+#include "data/SqlScript.h"
+#include "platform/DatabaseLogin.h"
+#include "platform/ProcessRunner.h"
+#include "platform/ProgramState.h"
+#include "platform/SettingsIni.h"
+#include "platform/UserDialogs.h"
+#include "platform/workbook/ReportTemplates.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace taven {
+
+namespace {
+
+QString text(const std::exception& e)
+{
+    if (const auto* d = dynamic_cast<const DataError*>(&e))
+        return d->text();
+    return QString::fromUtf8(e.what());
+}
+
+// Names of the seed organisations belong to the installation; these stand in.
+QString seedFullName(const QString& code)
+{
+    return QStringLiteral("Медицинская организация ") + code;
+}
+
+QString seedShortName(const QString& code)
+{
+    return QStringLiteral("МО ") + code;
+}
+
+const QString kCompany0Name = QStringLiteral("ЛУНДА ЮТГ");
+const QString kCompany3Name = QStringLiteral("СТРАХОВАЯ МЕДИЦИНСКАЯ ОРГАНИЗАЦИЯ 3");
+
+// The body of a procedure as the server keeps it: the text after AS.
+QString procedureBody(const QString& statement)
+{
+    static const QRegularExpression as(QStringLiteral("\\bAS\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = as.match(statement);
+    return m.hasMatch() ? statement.mid(m.capturedEnd()) : QString();
+}
+
+QString procedureStatement(const QString& name)
+{
+    static const QStringList statements = splitSqlScript(schemaScript());
+    const QRegularExpression head(
+        QStringLiteral("^\\s*CREATE\\s+OR\\s+ALTER\\s+PROCEDURE\\s+%1\\b").arg(name),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& s : statements)
+        if (head.match(s).hasMatch())
+            return s;
+    throw DataError(QStringLiteral("Нет текста процедуры ") + name);
+}
+
+bool labelOpensGridColumn(const QString& label)
+{
+    if (label.isEmpty())
+        return false;
+    const QChar c = label.front();
+    // digits, the Cyrillic letters А..я of code page 1251 (0xC0..0xFF), "№"
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.unicode() >= 0x0410 && c.unicode() <= 0x044F) ||
+           c.unicode() == 0x2116;
+}
+
+} // namespace
+
+// ---- the list of steps ---------------------------------------------------------
+
+struct DataModuleStartup::Step {
+    int number;
+    void (DataModuleStartup::*run)();
+};
+
+const std::vector<DataModuleStartup::Step>& DataModuleStartup::steps()
+{
+    using S = DataModuleStartup;
+    static const std::vector<Step> list = {
+        {1, &S::step01},  {2, &S::step02},  {3, &S::step03},  {4, &S::step04},  {5, &S::step05},
+        {6, &S::step06},  {7, &S::step07},  {8, &S::step08},  {9, &S::step09},  {10, &S::step10},
+        {11, &S::step11}, {12, &S::step12}, {13, &S::step13}, {14, &S::step14}, {15, &S::step15},
+        {16, &S::step16}, {17, &S::step17}, {18, &S::step18}, {19, &S::step19}, {20, &S::step20},
+        {21, &S::step21}, {22, &S::step22}, {23, &S::step23}, {24, &S::step24}, {25, &S::step25},
+        {26, &S::step26}, {27, &S::step27}, {28, &S::step28}, {29, &S::step29}, {30, &S::step30},
+        {31, &S::step31}, {32, &S::step32}, {33, &S::step33}, {34, &S::step34}, {35, &S::step35},
+        {36, &S::step36}, {37, &S::step37}, {38, &S::step38}, {39, &S::step39}, {40, &S::step40},
+        {41, &S::step41}, {42, &S::step42}, {43, &S::step43}, {44, &S::step44}, {45, &S::step45},
+        {46, &S::step46}, {47, &S::step47}, {48, &S::step48}, {49, &S::step49}, {50, &S::step50},
+        {51, &S::step51},
+    };
+    return list;
+}
+
+const QStringList& DataModuleStartup::seedOrganisations(int step)
+{
+    static const QStringList none;
+    static const QStringList step3{QStringLiteral("266")};
+    static const QStringList step19{QStringLiteral("372"), QStringLiteral("382"), QStringLiteral("667")};
+    static const QStringList step22 = [] {
+        QStringList l{QStringLiteral("670"), QStringLiteral("434"), QStringLiteral("416")};
+        for (const char* c : {"270", "392", "374", "391", "383", "338", "404", "405", "406", "407", "408",
+                              "409", "410", "411", "412", "413", "414", "415", "674", "286", "308", "323",
+                              "350", "373", "374", "400", "401", "402", "403", "388", "289", "671"})
+            l << QString::fromLatin1(c);
+        l << QStringLiteral("395");
+        return l;
+    }();
+    static const QStringList step33{QStringLiteral("269"), QStringLiteral("268"), QStringLiteral("267")};
+    switch (step) {
+    case 3: return step3;
+    case 19: return step19;
+    case 22: return step22;
+    case 33: return step33;
+    default: return none;
+    }
+}
+
+// ---- set-up and run --------------------------------------------------------------
+
+DataModuleStartup::DataModuleStartup(TDM& dm, SettingsFile& settings, const QString& programDir)
+    : corrections(builtinCaseCorrections()),
+      m_dm(dm),
+      m_settings(settings),
+      m_programDir(programDir),
+      m_schema(dm.connection())
+{
+    hooks.importReferenceFiles = [this](int step) { ImportReferenceFiles(m_dm, m_programDir, step); };
+    hooks.runSqlFolders = [this] { reportScriptFailures(m_dm, RunSqlFolders(m_dm, m_programDir)); };
+    hooks.prepareReportFolders = [this] { prepareReportFolders(m_programDir); };
+    hooks.rewriteTemplates = [this](const QString& flag) { rewriteTemplatesOfFlag(flag, m_programDir); };
+    hooks.buildLpuFilters = [this](const QString& workingLpu) {
+        const LpuFilters f = buildLpuFilters(workingLpu, m_settings);
+        ProgramState& st = state();
+        st.LpuFilter = f.lpuFilter;
+        st.LpuFilterP = f.lpuFilterP;
+        st.LpuList = f.lpuList;
+    };
+    hooks.backupDatabase = [this](const QString& backupPath) -> QString {
+        const DatabaseLogin login = readDatabaseLogin(m_settings);
+        if (login.serverName.trimmed().isEmpty())
+            return QStringLiteral("не указано имя базы данных");
+        ProcessRequest request;
+        request.program = gbakProgram;
+        request.arguments << QStringLiteral("-b");
+        if (!login.user.isEmpty())
+            request.arguments << QStringLiteral("-user") << login.user;
+        request.arguments << login.serverName.trimmed() << backupPath;
+        if (!login.password.isEmpty())
+            request.environment.insert(QStringLiteral("ISC_PASSWORD"), login.password);
+        const ProcessResult r = runProcess(request);
+        if (r.succeeded())
+            return {};
+        if (!r.started)
+            return r.errorText.isEmpty() ? QStringLiteral("программа %1 не запускается").arg(gbakProgram)
+                                         : r.errorText;
+        const QString out = QString::fromLocal8Bit(r.standardError + r.standardOutput).trimmed();
+        return out.isEmpty() ? QStringLiteral("код завершения %1").arg(r.exitCode) : out;
+    };
+}
+
+DataModuleStartup::~DataModuleStartup() = default;
+
+StartupResult DataModuleStartup::run()
+{
+    return run(1, StepCount);
+}
+
+StartupResult DataModuleStartup::run(int first, int last)
+{
+    StartupResult result;
+    for (const Step& step : steps()) {
+        if (step.number < first || step.number > last)
+            continue;
+        try {
+            (this->*step.run)();
+        } catch (const std::exception& e) {
+            // A step without a guard of its own ends the start here.
+            m_dm.rollbackRestart();
+            m_schema.invalidate();
+            result.failedStep = step.number;
+            result.error = text(e);
+            m_dm.dialogs().message(result.error, MessageKind::Error);
+            return result;
+        }
+    }
+    result.completed = true;
+    return result;
+}
+
+// ---- statements and guards -----------------------------------------------------------
+
+QSqlQuery DataModuleStartup::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(m_dm.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DataError(q.lastError().text());
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw DataError(q.lastError().text());
+    return q;
+}
+
+QVariant DataModuleStartup::scalar(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = exec(sql, values);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void DataModuleStartup::ddl(const QString& sql)
+{
+    m_schema.invalidate();
+    exec(sql);
+}
+
+void DataModuleStartup::commit()
+{
+    m_dm.commitRestart();
+}
+
+template <class F>
+void DataModuleStartup::withMessage(const QString& text, F&& work)
+{
+    try {
+        work();
+    } catch (const std::exception&) {
+        m_dm.rollbackRestart();
+        m_schema.invalidate();
+        message(text);
+    }
+}
+
+template <class F>
+void DataModuleStartup::silentRollback(F&& work)
+{
+    try {
+        work();
+    } catch (const std::exception&) {
+        m_dm.rollbackRestart();
+        m_schema.invalidate();
+    }
+}
+
+template <class F>
+void DataModuleStartup::silentIgnore(F&& work)
+{
+    try {
+        work();
+    } catch (const std::exception&) {
+        // A failed statement leaves nothing behind; the work before it stays
+        // in the transaction for the next commit.
+        m_schema.invalidate();
+    }
+}
+
+bool DataModuleStartup::upFlag(const char* flag) const
+{
+    return m_settings.read(kv::upFlag(flag));
+}
+
+void DataModuleStartup::setUpFlag(const char* flag, bool value)
+{
+    m_settings.write(kv::upFlag(flag), value);
+}
+
+void DataModuleStartup::message(const QString& text)
+{
+    m_dm.dialogs().message(text, MessageKind::Error);
+}
+
+// ---- structure helpers -----------------------------------------------------------------
+
+void DataModuleStartup::addColumnSql(const QString& table, const QString& column, const QString& type)
+{
+    if (s().hasColumn(table, column))
+        return;
+    ddl(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type));
+}
+
+void DataModuleStartup::addColumnsWhenNoneExists(const QString& table, const QList<QPair<QString, QString>>& columns)
+{
+    for (const auto& c : columns)
+        if (s().hasColumn(table, c.first))
+            return;
+    QStringList parts;
+    for (const auto& c : columns)
+        parts << QStringLiteral("ADD %1 %2").arg(c.first, c.second);
+    ddl(QStringLiteral("ALTER TABLE %1 %2").arg(table, parts.join(QStringLiteral(", "))));
+}
+
+void DataModuleStartup::createTable(const QString& table, const QString& columns)
+{
+    if (s().hasTable(table))
+        return;
+    ddl(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, columns));
+    commit();
+}
+
+void DataModuleStartup::createIndex(const QString& name, const QString& table, const QString& columns, bool silent)
+{
+    if (s().hasIndex(name))
+        return;
+    auto work = [&] {
+        ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, table, columns));
+        commit();
+    };
+    if (silent)
+        silentIgnore(work);
+    else
+        work();
+}
+
+void DataModuleStartup::createGenerator(const QString& name, qint64 value)
+{
+    ddl(QStringLiteral("CREATE GENERATOR %1").arg(name));
+    commit();
+    exec(QStringLiteral("SET GENERATOR %1 TO %2").arg(name).arg(value));
+    commit();
+}
+
+// A change of type in place: one statement, the values converted by the
+// server. Text keeps WIN1251.
+void DataModuleStartup::retypeColumn(const QString& table, const QString& column, const QString& type)
+{
+    ddl(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE %3").arg(table, column, type));
+    commit();
+}
+
+// A number column becomes text in place. The server takes no character set
+// in ALTER ... TYPE from a number, so the column passes through a domain of
+// the right set and then gets a plain type of its own again.
+void DataModuleStartup::retypeToText(const QString& table, const QString& column, int length)
+{
+    const QString domain = QStringLiteral("TAVEN_TEXT_%1").arg(length);
+    if (scalar(QStringLiteral("SELECT 1 FROM RDB$FIELDS WHERE RDB$FIELD_NAME = ?"), {domain}).isNull()) {
+        ddl(QStringLiteral("CREATE DOMAIN %1 AS VARCHAR(%2) CHARACTER SET WIN1251").arg(domain).arg(length));
+        commit();
+    }
+    retypeColumn(table, column, domain);
+    retypeColumn(table, column, QStringLiteral("VARCHAR(%1)").arg(length));
+    ddl(QStringLiteral("DROP DOMAIN %1").arg(domain));
+    commit();
+}
+
+void DataModuleStartup::widenText(const QString& table, const QString& column, int length, bool notNull)
+{
+    const ColumnInfo* c = s().column(table, column);
+    if (!c || !c->isText())
+        return;
+    const bool widen = c->charLength < length;
+    const bool setNotNull = notNull && !c->notNull;
+    if (!widen && !setNotNull)
+        return;
+    // One transaction: the width and the NOT NULL mark stand or fall together.
+    if (widen)
+        ddl(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE VARCHAR(%3)").arg(table, column).arg(length));
+    if (setNotNull)
+        ddl(QStringLiteral("ALTER TABLE %1 ALTER %2 SET NOT NULL").arg(table, column));
+    commit();
+}
+
+// A text column of the table's primary key: the key is dropped, the column
+// widened and the key put back as it was, in one transaction.
+void DataModuleStartup::retypeKeyColumn(const QString& table, const QString& column, int length)
+{
+    const ColumnInfo* c = s().column(table, column);
+    if (!c || !c->isText() || c->charLength >= length)
+        return;
+    const IndexInfo* pk = s().primaryKey(table);
+    const bool inKey = pk && pk->segments.contains(column.toUpper());
+    const QString keyName = inKey ? pk->constraintName : QString();
+    const QString keyColumns = inKey ? pk->segments.join(QStringLiteral(", ")) : QString();
+    if (inKey)
+        ddl(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(table, keyName));
+    ddl(QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE VARCHAR(%3)").arg(table, column).arg(length));
+    if (inKey)
+        ddl(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (%3)").arg(table, keyName, keyColumns));
+    commit();
+}
+
+void DataModuleStartup::alignGenerator(const QString& generator, const QString& table)
+{
+    // A table not made yet counts as empty.
+    QVariant greatest;
+    if (s().hasTable(table))
+        greatest = scalar(QStringLiteral("SELECT MAX(ID) FROM %1").arg(table));
+    const qint64 next = greatest.isNull() ? 0 : greatest.toLongLong() + 1;
+    if (!s().hasGenerator(generator)) {
+        createGenerator(generator, next);
+        return;
+    }
+    const qint64 current = scalar(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(generator)).toLongLong();
+    if (current + 1 < next) {
+        exec(QStringLiteral("SET GENERATOR %1 TO %2").arg(generator).arg(next));
+        commit();
+    }
+}
+
+void DataModuleStartup::writeProcedure(const QString& name)
+{
+    const QString statement = procedureStatement(name);
+    // Written again only when its text differs: an unchanged procedure is
+    // left alone, which keeps a start on an up-to-date database free of DDL.
+    if (s().hasProcedure(name) && s().procedureSource(name).simplified() == procedureBody(statement).simplified())
+        return;
+    m_schema.invalidate();
+    QSqlQuery q(m_dm.database());
+    if (!q.exec(statement))  // no parameter parsing: the body's :names go to the server as they are
+        throw DataError(q.lastError().text());
+    commit();
+}
+
+void DataModuleStartup::seedOrganisation(const QString& code, int rang, const QVariant& type1, bool throughTable)
+{
+    if (!scalar(QStringLiteral("SELECT 1 FROM LPU_ALL WHERE LPU = ?"), {code}).isNull())
+        return;
+    if (throughTable) {
+        exec(QStringLiteral("INSERT INTO LPU_ALL (LPU, LPU_RANG, FULLNAME, SHORTNAME, KK, TYPE1, K_ST10) "
+                            "VALUES (?, ?, ?, ?, 1, ?, 1)"),
+             {code, rang, seedFullName(code), seedShortName(code), type1});
+    } else {
+        exec(QStringLiteral("INSERT INTO LPU_ALL (LPU, LPU_RANG, FULLNAME, SHORTNAME, TYPE1) VALUES (?, ?, ?, ?, ?)"),
+             {code, rang, seedFullName(code), seedShortName(code), type1});
+    }
+    commit();
+}
+
+Dataset* DataModuleStartup::dataset(const char* name)
+{
+    return hooks.findDataset ? hooks.findDataset(QString::fromLatin1(name)) : nullptr;
+}
+
+void DataModuleStartup::hideFields(const char* section)
+{
+    const QStringList keys = kv::hiddenColumns(m_settings, QString::fromLatin1(section));
+    Dataset* ds = dataset(section);
+    if (!ds)
+        return;
+    for (const QString& key : keys) {
+        if (ds->fieldCount() > 0 && !ds->hasField(key))
+            throw DataError(QStringLiteral("%1: поле %2 не найдено").arg(QString::fromLatin1(section), key));
+        ds->setFieldVisible(key, false);
+    }
+}
+
+// ---- steps 1 to 3: corrections, version table, first seed ---------------------------------
+
+void DataModuleStartup::step01()
+{
+    if (corrections.empty())
+        return;
+    ApplyCaseCorrections(m_dm, corrections, m_settings.read(kv::StartLpu), m_settings, m_programDir);
+}
+
+void DataModuleStartup::step02()
+{
+    CheckVersionTable(m_dm);
+}
+
+void DataModuleStartup::step03()
+{
+    for (const QString& code : seedOrganisations(3))
+        silentIgnore([&] { seedOrganisation(code, 3, 1, true); });
+}
+
+// ---- steps 4 to 29: structure ------------------------------------------------------------
+
+void DataModuleStartup::step04()
+{
+    // The table comes with step 16; until then there is nothing to add to.
+    if (!s().hasTable(QStringLiteral("ZNO_LEK_PR")))
+        return;
+    withMessage(QStringLiteral("Ошибка: добавить поле  не удалось (ZNO_LEK_PR)"), [&] {
+        if (s().hasColumn(QStringLiteral("ZNO_LEK_PR"), QStringLiteral("COD_MARK")))
+            return;
+        ddl(QStringLiteral("ALTER TABLE ZNO_LEK_PR ADD COD_MARK VARCHAR(100)"));
+        ddl(QStringLiteral("ALTER TABLE ZNO_LEK_PR ADD ED_IZM VARCHAR(3)"));
+        ddl(QStringLiteral("ALTER TABLE ZNO_LEK_PR ADD DOSE_INJ DOUBLE PRECISION"));
+        ddl(QStringLiteral("ALTER TABLE ZNO_LEK_PR ADD METHOD_INJ VARCHAR(3)"));
+        ddl(QStringLiteral("ALTER TABLE ZNO_LEK_PR ADD COL_INJ INTEGER"));
+        commit();
+    });
+}
+
+void DataModuleStartup::step05()
+{
+    // The table comes with step 18.
+    if (!s().hasTable(QStringLiteral("OPERLIST")))
+        return;
+    withMessage(QStringLiteral("Ошибка: добавить поле \"NPP_OPER\" не удалось (OPERLIST)"), [&] {
+        if (s().hasColumn(QStringLiteral("OPERLIST"), QStringLiteral("NPP_OPER")))
+            return;
+        ddl(QStringLiteral("ALTER TABLE OPERLIST ADD NPP_OPER INTEGER"));
+        commit();
+        // The numbers come from the list generator, which step 14 would
+        // only make later on an old database.
+        alignGenerator(QStringLiteral("GEN_OPER_LIST"), QStringLiteral("OPERLIST"));
+        exec(QStringLiteral("UPDATE OPERLIST SET NPP_OPER = GEN_ID(GEN_OPER_LIST, 1)"));
+        commit();
+        createIndex(QStringLiteral("I_OL_002"), QStringLiteral("OPERLIST"), QStringLiteral("NPP_OPER"));
+    });
+}
+
+void DataModuleStartup::step06()
+{
+    struct Detail { const char* table; const char* columns; const char* prefix; };
+    const Detail details[] = {
+        {"MED_DEV",
+         "ID INTEGER, NPP_OPER INTEGER, NPP INTEGER, DATE_MED DATE, CODE_MEDDEV INTEGER, NUMBER_SER VARCHAR(100)",
+         "I_MD_"},
+        {"OPER_USL", "ID INTEGER, NPP_OPER INTEGER, NPP INTEGER, DATE_USL DATE, CODE_USL VARCHAR(50)", "I_OUd_"},
+        {"MR_USL_N", "ID INTEGER, NPP_OPER INTEGER, NPP INTEGER, MR_N INTEGER, PRVS INTEGER, CODE_MD VARCHAR(25)",
+         "I_MUN_"},
+    };
+    for (const Detail& d : details) {
+        const QString table = QString::fromLatin1(d.table);
+        if (s().hasTable(table))
+            continue;
+        createTable(table, QString::fromLatin1(d.columns));
+        const QString prefix = QString::fromLatin1(d.prefix);
+        createIndex(prefix + QStringLiteral("001"), table, QStringLiteral("ID, NPP_OPER"));
+        createIndex(prefix + QStringLiteral("002"), table, QStringLiteral("NPP_OPER"));
+        createIndex(prefix + QStringLiteral("003"), table, QStringLiteral("NPP"));
+    }
+}
+
+void DataModuleStartup::step07()
+{
+    const std::pair<const char*, const char*> columns[] = {
+        {"OTDELENIE", "VARCHAR(20)"}, {"HGR", "VARCHAR(10)"}, {"IDMODP", "VARCHAR(10)"}};
+    for (const auto& [column, type] : columns) {
+        const QString name = QString::fromLatin1(column);
+        withMessage(QStringLiteral("Ошибка: добавить поле \"%1\" не удалось (PACMOV)").arg(name), [&] {
+            if (s().hasColumn(QStringLiteral("PACMOV"), name))
+                return;
+            addColumnSql(QStringLiteral("PACMOV"), name, QString::fromLatin1(type));
+            commit();
+        });
+    }
+}
+
+void DataModuleStartup::step08()
+{
+    if (!s().hasColumn(QStringLiteral("PACIENT"), QStringLiteral("SUMMAF"))) {
+        addColumnSql(QStringLiteral("PACIENT"), QStringLiteral("SUMMAF"), QStringLiteral("DOUBLE PRECISION"));
+        commit();
+    }
+    // Widths are only ever raised: a wider column is left as it is.
+    widenText(QStringLiteral("PACIENT"), QStringLiteral("OUT_PROF"), 3);
+    widenText(QStringLiteral("PACIENT"), QStringLiteral("LPU_DIRECT"), 6);
+    widenText(QStringLiteral("PACMOV"), QStringLiteral("DR_CODE"), 5);
+    retypeKeyColumn(QStringLiteral("PACMOV"), QStringLiteral("PROF"), 3);
+    retypeKeyColumn(QStringLiteral("PROFILES"), QStringLiteral("PROF"), 3);
+}
+
+void DataModuleStartup::step09()
+{
+    addColumnsWhenNoneExists(QStringLiteral("RECVIZ"), {{QStringLiteral("N_SCHET_FED"), QStringLiteral("VARCHAR(20)")},
+                                                        {QStringLiteral("BANK_FED"), QStringLiteral("VARCHAR(45)")},
+                                                        {QStringLiteral("BIK_FED"), QStringLiteral("VARCHAR(9)")},
+                                                        {QStringLiteral("N_KSCHET_FED"), QStringLiteral("VARCHAR(100)")}});
+    addColumnSql(QStringLiteral("RECVIZ"), QStringLiteral("N_L_SCHET"), QStringLiteral("VARCHAR(20)"));
+    addColumnSql(QStringLiteral("RECVIZ"), QStringLiteral("EKC"), QStringLiteral("VARCHAR(20)"));
+    commit();
+    if (s().textLength(QStringLiteral("RECVIZ"), QStringLiteral("BANK")) == 45)
+        widenText(QStringLiteral("RECVIZ"), QStringLiteral("BANK"), 70);
+    if (s().textLength(QStringLiteral("RECVIZ"), QStringLiteral("BANK")) == 70)
+        widenText(QStringLiteral("RECVIZ"), QStringLiteral("BANK"), 72);
+    if (s().textLength(QStringLiteral("PACIENT"), QStringLiteral("NIB")) == 11)
+        widenText(QStringLiteral("PACIENT"), QStringLiteral("NIB"), 30);
+    if (s().textLength(QStringLiteral("PACMOV_KSG"), QStringLiteral("KSG")) == 10)
+        widenText(QStringLiteral("PACMOV_KSG"), QStringLiteral("KSG"), 20);
+}
+
+void DataModuleStartup::step10()
+{
+    withMessage(QStringLiteral("Ошибка: Размер поля \"номера счёта\" не увеличен (HOSPCARD)"), [&] {
+        if (s().textLength(QStringLiteral("HOSPCARD"), QStringLiteral("DOC_MED")) >= 11)
+            return;
+        retypeColumn(QStringLiteral("HOSPCARD"), QStringLiteral("DOC_MED"), QStringLiteral("VARCHAR(11)"));
+    });
+    withMessage(QStringLiteral("Ошибка: добавить поле \"GERIA\" не удалось (HOSPCARD)"), [&] {
+        if (s().hasColumn(QStringLiteral("HOSPCARD"), QStringLiteral("GERIA")))
+            return;
+        addColumnSql(QStringLiteral("HOSPCARD"), QStringLiteral("GERIA"), QStringLiteral("INTEGER"));
+        commit();
+    });
+    widenText(QStringLiteral("RECVIZ"), QStringLiteral("N_KSCHET_FED"), 100);
+    const ColumnInfo* account = s().column(QStringLiteral("PACIENT"), QStringLiteral("ACCOUNT"));
+    if (account && account->type == short(FieldTypeCode::SmallInt))
+        retypeColumn(QStringLiteral("PACIENT"), QStringLiteral("ACCOUNT"), QStringLiteral("INTEGER"));
+}
+
+void DataModuleStartup::step11()
+{
+    writeProcedure(QStringLiteral("LPU_ALL_INSERT_NEW"));
+    const QString failure = QStringLiteral("Ошибка создания процедуры получения полных лет");
+    withMessage(failure, [&] {
+        writeProcedure(QStringLiteral("FULL_YEARS"));
+        if (!s().hasProcedure(QStringLiteral("FULL_YEARS")))
+            message(failure);
+    });
+}
+
+void DataModuleStartup::step12()
+{
+    const QString d = QStringLiteral("DOUBLE PRECISION");
+    addColumnsWhenNoneExists(QStringLiteral("PACMOV"), {{QStringLiteral("STF1"), d},
+                                                        {QStringLiteral("STF2"), d},
+                                                        {QStringLiteral("STF9"), d},
+                                                        {QStringLiteral("STF10"), d},
+                                                        {QStringLiteral("STF14"), d}});
+    addColumnSql(QStringLiteral("PACMOV"), QStringLiteral("ST16"), d);
+    addColumnSql(QStringLiteral("PACMOV"), QStringLiteral("NOMK_ID"), QStringLiteral("VARCHAR(50)"));
+    addColumnSql(QStringLiteral("PACMOV"), QStringLiteral("MKB_LIST_ID"), QStringLiteral("INTEGER"));
+    addColumnSql(QStringLiteral("PACMOV"), QStringLiteral("VID_HMP"), QStringLiteral("VARCHAR(9)"));
+    addColumnSql(QStringLiteral("PACMOV"), QStringLiteral("METOD_HMP"), QStringLiteral("INTEGER"));
+    addColumnSql(QStringLiteral("PACMOV"), QStringLiteral("OPER_LIST_ID"), QStringLiteral("INTEGER"));
+    commit();
+}
+
+void DataModuleStartup::step13()
+{
+    auto table = [&](const char* name, const char* columns, const char* index = nullptr,
+                     const char* indexColumns = nullptr) {
+        const QString t = QString::fromLatin1(name);
+        if (s().hasTable(t))
+            return;
+        createTable(t, QString::fromLatin1(columns));
+        if (index)
+            createIndex(QString::fromLatin1(index), t, QString::fromLatin1(indexColumns));
+    };
+    auto addWhenCount = [&](const char* name, int count, const char* columns) {
+        const QString t = QString::fromLatin1(name);
+        if (s().columnCount(t) != count)
+            return;
+        ddl(QStringLiteral("ALTER TABLE %1 %2").arg(t, QString::fromLatin1(columns)));
+        commit();
+    };
+    table("ONK_SL",
+          "ID INTEGER, DS1_T INTEGER, STAD INTEGER, ONK_T INTEGER, ONK_N INTEGER, ONK_M INTEGER, MTSTZ INTEGER, "
+          "B_DIAG_LIST INTEGER, B_PROT INTEGER, SOD DOUBLE PRECISION",
+          "ONK_SL_IDX1", "ID");
+    table("DIAG_RSLT_MOV", "ID_R_M VARCHAR(10), STATUS VARCHAR(10), ID_POLY VARCHAR(10)", "DIAG_RSLT_MOV_IDX1",
+          "ID_POLY");
+    addWhenCount("DIAG_RSLT_MOV", 3, "ADD DIAG_DATE VARCHAR(10)");
+    table("DIAG_CODE_MOV", "ID_IGH VARCHAR(10), STATUS VARCHAR(10), ID_POLY VARCHAR(10)", "DIAG_CODE_MOV_IDX1",
+          "ID_POLY");
+    addWhenCount("DIAG_CODE_MOV", 3, "ADD DIAG_DATE VARCHAR(10)");
+    table("PROT_MOV", "ID_PROT VARCHAR(10), DATA VARCHAR(10), ID_POLY VARCHAR(10)", "PROT_MOV_IDX1", "ID_POLY");
+    table("CONS_MOV", "ID_CONS VARCHAR(10), STATUS VARCHAR(10), ID_POLY VARCHAR(10)", "CONS_MOV_IDX1", "ID_POLY");
+    addWhenCount("CONS_MOV", 3, "ADD DATA_CONS VARCHAR(10)");
+    addWhenCount("CONS_MOV", 4, "ADD NPP INTEGER, ADD NPPD INTEGER");
+    table("ZNO_PODOZRENIE",
+          "ID_POLY INTEGER, NPP INTEGER, NPPD INTEGER, ID INTEGER, NAPR_DATE DATE, NAPR_V INTEGER, "
+          "MET_ISSL INTEGER, NAPR_USL VARCHAR(30)");
+    table("KOEF_KSG",
+          "ID INTEGER, ID_INDEF INTEGER, N_KSG INTEGER, KSG VARCHAR(20), K_F_103 VARCHAR(10), "
+          "VES_KSG_104 VARCHAR(10), KOEF_KSGLPULEVEL_109 VARCHAR(10), KOEF_AGE_110 VARCHAR(10), "
+          "KOEF_REANIMAT_111 VARCHAR(10), KOEF_NUMBEROFKD_113114 VARCHAR(10), K_3D_115116 VARCHAR(10), "
+          "KSKP_117 VARCHAR(10), K_ODNOTIP_118 VARCHAR(10), KOEF_SOP_15_119 VARCHAR(10), "
+          "KOEF_HIR_16_120 VARCHAR(10), KOEF_KSLP_GERIA_121 VARCHAR(10), KOEF_28_122 VARCHAR(10), "
+          "K_PR_M_123 VARCHAR(10)");
+    addWhenCount("ZNO_PODOZRENIE", 8, "ADD PR_CONS INTEGER");
+    addWhenCount("ZNO_PODOZRENIE", 9, "ADD NAPR_MO INTEGER");
+    if (s().hasTable(QStringLiteral("ZNO_PODOZRENIE"))) {
+        addColumnSql(QStringLiteral("ZNO_PODOZRENIE"), QStringLiteral("POD_ZNO"), QStringLiteral("INTEGER"));
+        commit();
+    }
+}
+
+void DataModuleStartup::step14()
+{
+    alignGenerator(QStringLiteral("GEN_OPER_LIST"), QStringLiteral("OPERLIST"));
+    alignGenerator(QStringLiteral("GEN_MKB_LIST"), QStringLiteral("MKB_LIST"));
+}
+
+void DataModuleStartup::step15()
+{
+    if (!s().hasColumn(QStringLiteral("PACMOV"), QStringLiteral("ID"))) {
+        addColumnSql(QStringLiteral("PACMOV"), QStringLiteral("ID"), QStringLiteral("INTEGER"));
+        commit();
+    }
+    if (!s().hasGenerator(QStringLiteral("GEN_ID_PACMOV"))) {
+        createGenerator(QStringLiteral("GEN_ID_PACMOV"), 1);
+        exec(QStringLiteral("UPDATE PACMOV SET ID = GEN_ID(GEN_ID_PACMOV, 1) WHERE ID IS NULL"));
+        commit();
+    }
+    if (!s().hasColumn(QStringLiteral("ACCOUNT"), QStringLiteral("ID"))) {
+        addColumnSql(QStringLiteral("ACCOUNT"), QStringLiteral("ID"), QStringLiteral("INTEGER"));
+        commit();
+    }
+    if (!s().hasGenerator(QStringLiteral("GEN_ID_ACCOUNT"))) {
+        createGenerator(QStringLiteral("GEN_ID_ACCOUNT"), 1);
+        exec(QStringLiteral("UPDATE ACCOUNT SET ID = GEN_ID(GEN_ID_ACCOUNT, 1)"));
+        commit();
+    }
+    if (!s().hasGenerator(QStringLiteral("GEN_N_PAKETA")))
+        createGenerator(QStringLiteral("GEN_N_PAKETA"), 0);
+}
+
+void DataModuleStartup::step16()
+{
+    createTable(QStringLiteral("ZNO_LEK_PR"),
+                QStringLiteral("ID_POLY INTEGER, ID_ONK_USL INTEGER, ID INTEGER, DATE_INJ DATE, REGNUM VARCHAR(100), "
+                               "CODE_SH VARCHAR(20)"));
+    const QString t = QStringLiteral("ZNO_LECHENIE");
+    if (s().columnCount(t) == 9) {
+        ddl(QStringLiteral("ALTER TABLE ZNO_LECHENIE ADD NPP INTEGER, ADD NPPD INTEGER"));
+        commit();
+    }
+    if (s().hasColumn(t, QStringLiteral("ID_ONK_USL"))) {
+        ddl(QStringLiteral("ALTER TABLE ZNO_LECHENIE ALTER ID_ONK_USL TO ID"));
+        commit();
+    }
+    addColumnSql(t, QStringLiteral("PPTR"), QStringLiteral("INTEGER"));
+    addColumnSql(t, QStringLiteral("K_FR"), QStringLiteral("INTEGER"));
+    addColumnSql(t, QStringLiteral("WEI"), QStringLiteral("VARCHAR(10)"));
+    addColumnSql(t, QStringLiteral("HEI"), QStringLiteral("INTEGER"));
+    addColumnSql(t, QStringLiteral("BSA"), QStringLiteral("VARCHAR(10)"));
+    addColumnSql(QStringLiteral("ACCOUNT"), QStringLiteral("VERSION"), QStringLiteral("VARCHAR(25)"));
+    commit();
+}
+
+void DataModuleStartup::step17()
+{
+    if (s().columnCount(QStringLiteral("PACIENT")) == 67)
+        addColumnSql(QStringLiteral("PACIENT"), QStringLiteral("PRIZ_ZNO"), QStringLiteral("INTEGER"));
+    addColumnSql(QStringLiteral("PACIENT"), QStringLiteral("OS_SLUCH"), QStringLiteral("INTEGER"));
+    addColumnSql(QStringLiteral("PACIENT"), QStringLiteral("NOVOR"), QStringLiteral("INTEGER"));
+    commit();
+}
+
+void DataModuleStartup::step18()
+{
+    const QString t = QStringLiteral("OPERLIST");
+    if (!s().hasTable(t)) {
+        createTable(t, QStringLiteral("ID INTEGER NOT NULL, NOMK_ID VARCHAR(50) NOT NULL"));
+        createIndex(QStringLiteral("OPERLIST_IDX1"), t, QStringLiteral("ID"));
+    }
+    if (s().columnCount(t) == 2) {
+        ddl(QStringLiteral("ALTER TABLE OPERLIST ADD DATA_OPER DATE"));
+        commit();
+    }
+    if (s().columnCount(t) == 3) {
+        ddl(QStringLiteral("ALTER TABLE OPERLIST ADD PR_CONS INTEGER, ADD USL_TIP INTEGER, ADD HIR_TIP INTEGER, "
+                           "ADD LEK_TIP_L INTEGER, ADD LEK_TIP_V INTEGER, ADD LUCH_TIP INTEGER"));
+        commit();
+    }
+}
+
+void DataModuleStartup::step19()
+{
+    const QStringList& codes = seedOrganisations(19);
+    seedOrganisation(codes[0], 1, QVariant(QMetaType(QMetaType::Int)), false);
+    // Also for a row that was there before.
+    if (exec(QStringLiteral("UPDATE LPU_ALL SET TYPE1 = 1 WHERE LPU = ? AND TYPE1 IS NULL"), {codes[0]})
+            .numRowsAffected() > 0)
+        commit();
+    seedOrganisation(codes[1], 2, QVariant(QMetaType(QMetaType::Int)), false);
+    if (exec(QStringLiteral("UPDATE LPU_ALL SET TYPE1 = 1 WHERE LPU = ? AND TYPE1 IS NULL"), {codes[1]})
+            .numRowsAffected() > 0)
+        commit();
+    seedOrganisation(codes[2], 2, 1, false);
+}
+
+void DataModuleStartup::step20()
+{
+    withMessage(QStringLiteral("Ошибка: добавить поле \"OTDELENIE\" не удалось (PACMOV)"), [&] {
+        if (s().hasColumn(QStringLiteral("PACMOV"), QStringLiteral("OTDELENIE")))
+            return;
+        addColumnSql(QStringLiteral("PACMOV"), QStringLiteral("OTDELENIE"), QStringLiteral("VARCHAR(20)"));
+        commit();
+    });
+}
+
+void DataModuleStartup::step21()
+{
+    const QString lpu = m_settings.read(kv::SiteOutColumnsLpu);
+    auto present = [&] { return !scalar(QStringLiteral("SELECT 1 FROM LPU_ALL WHERE LPU = ?"), {lpu}).isNull(); };
+    const std::pair<const char*, const char*> columns[] = {{"OUT_OTDEL", "VARCHAR(3)"}, {"OUT_MKB", "VARCHAR(10)"}};
+    for (const auto& [column, type] : columns) {
+        if (!present())
+            return;
+        const QString name = QString::fromLatin1(column);
+        withMessage(QStringLiteral("Ошибка: добавить поле \"%1\" не удалось (PACIENT)").arg(name), [&] {
+            if (s().hasColumn(QStringLiteral("PACIENT"), name))
+                return;
+            addColumnSql(QStringLiteral("PACIENT"), name, QString::fromLatin1(type));
+            commit();
+        });
+    }
+}
+
+void DataModuleStartup::step22()
+{
+    const QStringList& codes = seedOrganisations(22);
+    // Which codes are there already, in one statement.
+    QStringList marks;
+    QVariantList values;
+    for (const QString& code : codes) {
+        marks << QStringLiteral("?");
+        values << code;
+    }
+    QSet<QString> present;
+    {
+        QSqlQuery q = exec(QStringLiteral("SELECT LPU FROM LPU_ALL WHERE LPU IN (%1)").arg(marks.join(QLatin1Char(','))),
+                           values);
+        while (q.next())
+            present.insert(q.value(0).toString().trimmed());
+    }
+    for (int i = 0; i < codes.size(); ++i) {
+        const QString& code = codes[i];
+        if (present.contains(code))
+            continue;
+        const bool second = i < 3 || code == QLatin1String("395");
+        seedOrganisation(code, second && i < 3 ? 2 : 1, second ? 1 : 2, false);
+        present.insert(code);
+    }
+
+    {
+        QSqlQuery q = exec(QStringLiteral("SELECT COMPANY_NAME FROM COMPANY WHERE COMPANY_ID = 0"));
+        if (q.next() && q.value(0).toString().toUpper() != kCompany0Name) {
+            q.finish();
+            exec(QStringLiteral("UPDATE COMPANY SET COMPANY_NAME = ? WHERE COMPANY_ID = 0"), {kCompany0Name});
+            commit();
+        }
+    }
+    const std::pair<QString, QString> mkb[] = {
+        {QStringLiteral("U07.1"), QStringLiteral("COVID-19")},
+        {QStringLiteral("U07.2"), QStringLiteral("COVID-19 диагностируется клинически или эпидемиологически")},
+    };
+    for (const auto& [code, name] : mkb) {
+        if (!scalar(QStringLiteral("SELECT 1 FROM SUBITEMSMKB WHERE MKB = ?"), {code}).isNull())
+            continue;
+        exec(QStringLiteral("INSERT INTO SUBITEMSMKB (MKB, MKB_NAME) VALUES (?, ?)"), {code, name});
+        commit();
+    }
+    const QString directName = QStringLiteral("ПЕРЕВЕДЕН ИЗ МО");
+    if (scalar(QStringLiteral("SELECT 1 FROM DIRECT WHERE DIRECT_NAME = ?"), {directName}).isNull()) {
+        exec(QStringLiteral("INSERT INTO DIRECT (DIRECT_ID, DIRECT_NAME) VALUES (?, ?)"), {12, directName});
+        commit();
+    }
+}
+
+void DataModuleStartup::step23()
+{
+    withMessage(QStringLiteral("Ошибка обновления (операции в список)"), [&] {
+        // Rows are addressed by the table's primary key as it stands (its
+        // movement number may still be empty on an old database).
+        QStringList key{QStringLiteral("INDEF"), QStringLiteral("LPU"), QStringLiteral("PROF"),
+                        QStringLiteral("DATE_IN")};
+        if (const IndexInfo* pk = s().primaryKey(QStringLiteral("PACMOV")))
+            key = pk->segments;
+        QStringList where;
+        for (const QString& k : key)
+            where << QStringLiteral("%1 IS NOT DISTINCT FROM ?").arg(k);
+        struct Movement { QVariantList key; QString nomk; };
+        std::vector<Movement> movements;
+        {
+            QSqlQuery q = exec(QStringLiteral("SELECT %1, NOMK_ID FROM PACMOV WHERE NOMK_ID IS NOT NULL AND "
+                                              "NOMK_ID <> '' AND NOMK_ID <> '0' AND "
+                                              "(OPER_LIST_ID = 0 OR OPER_LIST_ID IS NULL)")
+                                   .arg(key.join(QStringLiteral(", "))));
+            while (q.next()) {
+                Movement m;
+                for (int i = 0; i < key.size(); ++i)
+                    m.key << q.value(i);
+                m.nomk = q.value(key.size()).toString();
+                movements.push_back(m);
+            }
+        }
+        for (const Movement& m : movements) {
+            if (scalar(QStringLiteral("SELECT FIRST 1 1 FROM SPR_NOMK_OPER WHERE ID = ?"), {m.nomk}).isNull())
+                continue;
+            qint64 id = m_dm.nextGeneratorValue(QStringLiteral("GEN_OPER_LIST"));
+            if (id == 0)
+                id = 1;
+            QVariantList values{id};
+            values << m.key;
+            exec(QStringLiteral("UPDATE PACMOV SET OPER_LIST_ID = ? WHERE %1").arg(where.join(QStringLiteral(" AND "))),
+                 values);
+            exec(QStringLiteral("INSERT INTO OPERLIST (ID, NOMK_ID) VALUES (?, ?)"), {id, m.nomk});
+            commit();
+        }
+    });
+}
+
+void DataModuleStartup::step24()
+{
+    if (!s().hasTable(QStringLiteral("KSG_MONEY"))) {
+        createTable(QStringLiteral("KSG_MONEY"),
+                    QStringLiteral("INDEF INTEGER NOT NULL, LPU INTEGER NOT NULL, ST INTEGER, MONEY DOUBLE PRECISION"));
+        createIndex(QStringLiteral("KSG_MONEY_IDX1"), QStringLiteral("KSG_MONEY"), QStringLiteral("INDEF, LPU"));
+    }
+    createTable(QStringLiteral("MKB_LIST"),
+                QStringLiteral("ID INTEGER NOT NULL, MKB VARCHAR(20) NOT NULL, "
+                               "CONSTRAINT PK_MKB_LIST PRIMARY KEY (ID, MKB)"));
+}
+
+void DataModuleStartup::step25()
+{
+    createIndex(QStringLiteral("PACIENT_IDX2"), QStringLiteral("PACIENT"), QStringLiteral("LPU, ACCOUNT, AC_DATE, INDEF"));
+    createIndex(QStringLiteral("KKN2020_001"), QStringLiteral("KOEF_KSG"), QStringLiteral("ID_INDEF, N_KSG"));
+    createIndex(QStringLiteral("KKN2020_002"), QStringLiteral("SPR_MKB_ISKL"), QStringLiteral("MKB_OT, MKB_DO"));
+    createIndex(QStringLiteral("KKN2020_003"), QStringLiteral("PACMOV_KSG"), QStringLiteral("INDEF, ID_PACMOV, N_KSG"),
+                true);
+    createIndex(QStringLiteral("PACIENT_IDX3"), QStringLiteral("PACIENT"), QStringLiteral("INDEF"));
+    createIndex(QStringLiteral("PACINO_IDX2"), QStringLiteral("PACINO"), QStringLiteral("INDEF"));
+}
+
+void DataModuleStartup::step26()
+{
+    const QString p = QStringLiteral("PACIENT");
+    silentRollback([&] {
+        if (s().hasColumn(p, QStringLiteral("MES_FED")))
+            return;
+        addColumnSql(p, QStringLiteral("MES_FED"), QStringLiteral("VARCHAR(7)"));
+        commit();
+    });
+    const std::pair<const char*, const char*> first[] = {
+        {"KSG", "VARCHAR(20) DEFAULT '0'"}, {"KSG2", "VARCHAR(20) DEFAULT '0'"}, {"GERIA", "INTEGER DEFAULT 0"},
+        {"REZOBR", "INTEGER"},  {"IMMUNO", "INTEGER"},   {"POST", "INTEGER"},
+        {"AMICROB", "INTEGER"}, {"KONS_GER", "INTEGER"}, {"REAB", "INTEGER"},
+        {"CRIT_SOP", "INTEGER"}, {"SHRM", "VARCHAR(10)"}, {"IN_DATE", "DATE"},
+        {"OUT_KDFACT", "INTEGER"},
+    };
+    for (const auto& [column, type] : first)
+        addColumnSql(p, QString::fromLatin1(column), QString::fromLatin1(type));
+    for (const char* column : {"FAM_P", "IM_P", "OT_P"})
+        addColumnSql(QStringLiteral("PACINO"), QString::fromLatin1(column), QStringLiteral("VARCHAR(100)"));
+    commit();
+    withMessage(QStringLiteral("Ошибка: добавить поле \"VMP\" не удалось (PACIENT)"), [&] {
+        if (s().hasColumn(p, QStringLiteral("VMP")))
+            return;
+        addColumnSql(p, QStringLiteral("VMP"), QStringLiteral("VARCHAR(3)"));
+        commit();
+    });
+    addColumnSql(p, QStringLiteral("NPR_DATE"), QStringLiteral("DATE"));
+    addColumnSql(p, QStringLiteral("TAL_D"), QStringLiteral("DATE"));
+    addColumnSql(p, QStringLiteral("TAL_P"), QStringLiteral("DATE"));
+    addColumnSql(p, QStringLiteral("TAL_NUM"), QStringLiteral("VARCHAR(20)"));
+    addColumnSql(QStringLiteral("PACMOV"), QStringLiteral("SH"), QStringLiteral("VARCHAR(10)"));
+    commit();
+}
+
+void DataModuleStartup::step27()
+{
+    silentRollback([&] {
+        if (scalar(QStringLiteral("SELECT FIRST 1 1 FROM PACIENT WHERE KSG IS NULL AND ACCOUNT IS NULL")).isNull())
+            return;
+        exec(QStringLiteral("UPDATE PACIENT SET KSG = '0' WHERE KSG IS NULL AND ACCOUNT IS NULL"));
+        commit();
+    });
+    silentRollback([&] {
+        const ColumnInfo* ksg = s().column(QStringLiteral("PACIENT"), QStringLiteral("KSG"));
+        if (!ksg || ksg->type == short(FieldTypeCode::VarChar))
+            return;
+        // In place: every stored code becomes its text.
+        retypeToText(QStringLiteral("PACIENT"), QStringLiteral("KSG"), 20);
+    });
+}
+
+void DataModuleStartup::step28()
+{
+    const QString p = QStringLiteral("PACIENT");
+    if (!s().hasColumn(p, QStringLiteral("PORAKTANT_A"))) {
+        addColumnSql(p, QStringLiteral("PORAKTANT_A"), QStringLiteral("SMALLINT DEFAULT 0"));
+        commit();
+    }
+    silentRollback([&] {
+        if (scalar(QStringLiteral("SELECT FIRST 1 1 FROM PACIENT WHERE PORAKTANT_A IS NULL AND ACCOUNT IS NULL"))
+                .isNull())
+            return;
+        exec(QStringLiteral("UPDATE PACIENT SET PORAKTANT_A = 0 WHERE PORAKTANT_A IS NULL AND ACCOUNT IS NULL"));
+        commit();
+    });
+    addColumnSql(p, QStringLiteral("KANAK"), QStringLiteral("SMALLINT DEFAULT 0"));
+    addColumnSql(p, QStringLiteral("BIRTHWEIGHT"), QStringLiteral("INTEGER DEFAULT 0"));
+    addColumnSql(p, QStringLiteral("FORM_POM"), QStringLiteral("SMALLINT"));
+    const std::pair<const char*, const char*> pacino[] = {
+        {"W_P", "SMALLINT"},       {"DR_P", "DATE"},          {"MR", "VARCHAR(100)"},   {"SNILS", "VARCHAR(14)"},
+        {"OKATOG", "VARCHAR(11)"}, {"OKATOP", "VARCHAR(11)"}, {"VIDPOM", "SMALLINT"}, {"VPOLIS", "SMALLINT"},
+    };
+    for (const auto& [column, type] : pacino)
+        addColumnSql(QStringLiteral("PACINO"), QString::fromLatin1(column), QString::fromLatin1(type));
+    commit();
+}
+
+void DataModuleStartup::step29()
+{
+    const QString t = QStringLiteral("PACMOV");
+    const ColumnInfo* pkColumn = s().column(t, QStringLiteral("PK"));
+    const IndexInfo* key = s().primaryKey(t);
+    const bool keyInPlace = key && key->constraintName == QLatin1String("PK_PACMOV");
+    // Done when the column is there, filled, and the key stands on it; a
+    // start interrupted half-way goes on from where it stopped.
+    if (pkColumn && pkColumn->notNull && keyInPlace)
+        return;
+    if (!s().hasGenerator(QStringLiteral("GEN_PACMOV_PK")))
+        createGenerator(QStringLiteral("GEN_PACMOV_PK"), 0);
+    if (!pkColumn) {
+        addColumnSql(t, QStringLiteral("PK"), QStringLiteral("INTEGER"));
+        commit();
+    }
+    // Movements stored before get their numbers first: a key column may hold
+    // no empty value.
+    exec(QStringLiteral("UPDATE PACMOV SET PK = GEN_ID(GEN_PACMOV_PK, 1) WHERE PK IS NULL"));
+    commit();
+    // The key changes in one transaction: dropped, the column marked
+    // NOT NULL, the new key added.
+    if (const IndexInfo* old = s().primaryKey(t))
+        ddl(QStringLiteral("ALTER TABLE PACMOV DROP CONSTRAINT %1").arg(old->constraintName));
+    if (!s().column(t, QStringLiteral("PK"))->notNull)
+        ddl(QStringLiteral("ALTER TABLE PACMOV ALTER PK SET NOT NULL"));
+    ddl(QStringLiteral("ALTER TABLE PACMOV ADD CONSTRAINT PK_PACMOV PRIMARY KEY (INDEF, LPU, PROF, DATE_IN, PK)"));
+    commit();
+}
+
+// ---- steps 30 to 41: reference files, scripts, seeds, one-time steps ---------------------------
+
+void DataModuleStartup::step30()
+{
+    if (hooks.importReferenceFiles)
+        hooks.importReferenceFiles(30);
+}
+
+void DataModuleStartup::step31()
+{
+    withMessage(QStringLiteral("Обновление  company не было произведено."), [&] {
+        if (scalar(QStringLiteral("SELECT COUNT(*) FROM COMPANY WHERE COMPANY_ID = 3")).toInt() > 0)
+            return;
+        exec(QStringLiteral("INSERT INTO COMPANY VALUES (?, ?)"), {3, kCompany3Name});
+        commit();
+    });
+}
+
+void DataModuleStartup::step32()
+{
+    if (hooks.runSqlFolders)
+        hooks.runSqlFolders();
+}
+
+void DataModuleStartup::step33()
+{
+    for (const QString& code : seedOrganisations(33))
+        silentIgnore([&] { seedOrganisation(code, 3, 1, true); });
+}
+
+void DataModuleStartup::step34()
+{
+    state().DuplicateCheckMode = std::int16_t(m_settings.read(kv::CardPovtor));
+}
+
+void DataModuleStartup::step35()
+{
+    if (hooks.prepareReportFolders)
+        hooks.prepareReportFolders();
+    else
+        QDir(m_programDir).mkpath(QStringLiteral("temp"));
+}
+
+void DataModuleStartup::step36()
+{
+    if (hooks.importReferenceFiles)
+        hooks.importReferenceFiles(36);
+}
+
+void DataModuleStartup::step37()
+{
+    if (s().hasColumn(QStringLiteral("RECVIZ"), QStringLiteral("KPP")))
+        return;
+    addColumnSql(QStringLiteral("RECVIZ"), QStringLiteral("KPP"), QStringLiteral("VARCHAR(15)"));
+    commit();
+}
+
+void DataModuleStartup::step38()
+{
+    if (!upFlag("up13") || s().hasColumn(QStringLiteral("ACCOUNT"), QStringLiteral("COMM1")))
+        return;
+    addColumnSql(QStringLiteral("ACCOUNT"), QStringLiteral("COMM1"), QStringLiteral("VARCHAR(64)"));
+    commit();
+    setUpFlag("up13", false);
+}
+
+void DataModuleStartup::step39()
+{
+    if (s().hasTable(QStringLiteral("UPMES")))
+        return;
+    createTable(QStringLiteral("UPMES"),
+                QStringLiteral("UPMES_ID INTEGER NOT NULL, DATE_UP DATE, DATE_REAL DATE, PRIMARY KEY (UPMES_ID)"));
+    exec(QStringLiteral("INSERT INTO UPMES (UPMES_ID, DATE_UP, DATE_REAL) VALUES (?, ?, ?)"),
+         {1, QDate(2005, 8, 1), QDate(2005, 11, 8)});
+    commit();
+}
+
+void DataModuleStartup::step40()
+{
+    if (upFlag("up15"))
+        up15();
+    upTemplates("up16");
+    if (upFlag("up17"))
+        up17();
+    if (upFlag("up20"))
+        up20();
+    if (upFlag("up21"))
+        up21();
+    upTemplates("up22");
+    if (upFlag("up23"))
+        up23();
+    if (upFlag("up24"))
+        up24();
+    if (upFlag("up26"))
+        up26();
+    upTemplates("up27");
+    upTemplates("up29");
+    if (upFlag("up40"))
+        up40();
+    if (upFlag("up41"))
+        up41();
+    upTemplates("up42");
+    if (upFlag("up43"))
+        up43();
+    if (upFlag("up44"))
+        up44();
+    if (upFlag("up45"))
+        up45();
+    if (upFlag("up46"))
+        up46();
+    if (upFlag("up47"))
+        up47();
+    if (upFlag("up48"))
+        up48();
+    upTemplates("up49");
+    if (upFlag("up50"))
+        setUpFlag("up50", false);
+}
+
+void DataModuleStartup::step41()
+{
+    if (hooks.importReferenceFiles)
+        hooks.importReferenceFiles(41);
+}
+
+// ---- the one-time steps ----------------------------------------------------------------------
+
+void DataModuleStartup::upTemplates(const char* flag)
+{
+    if (!upFlag(flag) || !hooks.rewriteTemplates)
+        return;
+    hooks.rewriteTemplates(QString::fromLatin1(flag));
+    setUpFlag(flag, false);
+}
+
+void DataModuleStartup::up15()
+{
+    try {
+        const QString r = QStringLiteral("RECVIZ");
+        const ColumnInfo* name = s().column(r, QStringLiteral("NAME"));
+        if (!name)
+            throw DataError(QStringLiteral("RECVIZ.NAME"));
+        const IndexInfo* pk = s().primaryKey(r);
+        const QStringList keyColumns{QStringLiteral("LPU"), QStringLiteral("TIPE"), QStringLiteral("NAME")};
+        const bool keyRight = pk && pk->constraintName == QLatin1String("RECVIZPRIMARYKEY1") &&
+                              pk->segments == keyColumns;
+        const bool widen = name->charLength < 80;
+        if (widen || !name->notNull || !keyRight) {
+            // One transaction: the key off, the column widened in place and
+            // marked NOT NULL, the key on again.
+            if (pk)
+                ddl(QStringLiteral("ALTER TABLE RECVIZ DROP CONSTRAINT %1").arg(pk->constraintName));
+            if (widen)
+                ddl(QStringLiteral("ALTER TABLE RECVIZ ALTER NAME TYPE VARCHAR(80)"));
+            if (!name->notNull)
+                ddl(QStringLiteral("ALTER TABLE RECVIZ ALTER NAME SET NOT NULL"));
+            ddl(QStringLiteral("ALTER TABLE RECVIZ ADD CONSTRAINT RECVIZPRIMARYKEY1 PRIMARY KEY (LPU, TIPE, NAME)"));
+            commit();
+            if (Dataset* rekviz = dataset("rekviz"))
+                rekviz->close();
+        }
+        widenText(QStringLiteral("COMPANY"), QStringLiteral("COMPANY_NAME"), 80, true);
+        setUpFlag("up15", false);
+    } catch (const std::exception&) {
+        m_dm.rollbackRestart();
+        m_schema.invalidate();
+        setUpFlag("up15", true);
+        message(QStringLiteral("Обновление не произведено2"));
+    }
+}
+
+void DataModuleStartup::up17()
+{
+    exec(QStringLiteral("UPDATE LPU_ALL SET TYPE1 = 1 WHERE LPU = ?"), {QStringLiteral("104")});
+    commit();
+    setUpFlag("up17", false);
+}
+
+void DataModuleStartup::up20()
+{
+    try {
+        widenText(QStringLiteral("PACINO"), QStringLiteral("COMPANY"), 50);
+        createTable(QStringLiteral("SMO_INO"),
+                    QStringLiteral("COD INTEGER, NAME VARCHAR(100) CHARACTER SET WIN1251 COLLATE WIN1251"));
+        setUpFlag("up20", false);
+    } catch (const std::exception&) {
+        m_dm.rollbackRestart();
+        m_schema.invalidate();
+        setUpFlag("up20", true);
+        message(QStringLiteral("Обновление не произведено1"));
+    }
+}
+
+void DataModuleStartup::up21()
+{
+    silentRollback([&] {
+        if (s().hasColumn(QStringLiteral("PACIENT"), QStringLiteral("OTKAZ")))
+            return;
+        addColumnSql(QStringLiteral("PACIENT"), QStringLiteral("OTKAZ"), QStringLiteral("INTEGER"));
+        commit();
+    });
+    try {
+        createTable(QStringLiteral("SPR_OTKAZ"),
+                    QStringLiteral("OTKAZ_ID INTEGER NOT NULL, OTKAZ_NAME VARCHAR(32) CHARACTER SET WIN1251 "
+                                   "COLLATE WIN1251, PRIMARY KEY (OTKAZ_ID)"));
+        const char* names[] = {"НЕТ МЕСТ", "ОТКАЗ", "АМБ. БОЛЬНОЙ", "НЕПРОФИЛЬНЫЙ", "КОНСУЛЬТАЦИЯ", "ПРОЧЕЕ"};
+        for (int id = 1; id <= 6; ++id) {
+            if (!scalar(QStringLiteral("SELECT 1 FROM SPR_OTKAZ WHERE OTKAZ_ID = ?"), {id}).isNull())
+                continue;
+            exec(QStringLiteral("INSERT INTO SPR_OTKAZ (OTKAZ_ID, OTKAZ_NAME) VALUES (?, ?)"),
+                 {id, QString::fromUtf8(names[id - 1])});
+        }
+        commit();
+        setUpFlag("up21", false);
+    } catch (const std::exception&) {
+        m_dm.rollbackRestart();
+        m_schema.invalidate();
+        setUpFlag("up21", true);
+        message(QStringLiteral("Обновление 21 не произведено"));
+    }
+}
+
+void DataModuleStartup::up23()
+{
+    try {
+        const ColumnInfo* license = s().column(QStringLiteral("RECVIZ"), QStringLiteral("LICENSE"));
+        if (!license)
+            throw DataError(QStringLiteral("RECVIZ.LICENSE"));
+        if (license->charLength < 32) {
+            widenText(QStringLiteral("RECVIZ"), QStringLiteral("LICENSE"), 32);
+            if (Dataset* rekviz = dataset("rekviz"))
+                rekviz->close();
+        }
+        setUpFlag("up23", false);
+    } catch (const std::exception&) {
+        m_dm.rollbackRestart();
+        m_schema.invalidate();
+        setUpFlag("up23", true);
+        message(QStringLiteral("Обновление не произведено 23"));
+    }
+}
+
+void DataModuleStartup::revalidate(const QString& condition, const QVariantList& values, const char* flag,
+                                   const QString& failure)
+{
+    // Without the validation routine the step waits for a later start.
+    if (!hooks.validateCase)
+        return;
+    m_dm.dialogs().message(QStringLiteral("Будет произведено обновление базы.Возможно это займет несколько минут"),
+                           MessageKind::Information);
+    try {
+        std::vector<std::pair<qint64, QString>> cases;
+        {
+            QSqlQuery q = exec(QStringLiteral("SELECT INDEF, LPU FROM PACIENT WHERE ACCOUNT IS NULL AND DIRECT = 0 "
+                                              "AND ") + condition,
+                               values);
+            while (q.next())
+                cases.emplace_back(q.value(0).toLongLong(), q.value(1).toString());
+        }
+        for (const auto& [indef, lpu] : cases) {
+            const int code = hooks.validateCase(indef, lpu);
+            exec(QStringLiteral("UPDATE PACIENT SET DIRECT = ? WHERE INDEF = ? AND LPU = ?"), {code, indef, lpu});
+        }
+        commit();
+    } catch (const std::exception&) {
+        message(failure);
+    }
+    setUpFlag(flag, false);
+}
+
+void DataModuleStartup::up24()
+{
+    revalidate(QStringLiteral("OUT_DATE >= ? AND EFFECT = 6"), {QDate(2007, 10, 1)}, "up24",
+               QStringLiteral("Ошибка обновления базы 24"));
+}
+
+void DataModuleStartup::up43()
+{
+    revalidate(QStringLiteral("OUT_DATE >= ? AND INSUR_C = 3"), {QDate(2009, 12, 1)}, "up43",
+               QStringLiteral("Ошибка обновления базы 43"));
+}
+
+void DataModuleStartup::up26()
+{
+    if (s().hasColumn(QStringLiteral("PACIENT"), QStringLiteral("PR_M")))
+        return;
+    try {
+        addColumnSql(QStringLiteral("PACIENT"), QStringLiteral("PR_M"), QStringLiteral("INTEGER"));
+        commit();
+        setUpFlag("up26", false);
+    } catch (const std::exception&) {
+        m_dm.rollbackRestart();
+        m_schema.invalidate();
+        setUpFlag("up26", true);
+        message(QStringLiteral("Обновление не произведено 26"));
+    }
+}
+
+void DataModuleStartup::up40()
+{
+    // A real backup first; without one the columns are not touched.
+    const QString backup = QDir(m_programDir).filePath(QStringLiteral("kv1.bak"));
+    const QString failure = hooks.backupDatabase ? hooks.backupDatabase(backup)
+                                                 : QStringLiteral("резервное копирование недоступно");
+    if (!failure.isEmpty()) {
+        message(QStringLiteral("Не удалось сделать резервную копию базы данных (%1), обновление отложено: %2")
+                    .arg(backup, failure));
+        return;
+    }
+    const std::tuple<const char*, const char*, int> columns[] = {
+        {"PACIENT", "SUR_NAME", 60}, {"PACIENT", "FIRST_NAME", 40}, {"PACIENT", "LAST_NAME", 40},
+        {"PACIENT", "SERIA", 15},    {"PACIENT", "NUMBER", 15},     {"PACIENT", "RAION", 150},
+        {"PACIENT", "PLACE", 150},   {"PACIENT", "STREET", 150},    {"PACINO", "WORKPL", 150},
+        {"LPU_ALL", "SHORTNAME", 80},
+    };
+    for (const auto& [table, column, length] : columns)
+        widenColumn(m_dm, m_schema, QString::fromLatin1(table), QString::fromLatin1(column), length);
+    setUpFlag("up40", false);
+}
+
+void DataModuleStartup::up41()
+{
+    const std::tuple<int, const char*, int, const char*> columns[] = {
+        {2, "PACINO", 0, "TERR_REG"},  {2, "PACINO", 0, "STATUS_P"}, {3, "PACINO", 0, "P_BEGIN"},
+        {3, "PACINO", 0, "P_END"},     {1, "PACINO", 3, "GRAJD"},    {1, "PACINO", 4, "OS_SL"},
+        {1, "PACINO", 15, "OGRN_SMO"}, {2, "PACIENT", 0, "KOD_PLACE"}, {2, "PACIENT", 0, "KOD_STREET"},
+        {1, "PACIENT", 5, "KORP"},     {1, "PACMOV", 9, "KOD_SPEC"},
+    };
+    for (const auto& [kind, table, length, column] : columns)
+        addColumn(m_dm, m_schema, kind, QString::fromLatin1(table), length, QString::fromLatin1(column));
+    setUpFlag("up41", false);
+}
+
+void DataModuleStartup::up44()
+{
+    widenColumn(m_dm, m_schema, QStringLiteral("PACINO"), QStringLiteral("COMPANY"), 100);
+    setUpFlag("up44", false);
+}
+
+void DataModuleStartup::up45()
+{
+    addColumn(m_dm, m_schema, 3, QStringLiteral("PACIENT"), 0, QStringLiteral("DATE_TR"));
+    addColumn(m_dm, m_schema, 2, QStringLiteral("PACIENT"), 0, QStringLiteral("VID_TR"));
+    setUpFlag("up45", false);
+}
+
+void DataModuleStartup::up46()
+{
+    widenColumn(m_dm, m_schema, QStringLiteral("FIRSTN"), QStringLiteral("FIRSTNAME"), 40);
+    widenColumn(m_dm, m_schema, QStringLiteral("LASTN"), QStringLiteral("LASTNAME"), 40);
+    setUpFlag("up46", false);
+}
+
+void DataModuleStartup::up47()
+{
+    widenColumn(m_dm, m_schema, QStringLiteral("PACIENT"), QStringLiteral("OUT_MES"), 7);
+    widenColumn(m_dm, m_schema, QStringLiteral("PACMOV"), QStringLiteral("MESL"), 7);
+    setUpFlag("up47", false);
+}
+
+void DataModuleStartup::up48()
+{
+    for (int kat = 1; kat <= 3; ++kat)
+        exec(QStringLiteral("UPDATE KKAT SET NAME = ? WHERE KAT = ?"), {QStringLiteral("%1 уровень").arg(kat), kat});
+    commit();
+    setUpFlag("up48", false);
+}
+
+// ---- steps 42 to 51: the working organisation and the main window's lists -------------------------
+
+void DataModuleStartup::step42()
+{
+    if (!m_settings.read(kv::StartLpuSelect))
+        return;
+    state().ActionCode = 19;
+    if (window)
+        window->chooseOrganisation();
+}
+
+void DataModuleStartup::step43()
+{
+    const QString code = m_settings.read(kv::StartLpu, QStringLiteral("001"));
+    ProgramState& st = state();
+    if (window)
+        window->resetCaseListSort();
+    st.PacientListSql = QStringLiteral(" ");
+
+    QString lpu, shortName, levelName;
+    if (Dataset* work = dataset("LPUWork")) {
+        work->close();
+        work->setParam(QStringLiteral("Lpu"), code);
+        work->open();
+        if (!work->isEmpty()) {
+            lpu = work->value(QStringLiteral("LPU")).toString();
+            shortName = work->value(QStringLiteral("SHORTNAME")).toString();
+            levelName = work->value(QStringLiteral("NAME")).toString();
+        }
+    } else {
+        QSqlQuery q = exec(QStringLiteral("SELECT l.LPU, l.SHORTNAME, k.NAME FROM LPU_ALL l "
+                                          "LEFT JOIN KKAT k ON k.KAT = l.LPU_RANG WHERE l.LPU = ?"),
+                           {code});
+        if (q.next()) {
+            lpu = q.value(0).toString();
+            shortName = q.value(1).toString();
+            levelName = q.value(2).toString();
+        }
+    }
+    lpu = lpu.trimmed();
+    if (lpu.isEmpty()) {
+        m_dm.dialogs().message(
+            QStringLiteral("Не нашла медицинскую организация. Перехожу не страничку Областной код 001!!!!"),
+            MessageKind::Warning);
+    } else {
+        bool numeric = false;
+        lpu.toInt(&numeric);
+        if (!numeric)
+            throw DataError(QStringLiteral("'%1' is not a valid integer value").arg(lpu));
+    }
+    m_workingLpu = lpu;
+    if (window)
+        window->showOrganisation(QStringLiteral("Код ") + lpu, shortName, levelName);
+}
+
+void DataModuleStartup::step44()
+{
+    if (hooks.buildLpuFilters)
+        hooks.buildLpuFilters(m_workingLpu);
+}
+
+void DataModuleStartup::step45()
+{
+    ProgramState& st = state();
+    st.ShowSubLpu = m_settings.read(kv::IncludeLpuData);
+    LpuFilters filters;
+    filters.lpuFilter = st.LpuFilter;
+    st.PacientFilter = pacientFilterText(st.ShowSubLpu, m_workingLpu, filters);
+    Dataset* pacient = dataset("qPacient");
+    if (st.ShowSubLpu) {
+        if (pacient) {
+            pacient->setFieldCaption(QStringLiteral("LPU"), QStringLiteral("ЛПУ"));
+            pacient->setFieldVisible(QStringLiteral("LPU"), true);
+        }
+        if (window)
+            window->setFilterButtonHint(QStringLiteral("Не отображать пациентов подчиненных ЛПУ"));
+    } else {
+        if (window)
+            window->setFilterButtonHint(QStringLiteral("Отображать пациентов подчиненных ЛПУ"));
+        if (pacient) {
+            pacient->setFieldCaption(QStringLiteral("LPU"), QStringLiteral("LPU"));
+            pacient->setFieldVisible(QStringLiteral("LPU"), false);
+        }
+    }
+}
+
+void DataModuleStartup::step46()
+{
+    if (Dataset* profiles = dataset("profiles"))
+        profiles->open();
+    if (Dataset* pacmov = dataset("qpacmov"))
+        pacmov->open();
+    state().ValidMesOnly = m_settings.read(kv::ConstantsMesAll);
+    if (Dataset* mesall = dataset("mesall"))
+        mesall->close();
+}
+
+void DataModuleStartup::step47()
+{
+    if (window)
+        window->fillAccountTree(m_settings.read(kv::CardAccountTree));
+}
+
+void DataModuleStartup::step48()
+{
+    hideFields("qpacient");
+    if (window)
+        window->setMovementGridColumns({});
+    hideFields("qpacmov");
+    QList<MovementGridColumn> columns;
+    columns << MovementGridColumn{};
+    if (Dataset* pacmov = dataset("qpacmov")) {
+        static const QStringList skipped{QStringLiteral("ST1"), QStringLiteral("ST2"), QStringLiteral("SUMMA"),
+                                         QStringLiteral("UKMP")};
+        for (int i = 0; i < pacmov->fieldCount(); ++i) {
+            const FieldDef& f = pacmov->fieldDef(i);
+            const QString label = f.caption.isEmpty() ? f.name : f.caption;
+            if (!labelOpensGridColumn(label) || !f.visible || skipped.contains(f.name, Qt::CaseInsensitive))
+                continue;
+            MovementGridColumn c;
+            c.field = f.name;
+            c.caption = label;
+            c.checkBox = f.name.compare(QLatin1String("OPER"), Qt::CaseInsensitive) == 0;
+            columns << c;
+        }
+    }
+    if (window)
+        window->setMovementGridColumns(columns);
+}
+
+void DataModuleStartup::step49()
+{
+    if (window)
+        window->button1Click();
+}
+
+void DataModuleStartup::step50()
+{
+    for (const char* section : {"mesall", "rekviz", "doctor", "profiles"})
+        hideFields(section);
+}
+
+void DataModuleStartup::step51()
+{
+    if (window)
+        window->setDuplicateCheckVisible(!m_workingLpu.isEmpty() &&
+                                         m_workingLpu == m_settings.read(kv::SiteDupCheckLpu));
+}
+
+} // namespace taven

@@ -1,0 +1,237 @@
+#pragma once
+// The start of the data module: in one pass and a fixed order it brings the
+// database structure up to what this version needs, adds the seed rows, runs
+// the one-time steps of section [Up], takes in the reference files and SQL
+// script folders beside the program, writes the report templates, and opens
+// the working organisation with the lists of the main window.
+//
+// Every structure step looks at a snapshot of the system tables first (read
+// once, again only after a change), so a database that is up to date passes
+// with a few statements and no change. A step with a message of its own
+// rolls back, shows it and the start goes on; a failure elsewhere ends the
+// start with the error's text (run() then reports the step).
+//
+//   DataModuleStartup startup(dm, settingsIni(), state().ProgramDir);
+//   startup.window = &mainWindowSide;          // optional
+//   startup.hooks.validateCase = ...;          // optional
+//   const StartupResult r = startup.run();
+
+#include "data/DMStartup.h"
+#include "data/SchemaCheck.h"
+
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+namespace taven {
+
+class TDM;
+class Dataset;
+class SettingsFile;
+class UserDialogs;
+
+// A column of the main window's movement grid: the leading one has no field.
+struct MovementGridColumn {
+    QString field;          // empty: the leading column without a field
+    QString caption;
+    bool checkBox = false;  // ticked "1", unticked "0"
+};
+
+// What the main window offers the start. Every call has an empty default, so
+// a headless start (tests, batch runs) needs none of them.
+class StartupWindow {
+public:
+    virtual ~StartupWindow() = default;
+    // The organisation choice, shown modally in mode 19 (ActionCode is set);
+    // it may rewrite Start/Lpu.
+    virtual void chooseOrganisation() {}
+    // The case list's sort clause and sort caption become a single blank.
+    virtual void resetCaseListSort() {}
+    // The three panels of the organisation status bar.
+    virtual void showOrganisation(const QString& /*code*/, const QString& /*shortName*/,
+                                  const QString& /*levelName*/) {}
+    virtual void setFilterButtonHint(const QString& /*hint*/) {}
+    // The account tree, by year or plain.
+    virtual void fillAccountTree(bool /*byYear*/) {}
+    // The movement grid rebuilt: all columns removed, then these.
+    virtual void setMovementGridColumns(const QList<MovementGridColumn>& /*columns*/) {}
+    // The repair command run at the end of the start.
+    virtual void button1Click() {}
+    // The menu item "Проверка на дубли (по срокам лечения)".
+    virtual void setDuplicateCheckVisible(bool /*visible*/) {}
+};
+
+// Services of other parts of the program, called at their steps. The
+// constructor wires the reference files, the SQL folders and the templates;
+// the others stay empty until their parts exist, and a step whose service is
+// empty is left for a later start (its one-time flag stays set).
+struct StartupHooks {
+    std::function<void(int step)> importReferenceFiles;           // steps 30, 36, 41
+    std::function<void()> runSqlFolders;                          // step 32
+    std::function<void()> prepareReportFolders;                   // step 35
+    std::function<void(const QString& flag)> rewriteTemplates;    // the template flags of step 40
+    // Validation code of a stored case (0 when it passes every check).
+    std::function<int(qint64 indef, const QString& lpu)> validateCase;
+    // A named dataset of the data module; null when there is none.
+    std::function<Dataset*(QStringView name)> findDataset;
+    // Rebuilds LpuFilter, LpuFilterP and LpuList of the program state for
+    // the working organisation (default: from the settings).
+    std::function<void(const QString& workingLpu)> buildLpuFilters;
+    // Backs the database up into the file; returns the reason of a failure,
+    // empty on success (default: gbak).
+    std::function<QString(const QString& backupPath)> backupDatabase;
+};
+
+struct StartupResult {
+    bool completed = false;  // every step ran
+    int failedStep = 0;      // the step that ended the start
+    QString error;           // its error text (already shown)
+};
+
+class DataModuleStartup {
+public:
+    DataModuleStartup(TDM& dm, SettingsFile& settings, const QString& programDir);
+    ~DataModuleStartup();
+    DataModuleStartup(const DataModuleStartup&) = delete;
+    DataModuleStartup& operator=(const DataModuleStartup&) = delete;
+
+    StartupHooks hooks;
+    StartupWindow* window = nullptr;
+    // The one-off corrections of step 1 (the built-in list by default).
+    std::vector<CaseCorrection> corrections;
+    // The backup tool used by the default backupDatabase.
+    QString gbakProgram = QStringLiteral("gbak");
+
+    // The whole start, steps 1 to 51.
+    StartupResult run();
+    // Steps first..last only (tests and benchmarks).
+    StartupResult run(int first, int last);
+
+    SchemaCheck& schema() { return m_schema; }
+
+    // Seed organisations: step and code, in the order they are tried.
+    static const QStringList& seedOrganisations(int step);
+    static constexpr int StepCount = 51;
+
+private:
+    struct Step;
+    static const std::vector<Step>& steps();
+
+    // statements
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+    void ddl(const QString& sql);
+    void commit();
+    const SchemaSnapshot& s() { return m_schema.get(); }
+
+    // guards
+    template <class F> void withMessage(const QString& message, F&& work);
+    template <class F> void silentRollback(F&& work);
+    template <class F> void silentIgnore(F&& work);
+    bool upFlag(const char* flag) const;
+    void setUpFlag(const char* flag, bool value);
+    void message(const QString& text);
+
+    // structure helpers
+    void addColumnSql(const QString& table, const QString& column, const QString& type);
+    void addColumnsWhenNoneExists(const QString& table, const QList<QPair<QString, QString>>& columns);
+    void createTable(const QString& table, const QString& columns);
+    void createIndex(const QString& name, const QString& table, const QString& columns, bool silent = false);
+    void createGenerator(const QString& name, qint64 value);
+    void retypeColumn(const QString& table, const QString& column, const QString& type);
+    void retypeToText(const QString& table, const QString& column, int length);
+    void retypeKeyColumn(const QString& table, const QString& column, int length);
+    void widenText(const QString& table, const QString& column, int length, bool notNull = false);
+    void alignGenerator(const QString& generator, const QString& table);
+    void writeProcedure(const QString& name);
+    void seedOrganisation(const QString& code, int rang, const QVariant& type1, bool throughTable);
+    void revalidate(const QString& condition, const QVariantList& values, const char* flag,
+                    const QString& failure);
+    Dataset* dataset(const char* name);
+    void hideFields(const char* section);
+
+    // the steps
+    void step01();
+    void step02();
+    void step03();
+    void step04();
+    void step05();
+    void step06();
+    void step07();
+    void step08();
+    void step09();
+    void step10();
+    void step11();
+    void step12();
+    void step13();
+    void step14();
+    void step15();
+    void step16();
+    void step17();
+    void step18();
+    void step19();
+    void step20();
+    void step21();
+    void step22();
+    void step23();
+    void step24();
+    void step25();
+    void step26();
+    void step27();
+    void step28();
+    void step29();
+    void step30();
+    void step31();
+    void step32();
+    void step33();
+    void step34();
+    void step35();
+    void step36();
+    void step37();
+    void step38();
+    void step39();
+    void step40();
+    void step41();
+    void step42();
+    void step43();
+    void step44();
+    void step45();
+    void step46();
+    void step47();
+    void step48();
+    void step49();
+    void step50();
+    void step51();
+
+    // the one-time steps of step 40
+    void up15();
+    void up17();
+    void up20();
+    void up21();
+    void up23();
+    void up24();
+    void up26();
+    void up40();
+    void up41();
+    void up43();
+    void up44();
+    void up45();
+    void up46();
+    void up47();
+    void up48();
+    void upTemplates(const char* flag);
+
+    TDM& m_dm;
+    SettingsFile& m_settings;
+    QString m_programDir;
+    SchemaCheck m_schema;
+    QString m_workingLpu;  // code of the opened working organisation
+};
+
+} // namespace taven

@@ -1,0 +1,192 @@
+// A database of the older shape is brought up to exactly the current
+// structure at start, keeping and numbering its rows; a new database passes
+// the same start without a change of structure; a second start changes
+// nothing and reads the system tables once.
+
+#include "StartupSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QSet>
+
+using namespace taven;
+using namespace taven::test;
+
+namespace {
+
+QStringList difference(const QStringList& a, const QStringList& b)
+{
+    const QSet<QString> other(b.begin(), b.end());
+    QStringList out;
+    for (const QString& line : a)
+        if (!other.contains(line))
+            out << line;
+    return out;
+}
+
+std::string joined(const QStringList& lines)
+{
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+class UpgradeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        TempDatabase fresh;
+        ASSERT_TRUE(fresh.isValid()) << fresh.error().toStdString();
+        s_current = new QStringList(SchemaSnapshot::read(fresh.db()).describe());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_current;
+        s_current = nullptr;
+    }
+    static QStringList* s_current;
+};
+
+QStringList* UpgradeTest::s_current = nullptr;
+
+TEST_F(UpgradeTest, OlderDatabaseReachesTheCurrentStructureAndKeepsItsRows)
+{
+    StartupEnvironment env(oldShapeScript());
+    ASSERT_TRUE(env.isValid()) << env.db.error().toStdString();
+    seedOldRows(env.db);
+    ASSERT_EQ(env.snapshot().columnCount(QStringLiteral("PACIENT")), 66);
+    ASSERT_NE(env.snapshot().describe(), *s_current);
+
+    auto startup = env.startup();
+    startup->hooks.validateCase = [](qint64 indef, const QString&) { return indef == 1 ? 7 : 0; };
+    const StartupResult r = startup->run();
+    ASSERT_TRUE(r.completed) << r.failedStep << ": " << r.error.toStdString();
+
+    const QStringList upgraded = env.snapshot().describe();
+    EXPECT_TRUE(difference(*s_current, upgraded).isEmpty()) << "missing:\n" << joined(difference(*s_current, upgraded));
+    EXPECT_TRUE(difference(upgraded, *s_current).isEmpty()) << "extra:\n" << joined(difference(upgraded, *s_current));
+
+    // Only the two revalidation notices; no step failed.
+    const QString notice = QStringLiteral("Будет произведено обновление базы.Возможно это займет несколько минут");
+    EXPECT_EQ(env.dialogs.texts(), QStringList({notice, notice}));
+
+    auto value = [&](const char* sql) { return env.db.scalar(QString::fromUtf8(sql)); };
+    // Migrations of the document type, by discharge date.
+    EXPECT_EQ(value("SELECT PASPORTTYPE FROM PACIENT WHERE INDEF = 1").toInt(), 2);
+    EXPECT_EQ(value("SELECT PASPORTTYPE FROM PACIENT WHERE INDEF = 2").toInt(), 10);
+    EXPECT_EQ(value("SELECT PASPORTTYPE FROM PACIENT WHERE INDEF = 3").toInt(), 14);
+    EXPECT_EQ(value("SELECT LIST(ID, ',') FROM (SELECT ID FROM VERSION_TAVEN ORDER BY ID)").toString(),
+              QStringLiteral("0,1,2"));
+    // KSG retyped in place; an open case without one got "0", a case in an
+    // account kept its empty KSG.
+    EXPECT_EQ(value("SELECT KSG FROM PACIENT WHERE INDEF = 1").toString(), QStringLiteral("0"));
+    EXPECT_EQ(value("SELECT KSG FROM PACIENT WHERE INDEF = 2").toString(), QStringLiteral("5"));
+    EXPECT_TRUE(value("SELECT KSG FROM PACIENT WHERE INDEF = 3").isNull());
+    EXPECT_EQ(value("SELECT PORAKTANT_A FROM PACIENT WHERE INDEF = 1").toInt(), 0);
+    EXPECT_TRUE(value("SELECT PORAKTANT_A FROM PACIENT WHERE INDEF = 2").isNull());
+    EXPECT_EQ(value("SELECT ACCOUNT FROM PACIENT WHERE INDEF = 2").toInt(), 7);
+    EXPECT_EQ(value("SELECT SUR_NAME FROM PACIENT WHERE INDEF = 3").toString(), QStringLiteral("Сидоров"));
+    // The open refused case got its validation code; the one in an account did not.
+    EXPECT_EQ(value("SELECT DIRECT FROM PACIENT WHERE INDEF = 1").toInt(), 7);
+    EXPECT_EQ(value("SELECT DIRECT FROM PACIENT WHERE INDEF = 2").toInt(), 0);
+
+    // Movements: numbered from the new generators, the key on the number.
+    EXPECT_EQ(value("SELECT LIST(ID, ',') FROM (SELECT ID FROM PACMOV ORDER BY ID)").toString(),
+              QStringLiteral("2,3,4"));
+    EXPECT_EQ(value("SELECT LIST(PK, ',') FROM (SELECT PK FROM PACMOV ORDER BY PK)").toString(),
+              QStringLiteral("1,2,3"));
+    EXPECT_EQ(value("SELECT GEN_ID(GEN_ID_PACMOV, 0) FROM RDB$DATABASE").toInt(), 4);
+    EXPECT_EQ(value("SELECT GEN_ID(GEN_PACMOV_PK, 0) FROM RDB$DATABASE").toInt(), 3);
+    EXPECT_EQ(value("SELECT LIST(ID, ',') FROM (SELECT ID FROM ACCOUNT ORDER BY ID)").toString(),
+              QStringLiteral("2,3"));
+    EXPECT_EQ(value("SELECT GEN_ID(GEN_N_PAKETA, 0) FROM RDB$DATABASE").toInt(), 0);
+
+    // Operation lists: numbered, and the movement with a known operation code
+    // got its list; "0" and unknown codes were left alone.
+    EXPECT_EQ(value("SELECT LIST(NPP_OPER, ',') FROM (SELECT NPP_OPER FROM OPERLIST WHERE ID IN (3, 25) "
+                    "ORDER BY NPP_OPER)")
+                  .toString(),
+              QStringLiteral("27,28"));
+    EXPECT_EQ(value("SELECT OPER_LIST_ID FROM PACMOV WHERE INDEF = 1 AND PROF = '1'").toInt(), 29);
+    EXPECT_EQ(value("SELECT NOMK_ID FROM OPERLIST WHERE ID = 29").toString(), QStringLiteral("A16.1"));
+    EXPECT_TRUE(value("SELECT OPER_LIST_ID FROM PACMOV WHERE INDEF = 1 AND PROF = '2'").isNull());
+    EXPECT_TRUE(value("SELECT OPER_LIST_ID FROM PACMOV WHERE INDEF = 2").isNull());
+    EXPECT_EQ(value("SELECT GEN_ID(GEN_MKB_LIST, 0) FROM RDB$DATABASE").toInt(), 8);
+
+    // Oncology rows stayed, the renamed column kept its value.
+    EXPECT_EQ(value("SELECT ID FROM ZNO_LECHENIE WHERE ID_POLY = 5").toInt(), 3);
+    EXPECT_EQ(value("SELECT ID_CONS FROM CONS_MOV").toString(), QStringLiteral("1"));
+
+    // Widened text kept, NOT NULL set where wanted.
+    EXPECT_EQ(value("SELECT NAME FROM RECVIZ").toString(), QStringLiteral("Больница один"));
+    EXPECT_EQ(value("SELECT LICENSE FROM RECVIZ").toString(), QStringLiteral("Л-1"));
+    EXPECT_EQ(value("SELECT COMPANY FROM PACINO").toString(), QStringLiteral("СОГАЗ-Мед"));
+    EXPECT_EQ(value("SELECT FIRSTNAME FROM FIRSTN").toString(), QStringLiteral("Иван"));
+
+    // Seed rows and data steps.
+    EXPECT_EQ(value("SELECT COMPANY_NAME FROM COMPANY WHERE COMPANY_ID = 0").toString(), QStringLiteral("лунда ютг"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM COMPANY WHERE COMPANY_ID = 3").toInt(), 1);
+    EXPECT_EQ(value("SELECT TYPE1 FROM LPU_ALL WHERE LPU = '372'").toInt(), 1);
+    EXPECT_EQ(value("SELECT TYPE1 FROM LPU_ALL WHERE LPU = '104'").toInt(), 1);
+    EXPECT_EQ(value("SELECT LIST(NAME, ',') FROM (SELECT NAME FROM KKAT ORDER BY KAT)").toString(),
+              QStringLiteral("1 уровень,2 уровень,3 уровень"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM SPR_OTKAZ").toInt(), 6);
+    EXPECT_EQ(value("SELECT DATE_REAL FROM UPMES WHERE UPMES_ID = 1").toDate(), QDate(2005, 11, 8));
+    EXPECT_EQ(value("SELECT DIRECT_ID FROM DIRECT WHERE DIRECT_NAME = 'ПЕРЕВЕДЕН ИЗ МО'").toInt(), 12);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM SUBITEMSMKB WHERE MKB IN ('U07.1', 'U07.2')").toInt(), 2);
+    QStringList seeds;
+    for (int step : {3, 19, 22, 33})
+        seeds << DataModuleStartup::seedOrganisations(step);
+    seeds.removeDuplicates();
+    EXPECT_EQ(seeds.size(), 42);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM LPU_ALL").toInt(), 42 + 3);  // 001, 111, 104 besides the seeds
+
+    // The one-time flags were written off, the backup made.
+    for (const char* flag : kv::UpFlags)
+        EXPECT_FALSE(env.settings->read(kv::upFlag(flag))) << flag;
+    EXPECT_TRUE(QFileInfo::exists(env.programDir() + QStringLiteral("kv1.bak")));
+    EXPECT_EQ(state().DuplicateCheckMode, 1);
+
+    // And the working organisation was opened.
+    EXPECT_EQ(env.window.code, QStringLiteral("Код 001"));
+    EXPECT_EQ(env.window.levelName, QStringLiteral("1 уровень"));
+
+    // The second start: nothing changes, one look at the system tables.
+    const QStringList before = env.dump();
+    env.dialogs.clear();
+    auto again = env.startup();
+    again->hooks.validateCase = startup->hooks.validateCase;
+    const StartupResult r2 = again->run();
+    EXPECT_TRUE(r2.completed) << r2.error.toStdString();
+    EXPECT_EQ(env.dump(), before);
+    EXPECT_EQ(env.snapshot().describe(), upgraded);
+    EXPECT_TRUE(env.dialogs.texts().isEmpty()) << joined(env.dialogs.texts());
+    EXPECT_EQ(again->schema().reads(), 1);
+}
+
+TEST_F(UpgradeTest, NewDatabasePassesWithoutAChangeOfStructure)
+{
+    StartupEnvironment env(schemaScript());
+    ASSERT_TRUE(env.isValid()) << env.db.error().toStdString();
+    env.db.exec(QStringLiteral("INSERT INTO LPU_ALL (LPU, LPU_RANG, SHORTNAME) VALUES ('001', 1, 'Б1')"));
+    env.db.connection().commitRestart();
+
+    // No [Up] section: every one-time step runs, and finds nothing to change.
+    const StartupResult r = env.run();
+    ASSERT_TRUE(r.completed) << r.failedStep << ": " << r.error.toStdString();
+    EXPECT_EQ(env.snapshot().describe(), *s_current);
+    EXPECT_TRUE(env.dialogs.texts().isEmpty()) << joined(env.dialogs.texts());
+    // Procedures were not rewritten: their text is the schema's.
+    EXPECT_EQ(env.db.scalar(QStringLiteral("SELECT COUNT(*) FROM VERSION_TAVEN")).toInt(), 3);
+    // up13 and up26 stay set: their columns were there.
+    EXPECT_TRUE(env.settings->read(kv::upFlag("up13")));
+    EXPECT_TRUE(env.settings->read(kv::upFlag("up26")));
+    EXPECT_FALSE(env.settings->read(kv::upFlag("up50")));
+
+    const QStringList before = env.dump();
+    auto again = env.startup();
+    ASSERT_TRUE(again->run().completed);
+    EXPECT_EQ(env.dump(), before);
+    EXPECT_EQ(again->schema().reads(), 1);
+}
+
+} // namespace
