@@ -443,10 +443,10 @@ Dataset* DataModuleStartup::dataset(const char* name)
     return hooks.findDataset ? hooks.findDataset(QString::fromLatin1(name)) : nullptr;
 }
 
-void DataModuleStartup::hideFields(const char* section)
+void DataModuleStartup::hideFields(const char* section, const char* datasetName)
 {
     const QStringList keys = kv::hiddenColumns(m_settings, QString::fromLatin1(section));
-    Dataset* ds = dataset(section);
+    Dataset* ds = dataset(datasetName);
     if (!ds)
         return;
     for (const QString& key : keys) {
@@ -1503,10 +1503,10 @@ void DataModuleStartup::step47()
 
 void DataModuleStartup::step48()
 {
-    hideFields("qpacient");
+    hideFields("qpacient", "qPacient");
     if (window)
         window->setMovementGridColumns({});
-    hideFields("qpacmov");
+    hideFields("qpacmov", "qpacmov");
     QList<MovementGridColumn> columns;
     columns << MovementGridColumn{};
     if (Dataset* pacmov = dataset("qpacmov")) {
@@ -1537,7 +1537,7 @@ void DataModuleStartup::step49()
 void DataModuleStartup::step50()
 {
     for (const char* section : {"mesall", "rekviz", "doctor", "profiles"})
-        hideFields(section);
+        hideFields(section, section);
 }
 
 void DataModuleStartup::step51()

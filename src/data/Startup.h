@@ -154,7 +154,7 @@ private:
     void revalidate(const QString& condition, const QVariantList& values, const char* flag,
                     const QString& failure);
     Dataset* dataset(const char* name);
-    void hideFields(const char* section);
+    void hideFields(const char* section, const char* datasetName);
 
     // the steps
     void step01();
