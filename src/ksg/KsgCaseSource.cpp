@@ -41,7 +41,7 @@ int ksgListKey(const QVariant& key)
 namespace {
 const char* const statements[] = {
     "select bdate from pacient where indef = ? and lpu = ?",
-    "select prof, mkb, date_in, date_out, kdfact, oper_list_id from pacmov where indef = ? and lpu = ?",
+    "select prof, mkb, date_in, date_out, kdfact, oper_list_id, mkb_list_id from pacmov where indef = ? and lpu = ?",
     "select nomk_id from operlist where id = ?",
     "select mkb from mkb_list where id = ?",
     "select sum(k_fr) from zno_lechenie where id_poly = ? and k_fr > 0",
@@ -94,6 +94,7 @@ std::vector<KsgCaseMovement> SqlKsgCaseSource::movements(const QString& lpu, int
         if (!q.value(4).isNull())
             m.kdfact = q.value(4).toInt();
         m.operListId = q.value(5).isNull() ? 0 : q.value(5).toInt();
+        m.mkbListId = q.value(6).isNull() ? 0 : q.value(6).toInt();
         rows.push_back(std::move(m));
     }
     q.finish();

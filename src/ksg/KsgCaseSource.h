@@ -35,6 +35,7 @@ struct KsgCaseMovement {
     QDate dateIn, dateOut;  // invalid when null
     std::optional<int> kdfact;
     int operListId = 0;     // null reads as 0
+    int mkbListId = 0;      // null reads as 0
 };
 
 // A list key of a movement: a null or empty key counts as 0.

@@ -5,6 +5,7 @@ namespace taven {
 KsgEnvironment::KsgEnvironment(const QSqlDatabase& db, UserDialogs* dialogs, QStringList onkoOperLpu)
     : reference(std::make_shared<KsgReferenceCache>(db)),
       cases(std::make_shared<SqlKsgCaseSource>(db)),
+      db(db),
       dialogs(dialogs),
       onkoOperLpu(std::move(onkoOperLpu))
 {

@@ -30,6 +30,7 @@ struct KsgEnvironment {
 
     std::shared_ptr<KsgReferenceCache> reference;
     std::shared_ptr<KsgCaseSource> cases;
+    QSqlDatabase db; // for the groupers of 2015 and before, which query their rule tables
     UserDialogs* dialogs = nullptr;
     QStringList onkoOperLpu;
 };
