@@ -1,5 +1,8 @@
 #include "ksg/KsgPeriods.h"
 
+#include "ksg/KSGClass202201.h"
+#include "ksg/KSGClass202204.h"
+#include "ksg/KSGClass202301.h"
 #include "ksg/KSGClass202401.h"
 #include "ksg/KsgClasses.h"
 
@@ -62,6 +65,12 @@ std::unique_ptr<KsgGrouper> createGrouper(KsgPeriod period, const KsgEnvironment
                                           int indef, const QDate& date, int sex)
 {
     switch (period) {
+    case KsgPeriod::P202201:
+        return std::make_unique<KSGClass202201>(env, lpu, indef, date, sex);
+    case KsgPeriod::P202204:
+        return std::make_unique<KSGClass202204>(env, lpu, indef, date, sex);
+    case KsgPeriod::P202301:
+        return std::make_unique<KSGClass202301>(env, lpu, indef, date, sex);
     case KsgPeriod::P202401:
         return std::make_unique<KSGClass202401>(env, lpu, indef, date, sex);
     default:
