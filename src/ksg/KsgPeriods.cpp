@@ -1,5 +1,13 @@
 #include "ksg/KsgPeriods.h"
 
+#include "ksg/KSGClass.h"
+#include "ksg/KSGClass012017.h"
+#include "ksg/KSGClass012018.h"
+#include "ksg/KSGClass032017.h"
+#include "ksg/KSGClass032018.h"
+#include "ksg/KSGClass052015.h"
+#include "ksg/KSGClass072017.h"
+#include "ksg/KSGClass2015.h"
 #include "ksg/KSGClass202201.h"
 #include "ksg/KSGClass202204.h"
 #include "ksg/KSGClass202301.h"
@@ -28,7 +36,11 @@ KsgPeriod grouperPeriodFor(const QDate& discharge)
         {QDate(2022, 4, 1), KsgPeriod::P202204}, {QDate(2023, 1, 1), KsgPeriod::P202301},
         {QDate(2024, 1, 1), KsgPeriod::P202401}, {QDate(2025, 1, 1), KsgPeriod::None},
     };
-    const QDate d = ksg::dateOrZero(discharge);
+    // Without a discharge date there is nothing to group by: the case keeps
+    // its stored KSG instead of being grouped on the zero date.
+    if (!discharge.isValid())
+        return KsgPeriod::None;
+    const QDate d = discharge;
     KsgPeriod period = KsgPeriod::Legacy;
     for (const PeriodStart& s : starts)
         if (d >= s.from)
@@ -65,6 +77,24 @@ std::unique_ptr<KsgGrouper> createGrouper(KsgPeriod period, const KsgEnvironment
                                           int indef, const QDate& date, int sex)
 {
     switch (period) {
+    case KsgPeriod::Legacy:
+        if (!date.isValid())
+            return nullptr;
+        return std::make_unique<KsgLegacyGrouper>(env, lpu, indef, date, sex);
+    case KsgPeriod::P2015:
+        return std::make_unique<KSGClass2015>(env, lpu, indef, date, sex);
+    case KsgPeriod::P052015:
+        return std::make_unique<KSGClass052015>(env, lpu, indef, date, sex);
+    case KsgPeriod::P012017:
+        return std::make_unique<KSGClass012017>(env, lpu, indef, date, sex);
+    case KsgPeriod::P032017:
+        return std::make_unique<KSGClass032017>(env, lpu, indef, date, sex);
+    case KsgPeriod::P072017:
+        return std::make_unique<KSGClass072017>(env, lpu, indef, date, sex);
+    case KsgPeriod::P012018:
+        return std::make_unique<KSGClass012018>(env, lpu, indef, date, sex);
+    case KsgPeriod::P032018:
+        return std::make_unique<KSGClass032018>(env, lpu, indef, date, sex);
     case KsgPeriod::P202201:
         return std::make_unique<KSGClass202201>(env, lpu, indef, date, sex);
     case KsgPeriod::P202204:

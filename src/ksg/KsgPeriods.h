@@ -32,15 +32,16 @@ enum class KsgPeriod {
 };
 
 // The grouper of a discharge date (the case card's table; each period is a
-// half-open interval). A missing date reads as the zero date: Legacy.
+// half-open interval). A missing date has none: the case keeps its KSG, and
+// the caller notes the case.
 KsgPeriod grouperPeriodFor(const QDate& discharge);
 
 // The class name of the period's grouper ("KSGClass202401"); "" for None.
 const char* grouperClassName(KsgPeriod period);
 
 // The grouper of the period for one movement (or stay): organisation code,
-// case key, reference date and sex. Null for None and for a period whose
-// grouper this build does not have.
+// case key, reference date and sex. Null for None, for a period whose
+// grouper this build does not have, and for the legacy period without a date.
 std::unique_ptr<KsgGrouper> createGrouper(KsgPeriod period, const KsgEnvironment& env, const QString& lpu,
                                           int indef, const QDate& date, int sex);
 

@@ -127,7 +127,7 @@ TEST(KsgPeriods, GrouperOfDischargeDate)
         {QDate(2021, 7, 1), KsgPeriod::P072021},   {QDate(2022, 3, 31), KsgPeriod::P202201},
         {QDate(2022, 4, 1), KsgPeriod::P202204},   {QDate(2023, 12, 31), KsgPeriod::P202301},
         {QDate(2024, 1, 1), KsgPeriod::P202401},   {QDate(2024, 12, 31), KsgPeriod::P202401},
-        {QDate(2025, 1, 1), KsgPeriod::None},      {QDate(), KsgPeriod::Legacy},
+        {QDate(2025, 1, 1), KsgPeriod::None},      {QDate(), KsgPeriod::None},
     };
     for (const auto& [date, period] : cases)
         EXPECT_EQ(grouperPeriodFor(date), period) << date.toString("dd.MM.yyyy").toStdString();

@@ -1,0 +1,15 @@
+#pragma once
+// Grouper of the movements of April to December 2018: as January's, but the
+// operations are always grouped, so their KSGs reach KsgCandidateList even
+// when a scheme decides.
+
+#include "ksg/KSGClass072017.h"
+
+namespace taven {
+
+class KSGClass032018 : public KSGClass072017 {
+public:
+    KSGClass032018(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+};
+
+} // namespace taven

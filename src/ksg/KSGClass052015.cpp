@@ -1,0 +1,55 @@
+#include "ksg/KSGClass052015.h"
+
+namespace taven {
+
+KSGClass052015::KSGClass052015(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date,
+                               int sex)
+    : KSGClass2015(env, lpu, indef, date, sex)
+{
+}
+
+void KSGClass052015::Execute()
+{
+    try {
+        TKsg therapeutic;
+        TKsg surgical;
+        LoadOperations();
+        LoadMainDiagnosis();
+        const int a = GetAgeGroup();
+        if (!mkb_.isEmpty())
+            therapeutic = GroupByDiagnosis(a);
+        if (!operations_.isEmpty())
+            surgical = GroupByOperations(a);
+        candidates_.clear();
+        if (therapeutic.Kf > surgical.Kf) {
+            candidates_.push_back(therapeutic);
+            candidates_.push_back(surgical);
+        } else {
+            candidates_.push_back(surgical);
+            candidates_.push_back(therapeutic);
+        }
+        result_ = ChooseCandidate();
+    } catch (...) {
+        result_ = TKsg();
+    }
+}
+
+TKsg KSGClass052015::GroupByDiagnosis(int a)
+{
+    QSqlQuery rows = ruleQuery(DiagnosisTest::Own, OperationTest::OwnOrNone, a, durationClasses(), false);
+    AddCandidates(rows, true);
+    return ChooseCandidate();
+}
+
+TKsg KSGClass052015::GroupByOperations(int a)
+{
+    if (operations_.isEmpty())
+        return TKsg();
+    // An operation that makes KSG 3 or 4 with the diagnosis takes no part.
+    QSqlQuery rows = ruleQuery(DiagnosisTest::OwnOrAny, OperationTest::Own, a, durationClasses(), true);
+    // Without rows the diagnosis candidates stay and are chosen again.
+    AddCandidates(rows, true);
+    return ChooseCandidate();
+}
+
+} // namespace taven

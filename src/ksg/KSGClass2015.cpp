@@ -1,0 +1,268 @@
+#include "ksg/KSGClass2015.h"
+
+#include "ksg/KsgClasses.h"
+#include "ksg/KsgError.h"
+
+#include <QSqlError>
+
+namespace taven {
+
+using namespace ksg;
+
+namespace {
+
+const QString kNone = QStringLiteral("0");
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+QSqlQuery runQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    if (!db.isValid())
+        throw KsgDataError(QStringLiteral("No database connection for the grouping rules"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw KsgDataError(q.lastError().text());
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw KsgDataError(q.lastError().text());
+    return q;
+}
+
+// A text bound as such, never as a null.
+QVariant text(const QString& value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+} // namespace
+
+KSGClass2015::KSGClass2015(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
+    : KsgGrouper(env, lpu, indef, date, sex)
+{
+}
+
+void KSGClass2015::Execute()
+{
+    try {
+        LoadOperations();
+        const int a = GetAgeGroup();
+        const int kd = GetDurationGroup();
+        LoadMainDiagnosis();
+        QSqlQuery rows = ruleQuery(DiagnosisTest::OwnOrAny, OperationTest::OwnOrNone, a, {kd}, false);
+        AddCandidates(rows, false);
+        // The result of this period is a bare code.
+        result_ = TKsg(ChooseCandidate().Code, 0.0);
+    } catch (...) {
+        result_ = TKsg();
+    }
+}
+
+const std::vector<KsgCaseMovement>& KSGClass2015::stay()
+{
+    if (!stay_) {
+        if (!env_.cases)
+            throw KsgDataError(QStringLiteral("No grouping data source"));
+        stay_ = env_.cases->movements(lpu_, indef_);
+    }
+    return *stay_;
+}
+
+int KSGClass2015::GetAgeGroup()
+{
+    QDate first;
+    for (const KsgCaseMovement& m : stay())
+        if (m.dateIn.isValid() && (!first.isValid() || m.dateIn < first))
+            first = m.dateIn;
+    const QDate a = dateOrZero(first);
+    const QDate b = dateOrZero(env_.cases->birthDate(lpu_, indef_));
+    if (a >= b.addMonths(216))
+        return 0;
+    const qint64 days = b.daysTo(a);
+    if (days < 28)
+        return 1;
+    if (days < 90)
+        return 2;
+    return 3;
+}
+
+namespace {
+// Days from the first admission to the last discharge of the stay; none
+// counts as 0.
+qint64 stayDays(const std::vector<KsgCaseMovement>& movements)
+{
+    QDate first, last;
+    for (const KsgCaseMovement& m : movements) {
+        if (m.dateIn.isValid() && (!first.isValid() || m.dateIn < first))
+            first = m.dateIn;
+        if (m.dateOut.isValid() && (!last.isValid() || m.dateOut > last))
+            last = m.dateOut;
+    }
+    return first.isValid() && last.isValid() ? first.daysTo(last) : 0;
+}
+} // namespace
+
+int KSGClass2015::GetDurationGroup()
+{
+    return stayDays(stay()) < 3 ? 2 : 1;
+}
+
+QList<int> KSGClass2015::durationClasses()
+{
+    const qint64 kd = stayDays(stay());
+    if (kd < 3)
+        return {2};
+    if (kd == 3)
+        return {1, 2};
+    return {1};
+}
+
+void KSGClass2015::LoadMainDiagnosis()
+{
+    // The diagnosis of the latest discharge, then the latest admission, then
+    // the greatest code; a missing date comes first.
+    auto before = [](const QDate& a, const QDate& b) {
+        if (!a.isValid() || !b.isValid())
+            return !a.isValid() && b.isValid();
+        return a < b;
+    };
+    mkb_.clear();
+    try {
+        const KsgCaseMovement* last = nullptr;
+        for (const KsgCaseMovement& m : stay()) {
+            if (!last || before(last->dateOut, m.dateOut) ||
+                (last->dateOut == m.dateOut &&
+                 (before(last->dateIn, m.dateIn) || (last->dateIn == m.dateIn && last->mkb <= m.mkb))))
+                last = &m;
+        }
+        if (last)
+            mkb_ = last->mkb;
+    } catch (const KsgDataError&) {
+        mkb_.clear();
+    }
+}
+
+void KSGClass2015::LoadOperations()
+{
+    operations_.clear();
+    QList<int> lists;
+    for (const KsgCaseMovement& m : stay())
+        if (m.operListId != 0 && !lists.contains(m.operListId))
+            lists << m.operListId;
+    for (int id : lists)
+        operations_ += env_.cases->operations(id);
+}
+
+QSqlQuery KSGClass2015::ruleQuery(DiagnosisTest diagnosis, OperationTest operation, int a,
+                                  const QList<int>& durations, bool withoutKsg3And4Operations)
+{
+    QString sql = QStringLiteral("select g.ksg, k.kf from spr_ksg_grouping g join spr_ksg k on k.ksg = g.ksg where ");
+    QVariantList values;
+    sql += diagnosis == DiagnosisTest::Own ? QStringLiteral("g.mkb = ?") : QStringLiteral("(g.mkb = ? or g.mkb = '')");
+    values << text(mkb_);
+
+    const QString codes = placeholders(operations_.size());
+    if (operation == OperationTest::Own)
+        sql += QStringLiteral(" and g.nomk_id in (%1)").arg(codes);
+    else if (operations_.isEmpty())
+        sql += QStringLiteral(" and g.nomk_id = ''");
+    else
+        sql += QStringLiteral(" and (g.nomk_id in (%1) or g.nomk_id = '')").arg(codes);
+    if (operation == OperationTest::Own || !operations_.isEmpty())
+        for (const QString& code : operations_)
+            values << code;
+
+    sql += QStringLiteral(" and ? between g.date_begin and g.date_end and ? between k.date_begin and k.date_end");
+    values << caseDate_ << caseDate_;
+    sql += QStringLiteral(" and (g.sex = 0 or g.sex = ?)");
+    values << sex_;
+    if (a == 0) {
+        sql += QStringLiteral(" and g.age = 0");
+    } else {
+        sql += QStringLiteral(" and (g.age = 0 or g.age >= ?)");
+        values << a;
+    }
+    sql += QStringLiteral(" and (g.duration_of_treatment = 0 or g.duration_of_treatment in (%1))")
+               .arg(placeholders(durations.size()));
+    for (int d : durations)
+        values << d;
+    if (withoutKsg3And4Operations) {
+        sql += QStringLiteral(" and not exists (select 1 from spr_ksg_grouping x where x.nomk_id = g.nomk_id "
+                              "and x.mkb = ? and x.ksg in (?, ?))");
+        values << text(mkb_) << QStringLiteral("3") << QStringLiteral("4");
+    }
+    sql += QStringLiteral(" order by k.kf desc, g.mkb");
+    return runQuery(env_.db, sql, values);
+}
+
+int KSGClass2015::AddCandidates(QSqlQuery& rows, bool clearWhenFound)
+{
+    int count = 0;
+    while (rows.next()) {
+        if (count++ == 0 && clearWhenFound)
+            candidates_.clear();
+        const QString code = rtrimmed(rows.value(0).toString());
+        if (IndexOfCandidate(code) < 0)
+            candidates_.push_back(TKsg(code, rows.value(1).toDouble()));
+    }
+    return count;
+}
+
+bool KSGClass2015::HasException(const QString& code)
+{
+    try {
+        return !env_.reference->exceptions().rowsAt(code, caseDate_).empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+int KSGClass2015::IndexOfCandidate(const QString& code) const
+{
+    for (int i = static_cast<int>(candidates_.size()) - 1; i >= 0; --i)
+        if (candidates_[static_cast<size_t>(i)].Code == code)
+            return i;
+    return -1;
+}
+
+TKsg KSGClass2015::ChooseCandidate()
+{
+    // The mark m, the position of a partner found, carries from one candidate
+    // to the next; a partner at position 0 does not count.
+    int i = 0;
+    int m = 0;
+    TKsg* c = nullptr;
+    try {
+        while (i < static_cast<int>(candidates_.size()) && m != -1) {
+            c = &candidates_[static_cast<size_t>(i)];
+            if (!HasException(c->Code)) {
+                m = 0;
+                break;
+            }
+            if (m < 1)
+                for (const KsgExceptionRow* row : env_.reference->exceptions().rowsAt(c->Code, caseDate_)) {
+                    m = IndexOfCandidate(row->ksgNomk);
+                    if (m >= 1)
+                        break;
+                }
+            ++i;
+        }
+    } catch (...) {
+        if (!c)
+            return TKsg();
+        c->Reset();
+        return *c;
+    }
+    if (!c || m >= 1)
+        return TKsg();
+    return *c;
+}
+
+} // namespace taven
