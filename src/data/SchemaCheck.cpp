@@ -53,7 +53,7 @@ SchemaSnapshot SchemaSnapshot::read(const QSqlDatabase& db)
             "       f.rdb$field_sub_type, f.rdb$field_scale, f.rdb$field_length, f.rdb$character_length, "
             "       f.rdb$character_set_id, coalesce(rf.rdb$collation_id, f.rdb$collation_id, 0), "
             "       coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0), "
-            "       coalesce(rf.rdb$default_source, f.rdb$default_source) "
+            "       iif(rf.rdb$default_source is null and f.rdb$default_source is null, 0, 1) "
             "from rdb$relations r "
             "left join rdb$relation_fields rf on rf.rdb$relation_name = r.rdb$relation_name "
             "left join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
@@ -76,7 +76,7 @@ SchemaSnapshot SchemaSnapshot::read(const QSqlDatabase& db)
                 c.charSet = q.value(8).toInt();
             c.collation = c.isText() ? q.value(9).toInt() : 0;
             c.notNull = q.value(10).toInt() != 0;
-            c.defaultSource = q.value(11).toString().simplified();
+            c.hasDefault = q.value(11).toInt() != 0;
             t.columns.push_back(c);
         }
         for (TableInfo& t : s.m_tables)

@@ -45,7 +45,7 @@ struct ColumnInfo {
     int charSet = -1;      // -1: not a text column
     int collation = 0;
     bool notNull = false;
-    QString defaultSource; // as declared ("DEFAULT 0"), empty when none
+    bool hasDefault = false;  // the text itself is not read: a blob per column costs a round trip
 
     bool isText() const { return type == short(FieldTypeCode::VarChar) || type == short(FieldTypeCode::Char); }
 };
