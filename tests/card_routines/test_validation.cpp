@@ -649,3 +649,58 @@ TEST_F(Validation, SiteSettingsFromTheSettingsFile)
 }
 
 }  // namespace
+
+namespace {
+
+// An import's own query may lack columns: where a check turns a read failure
+// into its code that code comes back, elsewhere the failure reaches the caller.
+TEST_F(Validation, ColumnsTheCallersDatasetLacks)
+{
+    const int indef = store(valid2019());
+    CaseDatasets card = openCard(indef);
+    struct Partial {
+        const char* columns;
+        int code;  // -1: the call fails
+    };
+    const Partial cases[] = {
+        {"INDEF, LPU, PAYTYPE_ID, ANONYM_ID, NIB", 3},
+        {"INDEF, LPU, PAYTYPE_ID, ANONYM_ID, NIB, SUR_NAME, FIRST_NAME, LAST_NAME, INSUR_C", 5},
+        {"INDEF, LPU, PAYTYPE_ID, ANONYM_ID, NIB, SUR_NAME, FIRST_NAME, LAST_NAME, INSUR_C, BDATE", -1},
+    };
+    for (const Partial& p : cases) {
+        SCOPED_TRACE(p.columns);
+        Dataset pacient(db_->connection(), QStringLiteral("partial"));
+        pacient.setSql(QStringLiteral("select %1 from PACIENT where INDEF = :indef").arg(QString::fromLatin1(p.columns)));
+        pacient.setParam(QStringLiteral("indef"), indef);
+        pacient.open();
+        if (p.code < 0)
+            EXPECT_THROW(routines->ValidateCase({pacient, card.pacmov, card.pacino}), DataError);
+        else
+            EXPECT_EQ(routines->ValidateCase({pacient, card.pacmov, card.pacino}), p.code);
+    }
+}
+
+TEST_F(Validation, FieldTests)
+{
+    EXPECT_TRUE(routines->CodeInTable("SEX", "SEX_ID", 2));
+    EXPECT_FALSE(routines->CodeInTable("SEX", "SEX_ID", 3));
+    EXPECT_FALSE(routines->CodeInTable("NO_SUCH_TABLE", "SEX_ID", 2));
+    EXPECT_TRUE(routines->StrCodeInTable("PROF_ALL", "PROF", QStringLiteral("31")));
+    EXPECT_FALSE(routines->StrCodeInTable("PROF_ALL", "PROF", QStringLiteral("3")));
+    EXPECT_FALSE(routines->StrCodeInTable("PROF_ALL", "NO_SUCH_COLUMN", QStringLiteral("31")));
+
+    CaseSpec c = valid2019();
+    c.pacient["LAST_NAME"] = QStringLiteral("   ");
+    c.pacient["FIRST_NAME"] = QStringLiteral("");
+    CaseDatasets card = openCard(store(c));
+    EXPECT_FALSE(CaseRoutines::FieldIsBlank(card.pacient, QStringLiteral("SUR_NAME")));
+    EXPECT_TRUE(CaseRoutines::FieldIsBlank(card.pacient, QStringLiteral("LAST_NAME")));
+    EXPECT_TRUE(CaseRoutines::FieldIsBlank(card.pacient, QStringLiteral("FIRST_NAME")));
+    EXPECT_TRUE(CaseRoutines::FieldIsBlank(card.pacient, QStringLiteral("PR_M")));
+    EXPECT_TRUE(CaseRoutines::FieldIsBlank(card.pacient, QStringLiteral("NO_SUCH_FIELD")));
+    EXPECT_FALSE(CaseRoutines::FieldIsNull(card.pacient, QStringLiteral("LAST_NAME")));
+    EXPECT_TRUE(CaseRoutines::FieldIsNull(card.pacient, QStringLiteral("PR_M")));
+    EXPECT_TRUE(CaseRoutines::FieldIsNull(card.pacient, QStringLiteral("NO_SUCH_FIELD")));
+}
+
+}  // namespace
