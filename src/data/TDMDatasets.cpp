@@ -106,7 +106,6 @@ void TDMDatasets::configure()
 
 void TDMDatasets::bindRules()
 {
-    using namespace std::placeholders;
     qPacient.onNewRecord = [this](Dataset& d) { qPacientNewRecord(d); };
     qPacient.beforeDelete = [this](Dataset& d) { qPacientBeforeDelete(d); };
     qPacient.setOnChange(QStringLiteral("LPU"), [this](Field f) { qPacientLPUChange(f); });
