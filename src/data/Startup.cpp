@@ -140,6 +140,7 @@ DataModuleStartup::DataModuleStartup(TDM& dm, SettingsFile& settings, const QStr
     hooks.runSqlFolders = [this] { reportScriptFailures(m_dm, RunSqlFolders(m_dm, m_programDir)); };
     hooks.prepareReportFolders = [this] { prepareReportFolders(m_programDir); };
     hooks.rewriteTemplates = [this](const QString& flag) { rewriteTemplatesOfFlag(flag, m_programDir); };
+    hooks.findDataset = [this](QStringView name) { return m_dm.sets.find(name); };
     hooks.buildLpuFilters = [this](const QString& workingLpu) {
         const LpuFilters f = buildLpuFilters(workingLpu, m_settings);
         ProgramState& st = state();
@@ -1276,39 +1277,48 @@ void DataModuleStartup::revalidate(const QString& condition, const QVariantList&
                                    const QString& failure)
 {
     // Without the validation routine the step waits for a later start.
-    if (!hooks.validateCase)
+    if (!hooks.validateBatchCase)
         return;
     m_dm.dialogs().message(QStringLiteral("Будет произведено обновление базы.Возможно это займет несколько минут"),
                            MessageKind::Information);
+    // The batch datasets walk the cases; their movements and out-of-region
+    // row follow the current case for the validation.
+    Dataset& cases = m_dm.sets.tmpqpacient;
+    Dataset* details[] = {&m_dm.sets.tmpqpacmov, &m_dm.sets.tmpqpacino};
+    const QString statement = cases.sql();
     try {
-        std::vector<std::pair<qint64, QString>> cases;
-        {
-            QSqlQuery q = exec(QStringLiteral("SELECT INDEF, LPU FROM PACIENT WHERE ACCOUNT IS NULL AND DIRECT = 0 "
-                                              "AND ") + condition,
-                               values);
-            while (q.next())
-                cases.emplace_back(q.value(0).toLongLong(), q.value(1).toString());
-        }
-        for (const auto& [indef, lpu] : cases) {
-            const int code = hooks.validateCase(indef, lpu);
-            exec(QStringLiteral("UPDATE PACIENT SET DIRECT = ? WHERE INDEF = ? AND LPU = ?"), {code, indef, lpu});
+        cases.close();
+        cases.setSql(QStringLiteral("select * from PACIENT where ACCOUNT is null and DIRECT = 0 and ") + condition);
+        for (int i = 0; i < values.size(); ++i)
+            cases.setParam(QStringLiteral("p%1").arg(i), values[i]);
+        cases.open();
+        for (Dataset* d : details)
+            d->open();
+        for (cases.first(); !cases.isEmpty() && !cases.eof(); cases.next()) {
+            const int code = hooks.validateBatchCase();
+            exec(QStringLiteral("UPDATE PACIENT SET DIRECT = ? WHERE INDEF = ? AND LPU = ?"),
+                 {code, cases.value(QStringLiteral("INDEF")), cases.value(QStringLiteral("LPU"))});
         }
         commit();
     } catch (const std::exception&) {
         message(failure);
     }
+    for (Dataset* d : details)
+        d->close();
+    cases.close();
+    cases.setSql(statement);
     setUpFlag(flag, false);
 }
 
 void DataModuleStartup::up24()
 {
-    revalidate(QStringLiteral("OUT_DATE >= ? AND EFFECT = 6"), {QDate(2007, 10, 1)}, "up24",
+    revalidate(QStringLiteral("OUT_DATE >= :p0 and EFFECT = 6"), {QDate(2007, 10, 1)}, "up24",
                QStringLiteral("Ошибка обновления базы 24"));
 }
 
 void DataModuleStartup::up43()
 {
-    revalidate(QStringLiteral("OUT_DATE >= ? AND INSUR_C = 3"), {QDate(2009, 12, 1)}, "up43",
+    revalidate(QStringLiteral("OUT_DATE >= :p0 and INSUR_C = 3"), {QDate(2009, 12, 1)}, "up43",
                QStringLiteral("Ошибка обновления базы 43"));
 }
 

@@ -13,7 +13,7 @@
 //
 //   DataModuleStartup startup(dm, settingsIni(), state().ProgramDir);
 //   startup.window = &mainWindowSide;          // optional
-//   startup.hooks.validateCase = ...;          // optional
+//   startup.hooks.validateBatchCase = ...;     // optional
 //   const StartupResult r = startup.run();
 
 #include "data/DMStartup.h"
@@ -68,16 +68,18 @@ public:
 };
 
 // Services of other parts of the program, called at their steps. The
-// constructor wires the reference files, the SQL folders and the templates;
-// the others stay empty until their parts exist, and a step whose service is
+// constructor wires the reference files, the SQL folders, the templates and
+// the data module's datasets; the case validation belongs to a higher layer
+// and stays empty until the program sets it, and a step whose service is
 // empty is left for a later start (its one-time flag stays set).
 struct StartupHooks {
     std::function<void(int step)> importReferenceFiles;           // steps 30, 36, 41
     std::function<void()> runSqlFolders;                          // step 32
     std::function<void()> prepareReportFolders;                   // step 35
     std::function<void(const QString& flag)> rewriteTemplates;    // the template flags of step 40
-    // Validation code of a stored case (0 when it passes every check).
-    std::function<int(qint64 indef, const QString& lpu)> validateCase;
+    // Validation code (0 when it passes every check) of the current case of
+    // the batch datasets tmpqpacient, tmpqpacmov and tmpqpacino.
+    std::function<int()> validateBatchCase;
     // A named dataset of the data module; null when there is none.
     std::function<Dataset*(QStringView name)> findDataset;
     // Rebuilds LpuFilter, LpuFilterP and LpuList of the program state for

@@ -57,7 +57,12 @@ TEST_F(UpgradeTest, OlderDatabaseReachesTheCurrentStructureAndKeepsItsRows)
     ASSERT_NE(env.snapshot().describe(), *s_current);
 
     auto startup = env.startup();
-    startup->hooks.validateCase = [](qint64 indef, const QString&) { return indef == 1 ? 7 : 0; };
+    TDM& dm = *env.dm;
+    startup->hooks.validateBatchCase = [&dm] {
+        // The movements follow the current case.
+        const bool moves = !dm.sets.tmpqpacmov.isEmpty();
+        return dm.sets.tmpqpacient.value(QStringLiteral("INDEF")).toInt() == 1 && moves ? 7 : 0;
+    };
     const StartupResult r = startup->run();
     ASSERT_TRUE(r.completed) << r.failedStep << ": " << r.error.toStdString();
 
@@ -154,7 +159,7 @@ TEST_F(UpgradeTest, OlderDatabaseReachesTheCurrentStructureAndKeepsItsRows)
     const QStringList before = env.dump();
     env.dialogs.clear();
     auto again = env.startup();
-    again->hooks.validateCase = startup->hooks.validateCase;
+    again->hooks.validateBatchCase = startup->hooks.validateBatchCase;
     const StartupResult r2 = again->run();
     EXPECT_TRUE(r2.completed) << r2.error.toStdString();
     EXPECT_EQ(env.dump(), before);
