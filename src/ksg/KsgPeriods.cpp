@@ -8,6 +8,11 @@
 #include "ksg/KSGClass052015.h"
 #include "ksg/KSGClass072017.h"
 #include "ksg/KSGClass2015.h"
+#include "ksg/KSGClass012019.h"
+#include "ksg/KSGClass012020.h"
+#include "ksg/KSGClass012021.h"
+#include "ksg/KSGClass042020.h"
+#include "ksg/KSGClass072021.h"
 #include "ksg/KSGClass202201.h"
 #include "ksg/KSGClass202204.h"
 #include "ksg/KSGClass202301.h"
@@ -95,6 +100,16 @@ std::unique_ptr<KsgGrouper> createGrouper(KsgPeriod period, const KsgEnvironment
         return std::make_unique<KSGClass012018>(env, lpu, indef, date, sex);
     case KsgPeriod::P032018:
         return std::make_unique<KSGClass032018>(env, lpu, indef, date, sex);
+    case KsgPeriod::P012019:
+        return std::make_unique<KSGClass012019>(env, lpu, indef, date, sex);
+    case KsgPeriod::P012020:
+        return std::make_unique<KSGClass012020>(env, lpu, indef, date, sex);
+    case KsgPeriod::P042020:
+        return std::make_unique<KSGClass042020>(env, lpu, indef, date, sex);
+    case KsgPeriod::P012021:
+        return std::make_unique<KSGClass012021>(env, lpu, indef, date, sex);
+    case KsgPeriod::P072021:
+        return std::make_unique<KSGClass072021>(env, lpu, indef, date, sex);
     case KsgPeriod::P202201:
         return std::make_unique<KSGClass202201>(env, lpu, indef, date, sex);
     case KsgPeriod::P202204:
