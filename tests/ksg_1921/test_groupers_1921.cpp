@@ -361,3 +361,19 @@ TEST_F(Groupers1921, OperationRulesOfTheDiagnosisClassI)
         }
     }
 }
+
+TEST_F(Groupers1921, SchemeCascadeOf2021GivesZeroWhenItsLastLookUpFindsNoRule)
+{
+    // C91.0 with its scheme: the duration look-up finds one rule, the
+    // operation rule does not fit, and no rule holds for any class.
+    for (const PeriodOf& p : {kP012021, kP072021}) {
+        reset();
+        stay(p.date, "C91.0", "sh9");
+        operations(1, {"A2"});
+        rules(p.table, {Row("st19.060").Mkb("C81-C96").Sh("sh9").Duration(2),
+                        Row("st19.061").Mkb("C81-C96").Sh("sh9").Duration(3),
+                        Row("st19.062").Mkb("C81-C96").Sh("sh9").Nomk("A1")});
+        kf("st19.060", 1.0);
+        EXPECT_EQ(run(p)->GetKSG(), QStringLiteral("0")) << p.name;
+    }
+}
