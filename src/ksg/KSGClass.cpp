@@ -255,9 +255,9 @@ QString KSGClass::CheckExtraOper(const QString& ksg)
 QString KSGClass::CheckExclusOther(const QString& operation, const QString& ksg)
 {
     try {
-        QSqlQuery own = runQuery(env_.db,
-                                 QStringLiteral("select ksg from spr_ksg_exclus_other_ksg where oper = ? and esort = 0"),
-                                 {text(operation)});
+        QSqlQuery own =
+            runQuery(env_.db, QStringLiteral("select ksg from spr_ksg_exclus_other_ksg where oper = ? and esort = 0"),
+                     {text(operation)});
         if (!own.next()) {
             KeepBetterKsg(ksg);
             return resultCode_;

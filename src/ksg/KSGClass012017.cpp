@@ -18,8 +18,8 @@ KsgNumericRules numericRules()
 
 KSGClass012017::KSGClass012017(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
     : KSGClass072017(env,
-                     kernelRules(ksg_tables::Grouping2017, QDate(2017, 1, 1), QStringLiteral("220"), surgicalFirst2017(),
-                                 false),
+                     kernelRules(ksg_tables::Grouping2017, QDate(2017, 1, 1), QStringLiteral("220"),
+                                 surgicalFirst2017(), false),
                      numericRules(), lpu, indef, date, sex)
 {
 }

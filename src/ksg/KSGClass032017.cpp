@@ -16,8 +16,8 @@ KsgNumericRules numericRules()
 
 KSGClass032017::KSGClass032017(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
     : KSGClass072017(env,
-                     kernelRules(ksg_tables::Grouping032017, QDate(2017, 1, 1), QStringLiteral("220"), surgicalFirst2017(),
-                                 true),
+                     kernelRules(ksg_tables::Grouping032017, QDate(2017, 1, 1), QStringLiteral("220"),
+                                 surgicalFirst2017(), true),
                      numericRules(), lpu, indef, date, sex)
 {
 }

@@ -17,8 +17,8 @@ KsgNumericRules numericRules()
 
 KSGClass032018::KSGClass032018(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
     : KSGClass072017(env,
-                     kernelRules(ksg_tables::Grouping032018, QDate(2018, 1, 1), QStringLiteral("233"), surgicalFirst2018(),
-                                 true),
+                     kernelRules(ksg_tables::Grouping032018, QDate(2018, 1, 1), QStringLiteral("233"),
+                                 surgicalFirst2018(), true),
                      numericRules(), lpu, indef, date, sex)
 {
 }

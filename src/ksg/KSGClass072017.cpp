@@ -274,8 +274,9 @@ QString KSGClass072017::GroupByScheme()
     const KsgGroupingTable& t = table();
     const QStringList& extras = secondaryDiagnoses();
     const std::span<const int> own = t.withMkb(mkb_);
-    std::vector<int> rows =
-        select(t, own, [&](const Rule& r) { return r.is(F::Sh, sh_) && !r.isNull(F::Mkb2) && extras.contains(r.mkb2); });
+    std::vector<int> rows = select(t, own, [&](const Rule& r) {
+        return r.is(F::Sh, sh_) && !r.isNull(F::Mkb2) && extras.contains(r.mkb2);
+    });
     if (rows.empty())
         rows = select(t, own, [&](const Rule& r) { return r.is(F::Sh, sh_); });
     if (rows.empty())
@@ -403,7 +404,8 @@ QString KSGClass072017::GroupByOperationDiagnosis(const QString& n, const QStrin
         if (counted.empty())
             return kNone;
         // An ambiguous pair names no KSG in these years.
-        if (any([&](const Rule& r) { return strictAgeMatches(r.age, a); }) || any([&](const Rule& r) { return r.sex == sex_; }))
+        if (any([&](const Rule& r) { return strictAgeMatches(r.age, a); }) ||
+            any([&](const Rule& r) { return r.sex == sex_; }))
             return kNone;
         if (d > 0) {
             const std::vector<int> byDuration = select(t, rules, [&](const Rule& r) { return r.duration == d; });

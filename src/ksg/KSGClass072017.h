@@ -21,7 +21,7 @@ struct KsgNumericRules {
     bool wholeStay = false;           // one instance groups the whole stay
     bool cancerFallback = false;      // "130" when a C diagnosis found nothing
     bool durationUpperCase = true;    // cascade step of the duration class: diagnosis in capitals
-    bool singleAnyClassRule = false;  // cascade: the one rule without class conditions wins whatever operation rules exist
+    bool singleAnyClassRule = false;  // cascade: the one rule without class conditions wins beside operation rules
 };
 
 class KSGClass072017 : public KsgGroupingKernel {

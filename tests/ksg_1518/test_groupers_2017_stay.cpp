@@ -72,7 +72,8 @@ TEST_F(WholeStay2017, StayGivesTheLastDiagnosisAndEveryMovementsOperations)
     operations(11, {"A16.9"});
     movement(1, "40", QDate(2017, 3, 1), QDate(2017, 3, 5), "K80.1", 11);
     movement(1, "60", QDate(2017, 3, 5), QDate(2017, 3, 10), "K81.0");
-    for (auto [period, date] : {std::pair{KsgPeriod::P012017, kJanuary2017}, std::pair{KsgPeriod::P032017, kMarch2017}}) {
+    for (auto [period, date] :
+         {std::pair{KsgPeriod::P012017, kJanuary2017}, std::pair{KsgPeriod::P032017, kMarch2017}}) {
         auto grouper = run(period, 1, date);
         EXPECT_EQ(grouper->Mkb(), "K81.0") << grouperClassName(period);
         EXPECT_EQ(grouper->GetKSG(), "120") << grouperClassName(period);
@@ -81,6 +82,7 @@ TEST_F(WholeStay2017, StayGivesTheLastDiagnosisAndEveryMovementsOperations)
 
 TEST_F(WholeStay2017, MainDiagnosisIsThatOfTheLatestDischargeThenAdmissionThenCode)
 {
+    auto onMarch = [](int day) { return QDate(2017, 3, day); };
     struct Stay {
         const char* prof;
         QDate in, out;
@@ -90,15 +92,15 @@ TEST_F(WholeStay2017, MainDiagnosisIsThatOfTheLatestDischargeThenAdmissionThenCo
         std::initializer_list<Stay> movements;
         const char* expected;
     } cases[] = {
-        {{{"40", QDate(2017, 3, 1), QDate(2017, 3, 10), "K81.0"}, {"40", QDate(2017, 3, 5), QDate(2017, 3, 10), "K80.1"}},
+        {{{"40", onMarch(1), onMarch(10), "K81.0"}, {"40", onMarch(5), onMarch(10), "K80.1"}},
          "K80.1"},
-        {{{"40", QDate(2017, 3, 5), QDate(2017, 3, 10), "K80.1"}, {"40", QDate(2017, 3, 5), QDate(2017, 3, 10), "K81.0"}},
+        {{{"40", onMarch(5), onMarch(10), "K80.1"}, {"40", onMarch(5), onMarch(10), "K81.0"}},
          "K81.0"},
-        {{{"40", QDate(2017, 3, 1), QDate(2017, 3, 12), "A00.0"}, {"40", QDate(2017, 3, 5), QDate(2017, 3, 10), "K81.0"}},
+        {{{"40", onMarch(1), onMarch(12), "A00.0"}, {"40", onMarch(5), onMarch(10), "K81.0"}},
          "A00.0"},
-        {{{"40", QDate(2017, 3, 1), QDate(2017, 3, 12), "A00.0"}, {"40", QDate(2017, 3, 12), QDate(), "B00.0"}},
+        {{{"40", onMarch(1), onMarch(12), "A00.0"}, {"40", onMarch(12), QDate(), "B00.0"}},
          "A00.0"}, // a missing discharge comes first
-        {{{"40", QDate(2017, 3, 1), QDate(2017, 3, 10), "K80.1"}, {"90", QDate(2017, 3, 2), QDate(2017, 3, 20), "Z00.0"}},
+        {{{"40", onMarch(1), onMarch(10), "K80.1"}, {"90", onMarch(2), onMarch(20), "Z00.0"}},
          "K80.1"}, // profile 90 is no part of the stay
     };
     int indef = 0;

@@ -43,7 +43,8 @@ protected:
     }
     static void extraMkb(const char* operation, const char* from, const char* to, const char* ksg)
     {
-        db->exec("insert into spr_ksg_extra_mkb (oper, mkb1, mkb2, ksg) values (?, ?, ?, ?)", {operation, from, to, ksg});
+        db->exec("insert into spr_ksg_extra_mkb (oper, mkb1, mkb2, ksg) values (?, ?, ?, ?)",
+                 {operation, from, to, ksg});
     }
     static void exclusion(const char* operation, const char* ksg, int esort)
     {
