@@ -116,6 +116,9 @@ void Tspravfrm::build()
     // a typed character goes to the search box; cells are edited with F2
     m_grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    // one line per record, as a reference list reads best
+    m_grid->setWordWrap(false);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->installEventFilter(this);
     list->addWidget(m_grid, 1);
     m_menu = new QMenu(this);
