@@ -136,3 +136,38 @@ TEST_F(WalkDb, GroupersOf2022And2023ThroughTheWalk)
             << c.mkb << " " << c.out.toString(Qt::ISODate).toStdString();
     }
 }
+
+TEST_F(WalkDb, EveryPeriodWalksWithItsOwnGrouperOnEmptyRules)
+{
+    // No grouping rules and no coefficients: every grouper from 2015 on gives
+    // "0". What the case keeps shows how each period's walk ended.
+    struct Case {
+        QDate out;
+        KsgPair batch;
+    } cases[] = {
+        {QDate(2015, 3, 1), pairOf("x2", "0")},    // whole stay, promotion
+        {QDate(2015, 9, 1), pairOf("x2", "0")},
+        {QDate(2016, 6, 1), pairOf("x1", "x2")},   // no grouper
+        {QDate(2017, 2, 1), pairOf("x2", "0")},
+        {QDate(2017, 5, 1), pairOf("x2", "0")},
+        {QDate(2017, 9, 1), pairOf("0", "0")},     // per movement from July 2017
+        {QDate(2018, 2, 1), pairOf("0", "0")},
+        {QDate(2018, 9, 1), pairOf("0", "0")},
+        {QDate(2019, 9, 1), pairOf("0", "0")},
+        {QDate(2020, 2, 1), pairOf("0", "0")},
+        {QDate(2020, 9, 1), pairOf("0", "0")},
+        {QDate(2021, 3, 1), pairOf("0", "0")},
+        {QDate(2021, 9, 1), pairOf("0", "0")},
+        {QDate(2022, 2, 1), pairOf("0", "0")},
+        {QDate(2022, 9, 1), pairOf("0", "0")},
+        {QDate(2023, 9, 1), pairOf("0", "0")},
+        {QDate(2024, 9, 1), pairOf("0", "0")},
+        {QDate(2025, 2, 1), pairOf("x1", "x2")},   // no grouper
+    };
+    for (const Case& c : cases) {
+        const int indef = newCase("x1", "x2");
+        movement(indef, "40", c.out.addDays(-5), c.out, "K80.1");
+        EXPECT_EQ(regroup(indef, c.out, periodOf(c.out), "x1", "x2"), c.batch)
+            << grouperClassName(periodOf(c.out));
+    }
+}
