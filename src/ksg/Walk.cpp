@@ -218,13 +218,30 @@ QStringList cardCovidSubCodes(const QSqlDatabase& db, int indef, const QString& 
 QString ChooseBestKsg(const QSqlDatabase& db, const QStringList& codes, const std::optional<QDate>& date,
                       KsgBaseCodes filter)
 {
-    using walk2019_2021::BaseCodes;
-    const BaseCodes base = filter == KsgBaseCodes::Only      ? BaseCodes::Only
-                           : filter == KsgBaseCodes::Without ? BaseCodes::Without
-                                                             : BaseCodes::Any;
-    const QString best = walk2019_2021::chooseBestKsg(db, codes, date, base);
+    QStringList listed = codes;
+    listed << kNone;
+    listed.removeDuplicates();
+    QVariantList values;
+    for (const QString& code : listed) {
+        const bool isBase = walk2019_2021::covidBaseCodes().contains(code);
+        if ((filter == KsgBaseCodes::Only && !isBase) || (filter == KsgBaseCodes::Without && isBase))
+            continue;
+        values << code;
+    }
+    if (values.isEmpty())
+        return kNone;
+    QString sql = QStringLiteral("select first 1 ksg from spr_ksg where ksg in (%1)").arg(placeholders(values.size()));
+    if (date) {
+        // Whole days at both ends, so that a bound stored with a time of day
+        // still holds its last day.
+        sql += QStringLiteral(" and cast(date_begin as date) <= ? and cast(date_end as date) >= ?");
+        values << *date << *date;
+    }
+    sql += QStringLiteral(" order by kf desc nulls last, ksg_group nulls last");
+    QSqlQuery q(db);
+    run(q, sql, values);
     // No valid code gives "0": an empty KSG would fail the case's validation.
-    return best.isEmpty() ? kNone : best;
+    return q.next() ? ksg::rtrimmed(q.value(0).toString()) : kNone;
 }
 
 QDate ksgDateOf(const QVariant& value)
