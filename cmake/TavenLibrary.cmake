@@ -15,4 +15,15 @@ function(taven_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  taven_precompile(${name})
+endfunction()
+
+# Precompiled Qt and standard headers: the platform layer gets the core set,
+# everything above it the set with Qt SQL.
+function(taven_precompile target)
+  if(target STREQUAL "taven_platform")
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_core.h)
+  else()
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_sql.h)
+  endif()
 endfunction()
