@@ -1,0 +1,525 @@
+#include "card/gui/NewMapForm.h"
+
+#include "card/gui/CaseCard.h"
+#include "data/DM.h"
+#include "data/gui/DatasetModel.h"
+#include "platform/ProgramState.h"
+#include "platform/SettingsIni.h"
+#include "platform/UserDialogs.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace taven {
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+QString l(const char* s) { return QString::fromLatin1(s); }
+
+constexpr TextSetting kRegionCode{kv::Site, "RegionCode", ""};
+
+template <typename T, typename V>
+V readSetting(const T& setting, V fallback)
+{
+    try {
+        return settingsIni().read(setting);
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+}  // namespace
+
+Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_dm(dm),
+      m_dialogs(dialogs),
+      m_data(dm, dialogs)
+{
+    setWindowTitle(u("Карта пролеченного пациента"));
+    QFont f = font();
+    f.setPointSize(9);
+    setFont(f);
+    TDMDatasets& s = dm.sets;
+
+    m_setup = m_data.setUp();
+    resize(1300, readSetting(kv::CardFormH, 550));
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(4, 4, 4, 2);
+    top->setSpacing(3);
+    auto* upper = new QHBoxLayout;
+    top->addLayout(upper);
+    m_header = new QWidget(this);
+    m_grid_layout = new QGridLayout(m_header);
+    m_grid_layout->setContentsMargins(0, 0, 0, 0);
+    m_grid_layout->setHorizontalSpacing(4);
+    m_grid_layout->setVerticalSpacing(2);
+    upper->addWidget(m_header, 3);
+
+    int r = 0;
+    // column 0: the person
+    place(r++, 0, caption(l("MyEdit1"), u("Источник фин-я")),
+          addLookup(l("paytypecb"), l("PAYTYPE_ID"), s.paytype, l("PAYTYPE_ID"), l("PAYTYPE_NAME")));
+    place(r++, 0, caption(l("MyEdit2"), u("Анонимность")),
+          addLookup(l("anonymcb"), l("ANONYM_ID"), s.anonym, l("ANONYM_ID"), l("ANONYM_NAME")));
+    place(r++, 0, caption(l("MyEdit10"), u("Страх. статус")),
+          addLookup(l("insuredit"), l("INSUR_C"), s.insur, l("INSURID"), l("INSURSHORTNAME")));
+    place(r++, 0, caption(l("MyEdit3"), u("№ ист. болезни")), addText(l("nibedit"), l("NIB"), false, 30));
+    place(r++, 0, caption(l("MyEdit4"), u("Фамилия")), addText(l("surnameedit"), l("SUR_NAME")));
+    {
+        auto* box = addLookup(l("firstncb"), l("FIRST_NAME"), s.firstn, l("FIRSTNAME"), l("FIRSTNAME"));
+        box->setEditable(true);
+        place(r++, 0, caption(l("MyEdit5"), u("Имя")), box);
+        auto* last = addLookup(l("lastncb"), l("LAST_NAME"), s.lastn, l("LASTNAME"), l("LASTNAME"));
+        last->setEditable(true);
+        place(r++, 0, caption(l("MyEdit6"), u("Отчество")), last);
+    }
+    place(r++, 0, caption(l("MyEdit7"), u("Дата рождения")), addText(l("bdateedit"), l("BDATE")));
+    place(r++, 0, caption(l("MyEdit8"), u("Пол")),
+          addLookup(l("RxDBLookupCombo2"), l("SEX"), s.sex, l("SEX_ID"), l("SEX_NAME")));
+    m_address = new QLineEdit(m_header);
+    m_address->setObjectName(l("addressedit"));
+    m_address->setReadOnly(true);
+    m_controls.insert(l("addressedit"), m_address);
+    place(r++, 0, caption(l("MyEdit9"), u("Адрес")), m_address);
+    const int rows = r;
+
+    // column 1: status, documents, insurer
+    r = 0;
+    place(r++, 2, caption(l("MyEdit11"), u("Соц.положение")),
+          addLookup(l("sociumcb"), l("SOCIUM"), s.socium, l("SOCIUM_ID"), l("SOCIUM_NAME")));
+    place(r++, 2, caption(l("MyEdit12"), u("Признак работ.")),
+          addLookup(l("kontingcb"), l("KONTING"), m_data.konting, l("CODE"), l("NAME")));
+    m_documents = new QLineEdit(m_header);
+    m_documents->setObjectName(l("doctypeedit"));
+    m_documents->setReadOnly(true);
+    m_controls.insert(l("doctypeedit"), m_documents);
+    place(r++, 2, caption(l("MyEdit13"), u("Документы")), m_documents);
+    place(r++, 2, caption(l("MyEdit14"), u("Страх. компания")),
+          addLookup(l("smoedit"), l("COMPANY"), s.company, l("COMPANY_ID"), l("COMPANY_NAME")));
+    place(r++, 2, caption(l("MyEdit15"), u("№ договора")), addText(l("ndogedit"), l("NDOG")));
+    {
+        auto* prm = new QCheckBox(u("Уход за ребенком"), m_header);
+        prm->setObjectName(l("pr_m"));
+        m_controls.insert(l("pr_m"), prm);
+        m_bindings.insert(prm, Binding{l("PR_M"), false, nullptr, QString(), QString()});
+        connect(prm, &QCheckBox::toggled, this, [this](bool on) {
+            m_dm.sets.qPacient.setValue(l("PR_M"), on ? 1 : 0);
+        });
+        place(r++, 2, caption(l("MyEdit29"), u("Уход за ребенком")), prm);
+    }
+    place(r++, 2, caption(l("MyEdit16"), u("ЛПУ по месту жит.")), addText(l("lpuhome"), l("LPU_HOME"), false, 3));
+    place(r++, 2, caption(l("MyEdit17"), u("Направившее ЛПУ")), addText(l("lpudirect"), l("LPU_DIRECT"), false, 6));
+    place(r++, 2, caption(l("Edit12"), u("Вес новорожденного")),
+          addText(l("birthweight"), l("BIRTHWEIGHT"), false, 4));
+
+    // column 2: the stay
+    r = 0;
+    place(r++, 4, caption(l("MyEdit18"), u("Вид доставки ")),
+          addLookup(l("deliverycb"), l("DELIVERY"), s.delivery, l("DELIVERY_ID"), l("DELIVERY_NAME")));
+    place(r++, 4, caption(l("MyEdit19"), u("Срок доставки")),
+          addLookup(l("diseasehcb"), l("DISEASEH"), s.diseaseh, l("DISEASEHID"), l("DISEASEHNAME")));
+    place(r++, 4, caption(l("MyEdit30"), u("Форма оказания помощи")),
+          addLookup(l("form_pom"), l("FORM_POM"), s.spr_form_pom, l("ID"), l("NAME")));
+    place(r++, 4, caption(l("MyEdit20"), u("Вид госпитализации ")),
+          addLookup(l("hospitcb"), l("HOSPIT"), s.hospit, l("HOSPIT_ID"), l("HOSPIT_NAME")));
+    place(r++, 4, caption(l("MyEdit21"), u("Результат обращения")),
+          addLookup(l("rezobr"), l("REZOBR"), s.rezobr, l("ID"), l("CAPTION")));
+    place(r++, 4, caption(l("MyEdit22"), u("Исход заболевания")),
+          addLookup(l("ishod"), l("ISHOD"), s.ishod, l("ID"), l("CAPTION")));
+    place(r++, 4, caption(l("MyEdit23"), u("Кем направлен")),
+          addLookup(l("directedcb"), l("DIRECT_ID"), s.directed, l("DIRECT_ID"), l("DIRECT_NAME")));
+    place(r++, 4, caption(l("MyEdit28"), u("Причина отказа")),
+          addLookup(l("otkazcb"), l("OTKAZ"), s.otkaz, l("OTKAZ_ID"), l("OTKAZ_NAME")));
+    place(r++, 4, caption(l("MyEdit50"), u("Травма")), addText(l("DBDateEdit1"), l("DATE_TR")));
+    {
+        auto* ksgRow = new QWidget(m_header);
+        auto* h = new QHBoxLayout(ksgRow);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(addText(l("eKSG"), l("KSG")));
+        m_secondKsg = new QLineEdit(m_setup.secondKsgText.isEmpty() ? l("0") : m_setup.secondKsgText, ksgRow);
+        m_secondKsg->setObjectName(l("Edit14"));
+        m_controls.insert(l("Edit14"), m_secondKsg);
+        h->addWidget(m_secondKsg);
+        connect(m_secondKsg, &QLineEdit::textEdited, this, [this](const QString& t) {
+            m_data.UserKsgEdited = true;
+            m_data.secondKsgBox = t;
+        });
+        m_refusal = new QCheckBox(u("Отказник"), ksgRow);
+        m_refusal->setObjectName(l("CB_otkaz"));
+        m_controls.insert(l("CB_otkaz"), m_refusal);
+        connect(m_refusal, &QCheckBox::toggled, this, [this](bool on) {
+            m_data.setRefusal(on);
+            refreshControls();
+        });
+        h->addWidget(m_refusal);
+        place(r++, 4, caption(l("Edit8"), u("КСГ")), ksgRow);
+    }
+    if (r < rows)
+        r = rows;
+
+    // the out-of-region panel
+    m_panel4 = new QGroupBox(u("Данные по иногороднему и др: "), this);
+    m_panel4->setObjectName(l("Panel4"));
+    m_inoLayout = new QGridLayout(m_panel4);
+    m_inoLayout->setContentsMargins(4, 2, 4, 2);
+    m_inoLayout->setVerticalSpacing(2);
+    auto inoRow = [this](int row, const QString& captionText, QWidget* editor) {
+        auto* label = new QLabel(captionText, m_panel4);
+        m_inoLayout->addWidget(label, row, 0);
+        m_inoLayout->addWidget(editor, row, 1);
+        m_captions.insert(editor, label);
+    };
+    int ir = 0;
+    inoRow(ir++, u("Место рождения"), addText(l("MR"), l("MR"), true));
+    inoRow(ir++, u("ОКАТО рег."), addLookup(l("OKATOG"), l("OKATOG"), s.area_real, l("COD2"), l("NAME"), true));
+    inoRow(ir++, u("ОКАТО пребыв."), addLookup(l("OKATOP"), l("OKATOP"), s.area_real, l("COD2"), l("NAME"), true));
+    inoRow(ir++, u("Вид помощи"),
+           addLookup(l("VIDPOM"), l("VIDPOM"), s.spr_vidpom, l("ID_VIDPOM"), l("VIDPOM_NAME"), true));
+    inoRow(ir++, u("Особый случай"), addText(l("os_sl"), l("OS_SL"), true, 4));
+    auto* workpl = addText(l("WORKPL"), l("WORKPL"), true);
+    workpl->hide();
+    inoRow(ir++, u("Статус предст-ля"),
+           addLookup(l("statuspcb"), l("STATUS_P"), s.predst, l("ID"), l("NAMEPRED"), true));
+    inoRow(ir++, u("Ф.И.О. предст-ля"), addText(l("DBEdit2"), l("FIO"), true));
+    inoRow(ir++, u("Фамилия предст-ля"), addText(l("DBEdit8"), l("FAM_P"), true));
+    inoRow(ir++, u("Имя предст-ля"), addText(l("DBEdit9"), l("IM_P"), true));
+    inoRow(ir++, u("Отчество предст-ля"), addText(l("DBEdit10"), l("OT_P"), true));
+    upper->addWidget(m_panel4, 1);
+
+    // the movements
+    auto* movements = new QGroupBox(u("движение пациента"), this);
+    auto* mv = new QVBoxLayout(movements);
+    mv->setContentsMargins(2, 2, 2, 2);
+    m_grid = new QTableView(movements);
+    m_grid->setObjectName(l("pmgrid"));
+    m_gridModel = new DatasetModel(&s.qpacmov, m_grid);
+    m_grid->setModel(m_gridModel);
+    m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    m_grid->verticalHeader()->hide();
+    m_grid->installEventFilter(this);
+    mv->addWidget(m_grid);
+    top->addWidget(movements, 1);
+    connect(m_gridModel, &DatasetModel::entryRefused, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            m_dialogs.message(text, MessageKind::Warning);
+    });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_ok = new QPushButton(u("ОК"), this);
+    m_ok->setObjectName(l("okbtn"));
+    auto* cancel = new QPushButton(u("Отмена"), this);
+    cancel->setObjectName(l("cancelbtn"));
+    m_ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+    top->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, &Tnewmapfrm::okbtnClick);
+    connect(cancel, &QPushButton::clicked, this, &Tnewmapfrm::cancelbtnClick);
+    m_status = new QStatusBar(this);
+    m_status->setSizeGripEnabled(false);
+    m_status->showMessage(m_dm.sets.caseStatus);
+    top->addWidget(m_status);
+
+    // field rules on leaving
+    auto onExit = [this](const char* name, std::function<void()> rule) {
+        auto* edit = qobject_cast<QLineEdit*>(m_controls.value(l(name)));
+        connect(edit, &QLineEdit::editingFinished, this, [this, rule] {
+            rule();
+            refreshControls();
+        });
+    };
+    for (const char* n : {"nibedit", "birthweight"}) {
+        auto* edit = qobject_cast<QLineEdit*>(m_controls.value(l(n)));
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            if (m_closing)
+                return;
+            if (!m_data.nibExit())
+                edit->setFocus();
+            refreshControls();
+        });
+    }
+    onExit("surnameedit", [this] { m_data.fillFromPreviousCase(); });
+    onExit("bdateedit", [this] {
+        m_data.birthDateExit(m_dm.sets.qPacient.value(l("BDATE")).toDate(),
+                             readSetting(kv::CardBdate, QDate(1890, 1, 1)));
+    });
+    onExit("lpuhome", [this] { m_data.lpuHomeExit(); });
+    onExit("lpudirect", [this] { m_data.lpuDirectExit(readSetting(kRegionCode, QString())); });
+
+    auto onChoose = [this](const char* name, std::function<void()> rule) {
+        auto* box = qobject_cast<QComboBox*>(m_controls.value(l(name)));
+        connect(box, qOverload<int>(&QComboBox::activated), this, [this, rule] {
+            rule();
+            refreshControls();
+        });
+    };
+    onChoose("insuredit", [this] { m_data.insuranceChanged(); });
+    onChoose("sociumcb", [this] { m_data.sociumChanged(); });
+    onChoose("firstncb", [this] { m_data.fillFromPreviousCase(); });
+    onChoose("lastncb", [this] { m_data.fillFromPreviousCase(); });
+    onChoose("RxDBLookupCombo2", [this] { m_data.fillFromPreviousCase(); });
+
+    applyMode();
+    refreshControls();
+    m_controls.value(l("insuredit"))->setFocus();
+    m_data.UserKsgEdited = false;
+}
+
+Tnewmapfrm::~Tnewmapfrm() = default;
+
+QLabel* Tnewmapfrm::caption(const QString& name, const QString& text)
+{
+    auto* label = new QLabel(text, m_header);
+    label->setObjectName(name);
+    return label;
+}
+
+void Tnewmapfrm::place(int row, int col, QLabel* label, QWidget* editor, int span)
+{
+    m_grid_layout->addWidget(label, row, col);
+    m_grid_layout->addWidget(editor, row, col + 1, 1, span);
+    m_captions.insert(editor, label);
+}
+
+QLineEdit* Tnewmapfrm::addText(const QString& name, const QString& field, bool pacino, int maxLength)
+{
+    auto* edit = new QLineEdit(pacino ? static_cast<QWidget*>(this) : m_header);
+    edit->setObjectName(name);
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    m_controls.insert(name, edit);
+    m_bindings.insert(edit, Binding{field, pacino, nullptr, QString(), QString()});
+    edit->installEventFilter(this);
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, field, pacino] {
+        Dataset& ds = pacino ? m_dm.sets.qpacino : m_dm.sets.qPacient;
+        if (!edit->isModified())
+            return;
+        edit->setModified(false);
+        try {
+            if (!ds.isEditing())
+                ds.edit();
+            ds.setText(field, edit->text());
+        } catch (const SilentAbort&) {
+        } catch (const DataError& e) {
+            m_dialogs.message(e.text(), MessageKind::Error);
+        }
+    });
+    if (name == QLatin1String("nibedit") || name == QLatin1String("birthweight")) {
+        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+            QString kept;
+            for (QChar c : text)
+                if (!nibCharRefused(c))
+                    kept += c;
+            if (kept != text)
+                edit->setText(kept);
+        });
+    }
+    if (name == QLatin1String("eKSG"))
+        connect(edit, &QLineEdit::textEdited, this, [this] { m_data.UserKsgEdited = true; });
+    return edit;
+}
+
+QComboBox* Tnewmapfrm::addLookup(const QString& name, const QString& field, Dataset& lookup, const QString& key,
+                                 const QString& display, bool pacino)
+{
+    auto* box = new QComboBox(pacino ? static_cast<QWidget*>(this) : m_header);
+    box->setObjectName(name);
+    box->setMinimumContentsLength(12);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_controls.insert(name, box);
+    m_bindings.insert(box, Binding{field, pacino, &lookup, key, display});
+    box->installEventFilter(this);
+    connect(box, qOverload<int>(&QComboBox::activated), this, [this, box, field, pacino](int index) {
+        Dataset& ds = pacino ? m_dm.sets.qpacino : m_dm.sets.qPacient;
+        try {
+            if (!ds.isEditing())
+                ds.edit();
+            ds.setValue(field, box->itemData(index));
+        } catch (const DataError& e) {
+            m_dialogs.message(e.text(), MessageKind::Error);
+        }
+    });
+    return box;
+}
+
+void Tnewmapfrm::fillLookup(QComboBox* box, Dataset& lookup, const QString& key, const QString& display)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItem(QString(), QVariant());
+    if (!lookup.isActive() || !lookup.hasField(key))
+        return;
+    const int k = lookup.fieldIndex(key);
+    const int d = lookup.hasField(display) ? lookup.fieldIndex(display) : k;
+    for (int row = 0; row < lookup.recordCount(); ++row)
+        box->addItem(lookup.valueAt(row, d).toString(), lookup.valueAt(row, k));
+}
+
+void Tnewmapfrm::refreshControls()
+{
+    Dataset& p = m_dm.sets.qPacient;
+    Dataset& ino = m_dm.sets.qpacino;
+    for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it) {
+        const Binding& b = it.value();
+        Dataset& ds = b.pacino ? ino : p;
+        const bool has = ds.isActive() && (ds.isEditing() || !ds.isEmpty()) && ds.hasField(b.field);
+        const QVariant v = has ? ds.value(b.field) : QVariant();
+        if (auto* edit = qobject_cast<QLineEdit*>(it.key())) {
+            if (!edit->hasFocus() || !edit->isModified())
+                edit->setText(has ? ds.text(b.field) : QString());
+        } else if (auto* box = qobject_cast<QComboBox*>(it.key())) {
+            fillLookup(box, *b.lookup, b.key, b.display);
+            const QSignalBlocker block(box);
+            int index = v.isNull() ? 0 : box->findData(v);
+            if (index < 0 && b.key == b.display) {
+                box->addItem(v.toString(), v);
+                index = box->count() - 1;
+            }
+            box->setCurrentIndex(index < 0 ? 0 : index);
+        } else if (auto* check = qobject_cast<QCheckBox*>(it.key())) {
+            const QSignalBlocker block(check);
+            check->setChecked(v.toInt() == 1);
+        }
+    }
+    m_address->setText(m_dm.sets.AddressText());
+    m_documents->setText(m_dm.sets.PolisText());
+    m_documents->setToolTip(m_documents->text());
+    const int insur = p.value(l("INSUR_C")).toInt();
+    m_controls.value(l("smoedit"))->setEnabled(!(m_data.InoMode && (insur == 3 || insur == 4 || insur == 5)));
+    const QVariant socium = p.value(l("SOCIUM"));
+    m_controls.value(l("kontingcb"))->setEnabled(socium.isNull() || socium.toInt() != -1);
+    const bool newborn = p.value(l("KONTING")).toInt() == 10;
+    m_controls.value(l("birthweight"))->setEnabled(newborn);
+    if (QLabel* c = m_captions.value(m_controls.value(l("birthweight"))))
+        c->setEnabled(newborn);
+    applyMode();
+}
+
+void Tnewmapfrm::applyMode()
+{
+    const bool on = m_data.InoMode;
+    for (const char* n : {"os_sl", "WORKPL"})
+        m_controls.value(l(n))->setEnabled(on);
+    for (const char* n : {"ndogedit", "lpuhome"})
+        if (QLabel* c = m_captions.value(m_controls.value(l(n))))
+            c->setEnabled(!on);
+    m_panel4->show();
+}
+
+void Tnewmapfrm::setReadOnly(bool readOnly) { m_ok->setEnabled(!readOnly); }
+
+void Tnewmapfrm::setRefusal(bool on) { m_refusal->setChecked(on); }
+
+void Tnewmapfrm::focusFor(CardFocus focus)
+{
+    const char* name = nullptr;
+    switch (focus) {
+    case CardFocus::Rezobr: name = "rezobr"; break;
+    case CardFocus::Ishod: name = "ishod"; break;
+    case CardFocus::OtkazCb: name = "otkazcb"; break;
+    case CardFocus::RefusalBox: name = "CB_otkaz"; break;
+    case CardFocus::MovementGrid: m_grid->setFocus(); return;
+    case CardFocus::None: return;
+    }
+    if (QWidget* w = m_controls.value(l(name)))
+        w->setFocus();
+}
+
+void Tnewmapfrm::okbtnClick()
+{
+    if (!m_ok->isEnabled())
+        return;
+    // pending typing of the focused box first
+    if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()))
+        emit edit->editingFinished();
+    m_data.secondKsgBox = m_secondKsg->text();
+    const SaveOutcome out = m_data.save();
+    if (out.saved) {
+        m_saved = true;
+        m_closing = true;
+        accept();
+        return;
+    }
+    refreshControls();
+    if (out.stop)
+        focusFor(out.stop->focus);
+}
+
+void Tnewmapfrm::cancelbtnClick()
+{
+    m_closing = true;
+    m_data.cancel();
+    QDialog::reject();
+}
+
+void Tnewmapfrm::reject() { cancelbtnClick(); }
+
+void Tnewmapfrm::closeEvent(QCloseEvent* event)
+{
+    try {
+        settingsIni().write(kv::CardFormH, height());
+        settingsIni().write(kv::CardFormW, width());
+    } catch (const std::exception&) {
+    }
+    QDialog::closeEvent(event);
+}
+
+bool Tnewmapfrm::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (QLabel* c = m_captions.value(w))
+            c->setStyleSheet(event->type() == QEvent::FocusIn ? l("color: red") : QString());
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_F8: okbtnClick(); return true;
+        case Qt::Key_F6: m_grid->setFocus(); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (w == m_grid)
+                return false;
+            focusNextChild();
+            return true;
+        case Qt::Key_Delete:
+            if (w != m_grid && m_dm.sets.qPacient.isEditing())
+                m_dm.sets.qPacient.setValue(l("OTKAZ"), QVariant());
+            return false;
+        default: break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- entry point -----------------------------------------------------------------------
+
+bool openCaseCard(QWidget* parent, TDM& dm, UserDialogs& dialogs, const CaseCardOptions& options)
+{
+    state().CaseIsNew = options.isNew;
+    state().PersonLookupDone = !options.isNew;
+    Tnewmapfrm card(dm, dialogs, parent);
+    card.setRefusal(options.refusalTicked);
+    card.setReadOnly(options.readOnly);
+    card.exec();
+    return card.saved();
+}
+
+}  // namespace taven
