@@ -68,4 +68,10 @@ KsgPeriod CaseGroupingOnSave::group(Dataset& pacient, const QDate& discharge, co
     return period;
 }
 
+KsgPeriod GroupCaseOnSave(TDM& dm, Dataset& pacient, const QDate& discharge, bool userKsgEdited,
+                          const QString& secondKsgBox)
+{
+    return CaseGroupingOnSave(dm).group(pacient, discharge, {userKsgEdited, secondKsgBox});
+}
+
 } // namespace taven

@@ -6,11 +6,12 @@
 //
 //   const QDate d = lastDischargeDate(sets.qpacmov);      // after posting the movements
 //   ... post qPacient, put it back into edit mode ...
-//   CaseGroupingOnSave(dm).group(sets.qPacient, d, {UserKsgEdited, Edit14->text()});
+//   GroupCaseOnSave(dm, sets.qPacient, d, UserKsgEdited, Edit14->text());
 //
 // The case row is left in edit mode, not posted; the save posts it later. A
-// failed query of the grouping throws (KsgDataError) with KSG and KSG2 as
-// they were: the save stops there and the card stays open.
+// failed query of the grouping throws (KsgDataError) and leaves the row's
+// KSG and KSG2 as they were before the walk: the save stops there and the
+// card stays open.
 
 #include "ksg/KsgGrouper.h"
 #include "ksg/KsgPeriods.h"
@@ -55,5 +56,13 @@ public:
 private:
     KsgEnvironment env_;
 };
+
+// The grouping step of the card's save in one call, for a step of the shape
+// (pacient, discharge, UserKsgEdited, Edit14 text):
+//   save.grouping = [&dm](Dataset& p, const QDate& d, bool edited, const QString& box) {
+//       GroupCaseOnSave(dm, p, d, edited, box);
+//   };
+KsgPeriod GroupCaseOnSave(TDM& dm, Dataset& pacient, const QDate& discharge, bool userKsgEdited,
+                          const QString& secondKsgBox);
 
 } // namespace taven

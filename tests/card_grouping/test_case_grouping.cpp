@@ -108,7 +108,7 @@ protected:
         Dataset& p = openCard(indef);
         const QDate d = lastDischargeDate(dm->sets.qpacmov);
         p.edit();
-        CaseGroupingOnSave(*dm).group(p, d, input);
+        GroupCaseOnSave(*dm, p, d, input.userKsgEdited, input.secondKsgBox);
         p.post();
         return stored(indef);
     }
