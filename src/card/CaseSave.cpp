@@ -1,5 +1,7 @@
 #include "card/CaseSave.h"
 
+#include "card/CaseGrouping.h"
+
 #include "data/DM.h"
 #include "data/TDMDatasets.h"
 #include "platform/ProgramState.h"
@@ -95,6 +97,10 @@ CaseCardData::CaseCardData(TDM& dm, UserDialogs& dialogs)
     EFFECT.setSql(l("select * from EFFECT order by COD_S"));
     result_ino.setSql(l("select * from RESULT order by RESULTID"));
     ksgResult.setSql(l("select KSG from SPR_KSG"));
+    // OK groups the case by the discharge date of its last movement.
+    grouping = [&dm](Dataset& pacient, const QDate& discharge, bool userKsgEdited, const QString& secondKsgBox) {
+        GroupCaseOnSave(dm, pacient, discharge, userKsgEdited, secondKsgBox);
+    };
 }
 
 CaseCardData::~CaseCardData() = default;
