@@ -1,11 +1,12 @@
+#include "app/gui/ProgramStart.h"
+
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Тавен"));
-    QMessageBox::information(nullptr, QStringLiteral("Тавен"),
-                             QStringLiteral("Не удается установить соединение с базой "));
-    return 1;
+    taven::Program program;
+    if (program.start() != taven::StartOutcome::Running)
+        return 1;
+    return program.exec();
 }

@@ -1,0 +1,299 @@
+#include "app/AccountTree.h"
+
+#include "data/DataError.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace taven {
+
+namespace {
+
+struct TypeLabel {
+    int type;
+    const char* yearLabel;
+    const char* flatLabel;  // null: not in the flat tree
+};
+
+constexpr TypeLabel kLabels[] = {
+    {1, "(раб.)", "(раб.)"},
+    {2, "(нераб.)", "(нераб.)"},
+    {3, "(общий)", "(общий)"},
+    {4, "(общий)", "(общий)"},
+    {5, "(общий)", "(общий)"},
+    {6, "(фед. общий)", "(фед)"},
+    {66, "(фед.)", "(фед)"},
+    {7, "(доп.)", "(доп.)"},
+    {8, "(сверхб. устар.)", nullptr},
+    {9, "(ВМП)", "(ВМП)"},
+    {99, "(ВМП)", "(ВМП)"},
+    {103, "(общий ЗНО)", "(общий ЗНО)"},
+    {105, "(общий ЗНО)", "(общий ЗНО)"},
+    {999, "(сверхб. прогр ОМС)", "(сверхб. прогр ОМС)"},
+    {9999, "(сверхб. прогр ОМС)", nullptr},
+    {1003, "(отказ)", "(отказ)"},
+    {1004, "(отказ)", "(отказ)"},
+    {1005, "(отказ)", "(отказ)"},
+    {1103, "(отказ ЗНО)", "(отказ ЗНО)"},
+    {1105, "(отказ ЗНО)", "(отказ ЗНО)"},
+};
+
+const std::vector<int> kYearRoots[4] = {
+    {},
+    {1, 2, 5, 6, 7, 8, 9, 105, 999, 1005, 1105},
+    {3, 66, 99, 103, 1003, 1103, 9999},
+    {4, 1004},
+};
+const std::vector<int> kFlatRoots[4] = {
+    {},
+    {1, 2, 5, 6, 7, 9, 105, 999, 1005, 1105},
+    {3, 66, 99, 103, 1003, 1103},
+    {4, 1004},
+};
+
+QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
+
+[[noreturn]] void fail(const QSqlQuery& q) { throw DataError(q.lastError().text()); }
+
+// The account columns, with COMM1 when the table has it.
+QSqlQuery prepareAccounts(const QSqlDatabase& db, const QString& tail, bool& withComment)
+{
+    for (const bool comment : {true, false}) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        const QString sql = QStringLiteral("select ACCOUNT, AC_DATE, WORK_STATUS, PERIOD_BEG, PERIOD_END")
+                            + (comment ? QStringLiteral(", COMM1") : QString()) + QStringLiteral(" from ACCOUNT ")
+                            + tail;
+        if (q.prepare(sql)) {
+            withComment = comment;
+            return q;
+        }
+        if (!comment)
+            fail(q);
+    }
+    return QSqlQuery(db);
+}
+
+void readAccounts(QSqlQuery& q, bool withComment, bool yearTree, AccountTreeNode* parentOfRoot[4])
+{
+    if (!q.exec())
+        fail(q);
+    while (q.next()) {
+        AccountRow row;
+        row.account = q.value(0).toInt();
+        row.acDate = q.value(1).toDate();
+        row.workStatus = q.value(2).toInt();
+        row.periodBeg = q.value(3).toDate();
+        row.periodEnd = q.value(4).toDate();
+        if (withComment)
+            row.comment = q.value(5).toString();
+        const int root = accountRootOf(row.workStatus, yearTree);
+        if (root == 0 || !parentOfRoot[root])
+            continue;
+        AccountTreeNode node;
+        node.kind = AccountTreeNode::Kind::Account;
+        node.root = root;
+        node.text = accountNodeText(row, yearTree);
+        node.data = {row.account, row.acDate, row.workStatus};
+        parentOfRoot[root]->children.push_back(std::move(node));
+    }
+}
+
+QString orderClause(int ordertree)
+{
+    if (ordertree == 0)
+        return QStringLiteral(" order by AC_DATE");
+    if (ordertree == 1)
+        return QStringLiteral(" order by AC_DATE desc");
+    return QString();
+}
+
+void clearAccounts(AccountTreeRoots& out)
+{
+    for (int r = 1; r <= 3; ++r)
+        out[size_t(r)].children.clear();
+}
+
+} // namespace
+
+QString accountLabel(int workStatus, bool yearTree)
+{
+    for (const TypeLabel& l : kLabels)
+        if (l.type == workStatus) {
+            const char* text = yearTree ? l.yearLabel : l.flatLabel;
+            return text ? QString::fromUtf8(text) : QString();
+        }
+    return QString();
+}
+
+int accountRootOf(int workStatus, bool yearTree)
+{
+    const auto& roots = yearTree ? kYearRoots : kFlatRoots;
+    for (int r = 1; r <= 3; ++r)
+        if (std::find(roots[r].begin(), roots[r].end(), workStatus) != roots[r].end())
+            return r;
+    return 0;
+}
+
+std::vector<int> accountTypesOfRoot(int root, bool yearTree)
+{
+    if (root < 1 || root > 3)
+        return {};
+    return yearTree ? kYearRoots[root] : kFlatRoots[root];
+}
+
+QString accountNodeText(const AccountRow& row, bool yearTree)
+{
+    const int root = accountRootOf(row.workStatus, yearTree);
+    const QString separator = !yearTree && (root == 2 || root == 3) ? QStringLiteral(",") : QStringLiteral(", ");
+    QString text = QStringLiteral("№ ") + QString::number(row.account) + separator
+                   + accountLabel(row.workStatus, yearTree) + QStringLiteral(" Период: с ") + dateText(row.periodBeg)
+                   + QStringLiteral(" по ") + dateText(row.periodEnd);
+    const QString comment = row.comment.trimmed();
+    if (!comment.isEmpty())
+        text += QStringLiteral(", ") + comment;
+    return text;
+}
+
+AccountTreeRoots emptyAccountTree()
+{
+    AccountTreeRoots roots;
+    for (int r = 0; r < 4; ++r) {
+        roots[size_t(r)].kind = AccountTreeNode::Kind::Root;
+        roots[size_t(r)].root = r;
+        roots[size_t(r)].text = QString::fromUtf8(AccountRootTexts[r]);
+    }
+    return roots;
+}
+
+void fillAccountTree(const QSqlDatabase& db, const QString& lpu, int ordertree, AccountTreeRoots& out)
+{
+    clearAccounts(out);
+    bool withComment = false;
+    QSqlQuery q = prepareAccounts(db, QStringLiteral("where LPU = ?") + orderClause(ordertree), withComment);
+    q.addBindValue(lpu);
+    AccountTreeNode* parents[4] = {nullptr, &out[1], &out[2], &out[3]};
+    readAccounts(q, withComment, false, parents);
+}
+
+void fillAccountTreeByYear(const QSqlDatabase& db, const QString& lpu, int ordertree, AccountTreeRoots& out)
+{
+    clearAccounts(out);
+    QSqlQuery range(db);
+    range.setForwardOnly(true);
+    if (!range.prepare(QStringLiteral("select min(PERIOD_END), max(PERIOD_END) from ACCOUNT where LPU = ?")))
+        fail(range);
+    range.addBindValue(lpu);
+    if (!range.exec())
+        fail(range);
+    if (!range.next())
+        return;
+    const QDate earliest = range.value(0).toDate();
+    const QDate latest = range.value(1).toDate();
+    if (!earliest.isValid() || !latest.isValid() || earliest <= QDate(1900, 1, 1))
+        return;
+    if (ordertree != 0 && ordertree != 1)
+        return;
+    std::vector<int> years;
+    for (int y = earliest.year(); y <= latest.year(); ++y)
+        years.push_back(y);
+    if (ordertree == 1)
+        std::reverse(years.begin(), years.end());
+
+    for (int root = 1; root <= 3; ++root) {
+        const std::vector<int> types = accountTypesOfRoot(root, true);
+        QStringList marks;
+        for (size_t i = 0; i < types.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString tail = QStringLiteral("where LPU = ? and WORK_STATUS in (") + marks.join(QStringLiteral(", "))
+                             + QStringLiteral(") and PERIOD_END between ? and ?") + orderClause(ordertree);
+        for (const int y : years) {
+            AccountTreeNode yearNode;
+            yearNode.kind = AccountTreeNode::Kind::Year;
+            yearNode.root = root;
+            yearNode.year = y;
+            yearNode.text = QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'));
+            out[size_t(root)].children.push_back(std::move(yearNode));
+            AccountTreeNode* parents[4] = {nullptr, nullptr, nullptr, nullptr};
+            parents[root] = &out[size_t(root)].children.back();
+
+            bool withComment = false;
+            QSqlQuery q = prepareAccounts(db, tail, withComment);
+            q.addBindValue(lpu);
+            for (const int t : types)
+                q.addBindValue(t);
+            q.addBindValue(QDate(y, 1, 1));
+            q.addBindValue(QDate(y, 12, 31));
+            readAccounts(q, withComment, true, parents);
+        }
+    }
+}
+
+// ---- registry kind -------------------------------------------------------------
+
+RegistryChoice registryChoice(int root, int workStatus, const QString& nodeText, int lpuCode, int addRegistryMin,
+                              int addRegistryMax)
+{
+    const QString byDepartmentSurname = QStringLiteral("Упорядоченный по отделению, фамилии");
+    const QString byDepartmentHistory = QStringLiteral("Упорядоченный по отделению, № истории");
+    RegistryChoice c;
+    c.surnameCaption = byDepartmentSurname;
+    c.historyCaption = byDepartmentHistory;
+    switch (root) {
+    case 1:
+        c.kind = 1;
+        c.variant = nodeText.contains(QStringLiteral("фед"), Qt::CaseSensitive) ? 6 : 0;
+        if (workStatus == 9 || workStatus == 99 || workStatus == 999 || workStatus == 9999)
+            c.kind = 9;
+        if (lpuCode >= addRegistryMin && lpuCode <= addRegistryMax && workStatus == 7)
+            c.kind = 7;
+        if (workStatus == 1005 || workStatus == 1105) {
+            c.kind = std::int16_t(workStatus);
+            c.surnameCaption = QStringLiteral("Упорядоченный по  фамилии");
+            c.historyCaption = QStringLiteral("Упорядоченный по  № истории");
+        }
+        break;
+    case 2:
+        c.kind = 2;
+        c.variant = workStatus == 66 ? 6 : 0;
+        if (workStatus == 1003 || workStatus == 1103 || workStatus == 103) {
+            c.kind = workStatus == 1003 ? 1002 : std::int16_t(workStatus);
+            c.surnameCaption = QStringLiteral("Упорядоченный по фамилии");
+            c.historyCaption = QStringLiteral("Упорядоченный по № истории");
+        }
+        break;
+    case 3:
+        c.kind = 3;
+        c.variant = 0;
+        if (workStatus == 1004) {
+            c.kind = 1003;
+            c.surnameCaption = QStringLiteral("Упорядоченный по фамилии");
+            c.historyCaption = QStringLiteral("Упорядоченный по № истории");
+        }
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+int storedAccountType(const QSqlDatabase& db, const QString& lpu, const AccountNodeData& node, int fallback)
+{
+    // By number, date and organisation under every root: two organisations
+    // may well hold an account of the same number and date.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select WORK_STATUS from ACCOUNT where ACCOUNT = ? and AC_DATE = ? and LPU = ?")))
+        return fallback;
+    q.addBindValue(node.Account);
+    q.addBindValue(node.AcDate);
+    q.addBindValue(lpu);
+    if (!q.exec() || !q.next() || q.value(0).isNull())
+        return fallback;
+    return q.value(0).toInt();
+}
+
+} // namespace taven

@@ -1,0 +1,67 @@
+#pragma once
+// Every command of the main window as data: where it stands (menu path,
+// pop-up menu or toolbar), its item name, caption, tag, what it reaches and
+// the program-wide values it sets before. The window builds its menus from
+// this table and dispatches through it; forms that later parts of the
+// program add are wired to a target (all reference books at once) or to one
+// item (a repair command) without touching the table.
+
+#include <QString>
+
+#include <span>
+
+namespace taven {
+
+enum class CommandTarget {
+    View,             // switches the window's own view (tab, node, page)
+    Own,              // work of the main window itself (exit, help, records, filter, sort, search)
+    BatchDialog,      // the batch dialog
+    RegistryForm,     // the registry form
+    ReferenceBook,    // the reference-book form
+    SelectionDialog,  // the selection dialog
+    SettingsDialog,   // the settings and sort dialog
+    Statistics,       // the statistics browser
+    XmlExport,        // the XML export form
+    SpecialtyRecode,  // the specialty recode tool
+    ItemWork,         // work of its own per item (account commands, backup, reports, repairs)
+};
+
+// Name of a target as the window stores it on each item ("BatchDialog").
+const char* commandTargetName(CommandTarget target);
+
+enum CommandFlag : unsigned {
+    SetsBatchRunning = 1u << 0,   // BatchRunning true for the run of the dialog
+    WritesCaseCount = 1u << 1,    // "Кол-во записей " panel refreshed afterwards
+    RussianKeyboard = 1u << 2,    // the keyboard is switched to Russian first
+    AccountNodeOnly = 1u << 3,    // enabled (pop-up: shown) only on an account node
+    HiddenOffAccount = 1u << 4,   // the main menu's twin is hidden off an account node
+    RootZeroOnly = 1u << 5,       // pop-up item shown only on root 0
+    SiteReport = 1u << 6,         // shown only for the organisation of Site/ReportLpu
+    DuplicateCheck = 1u << 7,     // shown only for the organisation of Site/DupCheckLpu
+    FollowsAccount = 1u << 8,     // the caption follows the selected account (registry order items)
+    ClosedBeforeRelease = 1u << 9,
+};
+
+inline constexpr int NoValue = -1;
+
+struct CommandDef {
+    // "ЛПУ", "Расчеты/Формирование счета/Основной"; "" for an item of the menu
+    // bar itself; "@AccountTree", "@CaseGrid", "@LpuTree" for the pop-up
+    // menus and "@ToolBar" for the toolbar.
+    const char* menu;
+    const char* item;      // object name, unique
+    const char* caption;   // text (for tool buttons: the hint)
+    int tag;               // the item's Tag; 0 none
+    CommandTarget target;
+    int actionCode;        // ActionCode set before the target; NoValue: left alone
+    int serviceCommand;    // ServiceCommand set before the batch dialog; NoValue: left alone
+    unsigned flags;
+    const char* shortcut;  // "Ctrl+E"; null none
+    const char* templateFile;  // registry form: RegistryTemplatePath := ProgramDir + "reports/" + this
+    const char* view;      // View: "rekviz:0".."rekviz:3" or "pacient"
+};
+
+std::span<const CommandDef> mainWindowCommands();
+const CommandDef* findCommand(const QString& item);
+
+} // namespace taven

@@ -1,0 +1,45 @@
+#pragma once
+// The forms the main window opens, wired by the parts of the program that
+// build them (see FormWiring.cpp). An empty opener leaves its commands in
+// the menus, disabled. The main window sets ActionCode, ServiceCommand,
+// RegistryTemplatePath and the flags of the command table before it calls
+// an opener; the opener creates its form, shows it modally and releases it.
+
+#include <QString>
+
+#include <functional>
+#include <map>
+
+namespace taven {
+
+// How the case card is to be opened on the current row of qPacient.
+struct CaseCardRequest {
+    bool isNew = false;          // Add: qPacient holds a new row in insert state
+    bool refusalTicked = false;  // the check box "Отказник"
+    bool readOnly = false;       // a case inside an account: OK disabled
+};
+
+struct FormOpeners {
+    std::function<void(const CaseCardRequest&)> caseCard;
+    std::function<void()> batchDialog;
+    std::function<void()> registryForm;
+    std::function<void()> referenceBook;
+    std::function<void()> selectionDialog;   // every page, the organisation choice (19) included
+    std::function<void()> settingsDialog;    // settings (58) and sort (91)
+    std::function<void()> statistics;
+    std::function<void()> xmlExport;
+    std::function<void()> specialtyRecode;
+    // Work of one item of the command table, by the item's name ("N9",
+    // "DisAccount", "pmCaseCost"); "Button1" is the repair run at the end of
+    // the data module's start.
+    std::map<QString, std::function<void()>> itemWork;
+};
+
+class MainWindow;
+class TDM;
+class UserDialogs;
+
+// The one place where forms of the other parts are wired to the window.
+void wireForms(MainWindow& window, TDM& dm, UserDialogs& dialogs);
+
+} // namespace taven

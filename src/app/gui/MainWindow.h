@@ -1,0 +1,216 @@
+#pragma once
+// The main window: the account tree and the organisation tree on the left,
+// the case list with its movements, the organisation's bank details, MES
+// tariffs, doctors and insurance order on the right, the menus and toolbar
+// of every command, and the status bars.
+
+#include "app/AccountTree.h"
+#include "app/Commands.h"
+#include "app/MainWindowRules.h"
+#include "app/gui/FormOpeners.h"
+#include "data/Startup.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace taven {
+
+class AccountNode;
+class CaseListModel;
+class DataGrid;
+class GridModel;
+class GridSortProxy;
+class PanelBar;
+class TDM;
+class UserDialogs;
+
+class MainWindow : public QMainWindow, public StartupWindow {
+    Q_OBJECT
+public:
+    MainWindow(TDM& dm, UserDialogs& dialogs, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The forms of the other parts; call refreshCommandStates() after wiring.
+    FormOpeners& openers() { return m_openers; }
+    void refreshCommandStates();
+
+    // ---- the data module's start (StartupWindow)
+    void chooseOrganisation() override;
+    void resetCaseListSort() override;
+    void showOrganisation(const QString& code, const QString& shortName, const QString& levelName) override;
+    void setFilterButtonHint(const QString& hint) override;
+    void fillAccountTree(bool byYear) override;
+    void setMovementGridColumns(const QList<MovementGridColumn>& columns) override;
+    void button1Click() override;
+    void setDuplicateCheckVisible(bool visible) override;
+    // After the start: the grids take the fields as the start left them.
+    void afterDataModuleStart();
+
+    // ---- account tree and case list
+    void FillAccountTree();
+    void FillAccountTreeByYear();
+    // The builder that kv.ini's accounttree names.
+    void rebuildAccountTree();
+    void AccountTreeChange(QTreeWidgetItem* node);
+    void selectRootZero();
+    AccountNode* nodeOf(QTreeWidgetItem* item) const;
+    // Opens the case list of the current node again, on the same case.
+    void reloadCaseList();
+    void writeCaseCount();
+
+    // ---- pages, filters, sort
+    void RefreshPage();
+    void PageControlChange();
+    void LPUTreeChange();
+    void filterbtnClick();
+    void sortbtnClick();
+    void UpdateToolButtons();
+    void EnableToolButtons(bool on);
+    void showSiteReports();  // the site reports for Site/ReportLpu
+
+    // ---- records and other own commands
+    void AddbtnClick();
+    void EditbtnClick();
+    void delbtnClick();
+    void searchbtnClick();
+    void openexcel1Click();
+    void N6Click();
+    // Runs a command of the table as its target says.
+    void runCommand(const CommandDef& command);
+
+    // The main window's own state shared with the sort dialog.
+    QString OrderByText = QStringLiteral(" ");
+    QString SortCaption = QStringLiteral(" ");
+    int ReestrOrder = 1;
+
+    // ---- widgets, for the parts that work on them and for tests
+    QAction* action(const QString& item) const;
+    QMenu* accountMenu() const { return m_accountMenu; }
+    QMenu* caseGridMenu() const { return m_caseGridMenu; }
+    QMenu* lpuTreeMenu() const { return m_lpuTreeMenu; }
+    QTabWidget* pageControl() const { return m_pageControl; }
+    QTreeWidget* accountTree() const { return m_accountTree; }
+    QTreeWidget* lpuTree() const { return m_lpuTree; }
+    QStackedWidget* notebook() const { return m_notebook; }
+    QString notebookPage() const;
+    DataGrid* caseGrid() const { return m_pacientGrid; }
+    DataGrid* movementGrid() const { return m_pacmovGrid; }
+    DataGrid* rekvizGrid() const { return m_rekvizGrid; }
+    DataGrid* pokazGrid() const { return m_pokazGrid; }
+    DataGrid* pokaz2Grid() const { return m_pokaz2Grid; }
+    DataGrid* profGrid() const { return m_profGrid; }
+    CaseListModel* caseList() const { return m_caseModel; }
+    PanelBar* pacStatusBar() const { return m_pacStatus; }
+    PanelBar* peopleStatusBar() const { return m_peopleStatus; }
+    PanelBar* rekvizStatusBar() const { return m_rekvizStatus; }
+    PanelBar* pokazStatusBar() const { return m_pokazStatus; }
+    PanelBar* lpuStatusBar() const { return m_lpuStatus; }
+    QGroupBox* pokazGroup() const { return m_pokazGroup; }
+    LeftTab currentTab() const;
+    int lpuNodeIndex() const;
+    TDM& dm() { return m_dm; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildCommands();
+    QMenu* menuOfPath(const QString& path);
+    void connectGrids();
+    void applyLayoutSettings();
+    void saveLayoutSettings();
+    void setAccountItemsState(bool onAccount, bool onRootZero);
+    void setRegistryCaptions(const QString& surname, const QString& history);
+    bool commandAvailable(const CommandDef& c) const;
+    bool addAvailable() const;
+    bool editAvailable() const;
+    void showAccountTree(const AccountTreeRoots& roots);
+    void clearAccountNodes();
+    void openCaseList(const QString& sql, const std::optional<AccountNodeData>& account);
+    void syncCurrentCase();
+    void scheduleCaseSync();
+    void caseGridRowChanged(int row);
+    void showInsurer();
+    QString workingLpu() const;
+    void showView(const QString& where);
+    void selectLpuNode(int node);
+    void rekvizShows(GridModel* model);
+    void reportError(const std::exception& e);
+    bool shutdownAllowed();
+    void cancelPendingEdits();
+    void mesCellClicked(const QModelIndex& index);
+    void profGridDoubleClicked();
+    template <class F> void guarded(F&& work);
+
+    TDM& m_dm;
+    UserDialogs& m_dialogs;
+    FormOpeners m_openers;
+    std::map<QString, QAction*> m_actions;
+    std::map<QString, QMenu*> m_menus;
+    QMenu* m_accountMenu = nullptr;
+    QMenu* m_caseGridMenu = nullptr;
+    QMenu* m_lpuTreeMenu = nullptr;
+    QToolBar* m_toolBar = nullptr;
+
+    QSplitter* m_mainSplitter = nullptr;
+    QTabWidget* m_pageControl = nullptr;
+    QTreeWidget* m_accountTree = nullptr;
+    QTreeWidget* m_lpuTree = nullptr;
+    QSplitter* m_lpuSplitter = nullptr;
+    DataGrid* m_profGrid = nullptr;
+    QStackedWidget* m_notebook = nullptr;
+    QWidget* m_pacientPage = nullptr;
+    QWidget* m_rekvizPage = nullptr;
+    QWidget* m_pokazPage = nullptr;
+    QSplitter* m_caseSplitter = nullptr;
+    QSplitter* m_pokazSplitter = nullptr;
+    DataGrid* m_pacientGrid = nullptr;
+    DataGrid* m_pacmovGrid = nullptr;
+    DataGrid* m_rekvizGrid = nullptr;
+    DataGrid* m_pokazGrid = nullptr;
+    DataGrid* m_pokaz2Grid = nullptr;
+    QGroupBox* m_pokazGroup = nullptr;
+    PanelBar* m_pacStatus = nullptr;
+    PanelBar* m_peopleStatus = nullptr;
+    PanelBar* m_rekvizStatus = nullptr;
+    PanelBar* m_pokazStatus = nullptr;
+    PanelBar* m_lpuStatus = nullptr;
+
+    CaseListModel* m_caseModel = nullptr;
+    GridModel* m_pacmovModel = nullptr;
+    GridModel* m_rekvizModel = nullptr;
+    GridModel* m_mesallModel = nullptr;
+    GridModel* m_doctorModel = nullptr;
+    GridModel* m_profilesModel = nullptr;
+    GridModel* m_kurModel = nullptr;
+    GridModel* m_profListModel = nullptr;
+    GridSortProxy* m_rekvizProxy = nullptr;
+    GridModel* m_rekvizShown = nullptr;
+
+    QPointer<AccountNode> m_rootZero;
+    bool m_accountTreeByYear = false;
+    bool m_caseSyncPending = false;
+    bool m_shownOnce = false;
+    bool m_closing = false;
+    bool m_connectionClosed = false;
+};
+
+// The program-wide instance (the form variable of the main window); null
+// before it is created and after it is gone.
+MainWindow* mainfrm();
+
+} // namespace taven

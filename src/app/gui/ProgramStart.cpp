@@ -1,0 +1,131 @@
+#include "app/gui/ProgramStart.h"
+
+#include "app/MainWindowRules.h"
+#include "app/gui/FormOpeners.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/SplashWindow.h"
+#include "data/Connection.h"
+#include "data/DM.h"
+#include "data/Startup.h"
+#include "platform/DatabaseLogin.h"
+#include "platform/ProgramState.h"
+#include "platform/SettingsIni.h"
+#include "platform/gui/QtUserDialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+
+namespace taven {
+
+Program::Program() = default;
+
+Program::~Program()
+{
+    m_splash.reset();
+    m_window.reset();
+    m_dm.reset();
+    if (m_connection)
+        m_connection->close(true);
+    m_connection.reset();
+}
+
+StartOutcome Program::start(const StartOptions& options)
+{
+    if (options.dialogs) {
+        m_dialogs = options.dialogs;
+    } else {
+        m_ownDialogs = std::make_unique<QtUserDialogs>();
+        m_dialogs = m_ownDialogs.get();
+    }
+    UserDialogs& dialogs = *m_dialogs;
+
+    // The application's title is what the task bar shows while the program
+    // starts; Qt's application name stays as it is, since temporary folders
+    // are named after it.
+    if (options.splash) {
+        m_splash = std::make_unique<SplashWindow>();
+        m_splash->setWindowTitle(QString::fromUtf8(ApplicationTitle));
+        m_splash->showNow();
+    }
+
+    // ---- the main window's own start
+    ProgramState& st = state();
+    st.BatchRunning = false;
+    // Dates and numbers are formatted with "." explicitly wherever they are
+    // written or read, so the locale of the process stays as it is; its
+    // separators are only noted.
+    const QLocale locale;
+    st.SavedDecimalSeparator = locale.decimalPoint().isEmpty() ? QChar('.') : locale.decimalPoint().at(0);
+    st.SavedDateSeparator = QLatin1Char('.');
+
+    const bool systemChanged = CheckBdeSystemLangDriver(QStringLiteral("db866ru0"));
+    const bool dbaseChanged = CheckBdeDbaseDriver(QStringLiteral("DBASE"), QStringLiteral("db866ru0"));
+    if (systemChanged || dbaseChanged) {
+        if (dialogs.question(bdeChangedQuestion(), DialogButton::Yes | DialogButton::No, MessageKind::Information)
+            == DialogButton::Yes) {
+            m_splash.reset();
+            return StartOutcome::EndedByUser;
+        }
+    }
+
+    QString programDir = options.programDir.isEmpty() ? programFolderOfExecutable() : options.programDir;
+    if (!programDir.endsWith(QLatin1Char('/')))
+        programDir += QLatin1Char('/');
+    SettingsFile& ini = openSettingsIni(programDir);
+    st.DefaultUkmp = ini.read(kv::CardUkmp);
+    st.DefaultUkmpOn = ini.read(kv::CardUkmpOn);
+
+    m_connection = std::make_unique<Connection>();
+    bool connected = false;
+    try {
+        const DatabaseLogin login = readDatabaseLogin(ini);
+        if (!login.warning.isEmpty())
+            dialogs.message(login.warning, MessageKind::Warning);
+        // without a database name there is nothing to connect to
+        connected = !login.serverName.trimmed().isEmpty() && m_connection->open(login, &m_connectionError);
+        if (connected) {
+            st.ProgramDir = programDir;
+            connected = QDir().mkpath(programDir + QStringLiteral("temp"));
+            if (!connected)
+                m_connectionError = QStringLiteral("не создана папка temp");
+        }
+    } catch (const std::exception& e) {
+        m_connectionError = QString::fromUtf8(e.what());
+        connected = false;
+    }
+    if (!connected) {
+        m_splash.reset();
+        dialogs.message(QString::fromUtf8(ConnectionFailedMessage), MessageKind::Error);
+        m_connection.reset();
+        return StartOutcome::ConnectionFailed;
+    }
+
+    // ---- the data module, the window and the data module's start
+    m_dm = std::make_unique<TDM>(*m_connection, dialogs);
+    m_window = std::make_unique<MainWindow>(*m_dm, dialogs);
+    m_window->setWindowTitle(mainWindowCaption());
+    wireForms(*m_window, *m_dm, dialogs);
+
+    DataModuleStartup startup(*m_dm, ini, st.ProgramDir);
+    startup.window = m_window.get();
+    startup.run();  // a failing step has shown its error; the start goes on
+
+    m_window->afterDataModuleStart();
+    m_window->RefreshPage();
+    m_splash.reset();
+
+    if (options.showWindow)
+        m_window->show();
+    return StartOutcome::Running;
+}
+
+int Program::exec()
+{
+    if (!m_window)
+        return 1;
+    QApplication::setQuitOnLastWindowClosed(true);
+    return QApplication::exec();
+}
+
+} // namespace taven

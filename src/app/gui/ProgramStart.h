@@ -1,0 +1,58 @@
+#pragma once
+// The program's run: the splash, the settings, the one connection and its
+// transaction, the data module and its start, the main window, the message
+// loop, and the order in which it all goes away.
+
+#include <QString>
+
+#include <memory>
+
+namespace taven {
+
+class Connection;
+class MainWindow;
+class SplashWindow;
+class TDM;
+class UserDialogs;
+
+struct StartOptions {
+    QString programDir;              // empty: the folder of the program file
+    UserDialogs* dialogs = nullptr;  // null: Qt's dialogs
+    bool splash = true;
+    bool showWindow = true;
+};
+
+enum class StartOutcome {
+    Running,           // the main window is up
+    ConnectionFailed,  // "Не удается установить соединение с базой " was shown
+    EndedByUser,       // the configuration question answered Yes
+};
+
+class Program {
+public:
+    Program();
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    StartOutcome start(const StartOptions& options = {});
+    // The message loop; returns when the main window has closed.
+    int exec();
+
+    MainWindow* window() const { return m_window.get(); }
+    TDM* dm() const { return m_dm.get(); }
+    Connection* connection() const { return m_connection.get(); }
+    // Why the connection failed (for the log of tests; never shown).
+    const QString& connectionError() const { return m_connectionError; }
+
+private:
+    std::unique_ptr<UserDialogs> m_ownDialogs;
+    UserDialogs* m_dialogs = nullptr;
+    std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<SplashWindow> m_splash;
+    QString m_connectionError;
+};
+
+} // namespace taven

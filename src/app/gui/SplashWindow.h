@@ -1,0 +1,26 @@
+#pragma once
+// The splash window shown while the program starts: the product name, the
+// version and "Загрузка...". The wait cursor is on while it is shown.
+
+#include <QWidget>
+
+class QLabel;
+
+namespace taven {
+
+class SplashWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SplashWindow(QWidget* parent = nullptr);
+    ~SplashWindow() override;
+
+    QString versionText() const;
+    // Shows it and paints it at once.
+    void showNow();
+
+private:
+    QLabel* m_version = nullptr;
+    bool m_cursor = false;
+};
+
+} // namespace taven

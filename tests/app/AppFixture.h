@@ -1,0 +1,46 @@
+#pragma once
+// The main window's fixture database: organisation 001 with cases without
+// an account and in accounts of every root, its organisation data, and
+// organisation 002 holding an account of the same number and date as one of
+// 001 (tests/fixtures/app_cases.sql, one statement a line).
+
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <memory>
+
+namespace taven::test {
+
+inline QStringList appFixtureStatements()
+{
+    QFile f(QStringLiteral(TAVEN_FIXTURES_DIR "/app_cases.sql"));
+    QStringList out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (QString line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("--")) || line.startsWith(QLatin1String("SET "))
+            || line == QLatin1String("COMMIT;"))
+            continue;
+        if (line.endsWith(QLatin1Char(';')))
+            line.chop(1);
+        out << line;
+    }
+    return out;
+}
+
+// A fresh database with the fixture rows, committed.
+inline std::unique_ptr<TempDatabase> appFixtureDatabase()
+{
+    auto db = std::make_unique<TempDatabase>();
+    if (!db->isValid())
+        return db;
+    for (const QString& s : appFixtureStatements())
+        db->exec(s);
+    db->connection().commitRestart();
+    return db;
+}
+
+} // namespace taven::test

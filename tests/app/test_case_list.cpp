@@ -1,0 +1,103 @@
+// The case list: its statement per node, and rows read on demand that
+// survive the commits of the run's transaction.
+
+#include "app/AppFixture.h"
+#include "app/CaseList.h"
+#include "data/DataError.h"
+#include "data/SharedHelpers.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace taven {
+namespace {
+
+TEST(CaseListSql, StatementsPerNode)
+{
+    const QString own = pacientFilterText(false, QStringLiteral("001"), LpuFilters{});
+    EXPECT_EQ(own, QStringLiteral(" lpu='001' "));
+    EXPECT_EQ(casesWithoutAccountSql(own), QStringLiteral("select * from pacient where   lpu='001'  and account is null "));
+    EXPECT_EQ(casesOfAccountSql(own),
+              QStringLiteral("select * from pacient where  lpu='001' and  account=:ac  and ac_date =:ac_d "));
+    EXPECT_EQ(allCasesSql(own), QStringLiteral("select * from pacient where   lpu='001' "));
+}
+
+class CaseListDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = test::appFixtureDatabase();
+        ASSERT_TRUE(db->isValid()) << db->error().toStdString();
+    }
+    QString filter(bool withIncluded = false) const
+    {
+        LpuFilters f;
+        f.lpuFilter = QStringLiteral("(lpu='001' or lpu='002')");
+        return pacientFilterText(withIncluded, QStringLiteral("001"), f);
+    }
+    std::unique_ptr<test::TempDatabase> db;
+};
+
+TEST_F(CaseListDb, ReadsAPageAtATimeAndCountsTheWhole)
+{
+    CaseList list(db->db());
+    list.open(casesWithoutAccountSql(filter()) + QStringLiteral(" order by indef"), std::nullopt, 5);
+    EXPECT_EQ(list.rowCount(), 5);
+    EXPECT_TRUE(list.canFetchMore());
+    EXPECT_EQ(list.totalCount(), 24);
+    EXPECT_EQ(list.value(0, QStringLiteral("INDEF")).toInt(), 1001);
+    EXPECT_EQ(list.fetchMore(10), 10);
+    EXPECT_EQ(list.rowCount(), 15);
+    EXPECT_TRUE(list.fetchUpTo(23));
+    EXPECT_EQ(list.rowCount(), 24);
+    EXPECT_EQ(list.fetchMore(10), 0);
+    EXPECT_FALSE(list.canFetchMore());
+    EXPECT_EQ(list.totalCount(), 24);
+    EXPECT_EQ(list.rowOfKey(1024), 23);
+    EXPECT_EQ(list.rowOfKey(1025), -1);  // in an account
+
+    // the included organisations too
+    list.open(casesWithoutAccountSql(filter(true)), std::nullopt, 100);
+    EXPECT_EQ(list.rowCount(), 26);
+}
+
+TEST_F(CaseListDb, AccountNodeBindsNumberAndDate)
+{
+    CaseList list(db->db());
+    list.open(casesOfAccountSql(filter()), AccountNodeData{101, QDate(2023, 2, 5), 5}, 100);
+    EXPECT_EQ(list.rowCount(), 5);
+    list.open(casesOfAccountSql(filter()), AccountNodeData{102, QDate(2023, 3, 6), 3}, 100);
+    EXPECT_EQ(list.rowCount(), 3);
+    list.open(casesOfAccountSql(filter()), AccountNodeData{102, QDate(2023, 3, 7), 3}, 100);
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(list.totalCount(), 0);
+}
+
+TEST_F(CaseListDb, ACommitBetweenPagesNeitherEndsNorRepeatsTheList)
+{
+    CaseList list(db->db());
+    list.open(casesWithoutAccountSql(filter()) + QStringLiteral(" order by sur_name, indef"), std::nullopt, 4);
+    db->connection().commitRestart();
+    list.fetchMore(7);
+    db->connection().rollbackRestart();
+    while (list.canFetchMore())
+        list.fetchMore(3);
+    ASSERT_EQ(list.rowCount(), 24);
+    QSet<int> keys;
+    for (int r = 0; r < list.rowCount(); ++r)
+        keys.insert(list.value(r, QStringLiteral("INDEF")).toInt());
+    EXPECT_EQ(keys.size(), 24);
+}
+
+TEST_F(CaseListDb, AFailingStatementThrowsAndLeavesTheListClosed)
+{
+    CaseList list(db->db());
+    EXPECT_THROW(list.open(QStringLiteral("select * from pacient where nosuchcolumn = 1"), std::nullopt, 10),
+                 DataError);
+    EXPECT_FALSE(list.isActive());
+    EXPECT_THROW(list.open(casesOfAccountSql(filter()), std::nullopt, 10), DataError);  // no account to bind
+}
+
+} // namespace
+} // namespace taven
