@@ -1,0 +1,177 @@
+#include "card/OperRecord.h"
+
+#include "card/CardLists.h"
+#include "data/DM.h"
+#include "data/DataError.h"
+#include "data/Dataset.h"
+#include "platform/UserDialogs.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace taven {
+
+namespace {
+
+QString l(const char* s) { return QString::fromLatin1(s); }
+
+void exec(TDM& dm, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(dm.database());
+    if (!q.prepare(sql))
+        throw DataError(q.lastError().text());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw DataError(q.lastError().text());
+}
+
+}  // namespace
+
+namespace operrecord {
+
+QDate withMonth(const QDate& date, int month)
+{
+    if (!date.isValid() || month < 1 || month > 12)
+        return date;
+    const int last = QDate(date.year(), month, 1).daysInMonth();
+    return QDate(date.year(), month, std::min(date.day(), last));
+}
+
+QDate withYear(const QDate& date, int year)
+{
+    if (!date.isValid())
+        return date;
+    const int last = QDate(year, date.month(), 1).daysInMonth();
+    return QDate(year, date.month(), std::min(date.day(), last));
+}
+
+AddButtons addButtonsFor(const QString& mes)
+{
+    const bool services = mes.trimmed() == l(kMesServices);
+    return {services, !services, !services};
+}
+
+QString childSql(ChildList list)
+{
+    switch (list) {
+    case ChildList::Devices:
+        return l("select * from MED_DEV where ID = :id and NPP_OPER = :npp_oper");
+    case ChildList::Workers:
+        return l("select * from MR_USL_N where ID = :id and NPP_OPER = :npp_oper");
+    case ChildList::Services:
+        break;
+    }
+    return l("select * from OPER_USL where ID = :id and NPP_OPER = :npp_oper");
+}
+
+}  // namespace operrecord
+
+OperRecordEditor::OperRecordEditor(TDM& dm, Dataset& pacmov, UserDialogs& dialogs)
+    : m_dm(dm), m_pacmov(pacmov), m_dialogs(dialogs)
+{
+}
+
+void OperRecordEditor::ensureKeys()
+{
+    OperContext& c = operContext();
+    const QVariant current = m_pacmov.value(l("OPER_LIST_ID"));
+    qint64 id = current.isNull() ? 0 : current.toLongLong();
+    if (id == 0) {
+        id = m_dm.nextGeneratorValue(l("GEN_OPER_LIST"));
+        if (!m_pacmov.isEditing())
+            m_pacmov.edit();
+        m_pacmov.setValue(l("OPER_LIST_ID"), id);
+    }
+    c.OperListId = QString::number(id);
+    if (c.OperNpp.trimmed().isEmpty() || c.OperNpp.trimmed() == l("0"))
+        c.OperNpp = QString::number(m_dm.nextGeneratorValue(l("GEN_OPER_LIST")));
+}
+
+bool OperRecordEditor::specialtyPickAllowed()
+{
+    if (profile.trimmed() == l("0")) {
+        m_dialogs.message(QString::fromUtf8(operrecord::kNoProfile), MessageKind::Warning);
+        return false;
+    }
+    return true;
+}
+
+void OperRecordEditor::addDevice(const QDate& installed, const QVariant& code, const QString& serial)
+{
+    const OperContext& c = operContext();
+    exec(m_dm, l("insert into MED_DEV (ID, NPP_OPER, NPP, DATE_MED, CODE_MEDDEV, NUMBER_SER) values (?, ?, ?, ?, ?, ?)"),
+         {c.OperListId.toLongLong(), c.OperNpp.toLongLong(), m_dm.nextGeneratorValue(l("GEN_OPER_LIST")), installed, code, serial});
+}
+
+void OperRecordEditor::addWorker(const QVariant& number, const QVariant& prvs, const QString& workerCode)
+{
+    const OperContext& c = operContext();
+    exec(m_dm, l("insert into MR_USL_N (ID, NPP_OPER, NPP, MR_N, PRVS, CODE_MD) values (?, ?, ?, ?, ?, ?)"),
+         {c.OperListId.toLongLong(), c.OperNpp.toLongLong(), m_dm.nextGeneratorValue(l("GEN_OPER_LIST")), number, prvs, workerCode});
+}
+
+void OperRecordEditor::addService(const QDate& day, const QString& code)
+{
+    const OperContext& c = operContext();
+    exec(m_dm, l("insert into OPER_USL (ID, NPP_OPER, NPP, DATE_USL, CODE_USL) values (?, ?, ?, ?, ?)"),
+         {c.OperListId.toLongLong(), c.OperNpp.toLongLong(), m_dm.nextGeneratorValue(l("GEN_OPER_LIST")), day, code.toUpper()});
+}
+
+void OperRecordEditor::deleteChild(operrecord::ChildList list, const QVariant& npp)
+{
+    const OperContext& c = operContext();
+    const char* table = list == operrecord::ChildList::Devices   ? "MED_DEV"
+                        : list == operrecord::ChildList::Workers ? "MR_USL_N"
+                                                                 : "OPER_USL";
+    exec(m_dm, QStringLiteral("delete from %1 where ID = ? and NPP_OPER = ? and NPP = ?").arg(l(table)),
+         {c.OperListId.toLongLong(), c.OperNpp.toLongLong(), npp});
+}
+
+OperRecordEditor::SaveResult OperRecordEditor::save()
+{
+    try {
+        if (!m_pacmov.isEditing())
+            m_pacmov.edit();
+        ensureKeys();
+        const QDate in = m_pacmov.value(l("DATE_IN")).toDate();
+        const QDate out = m_pacmov.value(l("DATE_OUT")).toDate();
+        if (!date.isValid() || (in.isValid() && in > date) || (out.isValid() && out < date)) {
+            m_dialogs.message(QString::fromUtf8(operrecord::kDateOutsideMovement), MessageKind::Warning);
+            return SaveResult::StayOpen;
+        }
+        // an empty box used to close the editor with nothing written
+        if (profile.trimmed().isEmpty()) {
+            m_dialogs.message(QString::fromUtf8(operrecord::kProfileMissing), MessageKind::Warning);
+            return SaveResult::StayOpen;
+        }
+        if (specialty.trimmed().isEmpty()) {
+            m_dialogs.message(QString::fromUtf8(operrecord::kSpecialtyMissing), MessageKind::Warning);
+            return SaveResult::StayOpen;
+        }
+        bool okProfile = false, okSpecialty = false;
+        const int profil = profile.trimmed().toInt(&okProfile);
+        const int prvs = specialty.trimmed().toInt(&okSpecialty);
+        if (!okProfile || !okSpecialty) {
+            const QString bad = okProfile ? specialty : profile;
+            m_dialogs.message(QStringLiteral("'%1' is not a valid integer value").arg(bad.trimmed()),
+                              MessageKind::Error);
+            return SaveResult::StayOpen;
+        }
+        const OperContext& c = operContext();
+        if (c.OperEditMode == l("UPDATE"))
+            exec(m_dm,
+                 l("update OPERLIST set NOMK_ID = ?, DATA_OPER = ?, PROFIL = ?, PRVS = ? where ID = ? and NPP_OPER = ?"),
+                 {nomenclature, date, profil, prvs, c.OperListId.toLongLong(), c.OperNpp.toLongLong()});
+        else
+            exec(m_dm,
+                 l("insert into OPERLIST (ID, NOMK_ID, DATA_OPER, PROFIL, PRVS, NPP_OPER) values (?, ?, ?, ?, ?, ?)"),
+                 {c.OperListId.toLongLong(), nomenclature, date, profil, prvs, c.OperNpp.toLongLong()});
+        return SaveResult::Saved;
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+        return SaveResult::StayOpen;
+    }
+}
+
+}  // namespace taven
