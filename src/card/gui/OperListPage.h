@@ -1,0 +1,59 @@
+#pragma once
+// The operation or extra-diagnosis list page of the selection dialog (modes
+// 2100 and 2101) for the card's current movement: a grid with add, delete
+// and, for operations, edit. The host supplies the two dialogs the page
+// opens: the operation editor and the ICD picker.
+
+#include "card/CardLists.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QTableView;
+class QToolButton;
+
+namespace taven {
+
+class DatasetModel;
+
+class OperListPage : public QWidget {
+public:
+    // Shows the operation editor modally with these start values.
+    using EditorRunner = std::function<void(const OperEditorStart&)>;
+    // Shows the ICD picker modally; returns the picked code (empty: none).
+    using DiagnosisPicker = std::function<QString()>;
+
+    OperListPage(TDM& dm, Dataset& pacmov, UserDialogs& dialogs, MovementListsPage::Kind kind,
+                 QWidget* parent = nullptr);
+    ~OperListPage() override;
+
+    void setEditorRunner(EditorRunner runner) { m_editor = std::move(runner); }
+    void setDiagnosisPicker(DiagnosisPicker picker) { m_picker = std::move(picker); }
+
+    void refreshList();
+    void addoperClick();
+    void deloperClick();
+    void ToolButton1Click();
+
+    Dataset& list() { return *m_list; }
+    QTableView* grid() const { return m_grid; }
+
+private:
+    bool selectRow();
+
+    TDM& m_dm;
+    Dataset& m_pacmov;
+    UserDialogs& m_dialogs;
+    MovementListsPage::Kind m_kind;
+    MovementListsPage m_page;
+    std::unique_ptr<Dataset> m_list;
+    DatasetModel* m_model = nullptr;
+    QTableView* m_grid = nullptr;
+    QToolButton* m_edit = nullptr;
+    EditorRunner m_editor;
+    DiagnosisPicker m_picker;
+};
+
+}  // namespace taven
