@@ -102,7 +102,7 @@ void DataGrid::applyColumnWidths()
         } else {
             const QString caption = model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             const int chars = model()->headerData(c, Qt::Horizontal, FieldWidthRole).toInt();
-            width = qBound(2, chars > 0 ? chars : 10, 24) * charWidth + 8;
+            width = qBound(2, chars > 0 ? chars : 10, 16) * charWidth + 10;
             width = qMax(width, headerFm.horizontalAdvance(caption) + 12);
             if (m_ini && !field.isEmpty())
                 width = m_ini->readInt(section, field, width);

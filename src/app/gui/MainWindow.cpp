@@ -512,7 +512,12 @@ void MainWindow::applyLayoutSettings()
     if (maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    const int pcontrol = ini ? ini->read(kv::MainFormPcontrolW) : kv::MainFormPcontrolW.def;
+    // Without a stored width the pane shows the texts of the four roots whole.
+    int rootsWidth = 0;
+    for (const char* text : AccountRootTexts)
+        rootsWidth = qMax(rootsWidth, m_accountTree->fontMetrics().horizontalAdvance(QString::fromUtf8(text)));
+    const int pcontrolDefault = qMax(kv::MainFormPcontrolW.def, rootsWidth + m_accountTree->indentation() + 24);
+    const int pcontrol = ini ? ini->read(kv::MainFormPcontrolW, pcontrolDefault) : pcontrolDefault;
     const int pmgrid = ini ? ini->read(kv::MainFormPmgridH) : kv::MainFormPmgridH.def;
     const int pokaz = ini ? ini->read(kv::MainFormPokazH) : kv::MainFormPokazH.def;
     // Sizes in pixels once the window has its own; until then the panes keep
@@ -864,7 +869,7 @@ void MainWindow::caseGridRowChanged(int)
 
 void MainWindow::scheduleCaseSync()
 {
-    if (m_caseSyncPending)
+    if (m_caseSyncPending || m_closing)
         return;
     m_caseSyncPending = true;
     QTimer::singleShot(0, this, [this] {
@@ -876,6 +881,8 @@ void MainWindow::scheduleCaseSync()
 void MainWindow::syncCurrentCase()
 {
     m_caseSyncPending = false;
+    if (m_closing)
+        return;
     const QModelIndex current = m_pacientGrid->currentIndex();
     const int row = current.isValid() ? current.row() : -1;
     QVariant lpu, indef;
@@ -1277,12 +1284,21 @@ void MainWindow::refreshCommandStates()
             a->setVisible(onAccount);
         a->setEnabled(enabled);
     }
+    // a submenu opens only when something in it can be run
+    for (auto it = m_menus.rbegin(); it != m_menus.rend(); ++it) {
+        if (!it->first.contains(QLatin1Char('/')))
+            continue;
+        bool any = false;
+        for (QAction* a : it->second->actions())
+            any = any || (a->isVisible() && a->isEnabled() && !a->isSeparator());
+        it->second->menuAction()->setEnabled(any);
+    }
     if (QMenu* m = m_menus[QStringLiteral("@AccountTree/Сформировать счет")])
         m->menuAction()->setVisible(onRootZero);
     if (QMenu* m = m_menus[QStringLiteral("@AccountTree/Просмотр счета и реестра")])
         m->menuAction()->setVisible(onAccount);
     if (QMenu* m = m_menus[QStringLiteral("Документы/Просмотр счета и реестра")])
-        m->menuAction()->setEnabled(onAccount);
+        m->menuAction()->setEnabled(onAccount && m->menuAction()->isEnabled());
     UpdateToolButtons();
 }
 

@@ -1,0 +1,441 @@
+// The main window on the fixture database, offscreen: the command table
+// against the menus, the forms' wiring, the account tree's selection, the
+// organisation pages, filter, sort, delete and shutdown.
+
+#include "app/AppFixture.h"
+#include "app/Commands.h"
+#include "app/gui/CaseListModel.h"
+#include "app/gui/DataGrid.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/PanelBar.h"
+#include "app/gui/ProgramStart.h"
+#include "data/DM.h"
+#include "platform/ProgramState.h"
+#include "platform/ScriptedUserDialogs.h"
+#include "platform/SettingsIni.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace taven {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    // extraKv: more lines of kv.ini; moreCases: cases added to 001 without an account
+    void start(const QByteArray& extraKv = {}, int moreCases = 0)
+    {
+        db = test::appFixtureDatabase();
+        ASSERT_TRUE(db->isValid()) << db->error().toStdString();
+        for (int i = 0; i < moreCases; ++i)
+            db->exec(QStringLiteral("INSERT INTO PACIENT (LPU, INDEF, NIB, SUR_NAME, DIRECT) VALUES ('001', ?, ?, ?, 0)"),
+                     {5000 + i, QStringLiteral("N%1").arg(i), QStringLiteral("Тестов%1").arg(i)});
+        db->connection().close(true);
+        QFile ini(folder.filePath(QStringLiteral("kv.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[DataBase]\r\nserver_name=" + db->path().toUtf8() + "\r\n[Start]\r\nLpu=001\r\n" + extraKv);
+        ini.close();
+        program = std::make_unique<Program>();
+        StartOptions options;
+        options.programDir = folder.path();
+        options.dialogs = &dialogs;
+        options.splash = false;
+        options.showWindow = false;
+        ASSERT_EQ(program->start(options), StartOutcome::Running) << program->connectionError().toStdString();
+        w = program->window();
+        QCoreApplication::processEvents();  // the case under the cursor follows the grid
+        dialogs.clear();
+    }
+    void TearDown() override
+    {
+        program.reset();
+        db.reset();
+    }
+    QAction* act(const char* item) const { return w->action(QString::fromLatin1(item)); }
+    QTreeWidgetItem* accountItem(int root, const QString& prefix) const
+    {
+        QTreeWidgetItem* r = w->accountTree()->topLevelItem(root);
+        for (int i = 0; i < r->childCount(); ++i)
+            if (r->child(i)->text(0).startsWith(prefix))
+                return r->child(i);
+        return nullptr;
+    }
+
+    QTemporaryDir folder;
+    ScriptedUserDialogs dialogs;
+    std::unique_ptr<test::TempDatabase> db;
+    std::unique_ptr<Program> program;
+    MainWindow* w = nullptr;
+};
+
+QString menuPathOf(QMenu* menu)
+{
+    return menu->objectName().startsWith(QLatin1String("menu:")) ? menu->objectName().mid(5) : QString();
+}
+
+TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndTarget)
+{
+    start();
+    QStringList bar;
+    for (QAction* a : w->menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, (QStringList{QStringLiteral("ЛПУ"), QStringLiteral("Расчеты"), QStringLiteral("Документы"),
+                                QStringLiteral("Справочники"), QStringLiteral("Сервис"), QStringLiteral("Помощь"),
+                                QStringLiteral("Выход")}));
+    int count = 0;
+    for (const CommandDef& c : mainWindowCommands()) {
+        SCOPED_TRACE(c.item);
+        QAction* a = act(c.item);
+        ASSERT_NE(a, nullptr);
+        ++count;
+        EXPECT_EQ(a->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(a->property("tag").toInt(), c.tag);
+        EXPECT_EQ(a->property("target").toString(), QLatin1String(commandTargetName(c.target)));
+        const QString path = QString::fromUtf8(c.menu);
+        bool placed = false;
+        for (QObject* o : a->associatedObjects()) {
+            if (auto* m = qobject_cast<QMenu*>(o))
+                placed = placed || menuPathOf(m) == path;
+            else if (qobject_cast<QMenuBar*>(o))
+                placed = placed || path.isEmpty();
+            else if (qobject_cast<QToolBar*>(o))
+                placed = placed || path == QLatin1String("@ToolBar");
+        }
+        EXPECT_TRUE(placed) << path.toStdString();
+    }
+    EXPECT_GT(count, 120);
+
+    // a few rows of the table as the specification of the window gives them
+    struct Row {
+        const char* item;
+        const char* caption;
+        int tag;
+        const char* target;
+    };
+    const Row rows[] = {
+        {"BankRekviz", "Банковские реквизиты", 11, "View"},
+        {"N17", "Врачи", 20, "View"},
+        {"Recdata", "Прием внешних данных", 16, "BatchDialog"},
+        {"SelectLPU", "Сменить ЛПУ", 19, "SelectionDialog"},
+        {"extr2", "Архив Экстренная помощь ", 4, "BatchDialog"},
+        {"N22", "Стоимость профильного к/д ", 106, "RegistryForm"},
+        {"N90", "Справка по кол-ву пролеченных больных", 120420171, "RegistryForm"},
+        {"spr435", "Справочник промежутков МКБ", 435, "ReferenceBook"},
+        {"spr445", "Тарифы", 445, "ReferenceBook"},
+        {"N84", "Пересчет КСГ", 444, "BatchDialog"},
+        {"N93", "перекодировка специальности", 1, "SpecialtyRecode"},
+        {"stat", "Статистика", 57, "Statistics"},
+        {"Parambtn", "Параметры...", 58, "SettingsDialog"},
+        {"N50", "Экстренная помошь", 1004, "BatchDialog"},
+        {"sortbtn", "Сортировка", 91, "Own"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.item);
+        QAction* a = act(r.item);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), QString::fromUtf8(r.caption));
+        EXPECT_EQ(a->property("tag").toInt(), r.tag);
+        EXPECT_EQ(a->property("target").toString(), QLatin1String(r.target));
+    }
+}
+
+TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
+{
+    start();
+    for (const char* item : {"KDcount", "N11", "sprlpu", "SelectLPU", "Parambtn", "stat", "xml1", "N93", "N9"}) {
+        ASSERT_NE(act(item), nullptr) << item;
+        EXPECT_FALSE(act(item)->isEnabled()) << item;
+    }
+    for (const char* item : {"BankRekviz", "Pac", "N21", "Exitprogram", "N6", "openexcel1", "filterbtn"})
+        EXPECT_TRUE(act(item)->isEnabled()) << item;
+
+    ProgramState& st = state();
+    struct Seen {
+        int action, service;
+        bool running;
+    };
+    QList<Seen> seen;
+    FormOpeners& o = w->openers();
+    o.batchDialog = [&] { seen << Seen{st.ActionCode, st.ServiceCommand, st.BatchRunning}; };
+    o.referenceBook = [&] { seen << Seen{st.ActionCode, -1, false}; };
+    o.registryForm = [&] { seen << Seen{st.ActionCode, -1, false}; };
+    bool backup = false;
+    o.itemWork[QStringLiteral("N9")] = [&] { backup = true; };
+    w->refreshCommandStates();
+    ASSERT_TRUE(act("KDcount")->isEnabled());
+    ASSERT_TRUE(act("N9")->isEnabled());
+    st.ServiceCommand = 0;
+
+    act("KDcount")->trigger();
+    act("N54")->trigger();  // ActionCode 22 only
+    act("N59")->trigger();  // no BatchRunning
+    act("spr45")->trigger();
+    act("N11")->trigger();
+    act("N9")->trigger();
+    ASSERT_EQ(seen.size(), 5);
+    EXPECT_EQ(seen[0].action, 1);
+    EXPECT_EQ(seen[0].service, 1);
+    EXPECT_TRUE(seen[0].running);
+    EXPECT_EQ(seen[1].action, 22);
+    EXPECT_EQ(seen[1].service, 1);
+    EXPECT_FALSE(seen[1].running);
+    EXPECT_EQ(seen[2].action, 50);
+    EXPECT_EQ(seen[2].service, 50);
+    EXPECT_FALSE(seen[2].running);
+    EXPECT_EQ(seen[3].action, 45);
+    EXPECT_EQ(seen[4].action, 32);
+    EXPECT_TRUE(st.RegistryTemplatePath.endsWith(QStringLiteral("/reports/tarifs.xls")));
+    EXPECT_TRUE(backup);
+    EXPECT_FALSE(st.BatchRunning);
+}
+
+TEST_F(MainWindowTest, AccountSelectionSetsListRegistryKindAndAccountItems)
+{
+    start();
+    ProgramState& st = state();
+    QTreeWidget* tree = w->accountTree();
+    w->openers().itemWork[QStringLiteral("disacc2")] = [] {};
+    w->refreshCommandStates();
+    EXPECT_FALSE(act("disacc2")->isEnabled());
+    EXPECT_FALSE(act("N56")->isVisible());
+
+    tree->setCurrentItem(accountItem(1, QStringLiteral("№ 101,")));
+    EXPECT_EQ(st.CurrentAccountNumber, 101);
+    EXPECT_EQ(st.CurrentAccountDate, QDate(2023, 2, 5));
+    EXPECT_EQ(st.RegistryKind, 1);
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 5"));
+    EXPECT_EQ(w->pacStatusBar()->text(1), QStringLiteral("АО СМК Медстрах"));
+    EXPECT_TRUE(act("disacc2")->isEnabled());
+    EXPECT_TRUE(act("N56")->isVisible());
+    EXPECT_FALSE(act("delbtn")->isEnabled());
+    EXPECT_FALSE(act("Addbtn")->isEnabled());
+
+    tree->setCurrentItem(accountItem(2, QStringLiteral("№ 105,")));  // type 66
+    EXPECT_EQ(st.RegistryKind, 2);
+    EXPECT_EQ(st.RegistryVariant, 6);
+    EXPECT_EQ(act("N40")->text(), QStringLiteral("Упорядоченный по отделению, фамилии"));
+    tree->setCurrentItem(accountItem(3, QStringLiteral("№ 103,")));
+    EXPECT_EQ(st.RegistryKind, 3);
+    EXPECT_EQ(st.RegistryVariant, 0);
+    tree->setCurrentItem(accountItem(2, QStringLiteral("№ 109,")));  // type 1003
+    EXPECT_EQ(st.RegistryKind, 1002);
+    EXPECT_EQ(act("N38")->text(), QStringLiteral("Упорядоченный по фамилии"));
+    EXPECT_EQ(act("N41")->text(), QStringLiteral("Упорядоченный по № истории"));
+    // 002's account 102 of the same date is of type 4: the type is read with the organisation
+    tree->setCurrentItem(accountItem(2, QStringLiteral("№ 102,")));
+    EXPECT_EQ(st.RegistryKind, 2);
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 3"));
+
+    // a root keeps the list and hides the account items
+    tree->setCurrentItem(tree->topLevelItem(3));
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 3"));
+    EXPECT_FALSE(act("disacc2")->isEnabled());
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 24"));
+    EXPECT_TRUE(w->pacStatusBar()->text(1).isEmpty());
+    EXPECT_TRUE(act("delbtn")->isEnabled());
+}
+
+TEST_F(MainWindowTest, OrganisationTabPagesAndToolButtons)
+{
+    start();
+    w->openers().referenceBook = [] {};
+    w->openers().selectionDialog = [] {};
+    w->openers().settingsDialog = [] {};
+    w->refreshCommandStates();
+    EXPECT_TRUE(act("sortbtn")->isEnabled());
+
+    w->pageControl()->setCurrentIndex(1);
+    EXPECT_EQ(w->notebookPage(), QStringLiteral("rekviz"));
+    EXPECT_EQ(w->lpuNodeIndex(), 0);
+    EXPECT_EQ(w->rekvizStatusBar()->text(0), QStringLiteral("Банковские реквизиты"));
+    EXPECT_FALSE(act("sortbtn")->isVisible());
+    EXPECT_FALSE(act("sortbtn")->isEnabled());
+    EXPECT_FALSE(act("filterbtn")->isEnabled());
+    EXPECT_TRUE(act("Addbtn")->isEnabled());
+    EXPECT_EQ(act("filterbtn")->toolTip(), QStringLiteral("Отображать все МЭС"));
+    EXPECT_EQ(w->rekvizGrid()->model()->rowCount(), 2);
+
+    w->lpuTree()->setCurrentItem(w->lpuTree()->topLevelItem(1));
+    EXPECT_EQ(w->notebookPage(), QStringLiteral("pokaz"));
+    EXPECT_EQ(w->pokazStatusBar()->text(0), QStringLiteral("    Итого по ЛПУ"));
+    EXPECT_EQ(w->pokazStatusBar()->text(1), QStringLiteral("95"));
+    EXPECT_EQ(w->pokazStatusBar()->text(2), QStringLiteral("960"));
+    EXPECT_EQ(w->pokazStatusBar()->text(3), QStringLiteral("31.67"));
+    EXPECT_EQ(w->pokazStatusBar()->text(4), QStringLiteral("3050"));
+    EXPECT_EQ(w->pokazGroup()->title(), QStringLiteral("Структура плана к/д"));
+
+    w->lpuTree()->setCurrentItem(w->lpuTree()->topLevelItem(2));
+    EXPECT_EQ(w->notebookPage(), QStringLiteral("rekviz"));
+    for (const char* item : {"Addbtn", "Editbtn", "delbtn", "sortbtn"})
+        EXPECT_FALSE(act(item)->isEnabled()) << item;
+    EXPECT_TRUE(act("filterbtn")->isEnabled());
+    EXPECT_TRUE(act("searchbtn")->isEnabled());
+
+    w->lpuTree()->setCurrentItem(w->lpuTree()->topLevelItem(3));
+    EXPECT_EQ(w->rekvizStatusBar()->text(0), QStringLiteral("Врачи ЛПУ"));
+    EXPECT_EQ(w->rekvizGrid()->model()->rowCount(), 2);
+
+    act("Pac")->trigger();
+    EXPECT_EQ(w->pageControl()->currentIndex(), 0);
+    EXPECT_EQ(w->notebookPage(), QStringLiteral("pacient"));
+    act("TarMES")->trigger();
+    EXPECT_EQ(w->lpuNodeIndex(), 2);
+}
+
+TEST_F(MainWindowTest, FilterTogglesTheSettingAndTheOrganisationColumn)
+{
+    start("[IncludeLpu]\r\n001_0=002\r\n");
+    ProgramState& st = state();
+    EXPECT_FALSE(st.ShowSubLpu);
+    EXPECT_EQ(w->caseList()->columnOfField(QStringLiteral("LPU")), -1);
+    act("filterbtn")->trigger();
+    EXPECT_TRUE(st.ShowSubLpu);
+    EXPECT_TRUE(settingsIni().read(kv::IncludeLpuData));
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 26"));
+    const int lpuColumn = w->caseList()->columnOfField(QStringLiteral("LPU"));
+    ASSERT_GE(lpuColumn, 0);
+    EXPECT_EQ(w->caseList()->headerData(lpuColumn, Qt::Horizontal).toString(), QStringLiteral("ЛПУ"));
+    EXPECT_EQ(act("filterbtn")->toolTip(), QStringLiteral("Не отображать пациентов подчиненных ЛПУ"));
+
+    // on an account node the list of that account is read again with the filter
+    w->accountTree()->setCurrentItem(accountItem(1, QStringLiteral("№ 101,")));
+    act("filterbtn")->trigger();
+    EXPECT_FALSE(st.ShowSubLpu);
+    EXPECT_FALSE(settingsIni().read(kv::IncludeLpuData));
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 5"));
+    EXPECT_EQ(w->caseList()->columnOfField(QStringLiteral("LPU")), -1);
+}
+
+TEST_F(MainWindowTest, ATitleClickOrdersTheListAndTheSortDialogReloadsIt)
+{
+    start();
+    CaseListModel* list = w->caseList();
+    const int surname = list->columnOfField(QStringLiteral("SUR_NAME"));
+    ASSERT_GE(surname, 0);
+    emit w->caseGrid()->horizontalHeader()->sectionClicked(surname);
+    EXPECT_EQ(w->OrderByText, QStringLiteral(" order by SUR_NAME"));
+    EXPECT_EQ(w->peopleStatusBar()->text(1), QStringLiteral("Упоряд-е: Фамилия"));
+    EXPECT_EQ(list->value(0, QStringLiteral("SUR_NAME")).toString(), QStringLiteral("Алексеева"));
+    emit w->caseGrid()->horizontalHeader()->sectionClicked(surname);
+    EXPECT_EQ(w->OrderByText, QStringLiteral(" order by SUR_NAME desc"));
+    EXPECT_EQ(list->value(0, QStringLiteral("SUR_NAME")).toString(), QStringLiteral("Фёдоров"));
+
+    // the sort dialog: scope "all" lists every case of the filter; a cancel reloads nothing
+    ProgramState& st = state();
+    int opened = 0;
+    w->openers().settingsDialog = [&] {
+        ++opened;
+        EXPECT_EQ(st.ActionCode, 91);
+        if (opened == 1) {
+            w->OrderByText = QStringLiteral(" order by NIB");
+            w->SortCaption = QStringLiteral("№ истории");
+            st.SortAllRecords = true;
+        }
+    };
+    w->refreshCommandStates();
+    act("sortbtn")->trigger();
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 32"));
+    EXPECT_EQ(w->peopleStatusBar()->text(1), QStringLiteral("Упоряд-е: № истории"));
+    EXPECT_EQ(list->value(0, QStringLiteral("NIB")).toString(), QStringLiteral("23-0025"));
+    act("sortbtn")->trigger();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 32"));
+    st.SortAllRecords = false;
+}
+
+TEST_F(MainWindowTest, LargeListsAreReadAsTheGridScrolls)
+{
+    start({}, 450);
+    CaseListModel* list = w->caseList();
+    EXPECT_EQ(list->rowCount(), CaseListModel::PageRows);
+    EXPECT_TRUE(list->canFetchMore(QModelIndex()));
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 474"));
+    list->fetchMore(QModelIndex());
+    EXPECT_EQ(list->rowCount(), 2 * CaseListModel::PageRows);
+    w->dm().connection().commitRestart();  // the cursor goes with the commit
+    while (list->canFetchMore(QModelIndex()))
+        list->fetchMore(QModelIndex());
+    EXPECT_EQ(list->rowCount(), 474);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(MainWindowTest, DeleteAsksFirstThenRemovesTheCaseWithItsMovements)
+{
+    start();
+    TDM& dm = w->dm();
+    w->caseGrid()->setCurrentIndex(w->caseList()->index(2, 0));
+    const int indef = w->caseList()->value(2, QStringLiteral("INDEF")).toInt();
+    dialogs.answers.enqueue(DialogButton::No);
+    w->delbtnClick();
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Подтвердите команду удаления записи"),
+                                            QStringLiteral("Отмена операции")}));
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 24"));
+
+    dialogs.answers.enqueue(DialogButton::Yes);
+    w->delbtnClick();
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 23"));
+    QSqlQuery q(dm.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from PACMOV where INDEF = %1").arg(indef)) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    EXPECT_EQ(w->caseList()->list().rowOfKey(indef), -1);
+}
+
+TEST_F(MainWindowTest, ClosingWithAnUnconfirmedEditAsksAndRollsItBack)
+{
+    start();
+    TDM& dm = w->dm();
+    Dataset& p = dm.sets.qPacient;
+    ASSERT_FALSE(p.isEmpty());
+    const QVariant indef = p.value(QStringLiteral("INDEF"));
+    p.edit();
+    p.setValue(QStringLiteral("SUR_NAME"), QStringLiteral("Изменённый"));
+    dialogs.answers.enqueue(DialogButton::No);
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(dm.connection().isOpen());
+    EXPECT_TRUE(p.isEditing());
+
+    dialogs.answers.enqueue(DialogButton::Yes);
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(p.isEditing());
+    EXPECT_FALSE(dm.connection().isOpen());
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.shown[0].isQuestion);
+    EXPECT_EQ(settingsIni().read(kv::MainFormPcontrolW) >= 10, true);
+    EXPECT_TRUE(settingsIni().hasKey(QStringLiteral("Tmainform"), QStringLiteral("pmgrid_h")));
+
+    // nothing of the edit reached the database
+    Connection check;
+    ASSERT_TRUE(check.open(db->login()));
+    QSqlQuery q(check.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select SUR_NAME from PACIENT where INDEF = %1").arg(indef.toInt())) && q.next());
+    EXPECT_NE(q.value(0).toString(), QStringLiteral("Изменённый"));
+}
+
+TEST_F(MainWindowTest, CtrlEIsBoundToTheExitItemAndToTheCaseGridOnly)
+{
+    start();
+    QAction* exit = act("Exitprogram");
+    EXPECT_EQ(exit->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+    EXPECT_EQ(exit->shortcutContext(), Qt::WidgetShortcut);  // the menu item only, never window-wide
+    QAction* edit = act("pmEdit");
+    EXPECT_EQ(edit->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+    EXPECT_EQ(edit->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    EXPECT_TRUE(w->caseGrid()->actions().contains(edit));
+    EXPECT_TRUE(act("N21")->shortcut().isEmpty());
+}
+
+} // namespace
+} // namespace taven
