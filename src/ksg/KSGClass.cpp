@@ -2,6 +2,7 @@
 
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgError.h"
+#include "ksg/KsgSqlHelpers.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,39 +17,11 @@ namespace {
 
 const QString kNone = QStringLiteral("0");
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
-QSqlQuery runQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    if (!db.isValid())
-        throw KsgDataError(QStringLiteral("No database connection for the grouping rules"));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw KsgDataError(q.lastError().text());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw KsgDataError(q.lastError().text());
-    return q;
-}
-
-QVariant text(const QString& value)
-{
-    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
-}
-
 QVariantList texts(const QStringList& values)
 {
     QVariantList out;
     for (const QString& v : values)
-        out << text(v);
+        out << textValue(v);
     return out;
 }
 
@@ -148,7 +121,7 @@ void KSGClass::LoadMainDiagnosis()
 
 int KSGClass::count(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q = runQuery(env_.db, sql, values);
+    QSqlQuery q = runRuleQuery(env_.db, sql, values);
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -168,12 +141,12 @@ std::vector<KSGClass::RuleRow> KSGClass::ruleRows(bool byOperation)
                              "from spr_ksg_mkb m join spr_ksg k on k.ksg = m.ksg "
                              "join spr_ksg_add_conditions c on c.ksg = m.ksg "
                              "where m.mkb = ?");
-        values << text(mkb_);
+        values << textValue(mkb_);
     }
     sql += QStringLiteral(" and ? between k.date_begin and k.date_end"
                           " and (c.newborns_age = 0 or c.newborns_age = ?) order by 3 desc");
     values << caseDate_ << newbornClass_;
-    QSqlQuery q = runQuery(env_.db, sql, values);
+    QSqlQuery q = runRuleQuery(env_.db, sql, values);
     std::vector<RuleRow> rows;
     while (q.next())
         rows.push_back({rtrimmed(q.value(0).toString()), rtrimmed(q.value(1).toString()), q.value(3).toInt(),
@@ -201,7 +174,7 @@ QString KSGClass::KeepBetterKsg(const QString& ksg)
 QString KSGClass::CheckExtraMkb(const QString& operation, const QString& ksg, bool strict)
 {
     try {
-        if (count(QStringLiteral("select count(*) from spr_ksg_extra_mkb where oper = ?"), {text(operation)}) == 0) {
+        if (count(QStringLiteral("select count(*) from spr_ksg_extra_mkb where oper = ?"), {textValue(operation)}) == 0) {
             if (strict)
                 return kNone;
             KeepBetterKsg(ksg);
@@ -209,7 +182,7 @@ QString KSGClass::CheckExtraMkb(const QString& operation, const QString& ksg, bo
         }
         if (count(QStringLiteral("select count(*) from spr_ksg_extra_mkb where oper = ? and ? between mkb1 and mkb2 "
                                  "and ksg = ?"),
-                  {text(operation), text(mkb_), text(ksg)}) > 0) {
+                  {textValue(operation), textValue(mkb_), textValue(ksg)}) > 0) {
             KeepBetterKsg(ksg);
             return resultCode_;
         }
@@ -227,7 +200,7 @@ QString KSGClass::CheckExtraMkbAll(const QString& ksg)
         const QString sql = QStringLiteral("select count(*) from spr_ksg_extra_mkb where oper in (%1) "
                                            "and ? between mkb1 and mkb2 and ksg = ?")
                                 .arg(placeholders(operations_.size()));
-        if (count(sql, texts(operations_) << text(mkb_) << text(resultCode_)) == 0)
+        if (count(sql, texts(operations_) << textValue(mkb_) << textValue(resultCode_)) == 0)
             KeepBetterKsg(ksg);
         return resultCode_;
     } catch (...) {
@@ -242,7 +215,7 @@ QString KSGClass::CheckExtraOper(const QString& ksg)
     try {
         const QString sql = QStringLiteral("select count(*) from spr_ksg_extra_oper where cod_oper in (%1) and ksg = ?")
                                 .arg(placeholders(operations_.size()));
-        if (count(sql, texts(operations_) << text(ksg)) > 0) {
+        if (count(sql, texts(operations_) << textValue(ksg)) > 0) {
             KeepBetterKsg(ksg);
             return resultCode_;
         }
@@ -256,8 +229,8 @@ QString KSGClass::CheckExclusOther(const QString& operation, const QString& ksg)
 {
     try {
         QSqlQuery own =
-            runQuery(env_.db, QStringLiteral("select ksg from spr_ksg_exclus_other_ksg where oper = ? and esort = 0"),
-                     {text(operation)});
+            runRuleQuery(env_.db, QStringLiteral("select ksg from spr_ksg_exclus_other_ksg where oper = ? and esort = 0"),
+                     {textValue(operation)});
         if (!own.next()) {
             KeepBetterKsg(ksg);
             return resultCode_;
@@ -265,10 +238,10 @@ QString KSGClass::CheckExclusOther(const QString& operation, const QString& ksg)
         const bool ownKsg = rtrimmed(own.value(0).toString()) == ksg;
         // A diagnosis rule of one of the KSGs the operation excludes decides.
         QSqlQuery byDiagnosis =
-            runQuery(env_.db,
+            runRuleQuery(env_.db,
                      QStringLiteral("select m.ksg from spr_ksg_mkb m where m.mkb = ? and m.ksg in "
                                     "(select e.ksg from spr_ksg_exclus_other_ksg e where e.oper = ?)"),
-                     {text(mkb_), text(operation)});
+                     {textValue(mkb_), textValue(operation)});
         const bool decides = byDiagnosis.next() ? rtrimmed(byDiagnosis.value(0).toString()) == ksg : ownKsg;
         if (!decides)
             return kNone;
@@ -282,21 +255,21 @@ QString KSGClass::CheckExclusOther(const QString& operation, const QString& ksg)
 bool KSGClass::SexOperOk(const QString& ksg, int sex, const QString& operation)
 {
     return count(QStringLiteral("select count(*) from spr_ksg_sex_oper where ksg = ? and oper = ?"),
-                 {text(ksg), text(operation)}) == 0 ||
+                 {textValue(ksg), textValue(operation)}) == 0 ||
            sex == sex_;
 }
 
 bool KSGClass::SexMkbOk(const QString& ksg, int sex)
 {
     return count(QStringLiteral("select count(*) from spr_ksg_sex_mkb where ksg = ? and mkb = ?"),
-                 {text(ksg), text(mkb_)}) == 0 ||
+                 {textValue(ksg), textValue(mkb_)}) == 0 ||
            sex == sex_;
 }
 
 bool KSGClass::AgeMkbOk(const QString& ksg, int age)
 {
     return count(QStringLiteral("select count(*) from spr_ksg_age_mkb where ksg = ? and mkb = ?"),
-                 {text(ksg), text(mkb_)}) == 0 ||
+                 {textValue(ksg), textValue(mkb_)}) == 0 ||
            age == ageGroup_;
 }
 

@@ -2,8 +2,8 @@
 
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgError.h"
+#include "ksg/KsgSqlHelpers.h"
 
-#include <QSqlError>
 
 namespace taven {
 
@@ -12,35 +12,6 @@ using namespace ksg;
 namespace {
 
 const QString kNone = QStringLiteral("0");
-
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
-QSqlQuery runQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    if (!db.isValid())
-        throw KsgDataError(QStringLiteral("No database connection for the grouping rules"));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw KsgDataError(q.lastError().text());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw KsgDataError(q.lastError().text());
-    return q;
-}
-
-// A text bound as such, never as a null.
-QVariant text(const QString& value)
-{
-    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
-}
 
 } // namespace
 
@@ -166,7 +137,7 @@ QSqlQuery KSGClass2015::ruleQuery(DiagnosisTest diagnosis, OperationTest operati
     QString sql = QStringLiteral("select g.ksg, k.kf from spr_ksg_grouping g join spr_ksg k on k.ksg = g.ksg where ");
     QVariantList values;
     sql += diagnosis == DiagnosisTest::Own ? QStringLiteral("g.mkb = ?") : QStringLiteral("(g.mkb = ? or g.mkb = '')");
-    values << text(mkb_);
+    values << textValue(mkb_);
 
     const QString codes = placeholders(operations_.size());
     if (operation == OperationTest::Own)
@@ -196,10 +167,10 @@ QSqlQuery KSGClass2015::ruleQuery(DiagnosisTest diagnosis, OperationTest operati
     if (withoutKsg3And4Operations) {
         sql += QStringLiteral(" and not exists (select 1 from spr_ksg_grouping x where x.nomk_id = g.nomk_id "
                               "and x.mkb = ? and x.ksg in (?, ?))");
-        values << text(mkb_) << QStringLiteral("3") << QStringLiteral("4");
+        values << textValue(mkb_) << QStringLiteral("3") << QStringLiteral("4");
     }
     sql += QStringLiteral(" order by k.kf desc, g.mkb");
-    return runQuery(env_.db, sql, values);
+    return runRuleQuery(env_.db, sql, values);
 }
 
 int KSGClass2015::AddCandidates(QSqlQuery& rows, bool clearWhenFound)

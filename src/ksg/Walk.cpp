@@ -3,11 +3,11 @@
 #include "data/Dataset.h"
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgError.h"
+#include "ksg/KsgSqlHelpers.h"
 #include "ksg/Walk2019_2021.h"
 
 #include <QDateTime>
 #include <QSet>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -115,29 +115,10 @@ const QSet<QString>& pairedTherapyCodes()
     return codes;
 }
 
-QString placeholders(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
-void run(QSqlQuery& q, const QString& sql, const QVariantList& values)
-{
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw KsgDataError(q.lastError().text());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    if (!q.exec())
-        throw KsgDataError(q.lastError().text());
-}
-
 bool exists(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(db);
-    run(q, sql, values);
+    ksg::runSql(q, sql, values);
     return q.next();
 }
 
@@ -150,7 +131,7 @@ std::vector<QSqlRecord> caseMovements(const QSqlDatabase& db, const KsgWalkCase&
     else if (p >= P::P072021)
         sql += QStringLiteral(" order by date_out, date_in, mesl desc");
     QSqlQuery q(db);
-    run(q, sql, {c.indef, c.lpu, kNotBeds});
+    ksg::runSql(q, sql, {c.indef, c.lpu, kNotBeds});
     std::vector<QSqlRecord> rows;
     while (q.next())
         rows.push_back(q.record());
@@ -181,7 +162,7 @@ QStringList cardCovidSubCodes(const QSqlDatabase& db, int indef, const QString& 
             values << s;
         return exists(db,
                       QStringLiteral("select first 1 1 from pacmov where indef = ? and prof <> ? and sh in (%1)")
-                          .arg(placeholders(schemes.size())),
+                          .arg(ksg::placeholders(schemes.size())),
                       values);
     };
     auto byTests = [&](const QString& code) {
@@ -230,7 +211,8 @@ QString ChooseBestKsg(const QSqlDatabase& db, const QStringList& codes, const st
     }
     if (values.isEmpty())
         return kNone;
-    QString sql = QStringLiteral("select first 1 ksg from spr_ksg where ksg in (%1)").arg(placeholders(values.size()));
+    QString sql =
+        QStringLiteral("select first 1 ksg from spr_ksg where ksg in (%1)").arg(ksg::placeholders(values.size()));
     if (date) {
         // Whole days at both ends, so that a bound stored with a time of day
         // still holds its last day.
@@ -239,7 +221,7 @@ QString ChooseBestKsg(const QSqlDatabase& db, const QStringList& codes, const st
     }
     sql += QStringLiteral(" order by kf desc nulls last, ksg_group nulls last");
     QSqlQuery q(db);
-    run(q, sql, values);
+    ksg::runSql(q, sql, values);
     // No valid code gives "0": an empty KSG would fail the case's validation.
     return q.next() ? ksg::rtrimmed(q.value(0).toString()) : kNone;
 }

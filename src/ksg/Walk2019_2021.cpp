@@ -2,8 +2,8 @@
 
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgError.h"
+#include "ksg/KsgSqlHelpers.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace taven::walk2019_2021 {
@@ -15,24 +15,6 @@ const QString kDrugKsg = QStringLiteral("st36.003");
 QSet<QString> setOf(const QStringList& codes)
 {
     return QSet<QString>(codes.begin(), codes.end());
-}
-
-QString placeholders(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
-void run(QSqlQuery& q, const QString& sql, const QVariantList& values)
-{
-    if (!q.prepare(sql))
-        throw KsgDataError(q.lastError().text());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    if (!q.exec())
-        throw KsgDataError(q.lastError().text());
 }
 
 // A list key as a bound value: a key that could not be read is a null.
@@ -69,11 +51,9 @@ void applyDrugSchemeRule(KsgGrouper& grouper, KsgPeriod period, const QSqlDataba
         return;
 
     QSqlQuery drugs(db);
-    drugs.setForwardOnly(true);
-    run(drugs, QStringLiteral("select regnum, count(*) from zno_lek_pr where id_poly = ? group by regnum"),
-        {keyValue(onkSlList)});
+    ksg::runSql(drugs, QStringLiteral("select regnum, count(*) from zno_lek_pr where id_poly = ? group by regnum"),
+                {keyValue(onkSlList)});
     QSqlQuery schemes(db);
-    schemes.setForwardOnly(true);
     while (drugs.next()) {
         if (drugs.value(0).isNull())
             continue;
@@ -83,8 +63,8 @@ void applyDrugSchemeRule(KsgGrouper& grouper, KsgPeriod period, const QSqlDataba
         const int regnum = drugs.value(0).toString().trimmed().toInt(&ok);
         if (!ok)
             continue;
-        run(schemes, QStringLiteral("select ksg from spr_ksg_lek where id_lek = ? and kol_vo = ?"),
-            {regnum, drugs.value(1).toInt()});
+        ksg::runSql(schemes, QStringLiteral("select ksg from spr_ksg_lek where id_lek = ? and kol_vo = ?"),
+                    {regnum, drugs.value(1).toInt()});
         while (schemes.next())
             grouper.SetKSG(ksg::rtrimmed(schemes.value(0).toString()));
     }
@@ -117,15 +97,15 @@ QString chooseBestKsg(const QSqlDatabase& db, const QStringList& codes, const st
     }
     if (values.isEmpty())
         return {};
-    QString sql = QStringLiteral("select first 1 ksg from spr_ksg where ksg in (%1)").arg(placeholders(values.size()));
+    QString sql =
+        QStringLiteral("select first 1 ksg from spr_ksg where ksg in (%1)").arg(ksg::placeholders(values.size()));
     if (date) {
         sql += QStringLiteral(" and ? between date_begin and date_end");
         values << *date;
     }
     sql += QStringLiteral(" order by kf desc nulls last, ksg_group nulls last");
     QSqlQuery q(db);
-    q.setForwardOnly(true);
-    run(q, sql, values);
+    ksg::runSql(q, sql, values);
     return q.next() ? ksg::rtrimmed(q.value(0).toString()) : QString();
 }
 
@@ -136,8 +116,7 @@ QStringList covidSubCodes(const QSqlDatabase& db, int indef, const QString& b)
     const QString notBeds = QStringLiteral("90");
     auto exists = [&](const QString& sql, const QVariantList& values) {
         QSqlQuery q(db);
-        q.setForwardOnly(true);
-        run(q, sql, values);
+        ksg::runSql(q, sql, values);
         return q.next();
     };
     auto u07 = [&] {
@@ -150,7 +129,7 @@ QStringList covidSubCodes(const QSqlDatabase& db, int indef, const QString& b)
         for (const QString& s : schemes)
             values << s;
         return exists(QStringLiteral("select first 1 1 from pacmov where indef = ? and prof <> ? and sh in (%1)")
-                          .arg(placeholders(schemes.size())),
+                          .arg(ksg::placeholders(schemes.size())),
                       values);
     };
     // st12.008 and st12.009 by the tests the movements had.
