@@ -1,11 +1,15 @@
 #include "card/gui/NewMapForm.h"
 
 #include "card/gui/CaseCard.h"
+#include "card/gui/LpuSelFrm.h"
+#include "card/CardRules.h"
+#include "data/gui/Spravfrm.h"
 #include "data/DM.h"
 #include "data/gui/DatasetModel.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
+#include "platform/Utility.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,7 +23,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QAbstractItemView>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace taven {
@@ -30,6 +36,16 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 QString l(const char* s) { return QString::fromLatin1(s); }
 
 constexpr TextSetting kRegionCode{kv::Site, "RegionCode", ""};
+
+// Reference-book modes of the organisation pickers and the selection
+// dialog's person pages.
+constexpr int kPickLpuAll = 41;
+constexpr int kPickF003 = 2122020;
+constexpr int kPageAddress = 1100;
+constexpr int kPageAddressCoded = 1110;
+constexpr int kPageDocuments = 1101;
+constexpr int kPageDocumentsIno = 1111;
+constexpr int kPageSpecialCase = 1112;
 
 template <typename T, typename V>
 V readSetting(const T& setting, V fallback)
@@ -50,6 +66,18 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
       m_dialogs(dialogs),
       m_data(dm, dialogs)
 {
+    m_openPicker = [this](QWidget* owner) {
+        try {
+            Tspravfrm form(m_dm, m_dialogs, owner);
+            form.exec();
+        } catch (const SilentAbort&) {
+        } catch (const DataError& e) {
+            m_dialogs.message(e.text(), MessageKind::Error);
+        } catch (const std::exception& e) {
+            m_dialogs.message(QString::fromLocal8Bit(e.what()), MessageKind::Error);
+        }
+    };
+    m_openCasePage = [this](int mode, QWidget* owner) { return openCasePage(m_dm, m_dialogs, mode, owner); };
     setWindowTitle(u("Карта пролеченного пациента"));
     QFont f = font();
     f.setPointSize(9);
@@ -95,6 +123,7 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     m_address = new QLineEdit(m_header);
     m_address->setObjectName(l("addressedit"));
     m_address->setReadOnly(true);
+    m_address->installEventFilter(this);
     m_controls.insert(l("addressedit"), m_address);
     place(r++, 0, caption(l("MyEdit9"), u("Адрес")), m_address);
     const int rows = r;
@@ -108,6 +137,7 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     m_documents = new QLineEdit(m_header);
     m_documents->setObjectName(l("doctypeedit"));
     m_documents->setReadOnly(true);
+    m_documents->installEventFilter(this);
     m_controls.insert(l("doctypeedit"), m_documents);
     place(r++, 2, caption(l("MyEdit13"), u("Документы")), m_documents);
     place(r++, 2, caption(l("MyEdit14"), u("Страх. компания")),
@@ -117,6 +147,7 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         auto* prm = new QCheckBox(u("Уход за ребенком"), m_header);
         prm->setObjectName(l("pr_m"));
         m_controls.insert(l("pr_m"), prm);
+        prm->installEventFilter(this);
         m_bindings.insert(prm, Binding{l("PR_M"), false, nullptr, QString(), QString()});
         connect(prm, &QCheckBox::toggled, this, [this](bool on) {
             m_dm.sets.qPacient.setValue(l("PR_M"), on ? 1 : 0);
@@ -347,6 +378,9 @@ QComboBox* Tnewmapfrm::addLookup(const QString& name, const QString& field, Data
     m_controls.insert(name, box);
     m_bindings.insert(box, Binding{field, pacino, &lookup, key, display});
     box->installEventFilter(this);
+    // closing the drop-down list moves on like Enter
+    box->view()->installEventFilter(this);
+    box->view()->setProperty("cardBox", name);
     connect(box, qOverload<int>(&QComboBox::activated), this, [this, box, field, pacino](int index) {
         Dataset& ds = pacino ? m_dm.sets.qpacino : m_dm.sets.qPacient;
         try {
@@ -485,28 +519,280 @@ void Tnewmapfrm::closeEvent(QCloseEvent* event)
 bool Tnewmapfrm::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::Hide && watched->property("cardBox").isValid()) {
+        const QString target = listClosedTarget(watched->property("cardBox").toString());
+        if (!target.isEmpty())
+            QTimer::singleShot(0, this, [this, target] { moveFocusTo(target); });
+    } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         if (QLabel* c = m_captions.value(w))
             c->setStyleSheet(event->type() == QEvent::FocusIn ? l("color: red") : QString());
-    } else if (event->type() == QEvent::KeyPress) {
+    } else if (event->type() == QEvent::KeyPress && w) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_F8: okbtnClick(); return true;
         case Qt::Key_F6: m_grid->setFocus(); return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (w == m_grid)
-                return false;
-            focusNextChild();
-            return true;
         case Qt::Key_Delete:
             if (w != m_grid && m_dm.sets.qPacient.isEditing())
                 m_dm.sets.qPacient.setValue(l("OTKAZ"), QVariant());
             return false;
         default: break;
         }
+        if (w != m_grid && navigationKey(w, key))
+            return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool Tnewmapfrm::navigationKey(QWidget* w, QKeyEvent* key)
+{
+    const QString name = w->objectName();
+    const int k = key->key();
+    auto is = [&name](const char* n) { return name == QLatin1String(n); };
+
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        const std::optional<QString> target = enterTarget(name);
+        if (!target) {
+            focusNextChild();
+            return true;
+        }
+        if (!target->isEmpty() && moveFocusTo(*target) && (is("nibedit") || is("birthweight")))
+            if (auto* edit = qobject_cast<QLineEdit*>(m_controls.value(*target)))
+                edit->end(false);
+        return true;
+    }
+    if ((is("lpuhome") || is("lpudirect")) && k == Qt::Key_F1) {
+        pickOrganisation(name);
+        return true;
+    }
+    const bool ctrlA = k == Qt::Key_A && key->modifiers().testFlag(Qt::ControlModifier);
+    if (is("addressedit") && (k == Qt::Key_F1 || k == Qt::Key_Down || ctrlA)) {
+        openAddressPage();
+        return true;
+    }
+    if (is("doctypeedit") && (k == Qt::Key_F1 || k == Qt::Key_Down || ctrlA)) {
+        openDocumentsPage();
+        return true;
+    }
+    if (is("os_sl") && (k == Qt::Key_F1 || k == Qt::Key_Down)) {
+        openSpecialCasePage();
+        return true;
+    }
+    if (key->text() == QLatin1String("&")) {
+        if (is("ndogedit")) {
+            moveFocusTo(l("smoedit"));
+            return true;
+        }
+        if (is("pr_m")) {
+            moveFocusTo(m_data.InoMode ? l("doctypeedit") : l("ndogedit"));
+            return true;
+        }
+    }
+    struct Jump {
+        const char* from;
+        int key;
+        const char* to;
+    };
+    static const Jump jumps[] = {
+        {"lastncb", Qt::Key_PageUp, "firstncb"},    {"bdateedit", Qt::Key_PageUp, "lastncb"},
+        {"DBDateEdit1", Qt::Key_PageUp, "travmacb"}, {"DBEdit2", Qt::Key_Down, "os_sl"},
+        {"DBEdit2", Qt::Key_Up, "statuspcb"},        {"os_sl", Qt::Key_Up, "DBEdit2"},
+    };
+    for (const Jump& j : jumps)
+        if (is(j.from) && k == j.key) {
+            moveFocusTo(l(j.to));
+            return true;
+        }
+    return false;
+}
+
+std::optional<QString> Tnewmapfrm::enterTarget(const QString& name) const
+{
+    const bool ino = m_data.InoMode;
+    const Dataset& p = m_dm.sets.qPacient;
+    auto field = [&p](const char* f) {
+        return p.isActive() && p.hasField(l(f)) ? p.value(l(f)) : QVariant();
+    };
+    if (name == QLatin1String("doctypeedit"))
+        return ino ? l("pr_m") : l("smoedit");
+    if (name == QLatin1String("pr_m"))
+        return ino ? l("lpudirect") : l("lpuhome");
+    if (name == QLatin1String("effectcb"))
+        return ino ? l("directedcb") : l("resultcb");
+    if (name == QLatin1String("directedcb")) {
+        const QVariant effect = field("EFFECT");
+        return !effect.isNull() && effect.toInt() == 6 ? l("otkazcb") : l("DBDateEdit1");
+    }
+    if (name == QLatin1String("travmacb")) {
+        const int insur = field("INSUR_C").toInt();
+        return insur == 3 || insur == 4 || insur == 5 ? l("WORKPL") : l("pmgrid");
+    }
+    static const QHash<QString, QString> fixed = {
+        {l("paytypecb"), l("anonymcb")},      {l("anonymcb"), l("insuredit")},
+        {l("insuredit"), l("nibedit")},       {l("nibedit"), l("surnameedit")},
+        {l("birthweight"), l("surnameedit")}, {l("surnameedit"), l("firstncb")},
+        {l("firstncb"), l("lastncb")},        {l("lastncb"), l("bdateedit")},
+        {l("bdateedit"), l("RxDBLookupCombo2")}, {l("RxDBLookupCombo2"), l("addressedit")},
+        {l("addressedit"), l("sociumcb")},    {l("sociumcb"), l("kontingcb")},
+        {l("kontingcb"), l("doctypeedit")},   {l("smoedit"), l("ndogedit")},
+        {l("ndogedit"), l("pr_m")},           {l("lpuhome"), l("lpudirect")},
+        {l("lpudirect"), l("deliverycb")},    {l("deliverycb"), l("diseasehcb")},
+        {l("diseasehcb"), l("form_pom")},     {l("form_pom"), l("hospitcb")},
+        {l("hospitcb"), l("rezobr")},         {l("rezobr"), QString()},
+        {l("ishod"), QString()},              {l("resultcb"), l("directedcb")},
+        {l("otkazcb"), l("DBDateEdit1")},     {l("KSGLook"), l("DBDateEdit1")},
+        {l("DBDateEdit1"), l("travmacb")},    {l("statuspcb"), l("DBEdit2")},
+        {l("DBEdit2"), l("os_sl")},           {l("os_sl"), l("pmgrid")},
+    };
+    const auto it = fixed.constFind(name);
+    if (it == fixed.cend())
+        return std::nullopt;
+    return it.value();
+}
+
+QString Tnewmapfrm::listClosedTarget(const QString& name) const
+{
+    if (name == QLatin1String("rezobr"))
+        return l("ishod");
+    if (name == QLatin1String("ishod"))
+        return l("directedcb");
+    if (name == QLatin1String("otkazcb") || name == QLatin1String("KSGLook"))
+        return QString();
+    static const QStringList withList = {
+        l("paytypecb"), l("anonymcb"), l("insuredit"), l("firstncb"),  l("lastncb"),
+        l("RxDBLookupCombo2"), l("sociumcb"), l("kontingcb"), l("smoedit"), l("deliverycb"),
+        l("diseasehcb"), l("form_pom"), l("hospitcb"), l("effectcb"), l("resultcb"),
+        l("directedcb"), l("travmacb"),
+    };
+    if (!withList.contains(name))
+        return QString();
+    return enterTarget(name).value_or(QString());
+}
+
+bool Tnewmapfrm::moveFocusTo(const QString& name)
+{
+    QWidget* target = name == QLatin1String("pmgrid") ? m_grid : m_controls.value(name);
+    // a hidden or disabled target is skipped: the focus stays
+    if (!target || !target->isVisibleTo(this) || !target->isEnabled())
+        return false;
+    target->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void Tnewmapfrm::pickOrganisation(const QString& boxName)
+{
+    auto* edit = qobject_cast<QLineEdit*>(m_controls.value(boxName));
+    if (!edit)
+        return;
+    const bool home = boxName == QLatin1String("lpuhome");
+    SwitchKeyboardLayout(l("Ru"));
+    QString code;
+    {
+        ActionCodeScope keep(home ? kPickLpuAll : kPickF003);
+        state().PickedCode.clear();
+        m_openPicker(this);
+        code = state().PickedCode.trimmed();
+    }
+    if (code.isEmpty())
+        return;
+    Dataset& p = m_dm.sets.qPacient;
+    try {
+        if (!p.isEditing())
+            p.edit();
+        p.setText(home ? l("LPU_HOME") : l("LPU_DIRECT"), code);
+    } catch (const SilentAbort&) {
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    }
+    edit->setModified(false);
+    refreshControls();
+}
+
+void Tnewmapfrm::openAddressPage()
+{
+    const int insur = m_dm.sets.qPacient.value(l("INSUR_C")).toInt();
+    const int mode = insur == 3 || insur == 4 ? kPageAddressCoded : kPageAddress;
+    SwitchKeyboardLayout(l("Ru"));
+    {
+        ActionCodeScope keep(mode);
+        m_openCasePage(mode, this);
+    }
+    refreshControls();
+}
+
+void Tnewmapfrm::openDocumentsPage()
+{
+    const bool ino = m_data.InoMode;
+    if (ino) {
+        try {
+            m_dm.sets.area.close();
+            m_dm.sets.area.open();
+        } catch (const DataError& e) {
+            m_dialogs.message(e.text(), MessageKind::Error);
+        }
+    }
+    const int mode = ino ? kPageDocumentsIno : kPageDocuments;
+    {
+        ActionCodeScope keep(mode);
+        m_openCasePage(mode, this);
+    }
+    refreshControls();
+    moveFocusTo(ino ? l("pr_m") : l("ndogedit"));
+}
+
+void Tnewmapfrm::openSpecialCasePage()
+{
+    // what is typed in an out-of-region box goes to the row first
+    if (auto* edit = qobject_cast<QLineEdit*>(focusWidget())) {
+        const Binding b = m_bindings.value(edit);
+        if (b.pacino && edit->isModified()) {
+            Dataset& ino = m_dm.sets.qpacino;
+            try {
+                if (!ino.isEditing())
+                    ino.edit();
+                ino.setText(b.field, edit->text());
+                edit->setModified(false);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    {
+        ActionCodeScope keep(kPageSpecialCase);
+        m_openCasePage(kPageSpecialCase, this);
+    }
+    refreshControls();
+}
+
+void Tnewmapfrm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    fillRepresentativeName();
+}
+
+void Tnewmapfrm::fillRepresentativeName()
+{
+    Dataset& ino = m_dm.sets.qpacino;
+    if (!ino.isActive() || (!ino.isEditing() && ino.isEmpty()) || !ino.hasField(l("FIO")))
+        return;
+    const QString fio = ino.text(l("FIO"));
+    if (fio.trimmed().isEmpty())
+        return;
+    const RepresentativeName parts = splitRepresentative(fio);
+    const std::pair<const char*, QString> fill[] = {{"FAM_P", parts.fam}, {"IM_P", parts.im}, {"OT_P", parts.ot}};
+    try {
+        for (const auto& [field, value] : fill) {
+            if (!ino.hasField(l(field)) || !ino.text(l(field)).isEmpty() || value.isEmpty())
+                continue;
+            if (!ino.isEditing())
+                ino.edit();
+            ino.setText(l(field), value);
+        }
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    }
+    refreshControls();
 }
 
 // ---- entry point -----------------------------------------------------------------------

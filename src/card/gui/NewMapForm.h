@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 class QComboBox;
 class QCheckBox;
 class QGridLayout;
@@ -43,10 +46,32 @@ public:
     void okbtnClick();
     void cancelbtnClick();
 
+    // The dialogs the card opens, replaceable for the tests. The picker runs
+    // with ActionCode already set to its mode and leaves its choice in
+    // PickedCode; a case page gets its mode and says whether it was confirmed.
+    using PickerOpener = std::function<void(QWidget* owner)>;
+    using CasePageOpener = std::function<bool(int mode, QWidget* owner)>;
+    void setPickerOpener(PickerOpener opener) { m_openPicker = std::move(opener); }
+    void setCasePageOpener(CasePageOpener opener) { m_openCasePage = std::move(opener); }
+
+    // F1 in the home or referring organisation box; the pages behind the
+    // address, documents and special-case boxes.
+    void pickOrganisation(const QString& boxName);
+    void openAddressPage();
+    void openDocumentsPage();
+    void openSpecialCasePage();
+    // Where Enter leads from a control (by name; "pmgrid" is the movement
+    // grid); empty: stay; none: the control has no place in the order and
+    // Enter goes on in tab order.
+    std::optional<QString> enterTarget(const QString& name) const;
+    // Where closing the drop-down list of a box leads; empty: stay.
+    QString listClosedTarget(const QString& name) const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLineEdit* addText(const QString& name, const QString& field, bool pacino = false, int maxLength = 0);
@@ -58,6 +83,9 @@ private:
     void fillLookup(QComboBox* box, Dataset& lookup, const QString& key, const QString& display);
     void applyMode();
     void focusFor(CardFocus focus);
+    bool moveFocusTo(const QString& name);
+    bool navigationKey(QWidget* w, QKeyEvent* key);
+    void fillRepresentativeName();
 
     TDM& m_dm;
     UserDialogs& m_dialogs;
@@ -65,6 +93,9 @@ private:
     CardSetup m_setup;
     bool m_saved = false;
     bool m_closing = false;
+    bool m_shownOnce = false;
+    PickerOpener m_openPicker;
+    CasePageOpener m_openCasePage;
 
     struct Binding {
         QString field;
