@@ -424,6 +424,96 @@ TEST_F(MainWindowTest, ClosingWithAnUnconfirmedEditAsksAndRollsItBack)
     EXPECT_NE(q.value(0).toString(), QStringLiteral("Изменённый"));
 }
 
+TEST_F(MainWindowTest, AddPutsTheSettingsDefaultsIntoANewCaseAndShowsItAfterTheCard)
+{
+    start("[DefaultValForCard]\r\nstrahA=1\r\nstrah=3\r\nmesA=1\r\nmes=140001\r\n");
+    ProgramState& st = state();
+    TDM& dm = w->dm();
+    st.ActionCode = 7;
+    QVariant newKey;
+    int cards = 0;
+    w->openers().caseCard = [&](const CaseCardRequest& r) {
+        ++cards;
+        EXPECT_TRUE(r.isNew);
+        EXPECT_FALSE(r.readOnly);
+        EXPECT_TRUE(st.CaseIsNew);
+        EXPECT_FALSE(st.PersonLookupDone);
+        Dataset& p = dm.sets.qPacient;
+        EXPECT_EQ(p.state(), DatasetState::Insert);
+        EXPECT_EQ(p.value(QStringLiteral("INSUR_C")).toInt(), 3);
+        EXPECT_EQ(p.value(QStringLiteral("LPU")).toString(), QStringLiteral("001"));
+        EXPECT_EQ(dm.sets.qpacmov.recordCount(), 1);
+        EXPECT_EQ(dm.sets.qpacmov.value(QStringLiteral("MESL")).toString(), QStringLiteral("140001"));
+        // the card saves the case (its movement is left out here)
+        dm.sets.qpacmov.cancel();
+        p.setValue(QStringLiteral("SUR_NAME"), QStringLiteral("Новый"));
+        p.post();
+        newKey = p.value(QStringLiteral("INDEF"));
+        dm.commitRestart();
+    };
+    w->refreshCommandStates();
+    ASSERT_TRUE(act("Addbtn")->isEnabled());
+    act("Addbtn")->trigger();
+    EXPECT_EQ(cards, 1);
+    EXPECT_EQ(st.ActionCode, 7);  // Add gives ActionCode back
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 25"));
+    const QModelIndex current = w->caseGrid()->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(w->caseList()->value(current.row(), QStringLiteral("INDEF")), newKey);
+
+    // Insert in the grid of an account does nothing
+    w->accountTree()->setCurrentItem(accountItem(1, QStringLiteral("№ 101,")));
+    emit w->caseGrid()->insertReleased();
+    EXPECT_EQ(cards, 1);
+}
+
+TEST_F(MainWindowTest, EditOpensTheCardTickedForARefusalAndReadOnlyInsideAnAccount)
+{
+    start();
+    TDM& dm = w->dm();
+    QSqlQuery q(dm.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("update PACIENT set OTKAZ = 3, PR_M = null where INDEF = 1001")));
+    dm.commitRestart();
+    w->reloadCaseList();
+    QCoreApplication::processEvents();
+    QList<CaseCardRequest> requests;
+    QList<QVariant> prM;
+    w->openers().caseCard = [&](const CaseCardRequest& r) {
+        requests << r;
+        prM << dm.sets.qPacient.value(QStringLiteral("PR_M"));
+    };
+    w->refreshCommandStates();
+    w->caseGrid()->setCurrentIndex(w->caseList()->index(0, 0));
+    emit w->caseGrid()->openRow();  // Enter or a double click
+    w->accountTree()->setCurrentItem(accountItem(1, QStringLiteral("№ 101,")));
+    QCoreApplication::processEvents();
+    act("Editbtn")->trigger();
+    state().AllowAccountEdit = 1;
+    act("Editbtn")->trigger();
+    state().AllowAccountEdit = 0;
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_TRUE(requests[0].refusalTicked);
+    EXPECT_FALSE(requests[0].readOnly);
+    EXPECT_EQ(prM[0], QVariant(0));
+    EXPECT_TRUE(requests[1].readOnly);
+    EXPECT_FALSE(requests[2].readOnly);
+    EXPECT_FALSE(dm.sets.qPacient.isEditing());  // what the card left unsaved is dropped
+}
+
+TEST_F(MainWindowTest, SiteReportsShowForTheSiteOrganisationOnly)
+{
+    start();
+    EXPECT_FALSE(act("Rep3Days")->isVisible());
+    w->show();
+    EXPECT_FALSE(act("Rep3Days")->isVisible());
+    EXPECT_TRUE(act("N121")->isVisible());
+    settingsIni().write(kv::SiteReportLpu, QStringLiteral("001"));
+    w->showSiteReports();
+    for (const char* item : {"Rep3Days", "RepOtdel", "Rep110", "RepAnalizN", "RepAnalizPac", "RepStat"})
+        EXPECT_TRUE(act(item)->isVisible()) << item;
+    w->hide();
+}
+
 TEST_F(MainWindowTest, CtrlEIsBoundToTheExitItemAndToTheCaseGridOnly)
 {
     start();

@@ -373,6 +373,8 @@ void MainWindow::buildCommands()
                 a->setShortcutContext(Qt::WidgetShortcut);
             }
         }
+        if (c.flags & SiteReport)
+            a->setVisible(false);  // until the window is shown for the site's organisation
         const CommandDef* def = &c;
         connect(a, &QAction::triggered, this, [this, def] { runCommand(*def); });
         m_actions[item] = a;
@@ -853,9 +855,11 @@ void MainWindow::reloadCaseList()
     } catch (const DataError& e) {
         m_dialogs.message(e.text(), MessageKind::Error);
     }
+    m_forceCaseSync = true;  // the case itself may have changed too
     const int target = found >= 0 ? found : qMin(row, m_caseModel->rowCount() - 1);
     if (target >= 0)
         m_pacientGrid->setCurrentIndex(m_caseModel->index(target, qMax(0, column)));
+    scheduleCaseSync();
     writeCaseCount();
     UpdateToolButtons();
 }
@@ -893,9 +897,10 @@ void MainWindow::syncCurrentCase()
     Dataset& p = m_dm.sets.qPacient;
     if (p.isEditing())
         return;  // a case being edited stays where it is
-    if (p.isActive() && !p.isEmpty() && p.value(QStringLiteral("INDEF")) == indef
+    if (!m_forceCaseSync && p.isActive() && !p.isEmpty() && p.value(QStringLiteral("INDEF")) == indef
         && p.value(QStringLiteral("LPU")) == lpu)
         return;
+    m_forceCaseSync = false;
     guarded([&] {
         p.close();
         p.setParam(QStringLiteral("lpu"), lpu);

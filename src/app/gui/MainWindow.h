@@ -204,6 +204,7 @@ private:
     QPointer<AccountNode> m_rootZero;
     bool m_accountTreeByYear = false;
     bool m_caseSyncPending = false;
+    bool m_forceCaseSync = false;
     bool m_shownOnce = false;
     bool m_closing = false;
     bool m_connectionClosed = false;
