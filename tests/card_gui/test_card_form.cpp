@@ -211,3 +211,41 @@ TEST_F(CardFormDb, EnterSkipsATargetThatCannotTakeTheFocus)
     EXPECT_EQ(QApplication::focusWidget(), card.control(l("lpudirect")));
     card.cancelbtnClick();
 }
+
+TEST_F(CardFormDb, AddNameTakesThePickedNameIntoItsField)
+{
+    struct Case {
+        const char* box;
+        const char* field;
+        int mode;
+        QString picked;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"firstncb", "FIRST_NAME", 1005, QString::fromUtf8(" Олег "), QString::fromUtf8("Олег")},
+        {"lastncb", "LAST_NAME", 1006, QString::fromUtf8("Петрович"), QString::fromUtf8("Петрович")},
+        {"lastncb", "LAST_NAME", 1006, QString(), QString::fromUtf8("Иванович")},  // page cancelled
+    };
+    for (const Case& c : cases) {
+        const int indef = insertCase({{l("NIB"), l("11")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1},
+                                      {l("FIRST_NAME"), QString::fromUtf8("Иван")},
+                                      {l("LAST_NAME"), QString::fromUtf8("Иванович")}});
+        openOn(indef);
+        Tnewmapfrm card(*dm, dialogs);
+        ASSERT_TRUE(card.setup().complete);
+        int seenMode = -1;
+        state().PickedName = l("stale");
+        card.setCasePageOpener([&](int mode, QWidget*) {
+            seenMode = mode;
+            EXPECT_TRUE(state().PickedName.isEmpty());
+            state().PickedName = c.picked;
+            return !c.picked.isEmpty();
+        });
+        card.addName(l(c.box));
+        EXPECT_EQ(seenMode, c.mode);
+        const QString other = QString::fromLatin1(c.field) == l("FIRST_NAME") ? l("LAST_NAME") : l("FIRST_NAME");
+        EXPECT_EQ(dm->sets.qPacient.text(l(c.field)), c.stored) << c.box;
+        EXPECT_FALSE(dm->sets.qPacient.text(other).isEmpty());
+        card.cancelbtnClick();
+    }
+}

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QAbstractItemView>
@@ -116,6 +117,21 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         auto* last = addLookup(l("lastncb"), l("LAST_NAME"), s.lastn, l("LASTNAME"), l("LASTNAME"));
         last->setEditable(true);
         place(r++, 0, caption(l("MyEdit6"), u("Отчество")), last);
+        for (QComboBox* names : {box, last}) {
+            names->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(names, &QWidget::customContextMenuRequested, this, [this, names](const QPoint& at) {
+                names->setFocus();
+                QMenu menu(this);
+                QAction* add = menu.addAction(u("Добавить"));
+                // a first name stays in its table: only patronymics are deleted here
+                QAction* del = names == m_controls.value(l("lastncb")) ? menu.addAction(u("Удалить")) : nullptr;
+                QAction* chosen = menu.exec(names->mapToGlobal(at));
+                if (chosen && chosen == add)
+                    addName(names->objectName());
+                else if (chosen && chosen == del)
+                    deleteName(names->objectName());
+            });
+        }
     }
     place(r++, 0, caption(l("MyEdit7"), u("Дата рождения")), addText(l("bdateedit"), l("BDATE")));
     place(r++, 0, caption(l("MyEdit8"), u("Пол")),
@@ -759,6 +775,44 @@ void Tnewmapfrm::openSpecialCasePage()
         ActionCodeScope keep(kPageSpecialCase);
         m_openCasePage(kPageSpecialCase, this);
     }
+    refreshControls();
+}
+
+void Tnewmapfrm::addName(const QString& boxName)
+{
+    const bool first = boxName == QLatin1String("firstncb");
+    if (!first && boxName != QLatin1String("lastncb"))
+        return;
+    const int mode = first ? 1005 : 1006;
+    QString name;
+    {
+        ActionCodeScope keep(mode);
+        state().PickedName.clear();
+        m_openCasePage(mode, this);
+        name = state().PickedName.trimmed();
+    }
+    if (name.isEmpty())
+        return;
+    Dataset& p = m_dm.sets.qPacient;
+    try {
+        if (!p.isEditing())
+            p.edit();
+        p.setValue(first ? l("FIRST_NAME") : l("LAST_NAME"), name);
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    }
+    refreshControls();
+}
+
+void Tnewmapfrm::deleteName(const QString& boxName)
+{
+    if (boxName != QLatin1String("lastncb"))
+        return;
+    auto* box = qobject_cast<QComboBox*>(m_controls.value(boxName));
+    const QString name = box ? box->currentText().trimmed() : QString();
+    if (name.isEmpty())
+        return;
+    m_data.deleteLastName(name);
     refreshControls();
 }
 

@@ -60,6 +60,10 @@ public:
     void openAddressPage();
     void openDocumentsPage();
     void openSpecialCasePage();
+    // The name lists' menu: a new first name or patronymic through the name
+    // page; the chosen patronymic deleted from its table.
+    void addName(const QString& boxName);
+    void deleteName(const QString& boxName);
     // Where Enter leads from a control (by name; "pmgrid" is the movement
     // grid); empty: stay; none: the control has no place in the order and
     // Enter goes on in tab order.
