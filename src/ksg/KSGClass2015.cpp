@@ -1,5 +1,6 @@
 #include "ksg/KSGClass2015.h"
 
+#include "ksg/KsgCandidateChoice.h"
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgError.h"
 #include "ksg/KsgSqlHelpers.h"
@@ -188,52 +189,17 @@ int KSGClass2015::AddCandidates(QSqlQuery& rows, bool clearWhenFound)
 
 bool KSGClass2015::HasException(const QString& code)
 {
-    try {
-        return !env_.reference->exceptions().rowsAt(code, caseDate_).empty();
-    } catch (...) {
-        return false;
-    }
+    return ksg::hasException(*env_.reference, code, caseDate_);
 }
 
 int KSGClass2015::IndexOfCandidate(const QString& code) const
 {
-    for (int i = static_cast<int>(candidates_.size()) - 1; i >= 0; --i)
-        if (candidates_[static_cast<size_t>(i)].Code == code)
-            return i;
-    return -1;
+    return ksg::indexOfCandidate(candidates_, code);
 }
 
 TKsg KSGClass2015::ChooseCandidate()
 {
-    // The mark m, the position of a partner found, carries from one candidate
-    // to the next; a partner at position 0 does not count.
-    int i = 0;
-    int m = 0;
-    TKsg* c = nullptr;
-    try {
-        while (i < static_cast<int>(candidates_.size()) && m != -1) {
-            c = &candidates_[static_cast<size_t>(i)];
-            if (!HasException(c->Code)) {
-                m = 0;
-                break;
-            }
-            if (m < 1)
-                for (const KsgExceptionRow* row : env_.reference->exceptions().rowsAt(c->Code, caseDate_)) {
-                    m = IndexOfCandidate(row->ksgNomk);
-                    if (m >= 1)
-                        break;
-                }
-            ++i;
-        }
-    } catch (...) {
-        if (!c)
-            return TKsg();
-        c->Reset();
-        return *c;
-    }
-    if (!c || m >= 1)
-        return TKsg();
-    return *c;
+    return ksg::chooseCandidate(candidates_, *env_.reference, caseDate_);
 }
 
 } // namespace taven

@@ -1,6 +1,7 @@
 #include "ksg/KsgGroupingKernel.h"
 
 #include "ksg/KsgCandidateList.h"
+#include "ksg/KsgCandidateChoice.h"
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgError.h"
 #include "ksg/KsgTables.h"
@@ -430,52 +431,17 @@ void KsgGroupingKernel::KeepBetterKsg(const QString& code, QString& best, double
 
 bool KsgGroupingKernel::HasException(const QString& code)
 {
-    try {
-        return !env_.reference->exceptions().rowsAt(code, caseDate_).empty();
-    } catch (...) {
-        return false;
-    }
+    return ksg::hasException(*env_.reference, code, caseDate_);
 }
 
 int KsgGroupingKernel::IndexOfCandidate(const QString& code) const
 {
-    for (int i = static_cast<int>(candidates_.size()) - 1; i >= 0; --i)
-        if (candidates_[static_cast<size_t>(i)].Code == code)
-            return i;
-    return -1;
+    return ksg::indexOfCandidate(candidates_, code);
 }
 
 TKsg KsgGroupingKernel::ChooseCandidate()
 {
-    // p, the position of a partner found, carries from one candidate to the
-    // next; a partner at position 0 does not count as found.
-    int i = 0;
-    int p = 0;
-    TKsg* c = nullptr;
-    try {
-        while (i < static_cast<int>(candidates_.size()) && p != -1) {
-            c = &candidates_[static_cast<size_t>(i)];
-            if (!HasException(c->Code)) {
-                p = 0;
-                break;
-            }
-            if (p == 0 || p == -1)
-                for (const KsgExceptionRow* row : env_.reference->exceptions().rowsAt(c->Code, caseDate_)) {
-                    p = IndexOfCandidate(row->ksgNomk);
-                    if (p != 0 && p != -1)
-                        break;
-                }
-            ++i;
-        }
-    } catch (...) {
-        if (!c)
-            return TKsg();
-        c->Reset();
-        return *c;
-    }
-    if (!c || p > 0)
-        return TKsg();
-    return *c;
+    return ksg::chooseCandidate(candidates_, *env_.reference, caseDate_);
 }
 
 // ---------------------------------------------------------------- rule tests
