@@ -2,6 +2,7 @@
 
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgError.h"
+#include "ksg/KsgRuleLookups.h"
 #include "ksg/KsgTables.h"
 
 #include <algorithm>
@@ -14,32 +15,6 @@ using F = KsgGroupingRule;
 namespace {
 
 const QString kNone = QStringLiteral("0");
-
-template <typename Pred>
-std::vector<int> select(const KsgGroupingTable& t, std::span<const int> rows, Pred pred)
-{
-    std::vector<int> out;
-    for (int i : rows)
-        if (pred(t.at(i)))
-            out.push_back(i);
-    return out;
-}
-
-std::vector<int> byAge(const KsgGroupingTable& t, std::vector<int> rows)
-{
-    std::stable_sort(rows.begin(), rows.end(), [&t](int a, int b) { return t.at(a).age < t.at(b).age; });
-    return rows;
-}
-
-bool startsWith(const QString& text, char c)
-{
-    return !text.isEmpty() && text.at(0) == QLatin1Char(c);
-}
-
-bool zeroClasses(const KsgGroupingRule& r)
-{
-    return r.age == 0 && r.duration == 0 && r.sex == 0;
-}
 
 bool hasOperation(const KsgGroupingRule& r)
 {
@@ -274,15 +249,15 @@ QString KSGClass072017::GroupByScheme()
     const KsgGroupingTable& t = table();
     const QStringList& extras = secondaryDiagnoses();
     const std::span<const int> own = t.withMkb(mkb_);
-    std::vector<int> rows = select(t, own, [&](const Rule& r) {
+    std::vector<int> rows = selectRows(t, own, [&](const Rule& r) {
         return r.is(F::Sh, sh_) && !r.isNull(F::Mkb2) && extras.contains(r.mkb2);
     });
     if (rows.empty())
-        rows = select(t, own, [&](const Rule& r) { return r.is(F::Sh, sh_); });
+        rows = selectRows(t, own, [&](const Rule& r) { return r.is(F::Sh, sh_); });
     if (rows.empty())
-        rows = select(t, rowsWithNomkId(operations_), [&](const Rule& r) { return r.is(F::Sh, sh_); });
+        rows = selectRows(t, rowsWithNomkId(operations_), [&](const Rule& r) { return r.is(F::Sh, sh_); });
     if (rows.empty() && codeBetween(mkb_, u"C00", u"C80.99"))
-        rows = select(t, t.withMkb(QStringLiteral("C00-C80")), [&](const Rule& r) { return r.is(F::Sh, sh_); });
+        rows = selectRows(t, t.withMkb(QStringLiteral("C00-C80")), [&](const Rule& r) { return r.is(F::Sh, sh_); });
     return rows.empty() ? kNone : t.at(rows[0]).ksg;
 }
 
@@ -303,7 +278,7 @@ QString KSGClass072017::GroupByDiagnosisSecondary()
     const KsgGroupingTable& t = table();
     const QStringList& extras = secondaryDiagnoses();
     const std::vector<int> rows =
-        select(t, t.withMkb(mkb_), [&](const Rule& r) { return !r.isNull(F::Mkb2) && extras.contains(r.mkb2); });
+        selectRows(t, t.withMkb(mkb_), [&](const Rule& r) { return !r.isNull(F::Mkb2) && extras.contains(r.mkb2); });
     return rows.empty() ? kNone : t.at(rows[0]).ksg;
 }
 
@@ -312,7 +287,7 @@ QString KSGClass072017::GroupBySecondaryOperation(int a)
     const KsgGroupingTable& t = table();
     QStringList extras = secondaryDiagnoses();
     extras.removeAll(mkb_);
-    const std::vector<int> rows = select(t, rowsWithNomkId(operations_), [&](const Rule& r) {
+    const std::vector<int> rows = selectRows(t, rowsWithNomkId(operations_), [&](const Rule& r) {
         return r.blank(F::Mkb) && !r.isNull(F::Mkb2) && extras.contains(r.mkb2) && r.age >= a;
     });
     return rows.empty() ? kNone : t.at(rows[0]).ksg;
@@ -327,9 +302,9 @@ QString KSGClass072017::GroupByDiagnosis(int a, int d)
     const bool scheme = numeric_.scheme;
     auto noScheme = [&](const Rule& r) { return !scheme || r.blank(F::Sh); };
 
-    const std::vector<int> counted = select(t, own, noScheme);
+    const std::vector<int> counted = selectRows(t, own, noScheme);
     if (counted.size() == 1) {
-        const std::vector<int> fit = select(t, own, [&](const Rule& r) {
+        const std::vector<int> fit = selectRows(t, own, [&](const Rule& r) {
             return noScheme(r) && r.blank(F::NomkId) && ageMatches(r.age, a) && sexMatches(r.sex, sex_) &&
                    durationMatches(r.duration, d);
         });
@@ -340,12 +315,12 @@ QString KSGClass072017::GroupByDiagnosis(int a, int d)
 
     QString r;
     const std::vector<int> strict = byAge(
-        t, select(t, own, [&](const Rule& rule) { return rule.blank(F::NomkId) && strictAgeMatches(rule.age, a); }));
+        t, selectRows(t, own, [&](const Rule& rule) { return rule.blank(F::NomkId) && strictAgeMatches(rule.age, a); }));
     if (!strict.empty())
         return t.at(strict[0]).ksg;
 
     const std::vector<int> bySex =
-        select(t, own, [&](const Rule& rule) { return rule.blank(F::NomkId) && rule.sex == sex_; });
+        selectRows(t, own, [&](const Rule& rule) { return rule.blank(F::NomkId) && rule.sex == sex_; });
     if (bySex.size() == 1)
         r = t.at(bySex[0]).ksg;
     if (!bySex.empty())
@@ -354,13 +329,13 @@ QString KSGClass072017::GroupByDiagnosis(int a, int d)
     if (d > 0) {
         const std::span<const int> rows = numeric_.durationUpperCase ? t.withMkb(mkb_.toUpper()) : own;
         const std::vector<int> byDuration =
-            select(t, rows, [&](const Rule& rule) { return rule.blank(F::NomkId) && rule.duration == d; });
+            selectRows(t, rows, [&](const Rule& rule) { return rule.blank(F::NomkId) && rule.duration == d; });
         if (byDuration.size() == 1)
             r = t.at(byDuration[0]).ksg;
     }
 
-    const std::vector<int> anyClass = select(t, own, zeroClasses);
-    const std::vector<int> operationRules = select(t, own, hasOperation);
+    const std::vector<int> anyClass = selectRows(t, own, zeroClasses);
+    const std::vector<int> operationRules = selectRows(t, own, hasOperation);
     if (anyClass.size() == 1) {
         const bool taken = numeric_.singleAnyClassRule ? t.at(anyClass[0]).blank(F::NomkId) : operationRules.empty();
         if (taken)
@@ -377,7 +352,7 @@ QString KSGClass072017::GroupByDiagnosis(int a, int d)
         return best;
 
     const std::vector<int> last =
-        select(t, own, [&](const Rule& rule) { return noScheme(rule) && rule.blank(F::NomkId) && zeroClasses(rule); });
+        selectRows(t, own, [&](const Rule& rule) { return noScheme(rule) && rule.blank(F::NomkId) && zeroClasses(rule); });
     if (last.size() == 1)
         return t.at(last[0]).ksg;
     return last.empty() ? kNone : r;
@@ -388,9 +363,9 @@ QString KSGClass072017::GroupByDiagnosis(int a, int d)
 QString KSGClass072017::GroupByOperationDiagnosis(const QString& n, const QString& m, int a, int d)
 {
     const KsgGroupingTable& t = table();
-    const std::vector<int> rules = select(t, t.withNomkId(n), [&](const Rule& r) { return r.is(F::Mkb, m); });
+    const std::vector<int> rules = selectRows(t, t.withNomkId(n), [&](const Rule& r) { return r.is(F::Mkb, m); });
     const std::vector<int> counted =
-        numeric_.scheme ? select(t, rules, [](const Rule& r) { return r.blank(F::Sh); }) : rules;
+        numeric_.scheme ? selectRows(t, rules, [](const Rule& r) { return r.blank(F::Sh); }) : rules;
     auto any = [&](auto pred) {
         return std::any_of(rules.begin(), rules.end(), [&](int i) { return pred(t.at(i)); });
     };
@@ -408,13 +383,13 @@ QString KSGClass072017::GroupByOperationDiagnosis(const QString& n, const QStrin
             any([&](const Rule& r) { return r.sex == sex_; }))
             return kNone;
         if (d > 0) {
-            const std::vector<int> byDuration = select(t, rules, [&](const Rule& r) { return r.duration == d; });
+            const std::vector<int> byDuration = selectRows(t, rules, [&](const Rule& r) { return r.duration == d; });
             if (byDuration.size() == 1)
                 return t.at(byDuration[0]).ksg;
             if (byDuration.size() > 1)
                 return kNone;
         }
-        const std::vector<int> anyClass = select(t, rules, zeroClasses);
+        const std::vector<int> anyClass = selectRows(t, rules, zeroClasses);
         return anyClass.size() == 1 ? t.at(anyClass[0]).ksg : kNone;
     }();
     return found.size() >= 4 ? kNone : found;
@@ -440,19 +415,19 @@ QString KSGClass072017::GroupByOperation(const QString& n, int a, int d)
         result = kNone;
     } else {
         result = [&]() -> QString {
-            const std::vector<int> strict = byAge(t, select(t, rows, [&](const Rule& r) {
+            const std::vector<int> strict = byAge(t, selectRows(t, rows, [&](const Rule& r) {
                 return r.blank(F::Mkb) && r.blank(F::Mkb2) && strictAgeMatches(r.age, a);
             }));
             if (!strict.empty())
                 return t.at(strict[0]).ksg;
             const std::vector<int> bySex =
-                select(t, rows, [&](const Rule& r) { return r.blank(F::Mkb) && r.sex == sex_; });
+                selectRows(t, rows, [&](const Rule& r) { return r.blank(F::Mkb) && r.sex == sex_; });
             if (bySex.size() == 1)
                 return t.at(bySex[0]).ksg;
             if (bySex.size() > 1)
                 return {};
             if (d > 0) {
-                const std::vector<int> byDuration = select(t, rows, [&](const Rule& r) {
+                const std::vector<int> byDuration = selectRows(t, rows, [&](const Rule& r) {
                     return r.blank(F::Mkb) && r.blank(F::Mkb2) && r.duration == d;
                 });
                 if (byDuration.size() == 1)
@@ -461,15 +436,15 @@ QString KSGClass072017::GroupByOperation(const QString& n, int a, int d)
                     return {};
             }
             const std::vector<int> anyClass =
-                select(t, rows, [&](const Rule& r) { return zeroClasses(r) && r.blank(F::Mkb2); });
+                selectRows(t, rows, [&](const Rule& r) { return zeroClasses(r) && r.blank(F::Mkb2); });
             if (anyClass.size() == 1 && t.at(anyClass[0]).blank(F::Mkb))
                 return t.at(anyClass[0]).ksg;
 
             const std::vector<int> diagnosisRules =
-                select(t, rows, [&](const Rule& r) { return r.blank(F::Mkb2) && diagnosisRule(r); });
+                selectRows(t, rows, [&](const Rule& r) { return r.blank(F::Mkb2) && diagnosisRule(r); });
             if (diagnosisRules.empty()) {
                 const std::vector<int> single =
-                    select(t, rows, [&](const Rule& r) { return zeroClasses(r) && r.blank(F::Mkb); });
+                    selectRows(t, rows, [&](const Rule& r) { return zeroClasses(r) && r.blank(F::Mkb); });
                 return single.size() == 1 ? t.at(single[0]).ksg : kNone;
             }
             const QString exact = GroupByOperationDiagnosis(n, mkb_, a, d);

@@ -1,6 +1,7 @@
 #include "ksg/KsgGroupers2019_2021.h"
 
 #include "ksg/KsgClasses.h"
+#include "ksg/KsgRuleLookups.h"
 
 #include <algorithm>
 
@@ -12,16 +13,6 @@ using F = KsgGroupingRule;
 namespace {
 
 const QString kNone = QStringLiteral("0");
-
-template <typename Rows, typename Pred>
-std::vector<int> select(const KsgGroupingTable& t, const Rows& rows, Pred pred)
-{
-    std::vector<int> out;
-    for (int i : rows)
-        if (pred(t.at(i)))
-            out.push_back(i);
-    return out;
-}
 
 QSet<QString> setOf(const QStringList& codes)
 {
@@ -75,15 +66,15 @@ QString KsgGrouper2019_2020::GroupByScheme()
         return shape_.schemeIgnoringCase ? r.isIgnoringCase(F::Sh, sh_) : r.is(F::Sh, sh_);
     };
 
-    std::vector<int> rows = select(t, t.withMkb(mkb_), [&](const Rule& r) {
+    std::vector<int> rows = selectRows(t, t.withMkb(mkb_), [&](const Rule& r) {
         return r.is(F::Sh, sh_) && !r.isNull(F::Mkb2) && extras.contains(r.mkb2);
     });
     if (!rows.empty())
         return t.at(rows[0]).ksg;
-    rows = select(t, t.withMkb(mkb_), laterScheme);
+    rows = selectRows(t, t.withMkb(mkb_), laterScheme);
     if (!rows.empty())
         return t.at(rows[0]).ksg;
-    rows = select(t, rowsWithNomkId(operations_),
+    rows = selectRows(t, rowsWithNomkId(operations_),
                   [&](const Rule& r) { return laterScheme(r) && r.blank(F::Frakcii); });
     if (rows.size() == 1)
         return t.at(rows[0]).ksg;
@@ -91,7 +82,7 @@ QString KsgGrouper2019_2020::GroupByScheme()
         return {};
     if (!codeBetween(mkb_, u"C00", u"C80.99"))
         return kNone;
-    rows = select(t, t.withMkb(QStringLiteral("C00-C80")), laterScheme);
+    rows = selectRows(t, t.withMkb(QStringLiteral("C00-C80")), laterScheme);
     return rows.empty() ? kNone : t.at(rows[0]).ksg;
 }
 
@@ -99,7 +90,7 @@ QString KsgGrouper2019_2020::GroupByDiagnosisSecondary()
 {
     const KsgGroupingTable& t = table();
     const QStringList& extras = extraDiagnoses();
-    const std::vector<int> rows = select(t, t.withMkb(mkb_), [&](const Rule& r) {
+    const std::vector<int> rows = selectRows(t, t.withMkb(mkb_), [&](const Rule& r) {
         return !r.isNull(F::Mkb2) && extras.contains(r.mkb2) &&
                (!shape_.schemeInDiagnosisSecondary || r.is(F::Sh, sh_));
     });
@@ -111,7 +102,7 @@ QString KsgGrouper2019_2020::GroupBySecondaryOperation(int a)
     const KsgGroupingTable& t = table();
     QStringList extras = extraDiagnoses();
     extras.removeAll(mkb_);
-    const std::vector<int> rows = select(t, rowsWithNomkId(operations_), [&](const Rule& r) {
+    const std::vector<int> rows = selectRows(t, rowsWithNomkId(operations_), [&](const Rule& r) {
         return r.blank(F::Mkb) && !r.isNull(F::Mkb2) && extras.contains(r.mkb2) && r.age >= a;
     });
     return rows.empty() ? kNone : t.at(rows[0]).ksg;
@@ -125,7 +116,7 @@ QString KsgGrouper2019_2020::GroupByOperation(const QString& n, int a, int d)
     const KsgGroupingTable& t = table();
     const std::span<const int> rows = t.withNomkId(n);
     if (rows.size() >= 2) {
-        std::vector<int> strict = select(t, rows, [&](const Rule& r) {
+        std::vector<int> strict = selectRows(t, rows, [&](const Rule& r) {
             return r.blank(F::Mkb) && r.blank(F::Mkb2) && strictAgeMatches(r.age, a);
         });
         std::stable_sort(strict.begin(), strict.end(), [&t](int x, int y) { return t.at(x).age < t.at(y).age; });

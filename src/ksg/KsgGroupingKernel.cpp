@@ -4,6 +4,7 @@
 #include "ksg/KsgCandidateChoice.h"
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgError.h"
+#include "ksg/KsgRuleLookups.h"
 #include "ksg/KsgTables.h"
 #include "platform/UserDialogs.h"
 
@@ -23,30 +24,12 @@ QSet<QString> setOf(const QStringList& codes)
     return QSet<QString>(codes.begin(), codes.end());
 }
 
-// Rows of a look-up: row numbers of the table that pass the test, in order.
-template <typename Pred>
-std::vector<int> select(const KsgGroupingTable& t, std::span<const int> rows, Pred pred)
-{
-    std::vector<int> out;
-    for (int i : rows)
-        if (pred(t.at(i)))
-            out.push_back(i);
-    return out;
-}
-
 int distinctKsgCount(const KsgGroupingTable& t, const std::vector<int>& rows)
 {
     QSet<QString> codes;
     for (int i : rows)
         codes.insert(t.at(i).ksg);
     return static_cast<int>(codes.size());
-}
-
-// Rows in ascending age, stored order among equal ages.
-std::vector<int> byAge(const KsgGroupingTable& t, std::vector<int> rows)
-{
-    std::stable_sort(rows.begin(), rows.end(), [&t](int a, int b) { return t.at(a).age < t.at(b).age; });
-    return rows;
 }
 
 std::vector<int> merged(const std::vector<int>& a, std::span<const int> b)
@@ -56,11 +39,6 @@ std::vector<int> merged(const std::vector<int>& a, std::span<const int> b)
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
-}
-
-bool startsWith(const QString& text, char c)
-{
-    return !text.isEmpty() && text.at(0) == QLatin1Char(c);
 }
 
 } // namespace
@@ -502,17 +480,17 @@ QString KsgGroupingKernel::GroupByScheme()
         return ageMatches(r.age, a) && r.blank(F::NomkId) && r.is(F::Sh, sh_) && extraMatch(r, extras);
     };
 
-    std::vector<int> rows = select(t, t.withMkb(mkb_), bySchemeWithExtra);
+    std::vector<int> rows = selectRows(t, t.withMkb(mkb_), bySchemeWithExtra);
     if (found(rows))
         return applyCovidSchemes(t.at(rows[0]).ksg);
-    rows = select(t, t.withMkb(QString()), bySchemeWithExtra);
+    rows = selectRows(t, t.withMkb(QString()), bySchemeWithExtra);
     if (found(rows))
         return applyCovidSchemes(t.at(rows[0]).ksg);
 
     auto diagnosisOrNone = [&](const Rule& r) {
         return r.is(F::Mkb, mkb_) || (r.blank(F::Mkb) && r.blank(F::Mkb2) && mkb3Free(r, false));
     };
-    rows = select(t, t.withShIgnoringCase(sh_),
+    rows = selectRows(t, t.withShIgnoringCase(sh_),
                   [&](const Rule& r) { return ageMatches(r.age, a) && r.blank(F::NomkId) && diagnosisOrNone(r); });
     if (found(rows))
         return applyCovidSchemes(t.at(rows[0]).ksg);
@@ -521,14 +499,14 @@ QString KsgGroupingKernel::GroupByScheme()
     const QString range = cancer ? QStringLiteral("C00-C80")
                           : codeBetween(mkb_, u"D00", u"D09.99") ? QStringLiteral("D00-D09") : QString();
     if (!range.isEmpty()) {
-        rows = select(t, t.withMkb(range), [&](const Rule& r) {
+        rows = selectRows(t, t.withMkb(range), [&](const Rule& r) {
             return ageMatches(r.age, a) && r.blank(F::NomkId) && r.isIgnoringCase(F::Sh, sh_);
         });
         if (found(rows))
             return applyCovidSchemes(t.at(rows[0]).ksg);
     }
 
-    const std::vector<int> byOperation = select(t, rowsWithNomkId(operations_), [&](const Rule& r) {
+    const std::vector<int> byOperation = selectRows(t, rowsWithNomkId(operations_), [&](const Rule& r) {
         return ageMatches(r.age, a) && diagnosisOrNone(r) && r.isIgnoringCase(F::Sh, sh_) && r.blank(F::Frakcii);
     });
     const int kinds = distinctKsgCount(t, byOperation);
@@ -538,13 +516,13 @@ QString KsgGroupingKernel::GroupByScheme()
     } else if (kinds == 0) {
         result = kNone;
         if (cancer) {
-            rows = select(t, t.withMkb(QStringLiteral("C00-C80")),
+            rows = selectRows(t, t.withMkb(QStringLiteral("C00-C80")),
                           [&](const Rule& r) { return ageMatches(r.age, a) && r.isIgnoringCase(F::Sh, sh_); });
             if (!rows.empty())
                 result = t.at(rows[0]).ksg;
         }
     } else {
-        rows = select(t, byOperation, [&](const Rule& r) { return r.is(F::Mkb, mkb_); });
+        rows = selectRows(t, byOperation, [&](const Rule& r) { return r.is(F::Mkb, mkb_); });
         if (found(rows))
             result = t.at(rows[0]).ksg;
     }
@@ -558,17 +536,17 @@ QString KsgGroupingKernel::GroupBySchemeSecondary()
     const QStringList& extras = extraDiagnoses();
     const std::span<const int> own = t.withMkb(mkb_);
 
-    std::vector<int> rows = select(t, own, [&](const Rule& r) {
+    std::vector<int> rows = selectRows(t, own, [&](const Rule& r) {
         return ageMatches(r.age, a) && extraMatch(r, extras) && r.is(F::Sh, sh_);
     });
     if (rows.size() == 1)
         return applyCovidSchemes(t.at(rows[0]).ksg);
-    rows = select(t, own, [&](const Rule& r) {
+    rows = selectRows(t, own, [&](const Rule& r) {
         return ageMatches(r.age, a) && r.isNull(F::NomkId) && r.isIgnoringCase(F::Sh, sh_);
     });
     if (rows.size() == 1)
         return applyCovidSchemes(t.at(rows[0]).ksg);
-    rows = select(t, own, [&](const Rule& r) {
+    rows = selectRows(t, own, [&](const Rule& r) {
         return ageMatches(r.age, a) && !r.isNull(F::NomkId) && operations_.contains(r.nomkId) &&
                r.isIgnoringCase(F::Sh, sh_) && r.blank(F::Frakcii);
     });
@@ -578,7 +556,7 @@ QString KsgGroupingKernel::GroupBySchemeSecondary()
     if (rows.empty()) {
         result = kNone;
         if (codeBetween(mkb_, u"C00", u"C80.99")) {
-            rows = select(t, t.withMkb(QStringLiteral("C00-C80")),
+            rows = selectRows(t, t.withMkb(QStringLiteral("C00-C80")),
                           [&](const Rule& r) { return ageMatches(r.age, a) && r.isIgnoringCase(F::Sh, sh_); });
             if (!rows.empty())
                 result = t.at(rows[0]).ksg;
@@ -594,10 +572,10 @@ QString KsgGroupingKernel::GroupByDiagnosisSecondary()
     const KsgGroupingTable& t = table();
     const QStringList& extras = extraDiagnoses();
     const std::vector<int> rows =
-        select(t, t.withMkb(mkb_), [&](const Rule& r) { return extraMatch(r, extras) && r.is(F::Sh, sh_); });
+        selectRows(t, t.withMkb(mkb_), [&](const Rule& r) { return extraMatch(r, extras) && r.is(F::Sh, sh_); });
     if (rows.size() < 2)
         return rows.empty() ? kNone : t.at(rows[0]).ksg;
-    const std::vector<int> withOperation = select(t, rows, [&](const Rule& r) {
+    const std::vector<int> withOperation = selectRows(t, rows, [&](const Rule& r) {
         return !r.isNull(F::NomkId) && operations_.contains(r.nomkId);
     });
     return t.at(withOperation.empty() ? rows[0] : withOperation[0]).ksg;
@@ -608,7 +586,7 @@ QString KsgGroupingKernel::GroupBySecondaryOperation(int a)
     const KsgGroupingTable& t = table();
     QStringList extras = extraDiagnoses();
     extras.removeAll(mkb_);
-    const std::vector<int> rows = select(t, rowsWithNomkId(operations_), [&](const Rule& r) {
+    const std::vector<int> rows = selectRows(t, rowsWithNomkId(operations_), [&](const Rule& r) {
         return r.blank(F::Mkb) && extraMatch(r, extras) && r.age >= a;
     });
     return rows.empty() ? kNone : t.at(rows[0]).ksg;
@@ -646,13 +624,12 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
     auto base = [&](const Rule& r) { return r.blank(F::Mkb2) && mkb3Free(r, true) && schemeOk(r); };
     // The scheme cascade also asks the age condition of its later look-ups.
     auto ageIf = [&](const Rule& r) { return !withScheme || ageMatches(r.age, a); };
-    auto zeroClasses = [](const Rule& r) { return r.age == 0 && r.duration == 0 && r.sex == 0; };
 
-    const std::vector<int> counted = select(t, own, [&](const Rule& r) {
+    const std::vector<int> counted = selectRows(t, own, [&](const Rule& r) {
         return r.blank(F::Mkb2) && schemeOk(r) && (!withScheme || mkb3Free(r, true));
     });
     if (counted.size() == 1) {
-        const std::vector<int> fit = select(t, own, [&](const Rule& r) {
+        const std::vector<int> fit = selectRows(t, own, [&](const Rule& r) {
             return base(r) && r.blank(F::NomkId) && ageMatches(r.age, a) && sexMatches(r.sex, sex_) &&
                    durationMatches(r.duration, d);
         });
@@ -662,14 +639,14 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
         return kNone;
 
     QString r;
-    const std::vector<int> strict = byAge(t, select(t, own, [&](const Rule& rule) {
+    const std::vector<int> strict = byAge(t, selectRows(t, own, [&](const Rule& rule) {
         return base(rule) && rule.blank(F::NomkId) && strictAgeMatches(rule.age, a) &&
                (!withScheme || rule.duration == d);
     }));
     if (!strict.empty())
         return t.at(strict[0]).ksg;
 
-    const std::vector<int> bySex = select(t, own, [&](const Rule& rule) {
+    const std::vector<int> bySex = selectRows(t, own, [&](const Rule& rule) {
         return base(rule) && rule.blank(F::NomkId) && rule.sex == sex_ && ageIf(rule);
     });
     if (bySex.size() == 1)
@@ -679,7 +656,7 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
 
     if (d > 0) {
         const std::span<const int> rows = rules_.durationLookupUpperCase ? t.withMkb(mkb_.toUpper()) : own;
-        const std::vector<int> byDuration = select(t, rows, [&](const Rule& rule) {
+        const std::vector<int> byDuration = selectRows(t, rows, [&](const Rule& rule) {
             return base(rule) && rule.blank(F::NomkId) && rule.duration == d && ageIf(rule);
         });
         if (byDuration.size() == 1)
@@ -687,8 +664,8 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
     }
 
     const std::vector<int> anyClass =
-        select(t, own, [&](const Rule& rule) { return base(rule) && zeroClasses(rule) && ageIf(rule); });
-    const std::vector<int> withOperation = select(t, own, [&](const Rule& rule) {
+        selectRows(t, own, [&](const Rule& rule) { return base(rule) && zeroClasses(rule) && ageIf(rule); });
+    const std::vector<int> withOperation = selectRows(t, own, [&](const Rule& rule) {
         return base(rule) && !rule.isNull(F::NomkId) && !rule.nomkId.isEmpty() && ageIf(rule);
     });
     if (anyClass.size() == 1 && withOperation.empty())
@@ -697,7 +674,7 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
     std::vector<int> operationRules = withOperation;
     if (rules_.iRulesInOperationDiagnosis && mkbClass_ == QLatin1String("I"))
         operationRules = merged(operationRules, t.withMkb(QStringLiteral("I.")));
-    operationRules = select(t, operationRules, [&](const Rule& rule) {
+    operationRules = selectRows(t, operationRules, [&](const Rule& rule) {
         return base(rule) && !rule.isNull(F::NomkId) && !rule.nomkId.isEmpty() && ageIf(rule);
     });
     if (operationRules.empty())
@@ -718,7 +695,7 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
     if (best != kNone)
         return best;
 
-    const std::vector<int> last = select(t, own, [&](const Rule& rule) {
+    const std::vector<int> last = selectRows(t, own, [&](const Rule& rule) {
         return base(rule) && rule.blank(F::NomkId) && zeroClasses(rule);
     });
     if (last.size() == 1)
@@ -740,11 +717,11 @@ QString KsgGroupingKernel::GroupByFractions(const QDate& date)
     for (const QString& op : operations_) {
         const std::span<const int> rows = t.withNomkId(op);
         std::vector<int> found =
-            select(t, rows, [&](const Rule& r) { return r.is(F::Frakcii, band) && r.is(F::Sh, sh_); });
+            selectRows(t, rows, [&](const Rule& r) { return r.is(F::Frakcii, band) && r.is(F::Sh, sh_); });
         if (found.empty())
-            found = select(t, rows, [&](const Rule& r) { return r.is(F::Frakcii, band) && r.blank(F::Sh); });
+            found = selectRows(t, rows, [&](const Rule& r) { return r.is(F::Frakcii, band) && r.blank(F::Sh); });
         if (found.empty())
-            found = select(t, rows, [&](const Rule& r) { return r.is(F::Ksg, QStringLiteral("st19.041")) && r.blank(F::Sh); });
+            found = selectRows(t, rows, [&](const Rule& r) { return r.is(F::Ksg, QStringLiteral("st19.041")) && r.blank(F::Sh); });
         if (found.size() != 1)
             continue;
         const QString& ksg = t.at(found[0]).ksg;
@@ -763,12 +740,12 @@ QString KsgGroupingKernel::GroupByOperationDiagnosis(const QString& n, const QSt
 {
     const KsgGroupingTable& t = table();
     const bool iRules = rules_.iRulesInOperationDiagnosis && startsWith(mkb_, 'I');
-    const std::vector<int> rules = select(t, t.withNomkId(n), [&](const Rule& r) {
+    const std::vector<int> rules = selectRows(t, t.withNomkId(n), [&](const Rule& r) {
         if (rules_.excludeSt19038 && (r.isNull(F::Ksg) || r.ksg == QLatin1String("st19.038")))
             return false;
         return r.is(F::Mkb, m) || (iRules && r.is(F::Mkb, QStringLiteral("I.")));
     });
-    const std::vector<int> plain = select(t, rules, [](const Rule& r) { return r.blank(F::Sh); });
+    const std::vector<int> plain = selectRows(t, rules, [](const Rule& r) { return r.blank(F::Sh); });
     if (plain.size() == 1) {
         const bool fits = std::any_of(rules.begin(), rules.end(), [&](int i) {
             const Rule& r = t.at(i);
@@ -784,14 +761,14 @@ QString KsgGroupingKernel::GroupByOperationDiagnosis(const QString& n, const QSt
     if (any([&](const Rule& r) { return r.sex == sex_; }))
         return QStringLiteral("5000");
     if (d > 0) {
-        const std::vector<int> byDuration = select(t, rules, [&](const Rule& r) { return r.duration == d; });
+        const std::vector<int> byDuration = selectRows(t, rules, [&](const Rule& r) { return r.duration == d; });
         if (byDuration.size() == 1)
             return t.at(byDuration[0]).ksg;
         if (byDuration.size() > 1)
             return QStringLiteral("4000");
     }
     const std::vector<int> anyClass =
-        select(t, rules, [](const Rule& r) { return r.duration == 0 && r.sex == 0 && r.age == 0; });
+        selectRows(t, rules, [](const Rule& r) { return r.duration == 0 && r.sex == 0 && r.age == 0; });
     return anyClass.size() == 1 ? t.at(anyClass[0]).ksg : kNone;
 }
 
@@ -800,7 +777,6 @@ QString KsgGroupingKernel::GroupByOperation(const QString& n, int a, int d)
     const KsgGroupingTable& t = table();
     const std::span<const int> rows = t.withNomkId(n);
     const bool cancer = startsWith(mkb_, 'C');
-    auto zeroClasses = [](const Rule& r) { return r.age == 0 && r.duration == 0 && r.sex == 0; };
 
     QString result;
     if (rows.size() == 1) {
@@ -814,19 +790,19 @@ QString KsgGroupingKernel::GroupByOperation(const QString& n, int a, int d)
         result = kNone;
     } else {
         result = [&]() -> QString {
-            const std::vector<int> strict = byAge(t, select(t, rows, [&](const Rule& r) {
+            const std::vector<int> strict = byAge(t, selectRows(t, rows, [&](const Rule& r) {
                 return r.blank(F::Mkb) && r.blank(F::Mkb2) && r.blank(F::Sh) && strictAgeMatches(r.age, a);
             }));
             if (!strict.empty())
                 return t.at(strict[0]).ksg;
             const std::vector<int> bySex =
-                select(t, rows, [&](const Rule& r) { return r.blank(F::Mkb) && r.sex == sex_; });
+                selectRows(t, rows, [&](const Rule& r) { return r.blank(F::Mkb) && r.sex == sex_; });
             if (bySex.size() == 1)
                 return t.at(bySex[0]).ksg;
             if (bySex.size() > 1)
                 return {};
             if (d > 0) {
-                const std::vector<int> byDuration = select(t, rows, [&](const Rule& r) {
+                const std::vector<int> byDuration = selectRows(t, rows, [&](const Rule& r) {
                     return r.blank(F::Mkb) && r.blank(F::Mkb2) && r.duration == d;
                 });
                 if (byDuration.size() == 1)
@@ -835,18 +811,18 @@ QString KsgGroupingKernel::GroupByOperation(const QString& n, int a, int d)
                     return {};
             }
             const std::vector<int> anyClass =
-                select(t, rows, [&](const Rule& r) { return zeroClasses(r) && r.blank(F::Mkb2); });
+                selectRows(t, rows, [&](const Rule& r) { return zeroClasses(r) && r.blank(F::Mkb2); });
             if (anyClass.size() == 1 && t.at(anyClass[0]).blank(F::Mkb))
                 return t.at(anyClass[0]).ksg;
 
             const bool iClass = rules_.iRulesInOperation && startsWith(mkb_, 'I');
-            const std::vector<int> diagnosisRules = select(t, rows, [&](const Rule& r) {
+            const std::vector<int> diagnosisRules = selectRows(t, rows, [&](const Rule& r) {
                 return r.blank(F::Mkb2) && (r.is(F::Mkb, mkb_) || (cancer && r.is(F::Mkb, QStringLiteral("C."))) ||
                                             (iClass && r.is(F::Mkb, QStringLiteral("I."))));
             });
             if (diagnosisRules.empty()) {
                 const std::vector<int> single =
-                    select(t, rows, [&](const Rule& r) { return zeroClasses(r) && r.blank(F::Mkb); });
+                    selectRows(t, rows, [&](const Rule& r) { return zeroClasses(r) && r.blank(F::Mkb); });
                 return single.size() == 1 ? t.at(single[0]).ksg : kNone;
             }
             const bool youngAdult = rules_.youngAdultRuleAfter.isValid() && caseDate_.isValid() &&
