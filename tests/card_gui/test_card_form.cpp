@@ -249,3 +249,30 @@ TEST_F(CardFormDb, AddNameTakesThePickedNameIntoItsField)
         card.cancelbtnClick();
     }
 }
+
+TEST_F(CardFormDb, RepresentativeNamePartsFilledOnShow)
+{
+    struct Case {
+        const char* fio;
+        const char* fam;
+        const char* im;
+        const char* ot;
+    };
+    const Case cases[] = {
+        {"сидоров пётр", "СИДОРОВ", "ПЁТР", ""},
+        {"Ким Ли Сун оглы", "КИМ", "ЛИ", "Сун оглы"},
+    };
+    for (const Case& c : cases) {
+        const int indef = insertCase({{l("NIB"), l("12")}, {l("INSUR_C"), 3}, {l("COMPANY"), 0}});
+        insertRow("PACINO", {{l("INDEF"), indef}, {l("LPU"), l("001")}, {l("FIO"), QString::fromUtf8(c.fio)}});
+        openOn(indef);
+        Tnewmapfrm card(*dm, dialogs);
+        ASSERT_TRUE(card.setup().complete);
+        card.show();
+        Dataset& ino = dm->sets.qpacino;
+        EXPECT_EQ(ino.text(l("FAM_P")), QString::fromUtf8(c.fam)) << c.fio;
+        EXPECT_EQ(ino.text(l("IM_P")), QString::fromUtf8(c.im)) << c.fio;
+        EXPECT_EQ(ino.text(l("OT_P")), QString::fromUtf8(c.ot)) << c.fio;
+        card.cancelbtnClick();
+    }
+}
