@@ -1,18 +1,16 @@
 #include "ksg/KSGClass202204.h"
 
+#include "ksg/KSGClass202301.h"
 #include "ksg/KsgTables.h"
 
 namespace taven {
 
 KsgKernelRules KSGClass202204::rules202204()
 {
-    KsgKernelRules r = KsgKernelRules::of2024();
+    KsgKernelRules r = KSGClass202301::rules2023();
     r.groupingTable = ksg_tables::Grouping202204;
     r.keepBetterDate = QDate(2022, 4, 1);
     r.fractionsDate = QDate(2022, 4, 1);
-    r.mkb3 = KsgKernelRules::Mkb3::NotInCascades;
-    r.onkoOperLpuException = false;
-    r.schemeCascadeKeepsWhenNoRule = false;
     r.skipSuptSchemes = false;
     return r;
 }
