@@ -6,7 +6,7 @@
 #include "app/Commands.h"
 #include "app/gui/CaseListModel.h"
 #include "app/gui/DataGrid.h"
-#include "app/gui/MainWindow.h"
+#include "app/gui/Tmainfrm.h"
 #include "app/gui/PanelBar.h"
 #include "app/gui/ProgramStart.h"
 #include "data/DM.h"
@@ -77,7 +77,7 @@ protected:
     ScriptedUserDialogs dialogs;
     std::unique_ptr<test::TempDatabase> db;
     std::unique_ptr<Program> program;
-    MainWindow* w = nullptr;
+    Tmainfrm* w = nullptr;
 };
 
 QString menuPathOf(QMenu* menu)

@@ -3,7 +3,7 @@
 
 #include "app/AppFixture.h"
 #include "app/gui/CaseListModel.h"
-#include "app/gui/MainWindow.h"
+#include "app/gui/Tmainfrm.h"
 #include "app/gui/PanelBar.h"
 #include "app/gui/ProgramStart.h"
 #include "data/DM.h"
@@ -77,7 +77,7 @@ TEST(ProgramStart, OnTheFixtureDatabaseTheWindowShowsOrganisationTreeAndCases)
     options.showWindow = false;
     ASSERT_EQ(program.start(options), StartOutcome::Running) << program.connectionError().toStdString();
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
-    MainWindow* w = program.window();
+    Tmainfrm* w = program.window();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Тавен 8.9.2022.0"));
     EXPECT_EQ(w->lpuStatusBar()->text(0), QStringLiteral("Код 001"));

@@ -35,11 +35,11 @@ struct FormOpeners {
     std::map<QString, std::function<void()>> itemWork;
 };
 
-class MainWindow;
+class Tmainfrm;
 class TDM;
 class UserDialogs;
 
 // The one place where forms of the other parts are wired to the window.
-void wireForms(MainWindow& window, TDM& dm, UserDialogs& dialogs);
+void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs);
 
 } // namespace taven

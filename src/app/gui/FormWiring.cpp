@@ -1,6 +1,6 @@
 #include "app/gui/FormOpeners.h"
 
-#include "app/gui/MainWindow.h"
+#include "app/gui/Tmainfrm.h"
 
 namespace taven {
 
@@ -12,7 +12,7 @@ namespace taven {
 // dialog, the batch dialog, the registry form, the statistics browser, the
 // XML export form, the specialty recode tool, and the own work of the
 // account commands, backup and restore, reports and repair commands.
-void wireForms(MainWindow& window, TDM& dm, UserDialogs& dialogs)
+void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
     (void)window;
     (void)dm;

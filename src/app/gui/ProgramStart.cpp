@@ -2,8 +2,8 @@
 
 #include "app/MainWindowRules.h"
 #include "app/gui/FormOpeners.h"
-#include "app/gui/MainWindow.h"
-#include "app/gui/SplashWindow.h"
+#include "app/gui/Tmainfrm.h"
+#include "app/gui/TLoadForm.h"
 #include "data/Connection.h"
 #include "data/DM.h"
 #include "data/Startup.h"
@@ -44,7 +44,7 @@ StartOutcome Program::start(const StartOptions& options)
     // starts; Qt's application name stays as it is, since temporary folders
     // are named after it.
     if (options.splash) {
-        m_splash = std::make_unique<SplashWindow>();
+        m_splash = std::make_unique<TLoadForm>();
         m_splash->setWindowTitle(QString::fromUtf8(ApplicationTitle));
         m_splash->showNow();
     }
@@ -103,7 +103,7 @@ StartOutcome Program::start(const StartOptions& options)
 
     // ---- the data module, the window and the data module's start
     m_dm = std::make_unique<TDM>(*m_connection, dialogs);
-    m_window = std::make_unique<MainWindow>(*m_dm, dialogs);
+    m_window = std::make_unique<Tmainfrm>(*m_dm, dialogs);
     m_window->setWindowTitle(mainWindowCaption());
     wireForms(*m_window, *m_dm, dialogs);
 

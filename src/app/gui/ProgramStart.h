@@ -10,8 +10,8 @@
 namespace taven {
 
 class Connection;
-class MainWindow;
-class SplashWindow;
+class Tmainfrm;
+class TLoadForm;
 class TDM;
 class UserDialogs;
 
@@ -39,7 +39,7 @@ public:
     // The message loop; returns when the main window has closed.
     int exec();
 
-    MainWindow* window() const { return m_window.get(); }
+    Tmainfrm* window() const { return m_window.get(); }
     TDM* dm() const { return m_dm.get(); }
     Connection* connection() const { return m_connection.get(); }
     // Why the connection failed (for the log of tests; never shown).
@@ -50,8 +50,8 @@ private:
     UserDialogs* m_dialogs = nullptr;
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<TDM> m_dm;
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<SplashWindow> m_splash;
+    std::unique_ptr<Tmainfrm> m_window;
+    std::unique_ptr<TLoadForm> m_splash;
     QString m_connectionError;
 };
 

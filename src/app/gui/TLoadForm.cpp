@@ -1,4 +1,4 @@
-#include "app/gui/SplashWindow.h"
+#include "app/gui/TLoadForm.h"
 
 #include "app/MainWindowRules.h"
 
@@ -10,7 +10,7 @@
 
 namespace taven {
 
-SplashWindow::SplashWindow(QWidget* parent)
+TLoadForm::TLoadForm(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("LoadForm"));
@@ -39,15 +39,15 @@ SplashWindow::SplashWindow(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-SplashWindow::~SplashWindow()
+TLoadForm::~TLoadForm()
 {
     if (m_cursor)
         QApplication::restoreOverrideCursor();
 }
 
-QString SplashWindow::versionText() const { return m_version->text(); }
+QString TLoadForm::versionText() const { return m_version->text(); }
 
-void SplashWindow::showNow()
+void TLoadForm::showNow()
 {
     show();
     repaint();

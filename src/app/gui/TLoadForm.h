@@ -8,11 +8,11 @@ class QLabel;
 
 namespace taven {
 
-class SplashWindow : public QWidget {
+class TLoadForm : public QWidget {
     Q_OBJECT
 public:
-    explicit SplashWindow(QWidget* parent = nullptr);
-    ~SplashWindow() override;
+    explicit TLoadForm(QWidget* parent = nullptr);
+    ~TLoadForm() override;
 
     QString versionText() const;
     // Shows it and paints it at once.

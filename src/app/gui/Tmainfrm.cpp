@@ -1,4 +1,4 @@
-#include "app/gui/MainWindow.h"
+#include "app/gui/Tmainfrm.h"
 
 #include "app/CaseList.h"
 #include "app/gui/AccountNode.h"
@@ -39,7 +39,7 @@ namespace taven {
 
 namespace {
 
-MainWindow* g_mainfrm = nullptr;
+Tmainfrm* g_mainfrm = nullptr;
 
 // The case dataset holds the case under the grid's cursor; the list itself
 // is the grid's model, which reads on demand.
@@ -80,9 +80,9 @@ QVBoxLayout* tightColumn(QWidget* w)
 
 } // namespace
 
-MainWindow* mainfrm() { return g_mainfrm; }
+Tmainfrm* mainfrm() { return g_mainfrm; }
 
-MainWindow::MainWindow(TDM& dm, UserDialogs& dialogs, QWidget* parent)
+Tmainfrm::Tmainfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), m_dm(dm), m_dialogs(dialogs)
 {
     g_mainfrm = this;
@@ -109,19 +109,28 @@ MainWindow::MainWindow(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     refreshCommandStates();
 }
 
-MainWindow::~MainWindow()
+Tmainfrm::~Tmainfrm()
 {
     m_dm.sets.onCaseStatus = nullptr;
     m_dm.sets.onMesName = nullptr;
-    if (state().CurrentAccountNode && state().CurrentAccountNode->parent() == m_accountTree)
-        state().CurrentAccountNode = nullptr;
+    ProgramState& st = state();
+    if (st.CurrentAccountNode && st.CurrentAccountNode->parent() == m_accountTree)
+        st.CurrentAccountNode = nullptr;
+    for (QObject* grid : {static_cast<QObject*>(m_pacientGrid), static_cast<QObject*>(m_pacmovGrid),
+                          static_cast<QObject*>(m_rekvizGrid), static_cast<QObject*>(m_pokazGrid),
+                          static_cast<QObject*>(m_pokaz2Grid), static_cast<QObject*>(m_profGrid)}) {
+        if (st.ActiveGrid == grid)
+            st.ActiveGrid = nullptr;
+        if (st.TargetGrid == grid)
+            st.TargetGrid = nullptr;
+    }
     if (g_mainfrm == this)
         g_mainfrm = nullptr;
 }
 
 // ---- layout ------------------------------------------------------------------------
 
-void MainWindow::buildLayout()
+void Tmainfrm::buildLayout()
 {
     m_mainSplitter = new QSplitter(Qt::Horizontal, this);
     m_mainSplitter->setObjectName(QStringLiteral("MainSplitter"));
@@ -296,7 +305,7 @@ void MainWindow::buildLayout()
         g->setWidthStore(settingsOrNull());
 }
 
-QMenu* MainWindow::menuOfPath(const QString& path)
+QMenu* Tmainfrm::menuOfPath(const QString& path)
 {
     if (auto it = m_menus.find(path); it != m_menus.end())
         return it->second;
@@ -318,7 +327,7 @@ QMenu* MainWindow::menuOfPath(const QString& path)
     return menu;
 }
 
-void MainWindow::buildCommands()
+void Tmainfrm::buildCommands()
 {
     // the menu bar in its order, the pop-ups, then the items
     for (const char* top : {"ЛПУ", "Расчеты", "Документы", "Справочники", "Сервис"})
@@ -383,13 +392,13 @@ void MainWindow::buildCommands()
         filter->setToolTip(caseFilterHint(state().ShowSubLpu));
 }
 
-QAction* MainWindow::action(const QString& item) const
+QAction* Tmainfrm::action(const QString& item) const
 {
     const auto it = m_actions.find(item);
     return it == m_actions.end() ? nullptr : it->second;
 }
 
-void MainWindow::connectGrids()
+void Tmainfrm::connectGrids()
 {
     connect(m_pageControl, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
     connect(m_lpuTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
@@ -489,7 +498,7 @@ void MainWindow::connectGrids()
 
 // ---- settings of the layout ----------------------------------------------------------
 
-void MainWindow::applyLayoutSettings()
+void Tmainfrm::applyLayoutSettings()
 {
     SettingsFile* ini = settingsOrNull();
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
@@ -529,7 +538,7 @@ void MainWindow::applyLayoutSettings()
     m_pokazGrid->setProperty("layoutHeight", qMax(20, pokaz));
 }
 
-void MainWindow::showEvent(QShowEvent* event)
+void Tmainfrm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (m_shownOnce)
@@ -552,7 +561,7 @@ void MainWindow::showEvent(QShowEvent* event)
     showSiteReports();
 }
 
-void MainWindow::saveLayoutSettings()
+void Tmainfrm::saveLayoutSettings()
 {
     SettingsFile* ini = settingsOrNull();
     if (!ini)
@@ -577,33 +586,33 @@ void MainWindow::saveLayoutSettings()
 
 // ---- start of the data module --------------------------------------------------------
 
-void MainWindow::chooseOrganisation()
+void Tmainfrm::chooseOrganisation()
 {
     if (m_openers.selectionDialog)
         guarded([&] { m_openers.selectionDialog(); });
 }
 
-void MainWindow::resetCaseListSort()
+void Tmainfrm::resetCaseListSort()
 {
     OrderByText = QStringLiteral(" ");
     SortCaption = QStringLiteral(" ");
     m_pacientGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 }
 
-void MainWindow::showOrganisation(const QString& code, const QString& shortName, const QString& levelName)
+void Tmainfrm::showOrganisation(const QString& code, const QString& shortName, const QString& levelName)
 {
     m_lpuStatus->setText(0, code);
     m_lpuStatus->setText(1, shortName);
     m_lpuStatus->setText(2, levelName);
 }
 
-void MainWindow::setFilterButtonHint(const QString& hint)
+void Tmainfrm::setFilterButtonHint(const QString& hint)
 {
     if (QAction* a = action(QStringLiteral("filterbtn")))
         a->setToolTip(hint);
 }
 
-void MainWindow::fillAccountTree(bool byYear)
+void Tmainfrm::fillAccountTree(bool byYear)
 {
     if (byYear)
         FillAccountTreeByYear();
@@ -611,7 +620,7 @@ void MainWindow::fillAccountTree(bool byYear)
         FillAccountTree();
 }
 
-void MainWindow::setMovementGridColumns(const QList<MovementGridColumn>& columns)
+void Tmainfrm::setMovementGridColumns(const QList<MovementGridColumn>& columns)
 {
     QList<GridColumn> out;
     for (const MovementGridColumn& c : columns)
@@ -621,20 +630,20 @@ void MainWindow::setMovementGridColumns(const QList<MovementGridColumn>& columns
     m_pacmovModel->setColumns(out);
 }
 
-void MainWindow::button1Click()
+void Tmainfrm::button1Click()
 {
     const auto it = m_openers.itemWork.find(QStringLiteral("Button1"));
     if (it != m_openers.itemWork.end() && it->second)
         it->second();
 }
 
-void MainWindow::setDuplicateCheckVisible(bool visible)
+void Tmainfrm::setDuplicateCheckVisible(bool visible)
 {
     if (QAction* a = action(QStringLiteral("N54")))
         a->setVisible(visible);
 }
 
-void MainWindow::afterDataModuleStart()
+void Tmainfrm::afterDataModuleStart()
 {
     m_caseModel->rebuildColumns();
     m_profilesModel->rebuildColumns();
@@ -648,7 +657,7 @@ void MainWindow::afterDataModuleStart()
 
 // ---- account tree ----------------------------------------------------------------------
 
-QString MainWindow::workingLpu() const
+QString Tmainfrm::workingLpu() const
 {
     Dataset& work = m_dm.sets.LPUWork;
     if (!work.isActive() || work.isEmpty())
@@ -656,19 +665,19 @@ QString MainWindow::workingLpu() const
     return work.value(QStringLiteral("LPU")).toString().trimmed();
 }
 
-AccountNode* MainWindow::nodeOf(QTreeWidgetItem* item) const
+AccountNode* Tmainfrm::nodeOf(QTreeWidgetItem* item) const
 {
     return item ? qobject_cast<AccountNode*>(item->data(0, Qt::UserRole).value<QObject*>()) : nullptr;
 }
 
-void MainWindow::selectRootZero()
+void Tmainfrm::selectRootZero()
 {
     QTreeWidgetItem* root = m_accountTree->topLevelItem(0);
     if (m_accountTree->currentItem() != root)
         m_accountTree->setCurrentItem(root);
 }
 
-void MainWindow::clearAccountNodes()
+void Tmainfrm::clearAccountNodes()
 {
     for (int r = 1; r <= 3; ++r) {
         QTreeWidgetItem* root = m_accountTree->topLevelItem(r);
@@ -687,7 +696,7 @@ void MainWindow::clearAccountNodes()
     }
 }
 
-void MainWindow::showAccountTree(const AccountTreeRoots& roots)
+void Tmainfrm::showAccountTree(const AccountTreeRoots& roots)
 {
     std::function<void(QTreeWidgetItem*, const AccountTreeNode&)> add = [&](QTreeWidgetItem* parent,
                                                                               const AccountTreeNode& n) {
@@ -712,7 +721,7 @@ void MainWindow::showAccountTree(const AccountTreeRoots& roots)
     }
 }
 
-void MainWindow::FillAccountTree()
+void Tmainfrm::FillAccountTree()
 {
     selectRootZero();
     clearAccountNodes();
@@ -727,7 +736,7 @@ void MainWindow::FillAccountTree()
     m_accountTreeByYear = false;
 }
 
-void MainWindow::FillAccountTreeByYear()
+void Tmainfrm::FillAccountTreeByYear()
 {
     selectRootZero();
     clearAccountNodes();
@@ -742,12 +751,12 @@ void MainWindow::FillAccountTreeByYear()
     m_accountTreeByYear = true;
 }
 
-void MainWindow::rebuildAccountTree()
+void Tmainfrm::rebuildAccountTree()
 {
     fillAccountTree(settingsOrNull() ? settingsIni().read(kv::CardAccountTree) : false);
 }
 
-void MainWindow::setRegistryCaptions(const QString& surname, const QString& history)
+void Tmainfrm::setRegistryCaptions(const QString& surname, const QString& history)
 {
     for (const char* item : {"N38", "N40"})
         if (QAction* a = action(QString::fromLatin1(item)))
@@ -757,19 +766,19 @@ void MainWindow::setRegistryCaptions(const QString& surname, const QString& hist
             a->setText(history);
 }
 
-void MainWindow::setAccountItemsState(bool onAccount, bool onRootZero)
+void Tmainfrm::setAccountItemsState(bool onAccount, bool onRootZero)
 {
     setProperty("onAccountNode", onAccount);
     setProperty("onRootZero", onRootZero);
     refreshCommandStates();
 }
 
-void MainWindow::openCaseList(const QString& sql, const std::optional<AccountNodeData>& account)
+void Tmainfrm::openCaseList(const QString& sql, const std::optional<AccountNodeData>& account)
 {
     m_caseModel->open(sql, account);
 }
 
-void MainWindow::AccountTreeChange(QTreeWidgetItem* item)
+void Tmainfrm::AccountTreeChange(QTreeWidgetItem* item)
 {
     AccountNode* node = nodeOf(item);
     if (!node)
@@ -810,7 +819,7 @@ void MainWindow::AccountTreeChange(QTreeWidgetItem* item)
     m_peopleStatus->setText(1, QStringLiteral("Упоряд-е: ") + SortCaption);
 }
 
-void MainWindow::showInsurer()
+void Tmainfrm::showInsurer()
 {
     QString name;
     if (m_caseModel->rowCount() > 0) {
@@ -828,7 +837,7 @@ void MainWindow::showInsurer()
     m_pacStatus->setText(1, name);
 }
 
-void MainWindow::writeCaseCount()
+void Tmainfrm::writeCaseCount()
 {
     int count = 0;
     try {
@@ -839,7 +848,7 @@ void MainWindow::writeCaseCount()
     m_peopleStatus->setText(0, QStringLiteral("Кол-во записей ") + QString::number(count));
 }
 
-void MainWindow::reloadCaseList()
+void Tmainfrm::reloadCaseList()
 {
     if (!m_caseModel->isOpen() && m_caseModel->list().sql().isEmpty())
         return;
@@ -866,12 +875,12 @@ void MainWindow::reloadCaseList()
 
 // ---- the case under the cursor -----------------------------------------------------------
 
-void MainWindow::caseGridRowChanged(int)
+void Tmainfrm::caseGridRowChanged(int)
 {
     scheduleCaseSync();
 }
 
-void MainWindow::scheduleCaseSync()
+void Tmainfrm::scheduleCaseSync()
 {
     if (m_caseSyncPending || m_closing)
         return;
@@ -882,7 +891,7 @@ void MainWindow::scheduleCaseSync()
     });
 }
 
-void MainWindow::syncCurrentCase()
+void Tmainfrm::syncCurrentCase()
 {
     m_caseSyncPending = false;
     if (m_closing)
@@ -911,25 +920,25 @@ void MainWindow::syncCurrentCase()
 
 // ---- pages -----------------------------------------------------------------------------------
 
-LeftTab MainWindow::currentTab() const
+LeftTab Tmainfrm::currentTab() const
 {
     return m_pageControl->currentIndex() == 1 ? LeftTab::Lpu : LeftTab::Accounts;
 }
 
-int MainWindow::lpuNodeIndex() const
+int Tmainfrm::lpuNodeIndex() const
 {
     QTreeWidgetItem* item = m_lpuTree->currentItem();
     return item ? m_lpuTree->indexOfTopLevelItem(item) : -1;
 }
 
-QString MainWindow::notebookPage() const
+QString Tmainfrm::notebookPage() const
 {
     return m_notebook->currentWidget() ? m_notebook->currentWidget()->objectName() : QString();
 }
 
-void MainWindow::RefreshPage() { PageControlChange(); }
+void Tmainfrm::RefreshPage() { PageControlChange(); }
 
-void MainWindow::PageControlChange()
+void Tmainfrm::PageControlChange()
 {
     QAction* filter = action(QStringLiteral("filterbtn"));
     if (currentTab() == LeftTab::Accounts) {
@@ -948,7 +957,7 @@ void MainWindow::PageControlChange()
     UpdateToolButtons();
 }
 
-void MainWindow::rekvizShows(GridModel* model)
+void Tmainfrm::rekvizShows(GridModel* model)
 {
     if (m_rekvizShown == model)
         return;
@@ -961,7 +970,7 @@ void MainWindow::rekvizShows(GridModel* model)
         m_rekvizGrid->setCurrentIndex(m_rekvizProxy->mapFromSource(model->index(row, 0)));
 }
 
-void MainWindow::LPUTreeChange()
+void Tmainfrm::LPUTreeChange()
 {
     const int node = lpuNodeIndex();
     TDMDatasets& sets = m_dm.sets;
@@ -1042,12 +1051,12 @@ void MainWindow::LPUTreeChange()
     UpdateToolButtons();
 }
 
-void MainWindow::selectLpuNode(int node)
+void Tmainfrm::selectLpuNode(int node)
 {
     m_lpuTree->setCurrentItem(m_lpuTree->topLevelItem(node));
 }
 
-void MainWindow::showView(const QString& where)
+void Tmainfrm::showView(const QString& where)
 {
     if (where == QLatin1String("accounts")) {
         m_pageControl->setCurrentIndex(0);
@@ -1063,7 +1072,7 @@ void MainWindow::showView(const QString& where)
     }
 }
 
-void MainWindow::mesCellClicked(const QModelIndex& index)
+void Tmainfrm::mesCellClicked(const QModelIndex& index)
 {
     if (m_rekvizShown != m_mesallModel || !index.isValid())
         return;
@@ -1075,7 +1084,7 @@ void MainWindow::mesCellClicked(const QModelIndex& index)
         QToolTip::hideText();
 }
 
-void MainWindow::profGridDoubleClicked()
+void Tmainfrm::profGridDoubleClicked()
 {
     if (currentTab() != LeftTab::Lpu || lpuNodeIndex() != 2)
         return;
@@ -1103,7 +1112,7 @@ void MainWindow::profGridDoubleClicked()
 
 // ---- filter, sort, toolbar ---------------------------------------------------------------------
 
-void MainWindow::filterbtnClick()
+void Tmainfrm::filterbtnClick()
 {
     ProgramState& st = state();
     QAction* filter = action(QStringLiteral("filterbtn"));
@@ -1147,7 +1156,7 @@ void MainWindow::filterbtnClick()
     });
 }
 
-void MainWindow::sortbtnClick()
+void Tmainfrm::sortbtnClick()
 {
     if (!m_openers.settingsDialog)
         return;
@@ -1170,14 +1179,14 @@ void MainWindow::sortbtnClick()
     m_peopleStatus->setText(1, QStringLiteral("Упоряд-е: ") + SortCaption);
 }
 
-void MainWindow::EnableToolButtons(bool on)
+void Tmainfrm::EnableToolButtons(bool on)
 {
     for (const char* item : {"Addbtn", "Editbtn", "delbtn", "sortbtn", "filterbtn"})
         if (QAction* a = action(QString::fromLatin1(item)))
             a->setEnabled(on);
 }
 
-bool MainWindow::addAvailable() const
+bool Tmainfrm::addAvailable() const
 {
     if (currentTab() == LeftTab::Accounts)
         return bool(m_openers.caseCard);
@@ -1193,7 +1202,7 @@ bool MainWindow::addAvailable() const
     }
 }
 
-bool MainWindow::editAvailable() const
+bool Tmainfrm::editAvailable() const
 {
     if (currentTab() == LeftTab::Accounts)
         return bool(m_openers.caseCard);
@@ -1208,7 +1217,7 @@ bool MainWindow::editAvailable() const
     }
 }
 
-void MainWindow::UpdateToolButtons()
+void Tmainfrm::UpdateToolButtons()
 {
     const bool rootZero = m_accountTree->currentItem() == m_accountTree->topLevelItem(0);
     const int node = lpuNodeIndex();
@@ -1230,7 +1239,7 @@ void MainWindow::UpdateToolButtons()
     action(QStringLiteral("pmEdit"))->setEnabled(card && !listEmpty);
 }
 
-bool MainWindow::commandAvailable(const CommandDef& c) const
+bool Tmainfrm::commandAvailable(const CommandDef& c) const
 {
     const QString item = QString::fromLatin1(c.item);
     switch (c.target) {
@@ -1270,7 +1279,7 @@ bool MainWindow::commandAvailable(const CommandDef& c) const
     return false;
 }
 
-void MainWindow::refreshCommandStates()
+void Tmainfrm::refreshCommandStates()
 {
     const bool onAccount = property("onAccountNode").toBool();
     const bool onRootZero = property("onRootZero").toBool();
@@ -1307,7 +1316,7 @@ void MainWindow::refreshCommandStates()
     UpdateToolButtons();
 }
 
-void MainWindow::showSiteReports()
+void Tmainfrm::showSiteReports()
 {
     const QString lpu = workingLpu();
     SettingsFile* ini = settingsOrNull();
@@ -1321,7 +1330,7 @@ void MainWindow::showSiteReports()
 
 // ---- commands ---------------------------------------------------------------------------------
 
-template <class F> void MainWindow::guarded(F&& work)
+template <class F> void Tmainfrm::guarded(F&& work)
 {
     try {
         work();
@@ -1333,7 +1342,7 @@ template <class F> void MainWindow::guarded(F&& work)
     }
 }
 
-void MainWindow::runCommand(const CommandDef& c)
+void Tmainfrm::runCommand(const CommandDef& c)
 {
     if (!commandAvailable(c))
         return;
@@ -1414,7 +1423,7 @@ void MainWindow::runCommand(const CommandDef& c)
     }
 }
 
-void MainWindow::AddbtnClick()
+void Tmainfrm::AddbtnClick()
 {
     if (!addAvailable())
         return;
@@ -1488,7 +1497,7 @@ void MainWindow::AddbtnClick()
     UpdateToolButtons();
 }
 
-void MainWindow::EditbtnClick()
+void Tmainfrm::EditbtnClick()
 {
     if (!editAvailable())
         return;
@@ -1555,7 +1564,7 @@ void MainWindow::EditbtnClick()
     UpdateToolButtons();
 }
 
-void MainWindow::delbtnClick()
+void Tmainfrm::delbtnClick()
 {
     if (m_caseSyncPending)
         syncCurrentCase();
@@ -1611,7 +1620,7 @@ void MainWindow::delbtnClick()
     UpdateToolButtons();
 }
 
-void MainWindow::searchbtnClick()
+void Tmainfrm::searchbtnClick()
 {
     if (!m_openers.selectionDialog)
         return;
@@ -1628,18 +1637,18 @@ void MainWindow::searchbtnClick()
     guarded([&] { m_openers.selectionDialog(); });
 }
 
-void MainWindow::openexcel1Click()
+void Tmainfrm::openexcel1Click()
 {
     const QString file = m_dialogs.chooseFile(QStringLiteral("Открыть"), state().ProgramDir, QString());
     if (!file.isEmpty())
         m_dialogs.openDocument(file);
 }
 
-void MainWindow::N6Click() { openHelpFile(m_dialogs, state().ProgramDir); }
+void Tmainfrm::N6Click() { openHelpFile(m_dialogs, state().ProgramDir); }
 
 // ---- shutdown -------------------------------------------------------------------------------------
 
-void MainWindow::cancelPendingEdits()
+void Tmainfrm::cancelPendingEdits()
 {
 #define TAVEN_CANCEL_EDIT(n)                                                                                           \
     if (m_dm.sets.n.isEditing()) {                                                                                     \
@@ -1652,7 +1661,7 @@ void MainWindow::cancelPendingEdits()
 #undef TAVEN_CANCEL_EDIT
 }
 
-bool MainWindow::shutdownAllowed()
+bool Tmainfrm::shutdownAllowed()
 {
     bool pending = QApplication::activeModalWidget() != nullptr;
 #define TAVEN_EDITING(n) pending = pending || m_dm.sets.n.isEditing();
@@ -1673,7 +1682,7 @@ bool MainWindow::shutdownAllowed()
     return true;
 }
 
-void MainWindow::closeEvent(QCloseEvent* event)
+void Tmainfrm::closeEvent(QCloseEvent* event)
 {
     if (m_connectionClosed) {
         event->accept();
@@ -1693,7 +1702,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void MainWindow::reportError(const std::exception& e)
+void Tmainfrm::reportError(const std::exception& e)
 {
     m_dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The main window: the account tree and the organisation tree on the left,
+// The main window (form "mainfrm"): the account tree and the organisation tree on the left,
 // the case list with its movements, the organisation's bank details, MES
 // tariffs, doctors and insurance order on the right, the menus and toolbar
 // of every command, and the status bars.
@@ -36,11 +36,11 @@ class PanelBar;
 class TDM;
 class UserDialogs;
 
-class MainWindow : public QMainWindow, public StartupWindow {
+class Tmainfrm : public QMainWindow, public StartupWindow {
     Q_OBJECT
 public:
-    MainWindow(TDM& dm, UserDialogs& dialogs, QWidget* parent = nullptr);
-    ~MainWindow() override;
+    Tmainfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent = nullptr);
+    ~Tmainfrm() override;
 
     // The forms of the other parts; call refreshCommandStates() after wiring.
     FormOpeners& openers() { return m_openers; }
@@ -212,6 +212,6 @@ private:
 
 // The program-wide instance (the form variable of the main window); null
 // before it is created and after it is gone.
-MainWindow* mainfrm();
+Tmainfrm* mainfrm();
 
 } // namespace taven
