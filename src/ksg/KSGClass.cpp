@@ -25,14 +25,6 @@ QVariantList texts(const QStringList& values)
     return out;
 }
 
-// Stored order puts a missing date first.
-bool before(const QDate& a, const QDate& b)
-{
-    if (!a.isValid() || !b.isValid())
-        return !a.isValid() && b.isValid();
-    return a < b;
-}
-
 } // namespace
 
 KSGClass::KSGClass(const KsgEnvironment& env, int indef, const QString& lpu, int sex, const QDate& date)
@@ -70,8 +62,8 @@ void KSGClass::LoadOperations()
     std::vector<KsgCaseMovement> movements = env_.cases->movements(lpu_, indef_);
     std::stable_sort(movements.begin(), movements.end(), [](const KsgCaseMovement& a, const KsgCaseMovement& b) {
         if (a.dateOut != b.dateOut)
-            return before(a.dateOut, b.dateOut);
-        return before(a.dateIn, b.dateIn);
+            return ksgDateBefore(a.dateOut, b.dateOut);
+        return ksgDateBefore(a.dateIn, b.dateIn);
     });
     QList<int> lists;
     for (const KsgCaseMovement& m : movements)
@@ -105,9 +97,7 @@ void KSGClass::LoadMainDiagnosis()
         const std::vector<KsgCaseMovement> movements = env_.cases->movements(lpu_, indef_);
         const KsgCaseMovement* last = nullptr;
         for (const KsgCaseMovement& m : movements) {
-            if (!last || before(last->dateOut, m.dateOut) ||
-                (last->dateOut == m.dateOut &&
-                 (before(last->dateIn, m.dateIn) || (last->dateIn == m.dateIn && last->mkb <= m.mkb))))
+            if (!last || ksgMainDiagnosisFrom(*last, m))
                 last = &m;
         }
         if (last)

@@ -29,14 +29,6 @@ QStringList numbers(int from, int to)
     return codes;
 }
 
-// Stored order puts a missing date first.
-bool earlier(const QDate& a, const QDate& b)
-{
-    if (!a.isValid() || !b.isValid())
-        return !a.isValid() && b.isValid();
-    return a < b;
-}
-
 } // namespace
 
 KsgKernelRules KSGClass072017::kernelRules(const char* table, const QDate& fixedDate, const QString& polytraumaCode,
@@ -166,9 +158,7 @@ void KSGClass072017::loadInputs()
     // admission, then the greatest code.
     const KsgCaseMovement* last = nullptr;
     for (const KsgCaseMovement* m : stay) {
-        if (!last || earlier(last->dateOut, m->dateOut) ||
-            (last->dateOut == m->dateOut &&
-             (earlier(last->dateIn, m->dateIn) || (last->dateIn == m->dateIn && last->mkb <= m->mkb))))
+        if (!last || ksgMainDiagnosisFrom(*last, *m))
             last = m;
     }
     mkb_ = last ? last->mkb : QString();

@@ -100,18 +100,11 @@ void KSGClass2015::LoadMainDiagnosis()
 {
     // The diagnosis of the latest discharge, then the latest admission, then
     // the greatest code; a missing date comes first.
-    auto before = [](const QDate& a, const QDate& b) {
-        if (!a.isValid() || !b.isValid())
-            return !a.isValid() && b.isValid();
-        return a < b;
-    };
     mkb_.clear();
     try {
         const KsgCaseMovement* last = nullptr;
         for (const KsgCaseMovement& m : stay()) {
-            if (!last || before(last->dateOut, m.dateOut) ||
-                (last->dateOut == m.dateOut &&
-                 (before(last->dateIn, m.dateIn) || (last->dateIn == m.dateIn && last->mkb <= m.mkb))))
+            if (!last || ksgMainDiagnosisFrom(*last, m))
                 last = &m;
         }
         if (last)

@@ -27,6 +27,20 @@ KsgMovement KsgMovement::fromRecord(const QSqlRecord& record)
     return m;
 }
 
+bool ksgDateBefore(const QDate& a, const QDate& b)
+{
+    if (!a.isValid() || !b.isValid())
+        return !a.isValid() && b.isValid();
+    return a < b;
+}
+
+bool ksgMainDiagnosisFrom(const KsgCaseMovement& last, const KsgCaseMovement& m)
+{
+    return ksgDateBefore(last.dateOut, m.dateOut) ||
+           (last.dateOut == m.dateOut &&
+            (ksgDateBefore(last.dateIn, m.dateIn) || (last.dateIn == m.dateIn && last.mkb <= m.mkb)));
+}
+
 int ksgListKey(const QVariant& key)
 {
     if (key.isNull() || key.toString().trimmed().isEmpty())

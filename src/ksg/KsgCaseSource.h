@@ -41,6 +41,14 @@ struct KsgCaseMovement {
 // A list key of a movement: a null or empty key counts as 0.
 int ksgListKey(const QVariant& key);
 
+// a before b in stored order, where a missing date comes first.
+bool ksgDateBefore(const QDate& a, const QDate& b);
+
+// Whether m takes the main diagnosis over from last: the latest discharge,
+// then the latest admission, then the greatest code (ties go to m); a missing
+// date comes first.
+bool ksgMainDiagnosisFrom(const KsgCaseMovement& last, const KsgCaseMovement& m);
+
 class KsgCaseSource {
 public:
     virtual ~KsgCaseSource() = default;
