@@ -570,12 +570,14 @@ void Tmainfrm::saveLayoutSettings()
         ini->write(kv::MainFormPmgridH, m_pacmovGrid->property("layoutHeight").toInt());
         ini->write(kv::MainFormPcontrolW, qMax(10, m_pageControl->property("layoutWidth").toInt()));
         ini->write(kv::MainFormPokazH, m_pokazGrid->property("layoutHeight").toInt());
+        // the frame's position (what move() takes) and the client's size
         const QString s = QString::fromLatin1(PlacementSection);
-        const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-        ini->writeInt(s, QStringLiteral("Left"), g.x());
-        ini->writeInt(s, QStringLiteral("Top"), g.y());
-        ini->writeInt(s, QStringLiteral("Width"), g.width());
-        ini->writeInt(s, QStringLiteral("Height"), g.height());
+        if (!isMaximized() && !isMinimized()) {
+            ini->writeInt(s, QStringLiteral("Left"), pos().x());
+            ini->writeInt(s, QStringLiteral("Top"), pos().y());
+            ini->writeInt(s, QStringLiteral("Width"), width());
+            ini->writeInt(s, QStringLiteral("Height"), height());
+        }
         ini->writeBool(s, QStringLiteral("Maximized"), isMaximized());
         for (DataGrid* grid : {m_pacientGrid, m_pacmovGrid, m_rekvizGrid, m_pokazGrid, m_pokaz2Grid, m_profGrid})
             grid->saveColumnWidths();
