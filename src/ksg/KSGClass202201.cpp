@@ -6,15 +6,6 @@
 
 namespace taven {
 
-namespace {
-
-QSet<QString> setOf(const QStringList& codes)
-{
-    return QSet<QString>(codes.begin(), codes.end());
-}
-
-} // namespace
-
 KsgKernelRules KSGClass202201::rules202201()
 {
     KsgKernelRules r = KSGClass202204::rules202204();
@@ -25,6 +16,7 @@ KsgKernelRules KSGClass202201::rules202201()
     r.youngAdults = false;
     r.youngAdultRuleAfter = QDate();
     using ksg::codeRun;
+    using ksg::setOf;
     r.surgicalFirst = setOf(codeRun(QStringLiteral("st37."), 1, 7) + codeRun(QStringLiteral("st37."), 11, 23) +
                             codeRun(QStringLiteral("st36."), 13, 16));
     r.schemeOverride = setOf(codeRun(QStringLiteral("st37."), 1, 23) + codeRun(QStringLiteral("st36."), 13, 16));

@@ -55,6 +55,11 @@ int secondDigit(const QString& mkb);
 // "prefix001" .. "prefixNNN" with three-digit numbers.
 QStringList codeRun(const QString& prefix, int from, int to);
 
+inline QSet<QString> setOf(const QStringList& codes)
+{
+    return QSet<QString>(codes.begin(), codes.end());
+}
+
 // Diagnoses for which a patient of 18 to 21 years with the service
 // "A25.30.014" is grouped as a child; whole codes only.
 bool isYoungAdultOncologyDiagnosis(const QString& mkb);

@@ -14,11 +14,6 @@ namespace {
 
 const QString kNone = QStringLiteral("0");
 
-QSet<QString> setOf(const QStringList& codes)
-{
-    return QSet<QString>(codes.begin(), codes.end());
-}
-
 } // namespace
 
 KsgKernelRules ksgRulesOf2019To2021()

@@ -19,11 +19,6 @@ namespace {
 
 const QString kNone = QStringLiteral("0");
 
-QSet<QString> setOf(const QStringList& codes)
-{
-    return QSet<QString>(codes.begin(), codes.end());
-}
-
 int distinctKsgCount(const KsgGroupingTable& t, const std::vector<int>& rows)
 {
     QSet<QString> codes;

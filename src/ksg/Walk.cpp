@@ -23,11 +23,7 @@ const QString kNotBeds = QStringLiteral("90"); // profile 90 takes no part in gr
 
 using P = KsgPeriod;
 using ksg::codeRun;
-
-QSet<QString> setOf(const QStringList& codes)
-{
-    return QSet<QString>(codes.begin(), codes.end());
-}
+using ksg::setOf;
 
 bool isWholeStay(P p)
 {

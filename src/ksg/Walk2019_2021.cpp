@@ -12,11 +12,6 @@ namespace {
 
 const QString kDrugKsg = QStringLiteral("st36.003");
 
-QSet<QString> setOf(const QStringList& codes)
-{
-    return QSet<QString>(codes.begin(), codes.end());
-}
-
 // A list key as a bound value: a key that could not be read is a null.
 QVariant keyValue(const QVariant& key)
 {
@@ -29,7 +24,7 @@ QVariant keyValue(const QVariant& key)
 
 const QSet<QString>& rehabilitationKsgs2019()
 {
-    static const QSet<QString> codes = setOf(ksg::codeRun(QStringLiteral("st37."), 1, 7) +
+    static const QSet<QString> codes = ksg::setOf(ksg::codeRun(QStringLiteral("st37."), 1, 7) +
                                              ksg::codeRun(QStringLiteral("st37."), 11, 23) +
                                              QStringList{QStringLiteral("st36.016")});
     return codes;
