@@ -164,7 +164,8 @@ QString KSGClass::KeepBetterKsg(const QString& ksg)
 QString KSGClass::CheckExtraMkb(const QString& operation, const QString& ksg, bool strict)
 {
     try {
-        if (count(QStringLiteral("select count(*) from spr_ksg_extra_mkb where oper = ?"), {textValue(operation)}) == 0) {
+        if (count(QStringLiteral("select count(*) from spr_ksg_extra_mkb where oper = ?"),
+                  {textValue(operation)}) == 0) {
             if (strict)
                 return kNone;
             KeepBetterKsg(ksg);
@@ -219,7 +220,8 @@ QString KSGClass::CheckExclusOther(const QString& operation, const QString& ksg)
 {
     try {
         QSqlQuery own =
-            runRuleQuery(env_.db, QStringLiteral("select ksg from spr_ksg_exclus_other_ksg where oper = ? and esort = 0"),
+            runRuleQuery(env_.db,
+                         QStringLiteral("select ksg from spr_ksg_exclus_other_ksg where oper = ? and esort = 0"),
                      {textValue(operation)});
         if (!own.next()) {
             KeepBetterKsg(ksg);

@@ -305,7 +305,8 @@ QString KSGClass072017::GroupByDiagnosis(int a, int d)
 
     QString r;
     const std::vector<int> strict = byAge(
-        t, selectRows(t, own, [&](const Rule& rule) { return rule.blank(F::NomkId) && strictAgeMatches(rule.age, a); }));
+        t, selectRows(t, own,
+                      [&](const Rule& rule) { return rule.blank(F::NomkId) && strictAgeMatches(rule.age, a); }));
     if (!strict.empty())
         return t.at(strict[0]).ksg;
 
@@ -342,7 +343,8 @@ QString KSGClass072017::GroupByDiagnosis(int a, int d)
         return best;
 
     const std::vector<int> last =
-        selectRows(t, own, [&](const Rule& rule) { return noScheme(rule) && rule.blank(F::NomkId) && zeroClasses(rule); });
+        selectRows(t, own,
+                   [&](const Rule& rule) { return noScheme(rule) && rule.blank(F::NomkId) && zeroClasses(rule); });
     if (last.size() == 1)
         return t.at(last[0]).ksg;
     return last.empty() ? kNone : r;

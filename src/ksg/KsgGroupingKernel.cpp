@@ -716,7 +716,8 @@ QString KsgGroupingKernel::GroupByFractions(const QDate& date)
         if (found.empty())
             found = selectRows(t, rows, [&](const Rule& r) { return r.is(F::Frakcii, band) && r.blank(F::Sh); });
         if (found.empty())
-            found = selectRows(t, rows, [&](const Rule& r) { return r.is(F::Ksg, QStringLiteral("st19.041")) && r.blank(F::Sh); });
+            found = selectRows(
+                t, rows, [&](const Rule& r) { return r.is(F::Ksg, QStringLiteral("st19.041")) && r.blank(F::Sh); });
         if (found.size() != 1)
             continue;
         const QString& ksg = t.at(found[0]).ksg;
