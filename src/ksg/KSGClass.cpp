@@ -222,7 +222,7 @@ QString KSGClass::CheckExclusOther(const QString& operation, const QString& ksg)
         QSqlQuery own =
             runRuleQuery(env_.db,
                          QStringLiteral("select ksg from spr_ksg_exclus_other_ksg where oper = ? and esort = 0"),
-                     {textValue(operation)});
+                         {textValue(operation)});
         if (!own.next()) {
             KeepBetterKsg(ksg);
             return resultCode_;
