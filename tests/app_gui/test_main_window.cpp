@@ -154,11 +154,12 @@ TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndT
 TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
 {
     start();
-    for (const char* item : {"KDcount", "N11", "sprlpu", "SelectLPU", "Parambtn", "stat", "xml1", "N93", "N9"}) {
+    for (const char* item : {"KDcount", "N11", "SelectLPU", "Parambtn", "stat", "xml1", "N93", "N9"}) {
         ASSERT_NE(act(item), nullptr) << item;
         EXPECT_FALSE(act(item)->isEnabled()) << item;
     }
-    for (const char* item : {"BankRekviz", "Pac", "N21", "Exitprogram", "N6", "openexcel1", "filterbtn"})
+    // The reference-book form is wired at start.
+    for (const char* item : {"BankRekviz", "Pac", "N21", "Exitprogram", "N6", "openexcel1", "filterbtn", "sprlpu"})
         EXPECT_TRUE(act(item)->isEnabled()) << item;
 
     ProgramState& st = state();

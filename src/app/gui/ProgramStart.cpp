@@ -106,6 +106,7 @@ StartOutcome Program::start(const StartOptions& options)
     m_window = std::make_unique<Tmainfrm>(*m_dm, dialogs);
     m_window->setWindowTitle(mainWindowCaption());
     wireForms(*m_window, *m_dm, dialogs);
+    m_window->refreshCommandStates();
 
     DataModuleStartup startup(*m_dm, ini, st.ProgramDir);
     startup.window = m_window.get();
