@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndT
     }
     EXPECT_GT(count, 120);
 
-    // a few rows of the table as the specification of the window gives them
+    // a few rows of the table as the window is meant to have them
     struct Row {
         const char* item;
         const char* caption;
