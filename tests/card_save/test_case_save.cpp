@@ -5,6 +5,7 @@
 #include "../card_routines/CaseFixture.h"
 
 #include "card/CaseSave.h"
+#include "ksg/KsgTables.h"
 
 #include <QSqlQuery>
 
@@ -358,3 +359,20 @@ TEST_F(CardSaveDb, DeletingAPatronymicKeepsTheCardsPendingWork)
 }
 
 }  // namespace
+
+TEST_F(CardSaveDb, OkGroupsTheCaseByTheDischargeOfItsLastMovement)
+{
+    // A 2024 rule for the movements' diagnosis and the KSG's coefficient.
+    db_->exec(QStringLiteral("insert into %1 (ksg, mkb) values ('st12.010', 'J18.9')").arg(l(ksg_tables::Grouping202401)));
+    db_->exec("insert into spr_ksg (ksg, kf, ksg_group, date_begin, date_end) values ('st12.010', 1.2, 1, ?, ?)",
+              {d(1, 1, 2024), d(31, 12, 2024)});
+    openCard(0);
+    fillHeader(1, "102", "101");
+    const int indef = dm->sets.qPacient.value(l("INDEF")).toInt();
+    addMovement("12", d(1, 3, 2024), d(8, 3, 2024), "1234567");
+
+    ASSERT_TRUE(card->save().saved) << dialogs.texts().join(l(" | ")).toStdString();
+    db_->connection().rollbackRestart();
+    EXPECT_EQ(caseValue(indef, "KSG").toString(), l("st12.010"));
+    EXPECT_EQ(caseValue(indef, "KSG2").toString(), l("0"));
+}
