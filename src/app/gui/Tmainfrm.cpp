@@ -723,34 +723,26 @@ void Tmainfrm::showAccountTree(const AccountTreeRoots& roots)
     }
 }
 
-void Tmainfrm::FillAccountTree()
-{
-    selectRootZero();
-    clearAccountNodes();
-    AccountTreeRoots roots = emptyAccountTree();
-    const int order = settingsOrNull() ? settingsIni().read(kv::ConstansOrdertree) : 0;
-    try {
-        taven::fillAccountTree(m_dm.database(), workingLpu(), order, roots);
-    } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-    }
-    showAccountTree(roots);
-    m_accountTreeByYear = false;
-}
+void Tmainfrm::FillAccountTree() { buildAccountTree(false); }
 
-void Tmainfrm::FillAccountTreeByYear()
+void Tmainfrm::FillAccountTreeByYear() { buildAccountTree(true); }
+
+void Tmainfrm::buildAccountTree(bool byYear)
 {
     selectRootZero();
     clearAccountNodes();
     AccountTreeRoots roots = emptyAccountTree();
     const int order = settingsOrNull() ? settingsIni().read(kv::ConstansOrdertree) : 0;
     try {
-        taven::fillAccountTreeByYear(m_dm.database(), workingLpu(), order, roots);
+        if (byYear)
+            taven::fillAccountTreeByYear(m_dm.database(), workingLpu(), order, roots);
+        else
+            taven::fillAccountTree(m_dm.database(), workingLpu(), order, roots);
     } catch (const DataError& e) {
         m_dialogs.message(e.text(), MessageKind::Error);
     }
     showAccountTree(roots);
-    m_accountTreeByYear = true;
+    m_accountTreeByYear = byYear;
 }
 
 void Tmainfrm::rebuildAccountTree()

@@ -127,6 +127,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Both account trees: flat or by year.
+    void buildAccountTree(bool byYear);
     void buildLayout();
     void buildCommands();
     QMenu* menuOfPath(const QString& path);
