@@ -221,7 +221,7 @@ constexpr FieldDef kPredst[] = {I("ID", R, "Код"), T("NAMEPRED", 32, 0, "На
 constexpr FieldDef kVidpom[] = {I("ID_VIDPOM", R), T("VIDPOM_NAME", 100), D("DATE_BEG"), D("DATE_END")};
 constexpr FieldDef kAreaReal[] = {T("COD2", 5)};
 constexpr FieldDef kNewProfil[] = {I("ID"), T("PROFIL", 254)};
-constexpr FieldDef kSpec[] = {I("code"), T("spec", 200)};
+constexpr FieldDef kSpecialty[] = {I("code"), T("specialty", 200)};
 
 // ---- the catalogue ------------------------------------------------------
 
@@ -377,7 +377,7 @@ const DatasetDef kDatasets[] = {
           kAreaReal),
     query("Q_SPR_NEW_PROFIL", "select ID_PROFMP as ID, PROFMP_NAME as PROFIL from V002_PROFMP", kNewProfil,
           "DS_new_profil"),
-    query("Q_SPR_SPEC", "select distinct COD_SPEC as code, SPEC_NAME as spec from V021_SPEC", kSpec, "DS_SPEC"),
+    query("Q_SPR_SPEC", "select distinct COD_SPEC as code, SPEC_NAME as specialty from V021_SPEC", kSpecialty, "DS_SPEC"),
     query("rezobr", "select * from SPR_V009_REZOBR where FILTER_OTKAZ = 0", {}, "DS_rezobr"),
     query("ishod", "select * from SPR_V012_ISHOD where FILTER_OTKAZ = 0", {}, "DS_ishod"),
 
