@@ -2,10 +2,10 @@
 
 #include "card/gui/CaseCard.h"
 #include "card/gui/LpuSelFrm.h"
+#include "card/gui/MovementGrid.h"
 #include "card/CardRules.h"
 #include "data/gui/Spravfrm.h"
 #include "data/DM.h"
-#include "data/gui/DatasetModel.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
@@ -253,19 +253,10 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     auto* movements = new QGroupBox(u("движение пациента"), this);
     auto* mv = new QVBoxLayout(movements);
     mv->setContentsMargins(2, 2, 2, 2);
-    m_grid = new QTableView(movements);
-    m_grid->setObjectName(l("pmgrid"));
-    m_gridModel = new DatasetModel(&s.qpacmov, m_grid);
-    m_grid->setModel(m_gridModel);
-    m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    m_grid->verticalHeader()->hide();
-    m_grid->installEventFilter(this);
+    m_grid = new MovementGrid(dm, dialogs, movements);
+    m_grid->setSaveHandler([this] { okbtnClick(); });
     mv->addWidget(m_grid);
     top->addWidget(movements, 1);
-    connect(m_gridModel, &DatasetModel::entryRefused, this, [this](const QString& text) {
-        if (!text.isEmpty())
-            m_dialogs.message(text, MessageKind::Warning);
-    });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -4,6 +4,7 @@
 // CaseCardData; this form only moves values and focus.
 
 #include "card/CaseSave.h"
+#include "card/gui/MovementGrid.h"
 
 #include <QDialog>
 #include <QHash>
@@ -24,7 +25,6 @@ class QTableView;
 
 namespace taven {
 
-class DatasetModel;
 
 class Tnewmapfrm : public QDialog {
     Q_OBJECT
@@ -41,7 +41,7 @@ public:
     // Controls by their names, for the tests.
     QWidget* control(const QString& name) const { return m_controls.value(name); }
     QGroupBox* inoPanel() const { return m_panel4; }
-    QTableView* movementGrid() const { return m_grid; }
+    MovementGrid* movementGrid() const { return m_grid; }
 
     void okbtnClick();
     void cancelbtnClick();
@@ -115,8 +115,7 @@ private:
     QGridLayout* m_grid_layout = nullptr;
     QGroupBox* m_panel4 = nullptr;
     QGridLayout* m_inoLayout = nullptr;
-    QTableView* m_grid = nullptr;
-    DatasetModel* m_gridModel = nullptr;
+    MovementGrid* m_grid = nullptr;
     QLineEdit* m_address = nullptr;
     QLineEdit* m_documents = nullptr;
     QLineEdit* m_secondKsg = nullptr;

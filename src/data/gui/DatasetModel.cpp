@@ -25,11 +25,25 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent) : QAbstractTableMo
     connect(dataset, &Dataset::currentChanged, this, &DatasetModel::currentRowChanged);
 }
 
+void DatasetModel::setColumns(const QStringList& fields)
+{
+    beginResetModel();
+    m_fixedColumns = fields;
+    rebuildColumns();
+    endResetModel();
+}
+
 void DatasetModel::rebuildColumns()
 {
     m_columns.clear();
     if (!m_dataset)
         return;
+    if (!m_fixedColumns.isEmpty()) {
+        for (const QString& name : std::as_const(m_fixedColumns))
+            if (const int i = m_dataset->fieldIndex(name); i >= 0)
+                m_columns << i;
+        return;
+    }
     for (int i = 0; i < m_dataset->fieldCount(); ++i)
         if (m_dataset->fieldDef(i).visible)
             m_columns << i;

@@ -17,6 +17,8 @@ public:
 
     Dataset* dataset() const { return m_dataset; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // Shows these fields, in this order, instead of every visible one.
+    void setColumns(const QStringList& fields);
 
     // Field index of a grid column and back (-1 when none).
     int fieldOfColumn(int column) const;
@@ -45,6 +47,7 @@ private:
 
     QPointer<Dataset> m_dataset;
     QVector<int> m_columns;  // field index per column
+    QStringList m_fixedColumns;
     bool m_readOnly = false;
 };
 

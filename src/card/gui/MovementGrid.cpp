@@ -1,0 +1,525 @@
+#include "card/gui/MovementGrid.h"
+
+#include "card/gui/OperListPage.h"
+#include "data/DM.h"
+#include "data/DataError.h"
+#include "data/gui/Spravfrm.h"
+#include "platform/ProgramState.h"
+#include "platform/SettingsIni.h"
+#include "platform/UserDialogs.h"
+#include "platform/Utility.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace taven {
+
+namespace {
+
+QString l(const char* s) { return QString::fromLatin1(s); }
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+struct Column {
+    const char* field;
+    const char* title;  // null: the field's own label
+};
+
+// The grid's columns in their order. KOD_SPEC, PERV and NOMK_ID belong to
+// the movement but are never shown.
+constexpr Column kColumns[] = {
+    {"PROF", "Проф."},
+    {"profname", "Наименование"},
+    {"MESL", "МЭС"},
+    {"DATE_IN", "Начало леч."},
+    {"DATE_OUT", "Оконч. леч."},
+    {"MKB", "МКБ"},
+    {"KDFACT", "К/д"},
+    {"UKMP", "УКМП"},
+    {"DR_CODE", "Код вр."},
+    {"PROFIL", "Профиль МП"},
+    {"PRVS", "Специальность"},
+    {"OPER", "Опер."},
+    {"OPERLISTSTR", "Список кодов операций"},
+    {"MKBLISTSTR", "Список МКБ"},
+    {"SH", "Критерий"},
+    {"VID_HMP", "вид ВМП"},
+    {"METOD_HMP", "метод ВМП"},
+    {"otdelenie", "Подразделение"},
+    {"ONKSLSTRING", "ОНКО/лек."},
+    {"C_ZAB", "Характер о/заб. "},
+    {"HGR", nullptr},
+    {"IDMODP", nullptr},
+};
+
+bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+bool readOnlyField(const QString& f)
+{
+    for (const char* name : {"profname", "KDFACT", "OPERLISTSTR", "MKBLISTSTR", "ONKSLSTRING"})
+        if (same(f, name))
+            return true;
+    return false;
+}
+
+int deleteSetting()
+{
+    try {
+        return settingsIni().read(kv::ConstansDel);
+    } catch (const std::exception&) {
+        return kv::ConstansDel.def;
+    }
+}
+
+}  // namespace
+
+// ---- model ------------------------------------------------------------------------------
+
+MovementGridModel::MovementGridModel(Dataset* pacmov, QObject* parent) : DatasetModel(pacmov, parent)
+{
+    setColumns(fields());
+}
+
+const QStringList& MovementGridModel::fields()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const Column& c : kColumns)
+            n << l(c.field);
+        return n;
+    }();
+    return names;
+}
+
+bool MovementGridModel::hasButton(const QString& field)
+{
+    return same(field, "OPERLISTSTR") || same(field, "MKBLISTSTR") || same(field, "ONKSLSTRING");
+}
+
+QString MovementGridModel::fieldName(int column) const
+{
+    const int f = fieldOfColumn(column);
+    return f >= 0 && dataset() ? dataset()->fieldDef(f).name : QString();
+}
+
+QVariant MovementGridModel::data(const QModelIndex& index, int role) const
+{
+    if (same(fieldName(index.column()), "OPER")) {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return QVariant();
+        if (role == Qt::CheckStateRole) {
+            const QString v = DatasetModel::data(index, Qt::DisplayRole).toString().trimmed();
+            return v == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
+        }
+    }
+    return DatasetModel::data(index, role);
+}
+
+QVariant MovementGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        const QString f = fieldName(section);
+        for (const Column& c : kColumns)
+            if (c.title && same(f, c.field))
+                return u(c.title);
+    }
+    return DatasetModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags MovementGridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = DatasetModel::flags(index);
+    const QString field = fieldName(index.column());
+    if (same(field, "OPER")) {
+        const bool writable = f.testFlag(Qt::ItemIsEditable);
+        f &= ~Qt::ItemIsEditable;
+        if (writable)
+            f |= Qt::ItemIsUserCheckable;
+    } else if (readOnlyField(field)) {
+        f &= ~Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool MovementGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole)
+        return DatasetModel::setData(index, value, role);
+    if (!same(fieldName(index.column()), "OPER") || !(flags(index) & Qt::ItemIsUserCheckable))
+        return false;
+    const bool on = value.toInt() == Qt::Checked;
+    Dataset* ds = dataset();
+    try {
+        if (ds->recNo() != index.row())
+            ds->moveTo(index.row());
+        ds->edit();
+        ds->setValue(l("OPER"), on ? 1 : 0);
+        return true;
+    } catch (const SilentAbort&) {
+        return false;
+    } catch (const DataError& e) {
+        emit entryRefused(e.text());
+        return false;
+    }
+}
+
+// ---- delegate ---------------------------------------------------------------------------
+
+MovementGridDelegate::MovementGridDelegate(MovementGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+QRect MovementGridDelegate::buttonRect(const QRect& cell)
+{
+    const int w = qMin(cell.height() + 2, cell.width());
+    return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+}
+
+void MovementGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const MovementGridModel*>(index.model());
+    if (!model || !MovementGridModel::hasButton(model->fieldName(index.column()))) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem text = option;
+    const QRect button = buttonRect(option.rect);
+    text.rect.setRight(button.left() - 1);
+    QStyledItemDelegate::paint(painter, text, index);
+    QStyleOptionButton b;
+    b.rect = button;
+    b.text = QStringLiteral("…");
+    b.state = QStyle::State_Enabled | QStyle::State_Raised;
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_PushButton, &b, painter, option.widget);
+}
+
+bool MovementGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index)
+{
+    const auto* grid = qobject_cast<const MovementGridModel*>(model);
+    if (grid && event->type() == QEvent::MouseButtonRelease) {
+        const QString field = grid->fieldName(index.column());
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (MovementGridModel::hasButton(field) && mouse->button() == Qt::LeftButton &&
+            buttonRect(option.rect).contains(mouse->position().toPoint())) {
+            m_grid->openColumnButton(field);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+void MovementGridDelegate::finishEditor(QWidget* editor)
+{
+    emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool MovementGridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    // the grid's keys work while a cell is being typed in, as in the grid itself
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::KeyPress && m_grid->gridKey(static_cast<QKeyEvent*>(event), editor))
+        return true;
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// ---- grid -------------------------------------------------------------------------------
+
+MovementGrid::MovementGrid(TDM& dm, UserDialogs& dialogs, QWidget* parent)
+    : QTableView(parent),
+      m_dm(dm),
+      m_dialogs(dialogs),
+      m_pacmov(dm.sets.qpacmov),
+      m_movements(dm, dm.sets.qpacmov, dialogs)
+{
+    setObjectName(l("pmgrid"));
+    m_model = new MovementGridModel(&m_pacmov, this);
+    setModel(m_model);
+    m_delegate = new MovementGridDelegate(this);
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setDefaultSectionSize(70);
+    const struct {
+        const char* field;
+        int width;
+    } widths[] = {{"PROF", 40},         {"profname", 170}, {"MESL", 70},        {"DATE_IN", 80},
+                  {"DATE_OUT", 80},     {"MKB", 60},       {"KDFACT", 40},      {"UKMP", 45},
+                  {"DR_CODE", 55},      {"OPER", 45},      {"OPERLISTSTR", 150}, {"MKBLISTSTR", 110},
+                  {"ONKSLSTRING", 85}};
+    for (const auto& w : widths)
+        if (const int c = m_model->columnOfField(l(w.field)); c >= 0)
+            setColumnWidth(c, w.width);
+
+    connect(m_model, &DatasetModel::entryRefused, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            m_dialogs.message(text, MessageKind::Warning);
+    });
+    connect(m_model, &DatasetModel::currentRowChanged, this, &MovementGrid::followDataset);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followDataset(m_pacmov.recNo()); });
+
+    m_menu = new QMenu(this);
+    QAction* add = m_menu->addAction(u("Добавить запись"));
+    add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    add->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(add, &QAction::triggered, this, &MovementGrid::addRecord);
+    QAction* del = m_menu->addAction(u("Удалить запись"));
+    del->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(del, &QAction::triggered, this, &MovementGrid::deleteRecord);
+    addAction(add);
+    addAction(del);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_menu->exec(viewport()->mapToGlobal(at)); });
+
+    m_openPicker = [this](int mode) { return runPicker(mode); };
+    m_openList = [this](MovementListsPage::Kind kind) { runListPage(kind); };
+    followDataset(m_pacmov.recNo());
+}
+
+MovementGrid::~MovementGrid() = default;
+
+QString MovementGrid::currentField() const { return m_model->fieldName(currentIndex().column()); }
+
+bool MovementGrid::setCurrentField(const QString& field)
+{
+    const int column = m_model->columnOfField(field);
+    const int row = m_pacmov.isActive() ? m_pacmov.recNo() : -1;
+    if (column < 0 || row < 0)
+        return false;
+    setCurrentIndex(m_model->index(row, column));
+    return true;
+}
+
+bool MovementGrid::newRowPending() const
+{
+    return m_pacmov.isActive() && m_pacmov.state() == DatasetState::Insert;
+}
+
+void MovementGrid::followDataset(int row)
+{
+    if (m_syncing || !m_pacmov.isActive() || row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex now = currentIndex();
+    if (now.isValid() && now.row() == row)
+        return;
+    m_syncing = true;
+    setCurrentIndex(m_model->index(row, now.isValid() ? now.column() : 0));
+    m_syncing = false;
+}
+
+void MovementGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !current.isValid() || (previous.isValid() && previous.row() == current.row()))
+        return;
+    // leaving a row posts it; a refused post keeps the grid on that row
+    m_syncing = true;
+    m_model->setCurrentRow(current.row());
+    const int row = m_pacmov.recNo();
+    if (row >= 0 && row != current.row())
+        setCurrentIndex(m_model->index(row, current.column()));
+    m_syncing = false;
+}
+
+void MovementGrid::focusInEvent(QFocusEvent* event)
+{
+    SwitchKeyboardLayout(l("En"));
+    QTableView::focusInEvent(event);
+}
+
+void MovementGrid::addRecord()
+{
+    if (state() == QAbstractItemView::EditingState)
+        if (QWidget* editor = indexWidget(currentIndex()); editor)
+            m_delegate->finishEditor(editor);
+    if (!m_pacmov.isActive())
+        return;
+    if (m_movements.addMovement()) {
+        followDataset(m_pacmov.recNo());
+        setCurrentField(l("PROF"));
+    }
+}
+
+void MovementGrid::deleteRecord()
+{
+    if (!m_pacmov.isActive())
+        return;
+    m_movements.deleteMovement();
+    followDataset(m_pacmov.recNo());
+}
+
+void MovementGrid::pickForCurrentColumn()
+{
+    const QString field = currentField();
+    const std::optional<int> mode = cardlists::pickerMode(field);
+    if (!mode || !m_pacmov.isActive() || (m_pacmov.isEmpty() && !newRowPending()))
+        return;
+    MovementPick pick;
+    {
+        ActionCodeScope keep(*mode);
+        pick = m_openPicker(*mode);
+    }
+    try {
+        m_movements.applyPick(field, pick.code.trimmed(), pick.vmpGroup, pick.vmpModel);
+    } catch (const SilentAbort&) {
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    }
+}
+
+MovementPick MovementGrid::runPicker(int mode)
+{
+    MovementPick pick;
+    SwitchKeyboardLayout(l("En"));
+    try {
+        Tspravfrm form(m_dm, m_dialogs, window());
+        form.exec();
+        ProgramState& s = taven::state();
+        pick.code = s.PickedCode;
+        if (mode == *cardlists::pickerMode(l("METOD_HMP")) && !pick.code.trimmed().isEmpty()) {
+            // the picker's row, read before the form goes
+            pick.vmpGroup = s.PickedVmpGroup.isEmpty() ? form.book().rowVmpGroup() : s.PickedVmpGroup;
+            pick.vmpModel = s.PickedVmpModel.isEmpty() ? form.book().rowVmpModel() : s.PickedVmpModel;
+        }
+    } catch (const SilentAbort&) {
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    } catch (const std::exception& e) {
+        m_dialogs.message(QString::fromLocal8Bit(e.what()), MessageKind::Error);
+    }
+    return pick;
+}
+
+void MovementGrid::openColumnButton(const QString& field)
+{
+    if (!m_pacmov.isActive() || (m_pacmov.isEmpty() && !newRowPending()))
+        return;
+    if (same(field, "ONKSLSTRING")) {
+        if (m_openOncology)
+            m_openOncology();
+    } else if (same(field, "OPERLISTSTR") || same(field, "MKBLISTSTR")) {
+        const bool operations = same(field, "OPERLISTSTR");
+        ActionCodeScope keep(operations ? 2100 : 2101);
+        m_openList(operations ? MovementListsPage::Kind::Operations : MovementListsPage::Kind::Diagnoses);
+    } else {
+        return;
+    }
+    refreshListTexts();
+}
+
+void MovementGrid::refreshListTexts()
+{
+    try {
+        if (m_pacmov.isEditing()) {
+            // setting a stored field recomputes the calculated ones of the row
+            const QVariant key = m_pacmov.value(l("MKB_LIST_ID"));
+            m_pacmov.setValue(l("MKB_LIST_ID"), key);
+        } else if (!m_pacmov.isEmpty()) {
+            m_pacmov.refresh();
+        }
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    }
+    viewport()->update();
+}
+
+void MovementGrid::runListPage(MovementListsPage::Kind kind)
+{
+    QDialog dialog(window());
+    dialog.setWindowTitle(kind == MovementListsPage::Kind::Operations ? u("Список кодов операций")
+                                                                      : u("Список МКБ"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* page = new OperListPage(m_dm, m_pacmov, m_dialogs, kind, &dialog);
+    page->setDiagnosisPicker([this] { return runPicker(*cardlists::pickerMode(l("MKB"))).code.trimmed(); });
+    layout->addWidget(page);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(560, 320);
+    dialog.exec();
+}
+
+bool MovementGrid::gridKey(QKeyEvent* key, QWidget* editor)
+{
+    const int k = key->key();
+    const QString field = currentField();
+    // an open cell editor is written first, as leaving the cell would
+    auto finishEditing = [this, editor] {
+        if (editor)
+            m_delegate->finishEditor(editor);
+    };
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    switch (k) {
+    case Qt::Key_F8:
+        finishEditing();
+        if (m_save)
+            m_save();
+        return true;
+    case Qt::Key_Tab:
+        if (same(field, "OPER") && newRowPending()) {
+            finishEditing();
+            addRecord();
+            return true;
+        }
+        return false;
+    case Qt::Key_Down:
+        if (newRowPending()) {
+            finishEditing();
+            addRecord();
+            return true;
+        }
+        return false;
+    case Qt::Key_Insert:
+        finishEditing();
+        addRecord();
+        return true;
+    case Qt::Key_Delete:
+        // in an open editor Delete removes characters
+        if (editor || !cardlists::deleteKeyDeletesMovement(deleteSetting()))
+            return false;
+        deleteRecord();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        finishEditing();
+        const QString next = cardlists::nextEnterField(field);
+        if (next.compare(field, Qt::CaseInsensitive) != 0)
+            setCurrentField(next);
+        return true;
+    }
+    case Qt::Key_F1:
+        finishEditing();
+        pickForCurrentColumn();
+        return true;
+    case Qt::Key_F2:
+        if (MovementGridModel::hasButton(field)) {
+            finishEditing();
+            openColumnButton(field);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void MovementGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (gridKey(event))
+        return;
+    QTableView::keyPressEvent(event);
+}
+
+}  // namespace taven

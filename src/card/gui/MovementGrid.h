@@ -1,0 +1,133 @@
+#pragma once
+// The movement grid of the case card: the case's movements (qpacmov) in the
+// card's columns, its keys (add, delete, walk along a row, pick a code for
+// the focused column), its pop-up menu and the buttons of the list columns.
+// Adding, deleting and writing a pick are MovementList's; the grid only
+// moves keys, focus and dialogs.
+
+#include "card/CardLists.h"
+#include "data/gui/DatasetModel.h"
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+
+class QMenu;
+
+namespace taven {
+
+// The movement columns: fixed titles, the read-only ones, the check box of
+// OPER, and the calculated list texts.
+class MovementGridModel : public DatasetModel {
+    Q_OBJECT
+public:
+    explicit MovementGridModel(Dataset* pacmov, QObject* parent = nullptr);
+
+    // The fields shown, in column order.
+    static const QStringList& fields();
+    // Columns whose cell has a button that opens a list or the oncology editor.
+    static bool hasButton(const QString& field);
+    QString fieldName(int column) const;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+};
+
+// What a picker handed back.
+struct MovementPick {
+    QString code;
+    QString vmpGroup;
+    QString vmpModel;
+};
+
+class MovementGrid;
+
+// Paints the button of a list column and passes the keys of an open cell
+// editor to the grid first.
+class MovementGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit MovementGridDelegate(MovementGrid* grid);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    static QRect buttonRect(const QRect& cell);
+    // Writes what the editor holds and closes it.
+    void finishEditor(QWidget* editor);
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    MovementGrid* m_grid;
+};
+
+class MovementGrid : public QTableView {
+    Q_OBJECT
+public:
+    MovementGrid(TDM& dm, UserDialogs& dialogs, QWidget* parent = nullptr);
+    ~MovementGrid() override;
+
+    MovementGridModel* gridModel() const { return m_model; }
+    MovementList& movements() { return m_movements; }
+    QMenu* popupMenu() const { return m_menu; }
+
+    // The field of the focused column, and focusing one on the current row.
+    QString currentField() const;
+    bool setCurrentField(const QString& field);
+
+    // F8: the card's OK.
+    void setSaveHandler(std::function<void()> save) { m_save = std::move(save); }
+
+    // The dialogs the grid opens, replaceable for the tests. The picker runs
+    // with ActionCode set to its mode; the list page gets the movement's list
+    // kind; the oncology editor works on the current movement.
+    using PickerOpener = std::function<MovementPick(int mode)>;
+    using ListOpener = std::function<void(MovementListsPage::Kind kind)>;
+    using OncologyOpener = std::function<void()>;
+    void setPickerOpener(PickerOpener opener) { m_openPicker = std::move(opener); }
+    void setListOpener(ListOpener opener) { m_openList = std::move(opener); }
+    void setOncologyOpener(OncologyOpener opener) { m_openOncology = std::move(opener); }
+
+    // "Добавить запись" and "Удалить запись".
+    void addRecord();
+    void deleteRecord();
+    // F1: the picker of the focused column; nothing for a column without one.
+    void pickForCurrentColumn();
+    // The button (or F2) of a list column.
+    void openColumnButton(const QString& field);
+
+    // A key of the grid or of its open cell editor; true when the grid took it.
+    bool gridKey(QKeyEvent* key, QWidget* editor = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    bool newRowPending() const;
+    void followDataset(int row);
+    void refreshListTexts();
+    MovementPick runPicker(int mode);
+    void runListPage(MovementListsPage::Kind kind);
+
+    TDM& m_dm;
+    UserDialogs& m_dialogs;
+    Dataset& m_pacmov;
+    MovementList m_movements;
+    MovementGridModel* m_model = nullptr;
+    MovementGridDelegate* m_delegate = nullptr;
+    QMenu* m_menu = nullptr;
+    bool m_syncing = false;
+    std::function<void()> m_save;
+    PickerOpener m_openPicker;
+    ListOpener m_openList;
+    OncologyOpener m_openOncology;
+};
+
+}  // namespace taven

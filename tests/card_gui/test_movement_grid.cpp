@@ -1,0 +1,310 @@
+// The card's movement grid offscreen over a small database: its columns,
+// the keys that add, delete and walk a movement, the F1 pickers and the
+// buttons of the list columns.
+
+#include "../card_routines/CaseFixture.h"
+
+#include "card/gui/MovementGrid.h"
+#include "card/gui/NewMapForm.h"
+#include "platform/SettingsIni.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTemporaryDir>
+
+using namespace taven;
+using namespace taven::test;
+
+namespace {
+
+QString l(const char* s) { return QString::fromLatin1(s); }
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+void press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent ev(QEvent::KeyPress, key, mods);
+    QCoreApplication::sendEvent(w, &ev);
+}
+
+class MovementGridDb : public CaseRoutinesDb {
+protected:
+    static void SetUpTestSuite()
+    {
+        CaseRoutinesDb::SetUpTestSuite();
+        iniDir_ = std::make_unique<QTemporaryDir>();
+        openSettingsIni(iniDir_->path());
+    }
+    static void TearDownTestSuite()
+    {
+        iniDir_.reset();
+        CaseRoutinesDb::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        CaseRoutinesDb::SetUp();
+        settingsIni().write(kv::ConstansDel, 0);
+    }
+
+    // The card on a stored case of local insurance.
+    std::unique_ptr<Tnewmapfrm> cardOn(int indef)
+    {
+        Dataset& p = dm->sets.qPacient;
+        p.close();
+        p.setSql(l("select * from PACIENT where INDEF = :indef"));
+        p.setParam(l("indef"), indef);
+        p.open();
+        auto card = std::make_unique<Tnewmapfrm>(*dm, dialogs);
+        EXPECT_TRUE(card->setup().complete) << dialogs.lastText().toStdString();
+        return card;
+    }
+    int storedCase() { return insertCase({{l("NIB"), l("77")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}}); }
+    static int count(const char* sql, const QVariantList& values = {}) { return scalar(sql, values).toInt(); }
+
+    static inline std::unique_ptr<QTemporaryDir> iniDir_;
+};
+
+TEST_F(MovementGridDb, ColumnsInTheirOrderWithTheirTitles)
+{
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024), {{l("OPER"), 1}}));
+    auto card = cardOn(indef);
+    MovementGrid* grid = card->movementGrid();
+    const char* const titles[] = {"Проф.",        "Наименование",   "МЭС",        "Начало леч.", "Оконч. леч.",
+                                  "МКБ",          "К/д",            "УКМП",       "Код вр.",     "Профиль МП",
+                                  "Специальность", "Опер.",         "Список кодов операций", "Список МКБ",
+                                  "Критерий",     "вид ВМП",        "метод ВМП",  "Подразделение", "ОНКО/лек.",
+                                  "Характер о/заб. "};
+    QAbstractItemModel* model = grid->model();
+    ASSERT_EQ(model->columnCount(), 22);  // and HGR, IDMODP at the end
+    for (int c = 0; c < int(std::size(titles)); ++c)
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), u(titles[c])) << c;
+    EXPECT_EQ(grid->gridModel()->fieldName(20), l("HGR"));
+    EXPECT_EQ(grid->gridModel()->fieldName(21), l("IDMODP"));
+    // the operation flag is a check box; bed days and the list texts are read-only
+    const QModelIndex oper = model->index(0, 11);
+    EXPECT_EQ(model->data(oper, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_TRUE(model->flags(oper).testFlag(Qt::ItemIsUserCheckable));
+    for (int c : {1, 6, 12, 13, 18})
+        EXPECT_FALSE(model->flags(model->index(0, c)).testFlag(Qt::ItemIsEditable)) << c;
+    EXPECT_TRUE(model->flags(model->index(0, 2)).testFlag(Qt::ItemIsEditable));
+    ASSERT_TRUE(model->setData(oper, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(dm->sets.qpacmov.value(l("OPER")).toInt(), 0);
+    card->cancelbtnClick();
+}
+
+TEST_F(MovementGridDb, InsertOnAnEmptyGridAppendsTheFirstMovementAndCancelRollsItBack)
+{
+    const int indef = storedCase();
+    auto card = cardOn(indef);
+    MovementGrid* grid = card->movementGrid();
+    Dataset& m = dm->sets.qpacmov;
+    const qint64 id = scalar("select gen_id(GEN_ID_PACMOV, 0) from rdb$database").toLongLong();
+    const qint64 onk = scalar("select gen_id(GEN_ONK, 0) from rdb$database").toLongLong();
+    press(grid, Qt::Key_Insert);
+    ASSERT_EQ(m.state(), DatasetState::Insert);
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(grid->currentField(), l("PROF"));
+    EXPECT_EQ(m.value(l("ID")).toLongLong(), id + 1);
+    EXPECT_EQ(m.value(l("ONK_SL_LIST")).toLongLong(), onk + 1);
+    EXPECT_TRUE(m.value(l("DATE_IN")).isNull());
+
+    // Down on the unsaved movement posts it and starts the next
+    m.setValue(l("PROF"), l("12"));
+    m.setValue(l("DATE_IN"), d(1, 3, 2024));
+    m.setValue(l("DATE_OUT"), d(6, 3, 2024));
+    press(grid, Qt::Key_Down);
+    EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), 1);
+    ASSERT_EQ(m.state(), DatasetState::Insert);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(m.value(l("DATE_IN")).toDate(), d(6, 3, 2024));
+
+    card->cancelbtnClick();
+    EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), 0);
+}
+
+TEST_F(MovementGridDb, DownOnAStoredMovementOnlyMoves)
+{
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024)));
+    insertMovement(indef, movement("14", d(5, 3, 2024), d(9, 3, 2024)));
+    auto card = cardOn(indef);
+    MovementGrid* grid = card->movementGrid();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    press(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(dm->sets.qpacmov.recNo(), 1);
+    EXPECT_EQ(dm->sets.qpacmov.value(l("PROF")).toString(), l("14"));
+    press(grid, Qt::Key_Down);  // the last stored row: nothing is added
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_NE(dm->sets.qpacmov.state(), DatasetState::Insert);
+    card->cancelbtnClick();
+}
+
+TEST_F(MovementGridDb, EnterWalksTheRowInItsOrder)
+{
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024)));
+    auto card = cardOn(indef);
+    MovementGrid* grid = card->movementGrid();
+    ASSERT_TRUE(grid->setCurrentField(l("MESL")));
+    QStringList walked{grid->currentField()};
+    for (int i = 0; i < 8; ++i) {
+        press(grid, Qt::Key_Return);
+        walked << grid->currentField();
+    }
+    EXPECT_EQ(walked, QStringList({l("MESL"), l("DATE_IN"), l("DATE_OUT"), l("MKB"), l("UKMP"), l("DR_CODE"),
+                                   l("PROFIL"), l("PRVS"), l("PRVS")}));
+    card->cancelbtnClick();
+}
+
+TEST_F(MovementGridDb, F1PicksForTheFocusedColumn)
+{
+    struct Case {
+        const char* column;
+        int mode;
+        QString picked;
+        const char* field;  // written into
+        QString stored;
+    };
+    const Case cases[] = {
+        {"MESL", 43, l("6400001"), "MESL", l("6400001")},
+        {"MKB", 44, l("C50.1"), "MKB", l("C50.1")},
+        {"PROFIL", 171220191, l("76"), "PROFIL", l("76")},
+        {"otdelenie", 12042018, u("ТЕР"), "OTDELENIE", u("ТЕР")},
+        {"DR_CODE", 45, QString(), "DR_CODE", l("D1")},  // closed without a choice
+    };
+    for (const Case& c : cases) {
+        const int indef = storedCase();
+        insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024), {{l("DR_CODE"), l("D1")}}));
+        auto card = cardOn(indef);
+        MovementGrid* grid = card->movementGrid();
+        int seen = -1;
+        state().ActionCode = 5;
+        grid->setPickerOpener([&](int mode) {
+            seen = state().ActionCode;
+            EXPECT_EQ(mode, c.mode);
+            return MovementPick{c.picked, {}, {}};
+        });
+        ASSERT_TRUE(grid->setCurrentField(l(c.column))) << c.column;
+        press(grid, Qt::Key_F1);
+        EXPECT_EQ(seen, c.mode) << c.column;
+        EXPECT_EQ(state().ActionCode, 5);
+        EXPECT_EQ(dm->sets.qpacmov.value(l(c.field)).toString(), c.stored) << c.column;
+        EXPECT_EQ(dm->sets.qpacmov.value(l("PROF")).toString(), l("12")) << c.column;
+        card->cancelbtnClick();
+    }
+}
+
+TEST_F(MovementGridDb, F1OnTheHighTechMethodFillsGroupAndModelAndNothingWithoutAPicker)
+{
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024)));
+    auto card = cardOn(indef);
+    MovementGrid* grid = card->movementGrid();
+    int calls = 0;
+    grid->setPickerOpener([&](int) {
+        ++calls;
+        return MovementPick{l("512"), l("21"), l("m7")};
+    });
+    ASSERT_TRUE(grid->setCurrentField(l("METOD_HMP")));
+    press(grid, Qt::Key_F1);
+    Dataset& m = dm->sets.qpacmov;
+    EXPECT_EQ(m.value(l("METOD_HMP")).toInt(), 512);
+    EXPECT_EQ(m.value(l("HGR")).toString(), l("21"));
+    EXPECT_EQ(m.value(l("IDMODP")).toString(), l("m7"));
+    // a column without a picker opens nothing
+    ASSERT_TRUE(grid->setCurrentField(l("UKMP")));
+    press(grid, Qt::Key_F1);
+    EXPECT_EQ(calls, 1);
+    card->cancelbtnClick();
+}
+
+TEST_F(MovementGridDb, DeleteKeyAsksAndLeavesNoOrphanRowsUnlessTheSettingKeepsIt)
+{
+    struct Case {
+        int del;
+        bool viaMenu;
+        bool deleted;
+    };
+    for (const Case& c : {Case{0, false, true}, Case{1, false, false}, Case{1, true, true}}) {
+        settingsIni().write(kv::ConstansDel, c.del);
+        const int indef = storedCase();
+        const int list = 900 + indef;
+        insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024),
+                                       {{l("OPER_LIST_ID"), list}, {l("MKB_LIST_ID"), list}, {l("ONK_SL_LIST"), list}}));
+        exec("insert into OPERLIST (ID, NOMK_ID, NPP_OPER) values (?, 'A16.1', 1)", {list});
+        exec("insert into MKB_LIST (ID, MKB) values (?, 'I10')", {list});
+        exec("insert into ONK_SL (ID) values (?)", {list});
+        auto card = cardOn(indef);
+        MovementGrid* grid = card->movementGrid();
+        dialogs.answers.enqueue(DialogButton::Yes);
+        if (c.viaMenu)
+            grid->popupMenu()->actions().at(1)->trigger();
+        else
+            press(grid, Qt::Key_Delete);
+        const int left = c.deleted ? 0 : 1;
+        EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), left) << c.del;
+        for (const char* table : {"OPERLIST", "MKB_LIST", "ONK_SL"})
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where ID = ?").arg(l(table)).toUtf8().constData(),
+                            {list}),
+                      left)
+                << table << " del=" << c.del;
+        if (c.deleted) {
+            EXPECT_EQ(dialogs.lastText(), u(cardlists::kDeleteMovementQuestion));
+        }
+        dialogs.answers.clear();
+        card->cancelbtnClick();
+    }
+}
+
+TEST_F(MovementGridDb, MenuTitlesAndListButtonsOpenThePagesOfTheCurrentMovement)
+{
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024), {{l("MKB_LIST_ID"), 0}}));
+    exec("insert into MKB_LIST (ID, MKB) values (1, 'X00')");  // ids start after the greatest
+    auto card = cardOn(indef);
+    MovementGrid* grid = card->movementGrid();
+    const QList<QAction*> actions = grid->popupMenu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), u("Добавить запись"));
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    EXPECT_EQ(actions[1]->text(), u("Удалить запись"));
+    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+
+    QList<int> seen;
+    grid->setListOpener([&](MovementListsPage::Kind kind) {
+        seen << state().ActionCode;
+        if (kind == MovementListsPage::Kind::Diagnoses)
+            MovementListsPage(*dm, dm->sets.qpacmov, dialogs).AddMkbToList(l("I10"));
+    });
+    int oncology = 0;
+    grid->setOncologyOpener([&] { ++oncology; });
+    ASSERT_TRUE(grid->setCurrentField(l("MKBLISTSTR")));
+    press(grid, Qt::Key_F2);
+    grid->openColumnButton(l("OPERLISTSTR"));
+    grid->openColumnButton(l("ONKSLSTRING"));
+    EXPECT_EQ(seen, QList<int>({2101, 2100}));
+    EXPECT_EQ(oncology, 1);
+    // the list text of the row follows at once
+    const QModelIndex text = grid->model()->index(0, grid->gridModel()->columnOfField(l("MKBLISTSTR")));
+    EXPECT_EQ(grid->model()->data(text).toString(), l("I10, "));
+    card->cancelbtnClick();
+}
+
+TEST_F(MovementGridDb, F8InTheGridSavesTheCardOnce)
+{
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024)));
+    auto card = cardOn(indef);
+    // an empty result stops the save at its check: one message, the card open
+    press(card->movementGrid(), Qt::Key_F8);
+    EXPECT_EQ(dialogs.texts(), QStringList{u("Вы не заполнили поле резобр")});
+    EXPECT_FALSE(card->saved());
+    card->cancelbtnClick();
+}
+
+}  // namespace
