@@ -22,13 +22,6 @@ class Dataset;
 class TDM;
 class UserDialogs;
 
-namespace kv {
-// Pairs of a two-letter policy series suffix and an insurer code
-// (PACIENT.COMPANY): "НМ=2;СМ=1". Empty: no deduction.
-inline constexpr TextSetting SitePolicySeriesCompany{Site, "PolicySeriesCompany",
-                                                     "НМ=2;БГ=2;БД=2;БН=2;БП=2;БС=2;БТ=2;БХ=2;СМ=1;ИМ=4"};
-}  // namespace kv
-
 namespace person {
 
 inline constexpr const char* kNoData = "Не введены данные";

@@ -152,6 +152,10 @@ inline constexpr TextSetting SiteRegionLpuPrefix{Site, "RegionLpuPrefix", ""};
 inline constexpr TextSetting SiteFirebirdOnlyLpu{Site, "FirebirdOnlyLpu", "001"};
 inline constexpr TextSetting SiteFederalMesLpu{Site, "FederalMesLpu", "125"};
 inline constexpr TextSetting SiteWideProfileLpu{Site, "WideProfileLpu", "670"};
+// Pairs of a two-letter policy series suffix and an insurer code
+// (PACIENT.COMPANY): "НМ=2;СМ=1". Empty: no deduction.
+inline constexpr TextSetting SitePolicySeriesCompany{Site, "PolicySeriesCompany",
+                                                     "НМ=2;БГ=2;БД=2;БН=2;БП=2;БС=2;БТ=2;БХ=2;СМ=1;ИМ=4"};
 
 // [Tmainform] and [newmapfrm]: window sizes.
 inline constexpr IntSetting MainFormPcontrolW{MainForm, "pcontrol_w", 159};
