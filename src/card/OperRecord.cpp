@@ -56,13 +56,101 @@ QString childSql(ChildList list)
 {
     switch (list) {
     case ChildList::Devices:
-        return l("select * from MED_DEV where ID = :id and NPP_OPER = :npp_oper");
+        return l("select NPP, DATE_MED, CODE_MEDDEV, NUMBER_SER from MED_DEV"
+                 " where ID = :id and NPP_OPER = :npp_oper order by NPP");
     case ChildList::Workers:
-        return l("select * from MR_USL_N where ID = :id and NPP_OPER = :npp_oper");
+        return l("select NPP, MR_N, PRVS, CODE_MD from MR_USL_N"
+                 " where ID = :id and NPP_OPER = :npp_oper order by NPP");
     case ChildList::Services:
         break;
     }
-    return l("select * from OPER_USL where ID = :id and NPP_OPER = :npp_oper");
+    return l("select NPP, DATE_USL, CODE_USL from OPER_USL where ID = :id and NPP_OPER = :npp_oper order by NPP");
+}
+
+std::span<const ChildColumn> childColumns(ChildList list)
+{
+    static const ChildColumn devices[] = {
+        {"DATE_MED", "Дата"}, {"CODE_MEDDEV", "Код изделия"}, {"NUMBER_SER", "Серийный номер"}};
+    static const ChildColumn workers[] = {
+        {"MR_N", "НПП"}, {"PRVS", "Специальность"}, {"CODE_MD", "Код медицинского работника"}};
+    static const ChildColumn services[] = {{"DATE_USL", "Дата"}, {"CODE_USL", "Услуга"}};
+    switch (list) {
+    case ChildList::Devices:
+        return devices;
+    case ChildList::Workers:
+        return workers;
+    case ChildList::Services:
+        break;
+    }
+    return services;
+}
+
+PlainList plainList(ListPicker picker)
+{
+    const auto u = [](const char* s) { return QString::fromUtf8(s); };
+    switch (picker) {
+    case ListPicker::Profile:
+        return {u("Профили МП"),
+                l("select ID_PROFMP as ID, PROFMP_NAME as PROFIL from V002_PROFMP"
+                  " where (DATE_BEGIN is null or DATE_BEGIN <= :day) and (DATE_END is null or DATE_END >= :day)"
+                  " order by ID_PROFMP"),
+                {{l("day"), QDate(2022, 1, 1)}}, l("ID"), l("PROFIL")};
+    case ListPicker::Specialty:
+        return {u("Специальность"), l("select distinct COD_SPEC as CODE, SPEC_NAME as SPEC from V021_SPEC"), {},
+                l("CODE"), l("SPEC")};
+    case ListPicker::MesNomenclature:
+        // the MES tariff table carries no names
+        return {u("МЭС"), l("select distinct MES as ID from MES_DPL"), {}, l("ID"), {}};
+    case ListPicker::Service:
+        return {u("Номенклатуры"), l("select distinct ID, NAME from SPR_NOMK_ALL"), {}, l("ID"), l("NAME")};
+    case ListPicker::Device:
+        break;
+    }
+    // distinct rows in the table's own order
+    return {u("Код вида медицинского изделия"),
+            l("select ID as CODE, NAME as SPEC from SPR_CODE_MEDDEV group by ID, NAME order by min(FORDER), ID"), {},
+            l("CODE"), l("SPEC")};
+}
+
+void openPlainList(Dataset& rows, const PlainList& list)
+{
+    rows.close();
+    rows.setSql(list.sql);
+    for (auto it = list.params.cbegin(); it != list.params.cend(); ++it)
+        rows.setParam(it.key(), it.value());
+    rows.open();
+}
+
+std::optional<Picked> pickedFromList(const Dataset& rows, const PlainList& list, bool chosen)
+{
+    if (!chosen || !rows.isActive() || rows.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> code = takenCode(chosen, rows.value(list.valueField).toString());
+    if (!code)
+        return std::nullopt;
+    return Picked{*code, list.nameField.isEmpty() ? QString() : rows.value(list.nameField).toString().trimmed()};
+}
+
+QString notAnInteger(const QString& text) { return QStringLiteral("'%1' is not a valid integer value").arg(text); }
+
+QVariant integerValue(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QVariant(QMetaType(QMetaType::Int));
+    bool ok = false;
+    const int value = t.toInt(&ok);
+    if (!ok)
+        throw DataError(notAnInteger(t));
+    return value;
+}
+
+std::optional<QString> takenCode(bool chosen, const QString& code)
+{
+    const QString trimmed = code.trimmed();
+    if (!chosen || trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
 }
 
 }  // namespace operrecord
@@ -95,6 +183,41 @@ bool OperRecordEditor::specialtyPickAllowed()
         return false;
     }
     return true;
+}
+
+QString OperRecordEditor::movementMes() const { return m_pacmov.value(l("MESL")).toString().trimmed(); }
+
+bool OperRecordEditor::nomenclatureFromMesList() const { return movementMes() == l(operrecord::kMesServices); }
+
+operrecord::AddButtons OperRecordEditor::addButtons() const { return operrecord::addButtonsFor(movementMes()); }
+
+QDate OperRecordEditor::nomenclatureDate() const
+{
+    const QDate out = m_pacmov.value(l("DATE_OUT")).toDate();
+    return out.isValid() ? out : date;
+}
+
+bool OperRecordEditor::childListsShown() const
+{
+    const OperContext& c = operContext();
+    return !c.OperListId.trimmed().isEmpty() && !c.OperNpp.trimmed().isEmpty();
+}
+
+void OperRecordEditor::openChildList(operrecord::ChildList list, Dataset& rows) const
+{
+    rows.close();
+    const QString sql = operrecord::childSql(list);
+    if (rows.sql() != sql)
+        rows.setSql(sql);
+    if (!childListsShown())
+        return;
+    const OperContext& c = operContext();
+    rows.setParam(l("id"), c.OperListId.trimmed().toLongLong());
+    rows.setParam(l("npp_oper"), c.OperNpp.trimmed().toLongLong());
+    rows.setFieldVisible(l("NPP"), false);
+    for (const operrecord::ChildColumn& column : operrecord::childColumns(list))
+        rows.setFieldCaption(l(column.field), QString::fromUtf8(column.title));
+    rows.open();
 }
 
 void OperRecordEditor::addDevice(const QDate& installed, const QVariant& code, const QString& serial)
@@ -154,8 +277,7 @@ OperRecordEditor::SaveResult OperRecordEditor::save()
         const int prvs = specialty.trimmed().toInt(&okSpecialty);
         if (!okProfile || !okSpecialty) {
             const QString bad = okProfile ? specialty : profile;
-            m_dialogs.message(QStringLiteral("'%1' is not a valid integer value").arg(bad.trimmed()),
-                              MessageKind::Error);
+            m_dialogs.message(operrecord::notAnInteger(bad.trimmed()), MessageKind::Error);
             return SaveResult::StayOpen;
         }
         const OperContext& c = operContext();

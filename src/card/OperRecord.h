@@ -8,6 +8,10 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+#include <span>
 
 namespace taven {
 
@@ -36,8 +40,47 @@ struct AddButtons {
 AddButtons addButtonsFor(const QString& mes);
 
 enum class ChildList { Devices, Workers, Services };
-// The list's select with parameters :id and :npp_oper.
+// The list's select with parameters :id and :npp_oper; NPP comes first and
+// stays out of the grid.
 QString childSql(ChildList list);
+struct ChildColumn {
+    const char* field;
+    const char* title;
+};
+// The shown columns of a list, in order.
+std::span<const ChildColumn> childColumns(ChildList list);
+
+// The plain lists the editor and its add dialogs pick codes from (the
+// reference-book form over SprQuery).
+enum class ListPicker { Profile, Specialty, MesNomenclature, Service, Device };
+struct PlainList {
+    QString caption;
+    QString sql;
+    QVariantMap params;
+    QString valueField;  // the code taken
+    QString nameField;   // the name shown beside it
+};
+PlainList plainList(ListPicker picker);
+inline constexpr int kPlainListWidth = 680;
+
+// Gives SprQuery (or any dataset) the list's statement and opens it.
+void openPlainList(Dataset& rows, const PlainList& list);
+struct Picked {
+    QString code;
+    QString name;
+};
+// The code and name of the list's current row when the picker was closed
+// with a choice; nothing otherwise (see takenCode).
+std::optional<Picked> pickedFromList(const Dataset& rows, const PlainList& list, bool chosen);
+
+// The text of an integer box as a value for the database: empty is null,
+// anything but a whole number is refused with a conversion error (DataError).
+QVariant integerValue(const QString& text);
+QString notAnInteger(const QString& text);
+
+// A picker hands back a code only when it was closed with a choice and the
+// code is not blank; anything else leaves the box as it was.
+std::optional<QString> takenCode(bool chosen, const QString& code);
 
 }  // namespace operrecord
 
@@ -57,6 +100,20 @@ public:
 
     // Specialty picker: refused with "не выбран профиль" while the profile is "0".
     bool specialtyPickAllowed();
+
+    // The current movement's MES decides the nomenclature list and the add
+    // buttons of the child lists.
+    QString movementMes() const;
+    bool nomenclatureFromMesList() const;
+    operrecord::AddButtons addButtons() const;
+    // The date the operation-code list is chosen by: the movement's
+    // discharge, else the editor's date.
+    QDate nomenclatureDate() const;
+
+    // The child lists are shown while the record has a list id and a number.
+    bool childListsShown() const;
+    // Opens a child list of the record (closed when childListsShown() is false).
+    void openChildList(operrecord::ChildList list, Dataset& rows) const;
 
     // Child rows of the record; each draws its NPP from GEN_OPER_LIST.
     // Call ensureKeys() first (the add buttons do).

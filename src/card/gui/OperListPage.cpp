@@ -1,16 +1,19 @@
 #include "card/gui/OperListPage.h"
 
+#include "card/PersonPages.h"
+#include "card/gui/FrmOper2022.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
 #include "data/gui/DatasetModel.h"
+#include "data/gui/Spravfrm.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableView>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace taven {
@@ -22,34 +25,48 @@ QString l(const char* s) { return QString::fromLatin1(s); }
 OperListPage::OperListPage(TDM& dm, Dataset& pacmov, UserDialogs& dialogs, MovementListsPage::Kind kind,
                            QWidget* parent)
     : QWidget(parent), m_dm(dm), m_pacmov(pacmov), m_dialogs(dialogs), m_kind(kind), m_page(dm, pacmov, dialogs),
-      m_list(std::make_unique<Dataset>(dm.connection(), l("Query2")))
+      m_list(std::make_unique<Dataset>(dm.connection(), l("Query2"))), m_run(execRunner())
 {
-    m_list->setSql(MovementListsPage::listSql(kind));
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QToolBar(this);
-    auto* add = new QToolButton(bar);
-    add->setObjectName(l("addoper"));
-    add->setText(QStringLiteral("+"));
-    auto* del = new QToolButton(bar);
-    del->setObjectName(l("deloper"));
-    del->setText(QStringLiteral("-"));
-    m_edit = new QToolButton(bar);
-    m_edit->setObjectName(l("ToolButton1"));
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* tools = new QHBoxLayout;
+    const auto button = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(l(name));
+        b->setAutoDefault(false);
+        b->setFixedWidth(32);
+        return b;
+    };
+    QPushButton* add = button("addoper", QStringLiteral("+"));
+    QPushButton* del = button("deloper", QStringLiteral("-"));
+    m_edit = button("ToolButton1", QStringLiteral("..."));
     m_edit->setToolTip(QStringLiteral("РЕДАКТИРОВАНИЕ"));
-    m_edit->setText(QStringLiteral("…"));
-    bar->addWidget(add);
-    bar->addWidget(del);
-    bar->addWidget(m_edit)->setVisible(kind == MovementListsPage::Kind::Operations);
-    layout->addWidget(bar);
+    // the list kind rides on the add and delete buttons
+    add->setProperty("Tag", int(kind));
+    del->setProperty("Tag", int(kind));
+    m_edit->setVisible(kind == MovementListsPage::Kind::Operations);
+    tools->addWidget(add);
+    tools->addWidget(del);
+    tools->addWidget(m_edit);
+    tools->addStretch();
+    layout->addLayout(tools);
     m_grid = new QTableView(this);
+    m_grid->setObjectName(l("DBGrid1"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(m_grid);
     m_model = new DatasetModel(m_list.get(), this);
+    m_model->setReadOnly(true);
     m_grid->setModel(m_model);
-    connect(add, &QToolButton::clicked, this, &OperListPage::addoperClick);
-    connect(del, &QToolButton::clicked, this, &OperListPage::deloperClick);
-    connect(m_edit, &QToolButton::clicked, this, &OperListPage::ToolButton1Click);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_model,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    m_model->setCurrentRow(current.row());
+            });
+    connect(add, &QPushButton::clicked, this, &OperListPage::addoperClick);
+    connect(del, &QPushButton::clicked, this, &OperListPage::deloperClick);
+    connect(m_edit, &QPushButton::clicked, this, &OperListPage::ToolButton1Click);
     refreshList();
 }
 
@@ -58,20 +75,33 @@ OperListPage::~OperListPage() = default;
 void OperListPage::refreshList()
 {
     try {
-        m_list->close();
-        m_list->setParam(l("id"), m_page.listId(m_kind));
-        m_list->open();
-        if (m_kind == MovementListsPage::Kind::Operations) {
-            m_list->setFieldCaption(l("NOMK_ID"), QStringLiteral("Операция"));
-            m_list->setFieldCaption(l("DATA_OPER"), QStringLiteral("Дата операции"));
-            m_list->setFieldCaption(l("PROFIL"), QStringLiteral("профиль"));
-            m_list->setFieldCaption(l("PRVS"), QStringLiteral("Cпециальность"));
-        } else {
-            m_list->setFieldCaption(l("MKB"), QStringLiteral("МКБ"));
-        }
+        person::refrList(*m_list, m_pacmov, int(m_kind));
+        m_grid->setColumnWidth(0, 100);
     } catch (const DataError& e) {
         m_dialogs.message(e.text(), MessageKind::Error);
     }
+}
+
+void OperListPage::runEditor(const OperEditorStart& start)
+{
+    if (m_editor) {
+        m_editor(start);
+        return;
+    }
+    TfrmOPER2022 editor(m_dm, m_pacmov, m_dialogs, this);
+    editor.setModalRunner(m_run);
+    editor.prepare(start);
+    m_run(editor);
+}
+
+QString OperListPage::pickDiagnosis()
+{
+    if (m_picker)
+        return m_picker();
+    Tspravfrm form(m_dm, m_dialogs, this);
+    // the form hands a code back only when a row was chosen
+    m_run(form);
+    return state().PickedCode.trimmed();
 }
 
 bool OperListPage::selectRow()
@@ -87,15 +117,12 @@ void OperListPage::addoperClick()
 {
     if (m_kind == MovementListsPage::Kind::Operations) {
         ActionCodeScope keep(438);
-        const OperEditorStart start = m_page.prepareNewOperation();
-        if (m_editor)
-            m_editor(start);
+        runEditor(m_page.prepareNewOperation());
     } else {
         QString code;
         {
             ActionCodeScope keep(44);
-            if (m_picker)
-                code = m_picker();
+            code = pickDiagnosis();
         }
         m_page.AddMkbToList(code);
     }
@@ -125,8 +152,7 @@ void OperListPage::ToolButton1Click()
         m_page.prepareEditOperation(m_list->value(l("NOMK_ID")), m_list->value(l("PROFIL")),
                                     m_list->value(l("PRVS")), m_list->value(l("NPP_OPER")),
                                     m_list->value(l("DATA_OPER")));
-    if (m_editor)
-        m_editor(start);
+    runEditor(start);
     refreshList();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The operation or extra-diagnosis list page of the selection dialog (modes
 // 2100 and 2101) for the card's current movement: a grid with add, delete
-// and, for operations, edit. The host supplies the two dialogs the page
-// opens: the operation editor and the ICD picker.
+// and, for operations, edit. Add and edit of an operation open the
+// operation record editor; add of a diagnosis opens the ICD picker (a host
+// or a test may put its own in their place).
 
 #include "card/CardLists.h"
+#include "card/gui/OperChildDialogs.h"
 
 #include <QWidget>
 
@@ -12,13 +14,14 @@
 #include <memory>
 
 class QTableView;
-class QToolButton;
+class QPushButton;
 
 namespace taven {
 
 class DatasetModel;
 
 class OperListPage : public QWidget {
+    Q_OBJECT
 public:
     // Shows the operation editor modally with these start values.
     using EditorRunner = std::function<void(const OperEditorStart&)>;
@@ -31,6 +34,8 @@ public:
 
     void setEditorRunner(EditorRunner runner) { m_editor = std::move(runner); }
     void setDiagnosisPicker(DiagnosisPicker picker) { m_picker = std::move(picker); }
+    // How the page's own editor and picker are shown (tests drive them).
+    void setModalRunner(ModalRunner run) { m_run = run ? std::move(run) : execRunner(); }
 
     void refreshList();
     void addoperClick();
@@ -42,6 +47,8 @@ public:
 
 private:
     bool selectRow();
+    void runEditor(const OperEditorStart& start);
+    QString pickDiagnosis();
 
     TDM& m_dm;
     Dataset& m_pacmov;
@@ -51,9 +58,10 @@ private:
     std::unique_ptr<Dataset> m_list;
     DatasetModel* m_model = nullptr;
     QTableView* m_grid = nullptr;
-    QToolButton* m_edit = nullptr;
+    QPushButton* m_edit = nullptr;
     EditorRunner m_editor;
     DiagnosisPicker m_picker;
+    ModalRunner m_run;
 };
 
 }  // namespace taven
