@@ -1,5 +1,7 @@
 #include "card/gui/LpuSelFrm.h"
 
+#include "card/gui/OperListPage.h"
+
 #include "data/DM.h"
 #include "data/Dataset.h"
 #include "data/gui/DatasetModel.h"
@@ -1078,38 +1080,19 @@ void Tselectlpufrm::osOk()
 void Tselectlpufrm::buildListPage()
 {
     QWidget* page = addPage("operlist");
-    const int kind = m_mode == 2101 ? 2 : 1;
     auto* outer = new QVBoxLayout(page);
-    auto* tools = new QHBoxLayout;
-    QPushButton* add = makeButton(page, QStringLiteral("addoper"), QStringLiteral("+"));
-    QPushButton* del = makeButton(page, QStringLiteral("deloper"), QStringLiteral("-"));
-    QPushButton* editButton = makeButton(page, QStringLiteral("ToolButton1"), QStringLiteral("..."));
-    editButton->setToolTip(QStringLiteral("РЕДАКТИРОВАНИЕ"));
-    add->setProperty("Tag", kind);
-    del->setProperty("Tag", kind);
-    editButton->setVisible(kind == 1);
-    tools->addWidget(add);
-    tools->addWidget(del);
-    tools->addWidget(editButton);
-    tools->addStretch();
-    outer->addLayout(tools);
-    m_listGrid = new QTableView(page);
-    m_listGrid->setObjectName(QStringLiteral("DBGrid1"));
-    outer->addWidget(m_listGrid);
-    m_list = std::make_unique<Dataset>(m_dm.connection(), QStringLiteral("Query2"));
-    RefrList(kind);
+    auto* list = new OperListPage(m_dm, m_dm.sets.qpacmov, m_dialogs,
+                                  m_mode == 2101 ? MovementListsPage::Kind::Diagnoses
+                                                 : MovementListsPage::Kind::Operations,
+                                  page);
+    outer->addWidget(list);
+    m_listGrid = list->grid();
 }
 
-void Tselectlpufrm::RefrList(int kind)
+void Tselectlpufrm::RefrList(int)
 {
-    const QStringList titles = person::refrList(*m_list, m_dm.sets.qpacmov, kind);
-    if (!m_listModel) {
-        m_listModel = new DatasetModel(m_list.get(), this);
-        m_listModel->setReadOnly(true);
-        m_listGrid->setModel(m_listModel);
-    }
-    m_listGrid->setColumnWidth(0, 100);
-    Q_UNUSED(titles);
+    if (auto* list = m_notebook->findChild<OperListPage*>())
+        list->refreshList();
 }
 
 // ---- entry for the case card ------------------------------------------------------------
