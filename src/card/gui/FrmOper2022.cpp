@@ -98,6 +98,8 @@ void TfrmOPER2022::build()
     top->addWidget(m_specialty, 2, 1);
     top->addWidget(specialtyButton, 2, 2);
     top->addWidget(m_specialtyName, 2, 3);
+    for (QLineEdit* box : {m_oper, m_profile, m_specialty})
+        box->setMinimumWidth(220);
     top->setColumnStretch(3, 1);
     layout->addLayout(top);
 
@@ -119,6 +121,7 @@ void TfrmOPER2022::build()
     m_calendar->setObjectName(l("Calendar1"));
     // month and year come from the list and the box above
     m_calendar->setNavigationBarVisible(false);
+    m_calendar->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     m_calendar->setFirstDayOfWeek(Qt::Monday);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setGridVisible(true);

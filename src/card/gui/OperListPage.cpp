@@ -9,6 +9,7 @@
 #include "data/gui/Spravfrm.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
+#include "platform/Utility.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -115,6 +116,7 @@ bool OperListPage::selectRow()
 
 void OperListPage::addoperClick()
 {
+    SwitchKeyboardLayout(l("En"));
     if (m_kind == MovementListsPage::Kind::Operations) {
         ActionCodeScope keep(438);
         runEditor(m_page.prepareNewOperation());
