@@ -6,7 +6,13 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     taven::Program program;
-    if (program.start() != taven::StartOutcome::Running)
+    switch (program.start()) {
+    case taven::StartOutcome::Running:
+        break;
+    case taven::StartOutcome::EndedByUser:
+        return 0;
+    default:
         return 1;
+    }
     return program.exec();
 }

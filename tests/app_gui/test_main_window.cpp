@@ -154,12 +154,13 @@ TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndT
 TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
 {
     start();
-    for (const char* item : {"KDcount", "N11", "SelectLPU", "Parambtn", "stat", "xml1", "N93", "N9"}) {
+    for (const char* item : {"KDcount", "N11", "Parambtn", "stat", "xml1", "N93", "N9"}) {
         ASSERT_NE(act(item), nullptr) << item;
         EXPECT_FALSE(act(item)->isEnabled()) << item;
     }
-    // The reference-book form is wired at start.
-    for (const char* item : {"BankRekviz", "Pac", "N21", "Exitprogram", "N6", "openexcel1", "filterbtn", "sprlpu"})
+    // The reference-book form and the selection dialog are wired at start.
+    for (const char* item : {"BankRekviz", "Pac", "N21", "Exitprogram", "N6", "openexcel1", "filterbtn", "sprlpu",
+                             "SelectLPU", "searchbtn", "pmSearch"})
         EXPECT_TRUE(act(item)->isEnabled()) << item;
 
     ProgramState& st = state();

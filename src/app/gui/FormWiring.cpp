@@ -1,5 +1,6 @@
 #include "app/gui/FormOpeners.h"
 
+#include "app/gui/SelectionDialogSide.h"
 #include "app/gui/Tmainfrm.h"
 #include "card/gui/CaseCard.h"
 #include "data/gui/Spravfrm.h"
@@ -10,7 +11,7 @@ namespace taven {
 //   window.openers().batchDialog = [&] { TBatchDialog d(dm, dialogs, &window); d.exec(); };
 //   window.openers().itemWork["N9"] = [&] { backupDatabase(dm, dialogs); };
 // and the window enables the commands that reach it. Still to come: the
-// selection dialog from the main menu, the settings and sort dialog, the
+// settings and sort dialog, the
 // batch dialog, the registry form, the statistics browser, the XML export
 // form, the specialty recode tool, and the own work of the account commands,
 // backup and restore, reports and repair commands.
@@ -29,6 +30,9 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         Tspravfrm form(dm, dialogs, &window);
         form.exec();
     };
+    // Search (2), the working organisation (19, also at start), bank
+    // details (1000) and doctors (1004); ActionCode says which.
+    window.openers().selectionDialog = [&window, &dm, &dialogs] { openSelectionDialog(window, dm, dialogs); };
 }
 
 } // namespace taven

@@ -2,6 +2,7 @@
 
 #include "app/MainWindowRules.h"
 #include "app/gui/FormOpeners.h"
+#include "app/gui/SelectionDialogSide.h"
 #include "app/gui/Tmainfrm.h"
 #include "app/gui/TLoadForm.h"
 #include "data/Connection.h"
@@ -108,9 +109,25 @@ StartOutcome Program::start(const StartOptions& options)
     wireForms(*m_window, *m_dm, dialogs);
     m_window->refreshCommandStates();
 
-    DataModuleStartup startup(*m_dm, ini, st.ProgramDir);
-    startup.window = m_window.get();
-    startup.run();  // a failing step has shown its error; the start goes on
+    bool endRequested = false;
+    {
+        DataModuleStartup startup(*m_dm, ini, st.ProgramDir);
+        startup.window = m_window.get();
+        try {
+            startup.run();  // a failing step has shown its error; the start goes on
+        } catch (const ProgramEndRequest&) {
+            endRequested = true;
+        }
+    }
+    if (endRequested) {
+        // the organisation choice cancelled: no further step, no window
+        m_splash.reset();
+        m_window.reset();
+        m_dm.reset();
+        m_connection->close(true);
+        m_connection.reset();
+        return StartOutcome::EndedByUser;
+    }
 
     m_window->afterDataModuleStart();
     m_window->RefreshPage();

@@ -25,7 +25,7 @@ struct StartOptions {
 enum class StartOutcome {
     Running,           // the main window is up
     ConnectionFailed,  // "Не удается установить соединение с базой " was shown
-    EndedByUser,       // the configuration question answered Yes
+    EndedByUser,       // the configuration question answered Yes, or the organisation choice cancelled
 };
 
 class Program {

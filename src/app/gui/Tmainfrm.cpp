@@ -654,6 +654,7 @@ void Tmainfrm::afterDataModuleStart()
     m_mesallModel->rebuildColumns();
     if (!m_accountTree->currentItem())
         selectRootZero();
+    m_started = true;
     refreshCommandStates();
 }
 
@@ -1150,6 +1151,14 @@ void Tmainfrm::filterbtnClick()
     });
 }
 
+void Tmainfrm::setLpuColumn(const QString& title, bool visible)
+{
+    Dataset& p = m_dm.sets.qPacient;
+    p.setFieldCaption(QStringLiteral("LPU"), title);
+    p.setFieldVisible(QStringLiteral("LPU"), visible);
+    m_caseModel->rebuildColumns();
+}
+
 void Tmainfrm::sortbtnClick()
 {
     if (!m_openers.settingsDialog)
@@ -1315,7 +1324,11 @@ void Tmainfrm::showSiteReports()
     const QString lpu = workingLpu();
     SettingsFile* ini = settingsOrNull();
     const QString reportLpu = ini ? ini->read(kv::SiteReportLpu) : QString::fromUtf8(kv::SiteReportLpu.def);
-    const bool shown = !lpu.isEmpty() && lpu == reportLpu;
+    setSiteReportsVisible(!lpu.isEmpty() && lpu == reportLpu);
+}
+
+void Tmainfrm::setSiteReportsVisible(bool shown)
+{
     for (const CommandDef& c : mainWindowCommands())
         if (c.flags & SiteReport)
             if (QAction* a = action(QString::fromLatin1(c.item)))

@@ -57,6 +57,9 @@ public:
     void setDuplicateCheckVisible(bool visible) override;
     // After the start: the grids take the fields as the start left them.
     void afterDataModuleStart();
+    // True once the data module's start is over: from then on the window
+    // is the user's, and the organisation choice comes from its menu.
+    bool isStarted() const { return m_started; }
 
     // ---- account tree and case list
     void FillAccountTree();
@@ -79,6 +82,9 @@ public:
     void UpdateToolButtons();
     void EnableToolButtons(bool on);
     void showSiteReports();  // the site reports for Site/ReportLpu
+    void setSiteReportsVisible(bool visible);
+    // The case grid's organisation column: its title and whether it shows.
+    void setLpuColumn(const QString& title, bool visible);
 
     // ---- records and other own commands
     void AddbtnClick();
@@ -208,6 +214,7 @@ private:
     bool m_caseSyncPending = false;
     bool m_forceCaseSync = false;
     bool m_shownOnce = false;
+    bool m_started = false;
     bool m_closing = false;
     bool m_connectionClosed = false;
 };

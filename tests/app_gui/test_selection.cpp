@@ -1,0 +1,341 @@
+// The selection dialog as the main window opens it, offscreen and modal: the
+// organisation choice at start and from the menu, the search over the
+// focused grid, and the doctor and bank-details pages of Add.
+
+#include "app/AppFixture.h"
+#include "app/gui/CaseListModel.h"
+#include "app/gui/DataGrid.h"
+#include "app/gui/PanelBar.h"
+#include "app/gui/ProgramStart.h"
+#include "app/gui/Tmainfrm.h"
+#include "card/gui/LpuSelFrm.h"
+#include "data/DM.h"
+#include "data/Dataset.h"
+#include "platform/ProgramState.h"
+#include "platform/ScriptedUserDialogs.h"
+#include "platform/SettingsIni.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace taven {
+namespace {
+
+void press(QWidget* w, int key)
+{
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void type(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    e->setText(text);
+    emit e->textEdited(text);
+}
+
+class SelectionSide : public ::testing::Test {
+protected:
+    // kv: lines of kv.ini after "[Start]" and "Lpu=001"
+    StartOutcome start(const QByteArray& kv = {}, int moreCases = 0)
+    {
+        db = test::appFixtureDatabase();
+        EXPECT_TRUE(db->isValid()) << db->error().toStdString();
+        for (int i = 0; i < moreCases; ++i)
+            db->exec(QStringLiteral("INSERT INTO PACIENT (LPU, INDEF, NIB, SUR_NAME, DIRECT) VALUES ('001', ?, ?, ?, 0)"),
+                     {5000 + i, QStringLiteral("N%1").arg(i), QStringLiteral("Тестов%1").arg(i)});
+        db->connection().close(true);
+        QFile ini(folder.filePath(QStringLiteral("kv.ini")));
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[DataBase]\r\nserver_name=" + db->path().toUtf8() + "\r\n[Start]\r\nLpu=001\r\n" + kv);
+        ini.close();
+        program = std::make_unique<Program>();
+        StartOptions options;
+        options.programDir = folder.path();
+        options.dialogs = &dialogs;
+        options.splash = false;
+        options.showWindow = false;
+        const StartOutcome outcome = program->start(options);
+        w = program->window();
+        QCoreApplication::processEvents();
+        return outcome;
+    }
+    void TearDown() override
+    {
+        program.reset();
+        db.reset();
+    }
+
+    // Runs `act` on the selection dialog once it is up modally; a dialog
+    // that `act` leaves open is cancelled so that no test hangs.
+    void onDialog(std::function<void(Tselectlpufrm&)> act)
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, act] {
+            auto* dlg = qobject_cast<Tselectlpufrm*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            ++dialogsSeen;
+            act(*dlg);
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        timer->start();
+    }
+
+    QString kvText() const
+    {
+        QFile f(folder.filePath(QStringLiteral("kv.ini")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QString workCode() const
+    {
+        Dataset& work = program->dm()->sets.LPUWork;
+        return work.isActive() && !work.isEmpty() ? work.value(QStringLiteral("LPU")).toString().trimmed() : QString();
+    }
+    QAction* act(const char* item) const { return w->action(QString::fromLatin1(item)); }
+    int count(const QString& sql)
+    {
+        QSqlQuery q(program->dm()->database());
+        return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    QTemporaryDir folder;
+    ScriptedUserDialogs dialogs;
+    std::unique_ptr<test::TempDatabase> db;
+    std::unique_ptr<Program> program;
+    Tmainfrm* w = nullptr;
+    int dialogsSeen = 0;
+};
+
+// ---- the organisation choice ------------------------------------------------------------------
+
+TEST_F(SelectionSide, AtStartTheChoiceOpensTheChosenOrganisationAndCancelEndsTheProgram)
+{
+    enum class Close { Ok, CancelButton, Escape };
+    for (const Close how : {Close::Ok, Close::CancelButton, Close::Escape}) {
+        SCOPED_TRACE(int(how));
+        dialogs.clear();
+        dialogsSeen = 0;
+        onDialog([&](Tselectlpufrm& dlg) {
+            EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Выбор ЛПУ"));
+            EXPECT_EQ(dlg.lpuedit()->text(), QStringLiteral("001"));
+            EXPECT_TRUE(dlg.ShowCheckBox()->isChecked());
+            dlg.lpuedit()->setText(QStringLiteral("999"));
+            press(dlg.lpuedit(), Qt::Key_Return);
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(dialogs.lastText(), QStringLiteral("Неверный код ЛПУ"));
+            if (how == Close::Ok) {
+                dlg.lpuedit()->setText(QStringLiteral("002"));
+                dlg.button(QStringLiteral("BitBtn1"))->click();
+            } else if (how == Close::CancelButton) {
+                dlg.button(QStringLiteral("BitBtn2"))->click();
+            } else {
+                press(&dlg, Qt::Key_Escape);
+            }
+        });
+        const StartOutcome outcome = start("Lpu_select=1\r\n");
+        EXPECT_EQ(dialogsSeen, 1);
+        if (how == Close::Ok) {
+            ASSERT_EQ(outcome, StartOutcome::Running);
+            EXPECT_EQ(workCode(), QStringLiteral("002"));
+            EXPECT_TRUE(kvText().contains(QStringLiteral("Lpu=002"))) << kvText().toStdString();
+            EXPECT_EQ(w->lpuStatusBar()->text(0), QStringLiteral("Код 002"));
+            EXPECT_EQ(w->lpuStatusBar()->text(1), QStringLiteral("Городская больница № 2"));
+            EXPECT_EQ(w->caseList()->list().totalCount(), 2);
+        } else {
+            EXPECT_EQ(outcome, StartOutcome::EndedByUser);
+            EXPECT_EQ(program->window(), nullptr);
+            EXPECT_EQ(program->dm(), nullptr);
+            EXPECT_TRUE(kvText().contains(QStringLiteral("Lpu=001")));
+        }
+        TearDown();
+    }
+}
+
+TEST_F(SelectionSide, FromTheMenuTheChoiceReopensTheOrganisationAndARefusedCodeKeepsIt)
+{
+    ASSERT_EQ(start("[Site]\r\nReportLpu=002\r\nDupCheckLpu=002\r\n"), StartOutcome::Running);
+    ASSERT_TRUE(act("SelectLPU")->isEnabled());
+    EXPECT_FALSE(act("Rep110")->isVisible());
+    EXPECT_FALSE(act("N54")->isVisible());
+    w->OrderByText = QStringLiteral(" order by SUR_NAME");
+
+    onDialog([&](Tselectlpufrm& dlg) {
+        EXPECT_TRUE(dlg.ShowCheckBox()->isChecked()) << "ticked while the key is missing";
+        dlg.lpuedit()->setText(QStringLiteral("002"));
+        press(dlg.lpuedit(), Qt::Key_Return);
+    });
+    act("SelectLPU")->trigger();
+    EXPECT_EQ(dialogsSeen, 1);
+    EXPECT_EQ(state().ActionCode, 19);
+    EXPECT_EQ(workCode(), QStringLiteral("002"));
+    const QString kv = kvText();
+    EXPECT_TRUE(kv.contains(QStringLiteral("Lpu=002"))) << kv.toStdString();
+    EXPECT_TRUE(kv.contains(QRegularExpression(QStringLiteral("Lpu_select=(1|True|true)")))) << kv.toStdString();
+    EXPECT_EQ(w->lpuStatusBar()->text(0), QStringLiteral("Код 002"));
+    EXPECT_EQ(w->OrderByText, QStringLiteral(" "));
+    EXPECT_EQ(w->accountTree()->currentItem(), w->accountTree()->topLevelItem(0));
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 2"));
+    EXPECT_TRUE(act("Rep110")->isVisible());
+    EXPECT_TRUE(act("N54")->isVisible());
+
+    // a wrong code, then Cancel: the organisation just chosen stays open
+    onDialog([&](Tselectlpufrm& dlg) {
+        EXPECT_EQ(dlg.lpuedit()->text(), QStringLiteral("002"));
+        dlg.lpuedit()->setText(QStringLiteral("999"));
+        dlg.button(QStringLiteral("BitBtn1"))->click();
+        EXPECT_TRUE(dlg.isVisible());
+        dlg.button(QStringLiteral("BitBtn2"))->click();
+        EXPECT_FALSE(dlg.programEndRequested());
+    });
+    act("SelectLPU")->trigger();
+    EXPECT_EQ(dialogsSeen, 2);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Неверный код ЛПУ"));
+    EXPECT_EQ(workCode(), QStringLiteral("002"));
+    EXPECT_TRUE(kvText().contains(QStringLiteral("Lpu=002")));
+    EXPECT_NE(program->window(), nullptr);
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 2"));
+}
+
+// ---- search -------------------------------------------------------------------------------------
+
+TEST_F(SelectionSide, SearchWalksTheFocusedGridAndReadsTheCaseListAsFarAsItGoes)
+{
+    ASSERT_EQ(start({}, 300), StartOutcome::Running);
+    w->show();
+    QApplication::setActiveWindow(w);
+
+    w->accountTree()->setFocus();
+    QCoreApplication::processEvents();
+    act("searchbtn")->trigger();
+    EXPECT_EQ(dialogsSeen, 0);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Не выбрана таблица для поиска"));
+
+    struct Row {
+        const char* typed;
+        const char* found;  // surname of the row the grid stands on
+    };
+    const Row rows[] = {
+        {"ФЕДОР", "Фёдоров"},     // found with "Ё" on the second try
+        {"ТЕСТОВ299", "Тестов299"},  // past the rows read so far
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        w->caseGrid()->setFocus();
+        QCoreApplication::processEvents();
+        onDialog([&](Tselectlpufrm& dlg) {
+            EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Поиск"));
+            const int column = dlg.SearchBox()->findText(QStringLiteral("Фамилия"));
+            ASSERT_GE(column, 0);
+            dlg.SearchBox()->setCurrentIndex(column);
+            type(dlg.ValueEdit(), QString::fromUtf8(r.typed));
+            press(dlg.ValueEdit(), Qt::Key_Return);
+            EXPECT_TRUE(dlg.button(QStringLiteral("Button2"))->isEnabled()) << dialogs.lastText().toStdString();
+            dlg.button(QStringLiteral("Button4"))->click();
+        });
+        act("searchbtn")->trigger();
+        const int row = w->caseGrid()->currentIndex().row();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(w->caseList()->value(row, QStringLiteral("SUR_NAME")).toString(), QString::fromUtf8(r.found));
+    }
+    EXPECT_GT(w->caseList()->rowCount(), 300);
+
+    // a grid over a dataset: the doctors; the dataset follows the grid
+    w->pageControl()->setCurrentIndex(1);
+    w->lpuTree()->setCurrentItem(w->lpuTree()->topLevelItem(3));
+    w->rekvizGrid()->setFocus();
+    QCoreApplication::processEvents();
+    onDialog([&](Tselectlpufrm& dlg) {
+        dlg.SearchBox()->setCurrentIndex(dlg.SearchBox()->findText(QStringLiteral("Фамилия")));
+        type(dlg.ValueEdit(), QStringLiteral("ИЛЬ"));
+        dlg.button(QStringLiteral("Button1"))->click();
+        dlg.button(QStringLiteral("Button4"))->click();
+    });
+    act("searchbtn")->trigger();
+    EXPECT_EQ(dialogsSeen, 3);
+    EXPECT_EQ(program->dm()->sets.doctor.value(QStringLiteral("SNAME")).toString(), QStringLiteral("Ильин"));
+}
+
+// ---- Add on the organisation pages ------------------------------------------------------------
+
+TEST_F(SelectionSide, DoctorAddStoresTheRowAndBankDetailsAddHandsOnThePickedName)
+{
+    ASSERT_EQ(start(), StartOutcome::Running);
+    ProgramState& st = state();
+    w->pageControl()->setCurrentIndex(1);
+    w->lpuTree()->setCurrentItem(w->lpuTree()->topLevelItem(3));
+    ASSERT_TRUE(act("Addbtn")->isEnabled());
+
+    onDialog([&](Tselectlpufrm& dlg) {
+        EXPECT_EQ(dlg.currentPageName(), QStringLiteral("adddoctor"));
+        type(dlg.edit(QStringLiteral("CODE")), QStringLiteral("103"));
+        type(dlg.edit(QStringLiteral("SNAME")), QStringLiteral("Орлов"));
+        dlg.button(QStringLiteral("BitBtn7"))->click();
+    });
+    act("Addbtn")->trigger();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from DOCTORS where LPU = '001' and CODE = '103' and SNAME = 'Орлов'")), 1);
+
+    // Escape leaves no row behind
+    onDialog([&](Tselectlpufrm& dlg) {
+        type(dlg.edit(QStringLiteral("CODE")), QStringLiteral("104"));
+        press(&dlg, Qt::Key_Escape);
+    });
+    act("Addbtn")->trigger();
+    EXPECT_FALSE(program->dm()->sets.doctor.isEditing());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from DOCTORS where LPU = '001'")), 3);
+    EXPECT_EQ(w->rekvizGrid()->model()->rowCount(), 3);
+
+    // bank details: the insurer not yet among the payers, then the book in 1001
+    w->lpuTree()->setCurrentItem(w->lpuTree()->topLevelItem(0));
+    QString bookName;
+    int bookMode = 0;
+    w->openers().referenceBook = [&] {
+        bookMode = st.ActionCode;
+        bookName = program->dm()->sets.rekviz.value(QStringLiteral("NAME")).toString();
+        program->dm()->sets.rekviz.cancel();
+    };
+    onDialog([&](Tselectlpufrm& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Выбор"));
+        EXPECT_EQ(dlg.ComboBox1()->currentIndex(), 0);
+        EXPECT_EQ(dlg.ComboBox1()->findText(QStringLiteral("АО СМК Медстрах")), -1) << "a payer already";
+        EXPECT_EQ(dlg.ComboBox1()->findText(QStringLiteral("Областная больница")), -1) << "own details exist";
+        const int other = dlg.ComboBox1()->findText(QStringLiteral("ООО Капитал МС"));
+        ASSERT_GE(other, 0);
+        dlg.ComboBox1()->setCurrentIndex(other);
+        dlg.button(QStringLiteral("Button5"))->click();
+    });
+    act("Addbtn")->trigger();
+    EXPECT_EQ(bookMode, 1001);
+    EXPECT_EQ(bookName, QStringLiteral("ООО Капитал МС"));
+
+    // cancelled: nothing picked, the book is not opened
+    bookMode = 0;
+    onDialog([&](Tselectlpufrm& dlg) { dlg.button(QStringLiteral("Button6"))->click(); });
+    act("Addbtn")->trigger();
+    EXPECT_EQ(dialogsSeen, 4);
+    EXPECT_EQ(bookMode, 0);
+    EXPECT_FALSE(program->dm()->sets.rekviz.isEditing());
+}
+
+} // namespace
+} // namespace taven
