@@ -284,6 +284,19 @@ void Tselectlpufrm::showEvent(QShowEvent* event)
 
 void Tselectlpufrm::done(int result)
 {
+    // Escape and the window's close box count as the page's cancel.
+    if (result != QDialog::Accepted && m_def) {
+        try {
+            if (m_def->page == lpusel::Page::LpuSelect && m_choice)
+                m_endProgram = m_choice->cancelEndsProgram();
+            else if (m_def->page == lpusel::Page::AddDoctor)
+                cancelDoctor(m_dm);
+            else if (m_def->page == lpusel::Page::AddName)
+                cancelName(m_dm, nameKindOfMode(m_mode));
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+    }
     if (m_def && m_def->page == lpusel::Page::Doc) {
         try {
             person::closeDocuments(m_dm.sets.qPacient);
