@@ -98,6 +98,21 @@ QString rewriteTalon(const QString& text)
     return text.left(2) + u'.' + text.mid(2, 2) + u'.' + text.mid(4, 4);
 }
 
+QVariant talonValue(const QString& boxText)
+{
+    QString digits = boxText;
+    digits.remove(u'.').remove(u' ').remove(u'_');
+    return digits.isEmpty() ? QVariant() : QVariant(boxText.trimmed());
+}
+
+QStringList rehabilitationScales()
+{
+    return {QStringLiteral("shrm1"), QStringLiteral("shrm2"), QStringLiteral("shrm3"),
+            QStringLiteral("shrm4"), QStringLiteral("shrm5"), QStringLiteral("shrm6")};
+}
+
+bool rehabilitationScaleEnabled(const QVariant& reab) { return !reab.isNull() && reab.toInt() == 1; }
+
 RepresentativeName splitRepresentative(const QString& fio)
 {
     RepresentativeName r;

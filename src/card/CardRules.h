@@ -6,6 +6,7 @@
 #include <QChar>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -67,6 +68,14 @@ QString padLpuDirect(const QString& value, const QString& regionCode);
 
 // An 8-character talon text becomes "12.34.5678"; any other text stays.
 QString rewriteTalon(const QString& text);
+// The talon box's mask, and what its text stores: nothing while no digit is
+// typed, else the text with its points.
+inline constexpr const char* kTalonMask = "##.####.#####.###";
+QVariant talonValue(const QString& boxText);
+
+// The rehabilitation routing scale (SHRM) is chosen only with REAB checked.
+QStringList rehabilitationScales();
+bool rehabilitationScaleEnabled(const QVariant& reab);
 
 struct RepresentativeName {
     QString fam;

@@ -368,6 +368,16 @@ bool CaseCardData::birthDateExit(const QDate& date, const QDate& earliest)
 
 bool CaseCardData::deleteLastName(const QString& name)
 {
+    return deleteNameRow(l("LASTN"), l("LASTNAME"), name, m_dm.sets.lastn);
+}
+
+bool CaseCardData::deleteFirstName(const QString& name)
+{
+    return deleteNameRow(l("FIRSTN"), l("FIRSTNAME"), name, m_dm.sets.firstn);
+}
+
+bool CaseCardData::deleteNameRow(const QString& table, const QString& column, const QString& name, Dataset& list)
+{
     const DialogButton answer =
         m_dialogs.question(u("Подтвердите команду удаления записи"), DialogButton::Yes | DialogButton::No);
     if (answer != DialogButton::Yes) {
@@ -378,13 +388,13 @@ bool CaseCardData::deleteLastName(const QString& name)
     // lives or dies in a savepoint of its own.
     try {
         SavepointGuard guard(m_dm.connection(), l("CARD_NAME_LIST"));
-        run(m_dm.database(), l("delete from LASTN where LASTNAME = ?"), {name});
+        run(m_dm.database(), QStringLiteral("delete from %1 where %2 = ?").arg(table, column), {name});
         guard.release();
     } catch (const std::exception&) {
         return false;
     }
-    m_dm.sets.lastn.close();
-    m_dm.sets.lastn.open();
+    list.close();
+    list.open();
     return true;
 }
 

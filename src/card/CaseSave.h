@@ -100,8 +100,10 @@ public:
     void fillFromPreviousCase();
     // Birth date left: true when the date warning was shown.
     bool birthDateExit(const QDate& date, const QDate& earliest);
-    // Deleting a patronymic from the name list, in a savepoint of its own.
+    // Deleting a patronymic or a first name from its name list, after a
+    // question, in a savepoint of its own.
     bool deleteLastName(const QString& name);
+    bool deleteFirstName(const QString& name);
     // Organisation fields left.
     void lpuHomeExit();
     void lpuDirectExit(const QString& regionCode);
@@ -109,6 +111,7 @@ public:
 private:
     std::optional<SaveStop> checksAndPosting(int& indef, QDate& discharge);
     void finish(int indef);
+    bool deleteNameRow(const QString& table, const QString& column, const QString& name, Dataset& list);
     bool lookupV009(const char* column, int status, const char* keyColumn, int key, int& out);
 
     TDM& m_dm;

@@ -6,6 +6,8 @@
 #include "card/gui/NewMapForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include "platform/ProgramState.h"
@@ -275,4 +277,162 @@ TEST_F(CardFormDb, RepresentativeNamePartsFilledOnShow)
         EXPECT_EQ(ino.text(l("OT_P")), QString::fromUtf8(c.ot)) << c.fio;
         card.cancelbtnClick();
     }
+}
+
+// ---- the talon, injury, rehabilitation, outcome and name-list fields ----------------------
+
+namespace {
+
+QString u8(const char* s) { return QString::fromUtf8(s); }
+
+void choose(QComboBox* box, const QVariant& key)
+{
+    const int index = box->findData(key);
+    ASSERT_GE(index, 0) << box->objectName().toStdString() << " " << key.toString().toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->setText(text);
+    edit->setModified(true);
+    emit edit->editingFinished();
+}
+
+}  // namespace
+
+TEST_F(CardFormDb, TalonBoxKeepsItsMaskAndStoresOnlyATypedNumber)
+{
+    struct Case {
+        QVariant stored;   // before
+        QString shown;     // the box's text on opening
+        QString typed;     // null: nothing typed
+        QVariant after;    // TAL_NUM afterwards
+    };
+    const Case cases[] = {
+        {QVariant(), l("..."), QString(), QVariant()},
+        {QVariant(), l("..."), l("12345678901234"), l("12.3456.78901.234")},
+        {QVariant(), l("..."), l("..."), QVariant()},  // the empty mask stores nothing
+        {l("12.3456.78901.234"), l("12.3456.78901.234"), QString(), l("12.3456.78901.234")},
+    };
+    for (const Case& c : cases) {
+        QVariantMap fields{{l("NIB"), l("13")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}};
+        if (!c.stored.isNull())
+            fields.insert(l("TAL_NUM"), c.stored);
+        openOn(insertCase(fields));
+        Tnewmapfrm card(*dm, dialogs);
+        ASSERT_TRUE(card.setup().complete);
+        auto* talon = qobject_cast<QLineEdit*>(card.control(l("talon")));
+        ASSERT_TRUE(talon);
+        EXPECT_EQ(talon->inputMask(), l(kTalonMask));
+        EXPECT_EQ(talon->text(), c.shown);
+        if (!c.typed.isNull())
+            type(talon, c.typed);
+        const QVariant v = dm->sets.qPacient.value(l("TAL_NUM"));
+        EXPECT_EQ(v.isNull() || v.toString().isEmpty(), c.after.isNull()) << c.typed.toStdString();
+        if (!c.after.isNull()) {
+            EXPECT_EQ(v.toString(), c.after.toString());
+        }
+        card.cancelbtnClick();
+    }
+}
+
+TEST_F(CardFormDb, InjuryRehabilitationAndRepresentativeFieldsStoreTheirValues)
+{
+    exec("insert into SPR_TRAVMA (COD, NAME_T) values (3, ?)", {u8("бытовая")});
+    exec("insert into V002_PROFMP (ID_PROFMP, PROFMP_NAME) values (97, ?)", {u8("терапия")});
+    const int indef = insertCase({{l("NIB"), l("14")}, {l("INSUR_C"), 3}, {l("COMPANY"), 0}});
+    insertRow("PACINO", {{l("INDEF"), indef}, {l("LPU"), l("001")}});
+    openOn(indef);
+    Tnewmapfrm card(*dm, dialogs);
+    ASSERT_TRUE(card.setup().complete);
+    Dataset& p = dm->sets.qPacient;
+    Dataset& ino = dm->sets.qpacino;
+
+    choose(qobject_cast<QComboBox*>(card.control(l("travmacb"))), 3);
+    EXPECT_EQ(p.value(l("VID_TR")).toInt(), 3);
+
+    // the scale is chosen only with rehabilitation checked
+    auto* shrm = qobject_cast<QComboBox*>(card.control(l("cbSHRM")));
+    auto* reab = qobject_cast<QCheckBox*>(card.control(l("DBCheckBox3")));
+    EXPECT_FALSE(shrm->isEnabled());
+    reab->setChecked(true);
+    EXPECT_EQ(p.value(l("REAB")).toInt(), 1);
+    EXPECT_TRUE(shrm->isEnabled());
+    shrm->setCurrentIndex(shrm->findText(l("shrm3")));
+    emit shrm->activated(shrm->currentIndex());
+    EXPECT_EQ(p.value(l("SHRM")).toString(), l("shrm3"));
+    reab->setChecked(false);
+    EXPECT_FALSE(shrm->isEnabled());
+
+    for (const auto& [name, field] : {std::pair{"post", "POST"}, std::pair{"DBCheckBox4", "CRIT_SOP"},
+                                      std::pair{"DBCheckBox2", "GERIA"}}) {
+        qobject_cast<QCheckBox*>(card.control(l(name)))->setChecked(true);
+        EXPECT_EQ(p.value(l(field)).toInt(), 1) << name;
+    }
+    type(qobject_cast<QLineEdit*>(card.control(l("DBDateEdit3"))), l("02.03.2024"));
+    EXPECT_EQ(p.value(l("TAL_D")).toDate(), d(2, 3, 2024));
+    type(qobject_cast<QLineEdit*>(card.control(l("SNILS"))), l("123-456-789 01"));
+    EXPECT_EQ(ino.value(l("SNILS")).toString(), l("123-456-789 01"));
+    type(qobject_cast<QLineEdit*>(card.control(l("DR_P"))), l("15.04.1970"));
+    EXPECT_EQ(ino.value(l("DR_P")).toDate(), d(15, 4, 1970));
+    choose(qobject_cast<QComboBox*>(card.control(l("W_P"))), 2);
+    EXPECT_EQ(ino.value(l("W_P")).toInt(), 2);
+    // the federal profile: from the list, and the typed code shows in its box
+    choose(qobject_cast<QComboBox*>(card.control(l("PROFIL"))), 97);
+    EXPECT_EQ(ino.value(l("PROFIL")).toInt(), 97);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(card.control(l("PROFIL_code")))->text(), l("97"));
+    card.cancelbtnClick();
+}
+
+TEST_F(CardFormDb, OutcomeBoxesShowOnADoubleClickAndOutcome2GivesResult5Locally)
+{
+    for (const int insur : {1, 3}) {
+        SCOPED_TRACE(insur);
+        // Cancel rolls back: the reference rows come anew for each card
+        exec("insert into EFFECT (EFFECT_ID, EFFECT_NAME, COD_S, COD_O) values (2, ?, 2, 2)", {u8("улучшение")});
+        exec("insert into RESULT (RESULTID, RESULTNAME, COD_INO) values (5, ?, 0)", {u8("выписан")});
+        const int indef = insertCase({{l("NIB"), l("15")}, {l("INSUR_C"), insur}, {l("COMPANY"), 1},
+                                      {l("RESULT"), 1}});
+        openOn(indef);
+        Tnewmapfrm card(*dm, dialogs);
+        ASSERT_TRUE(card.setup().complete);
+        auto* effect = qobject_cast<QComboBox*>(card.control(l("effectcb")));
+        EXPECT_FALSE(effect->isVisibleTo(&card));
+        EXPECT_FALSE(card.control(l("resultcb"))->isVisibleTo(&card));
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(card.representativePanel(), &click);
+        EXPECT_TRUE(effect->isVisibleTo(&card));
+        EXPECT_TRUE(card.control(l("resultcb"))->isVisibleTo(&card));
+        choose(effect, 2);
+        EXPECT_EQ(dm->sets.qPacient.value(l("EFFECT")).toInt(), 2);
+        EXPECT_EQ(dm->sets.qPacient.value(l("RESULT")).toInt(), insur == 1 ? 5 : 1) << insur;
+        card.cancelbtnClick();
+    }
+}
+
+TEST_F(CardFormDb, KsgChoiceMarksTheKsgAsTypedAndANameLeavesItsListOnDelete)
+{
+    exec("insert into FIRSTN (FIRSTNAME, SEX) values (?, ?)", {u8("Ефим"), u8("М")});
+    const int indef = insertCase({{l("NIB"), l("16")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1},
+                                  {l("FIRST_NAME"), u8("Ефим")}});
+    openOn(indef);
+    Tnewmapfrm card(*dm, dialogs);
+    ASSERT_TRUE(card.setup().complete);
+    auto* look = qobject_cast<QComboBox*>(card.control(l("KSGLook")));
+    ASSERT_TRUE(look);
+    EXPECT_FALSE(look->isVisibleTo(&card));
+    EXPECT_FALSE(card.data().UserKsgEdited);
+    choose(look, l("st12.001"));
+    EXPECT_EQ(dm->sets.qPacient.value(l("KSG")).toString(), l("st12.001"));
+    EXPECT_TRUE(card.data().UserKsgEdited);
+
+    dialogs.answers.enqueue(DialogButton::Yes);
+    card.deleteName(l("firstncb"));
+    EXPECT_EQ(dialogs.shown.first().text, u8("Подтвердите команду удаления записи"));
+    EXPECT_EQ(scalar("select count(*) from FIRSTN where FIRSTNAME = ?", {u8("Ефим")}).toInt(), 0);
+    card.cancelbtnClick();
 }

@@ -131,3 +131,28 @@ TEST(CardFields, ContingentOfferedBySocialStatus)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CardFields, TalonValueAndRehabilitationScale)
+{
+    const struct {
+        const char* box;
+        const char* stored;  // null: nothing stored
+    } talons[] = {{"", nullptr},     {"...", nullptr},  {"  .    .     .   ", nullptr},
+                  {"12.3456.78901.234", "12.3456.78901.234"}, {"12.34..", "12.34.."}};
+    for (const auto& t : talons) {
+        const QVariant v = talonValue(u(t.box));
+        EXPECT_EQ(v.isNull(), t.stored == nullptr) << t.box;
+        if (t.stored) {
+            EXPECT_EQ(v.toString(), u(t.stored));
+        }
+    }
+    EXPECT_EQ(rehabilitationScales(),
+              QStringList({u("shrm1"), u("shrm2"), u("shrm3"), u("shrm4"), u("shrm5"), u("shrm6")}));
+    EXPECT_TRUE(rehabilitationScaleEnabled(1));
+    EXPECT_FALSE(rehabilitationScaleEnabled(0));
+    EXPECT_FALSE(rehabilitationScaleEnabled(QVariant()));
+}
+
+}  // namespace

@@ -376,3 +376,31 @@ TEST_F(CardSaveDb, OkGroupsTheCaseByTheDischargeOfItsLastMovement)
     EXPECT_EQ(caseValue(indef, "KSG").toString(), l("st12.010"));
     EXPECT_EQ(caseValue(indef, "KSG2").toString(), l("0"));
 }
+
+namespace {
+
+TEST_F(CardSaveDb, DeletingAFirstNameTakesItFromItsListAfterTheQuestion)
+{
+    exec("insert into FIRSTN (FIRSTNAME, SEX) values (?, ?)", {u("Мирон"), u("М")});
+    exec("insert into FIRSTN (FIRSTNAME, SEX) values (?, ?)", {u("Мира"), u("Ж")});
+    const int indef = insertCase({{l("NIB"), l("801")}, {l("FIRST_NAME"), u("Мирон")}});
+    openCard(indef);
+    addMovement("12", d(1, 3, 2019), d(5, 3, 2019), "1234567");
+
+    dialogs.answers.enqueue(DialogButton::No);
+    EXPECT_FALSE(card->deleteFirstName(u("Мирон")));
+    EXPECT_EQ(dialogs.texts(), QStringList({u("Подтвердите команду удаления записи"), u("Отмена операции")}));
+    EXPECT_EQ(count("select count(*) from FIRSTN where FIRSTNAME = ?", {u("Мирон")}), 1);
+
+    dialogs.answers.enqueue(DialogButton::Yes);
+    EXPECT_TRUE(card->deleteFirstName(u("Мирон")));
+    EXPECT_EQ(count("select count(*) from FIRSTN where FIRSTNAME = ?", {u("Мирон")}), 0);
+    EXPECT_EQ(count("select count(*) from FIRSTN where FIRSTNAME = ?", {u("Мира")}), 1);
+    EXPECT_FALSE(dm->sets.firstn.locate(l("FIRSTNAME"), u("Мирон")));
+    // the case and the card's pending movement are left as they were
+    EXPECT_EQ(dm->sets.qPacient.value(l("FIRST_NAME")).toString(), u("Мирон"));
+    EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), 1);
+    EXPECT_TRUE(dm->sets.qPacient.isEditing());
+}
+
+}  // namespace

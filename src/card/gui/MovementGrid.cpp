@@ -254,7 +254,7 @@ MovementGrid::MovementGrid(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         int width;
     } widths[] = {{"PROF", 40},         {"profname", 170}, {"MESL", 70},        {"DATE_IN", 80},
                   {"DATE_OUT", 80},     {"MKB", 60},       {"KDFACT", 40},      {"UKMP", 45},
-                  {"DR_CODE", 55},      {"OPER", 45},      {"OPERLISTSTR", 150}, {"MKBLISTSTR", 110},
+                  {"DR_CODE", 55},      {"PROFIL", 80},    {"PRVS", 90},        {"OPER", 45},      {"OPERLISTSTR", 150}, {"MKBLISTSTR", 110},
                   {"ONKSLSTRING", 85}};
     for (const auto& w : widths)
         if (const int c = m_model->columnOfField(l(w.field)); c >= 0)

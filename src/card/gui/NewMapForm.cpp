@@ -123,12 +123,11 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
                 names->setFocus();
                 QMenu menu(this);
                 QAction* add = menu.addAction(u("Добавить"));
-                // a first name stays in its table: only patronymics are deleted here
-                QAction* del = names == m_controls.value(l("lastncb")) ? menu.addAction(u("Удалить")) : nullptr;
+                QAction* del = menu.addAction(u("Удалить"));
                 QAction* chosen = menu.exec(names->mapToGlobal(at));
                 if (chosen && chosen == add)
                     addName(names->objectName());
-                else if (chosen && chosen == del)
+                else if (chosen == del)
                     deleteName(names->objectName());
             });
         }
@@ -142,7 +141,9 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     m_address->installEventFilter(this);
     m_controls.insert(l("addressedit"), m_address);
     place(r++, 0, caption(l("MyEdit9"), u("Адрес")), m_address);
-    const int rows = r;
+    place(r++, 0, caption(l("Edit16"), u("Особ. случай")), addText(l("DBEdit5"), l("OS_SLUCH")));
+    place(r++, 0, caption(l("Edit18"), u("Приз. новорож.")), addText(l("DBEdit4"), l("NOVOR"), false, 2));
+    place(r++, 0, caption(l("Edit15"), u("Гериа. статус")), addCheck(l("DBCheckBox2"), l("GERIA"), QString()));
 
     // column 1: status, documents, insurer
     r = 0;
@@ -159,21 +160,30 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     place(r++, 2, caption(l("MyEdit14"), u("Страх. компания")),
           addLookup(l("smoedit"), l("COMPANY"), s.company, l("COMPANY_ID"), l("COMPANY_NAME")));
     place(r++, 2, caption(l("MyEdit15"), u("№ договора")), addText(l("ndogedit"), l("NDOG")));
-    {
-        auto* prm = new QCheckBox(u("Уход за ребенком"), m_header);
-        prm->setObjectName(l("pr_m"));
-        m_controls.insert(l("pr_m"), prm);
-        prm->installEventFilter(this);
-        m_bindings.insert(prm, Binding{l("PR_M"), false, nullptr, QString(), QString()});
-        connect(prm, &QCheckBox::toggled, this, [this](bool on) {
-            m_dm.sets.qPacient.setValue(l("PR_M"), on ? 1 : 0);
-        });
-        place(r++, 2, caption(l("MyEdit29"), u("Уход за ребенком")), prm);
-    }
+    place(r++, 2, caption(l("MyEdit29"), u("Уход за ребенком")),
+          addCheck(l("pr_m"), l("PR_M"), QString()));
     place(r++, 2, caption(l("MyEdit16"), u("ЛПУ по месту жит.")), addText(l("lpuhome"), l("LPU_HOME"), false, 3));
     place(r++, 2, caption(l("MyEdit17"), u("Направившее ЛПУ")), addText(l("lpudirect"), l("LPU_DIRECT"), false, 6));
     place(r++, 2, caption(l("Edit12"), u("Вес новорожденного")),
           addText(l("birthweight"), l("BIRTHWEIGHT"), false, 4));
+    {
+        m_talon = new QLineEdit(m_header);
+        m_talon->setObjectName(l("talon"));
+        m_talon->setInputMask(QString::fromLatin1(kTalonMask));
+        m_talon->installEventFilter(this);
+        m_controls.insert(l("talon"), m_talon);
+        connect(m_talon, &QLineEdit::editingFinished, this, [this] {
+            if (!m_talon->isModified())
+                return;
+            m_talon->setModified(false);
+            storeValue(m_dm.sets.qPacient, l("TAL_NUM"), talonValue(m_talon->text()));
+        });
+        place(r++, 2, caption(l("Label_talon"), u("№ талона на ВМП")), m_talon);
+    }
+    place(r++, 2, caption(l("Label_tal_d"), u("Дата выд талона на ВМП")), addText(l("DBDateEdit3"), l("TAL_D")));
+    place(r++, 2, caption(l("Label_tal_p"), u("Дата планир. госпитал.")), addText(l("DBDateEdit4"), l("TAL_P")));
+    place(r++, 2, caption(l("Label_npr_date"), u("Дата направ на лечение")),
+          addText(l("DBDateEdit2"), l("NPR_DATE")));
 
     // column 2: the stay
     r = 0;
@@ -193,12 +203,29 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
           addLookup(l("directedcb"), l("DIRECT_ID"), s.directed, l("DIRECT_ID"), l("DIRECT_NAME")));
     place(r++, 4, caption(l("MyEdit28"), u("Причина отказа")),
           addLookup(l("otkazcb"), l("OTKAZ"), s.otkaz, l("OTKAZ_ID"), l("OTKAZ_NAME")));
-    place(r++, 4, caption(l("MyEdit50"), u("Травма")), addText(l("DBDateEdit1"), l("DATE_TR")));
+    {
+        auto* injuryRow = new QWidget(m_header);
+        auto* h = new QHBoxLayout(injuryRow);
+        h->setContentsMargins(0, 0, 0, 0);
+        QLineEdit* date = addText(l("DBDateEdit1"), l("DATE_TR"));
+        date->setMaximumWidth(90);
+        QComboBox* kind = addLookup(l("travmacb"), l("VID_TR"), s.spr_travma, l("COD"), l("NAME_T"));
+        h->addWidget(date);
+        h->addWidget(kind, 1);
+        QLabel* label = caption(l("MyEdit50"), u("Травма"));
+        place(r++, 4, label, injuryRow);
+        m_captions.insert(date, label);
+        m_captions.insert(kind, label);
+    }
     {
         auto* ksgRow = new QWidget(m_header);
         auto* h = new QHBoxLayout(ksgRow);
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(addText(l("eKSG"), l("KSG")));
+        QComboBox* ksgLook = addLookup(l("KSGLook"), l("KSG"), m_data.ksgResult, l("KSG"), l("KSG"));
+        ksgLook->hide();
+        connect(ksgLook, qOverload<int>(&QComboBox::activated), this, [this] { m_data.UserKsgEdited = true; });
+        h->addWidget(ksgLook);
         m_secondKsg = new QLineEdit(m_setup.secondKsgText.isEmpty() ? l("0") : m_setup.secondKsgText, ksgRow);
         m_secondKsg->setObjectName(l("Edit14"));
         m_controls.insert(l("Edit14"), m_secondKsg);
@@ -217,9 +244,44 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         h->addWidget(m_refusal);
         place(r++, 4, caption(l("Edit8"), u("КСГ")), ksgRow);
     }
-    if (r < rows)
-        r = rows;
+    {
+        auto* flags = new QWidget(m_header);
+        auto* h = new QHBoxLayout(flags);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(addCheck(l("post"), l("POST"), u("пост")));
+        h->addWidget(addCheck(l("DBCheckBox4"), l("CRIT_SOP"), u("КСЛП сопутствующего заболевания")));
+        h->addStretch();
+        m_grid_layout->addWidget(flags, r++, 4, 1, 2);
+    }
+    {
+        auto* reab = new QWidget(m_header);
+        auto* h = new QHBoxLayout(reab);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(addCheck(l("DBCheckBox3"), l("REAB"), u("Реабилитация в реанимации")));
+        m_shrm = new QComboBox(reab);
+        m_shrm->setObjectName(l("cbSHRM"));
+        m_shrm->addItem(QString());
+        m_shrm->addItems(rehabilitationScales());
+        m_controls.insert(l("cbSHRM"), m_shrm);
+        connect(m_shrm, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+            storeValue(m_dm.sets.qPacient, l("SHRM"), index > 0 ? QVariant(m_shrm->itemText(index)) : QVariant());
+        });
+        h->addWidget(m_shrm);
+        h->addStretch();
+        m_grid_layout->addWidget(reab, r++, 4, 1, 2);
+    }
 
+    // the local outcome and result: hidden until the representative panel is double-clicked
+    for (const auto& [name, label, text] : {std::tuple{"effectcb", "Label_effect", "Исход"},
+                                           std::tuple{"resultcb", "Label_result", "Результат"}}) {
+        const bool effect = QLatin1String(name) == QLatin1String("effectcb");
+        QComboBox* box = effect ? addLookup(l(name), l("EFFECT"), m_data.EFFECT, l("EFFECT_ID"), l("EFFECT_NAME"))
+                                : addLookup(l(name), l("RESULT"), m_data.result_ino, l("RESULTID"), l("RESULTNAME"));
+        QLabel* c = caption(l(label), u(text));
+        place(r++, 4, c, box);
+        box->hide();
+        c->hide();
+    }
     // the out-of-region panel
     m_panel4 = new QGroupBox(u("Данные по иногороднему и др: "), this);
     m_panel4->setObjectName(l("Panel4"));
@@ -241,13 +303,48 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     inoRow(ir++, u("Особый случай"), addText(l("os_sl"), l("OS_SL"), true, 4));
     auto* workpl = addText(l("WORKPL"), l("WORKPL"), true);
     workpl->hide();
-    inoRow(ir++, u("Статус предст-ля"),
-           addLookup(l("statuspcb"), l("STATUS_P"), s.predst, l("ID"), l("NAMEPRED"), true));
-    inoRow(ir++, u("Ф.И.О. предст-ля"), addText(l("DBEdit2"), l("FIO"), true));
-    inoRow(ir++, u("Фамилия предст-ля"), addText(l("DBEdit8"), l("FAM_P"), true));
-    inoRow(ir++, u("Имя предст-ля"), addText(l("DBEdit9"), l("IM_P"), true));
-    inoRow(ir++, u("Отчество предст-ля"), addText(l("DBEdit10"), l("OT_P"), true));
-    upper->addWidget(m_panel4, 1);
+    inoRow(ir++, u("Специальность"), specialtyRow(l("PRVS"), s.Q_SPR_SPEC, l("CODE"), l("SPECIALTY")));
+    inoRow(ir++, u("Профиль МП"), specialtyRow(l("PROFIL"), s.Q_SPR_NEW_PROFIL, l("ID"), l("PROFIL")));
+
+    // the representative
+    m_panel3 = new QGroupBox(u("Данные представителя:"), this);
+    m_panel3->setObjectName(l("Panel3"));
+    m_panel3->installEventFilter(this);
+    auto* repLayout = new QGridLayout(m_panel3);
+    repLayout->setContentsMargins(4, 2, 4, 2);
+    repLayout->setVerticalSpacing(2);
+    int pr = 0;
+    auto repRow = [this, repLayout, &pr](const QString& captionText, QWidget* editor) {
+        auto* label = new QLabel(captionText, m_panel3);
+        repLayout->addWidget(label, pr, 0);
+        repLayout->addWidget(editor, pr++, 1);
+        m_captions.insert(editor, label);
+    };
+    repRow(u("Статус предст-ля"), addLookup(l("statuspcb"), l("STATUS_P"), s.predst, l("ID"), l("NAMEPRED"), true));
+    repRow(u("Ф.И.О. предст-ля"), addText(l("DBEdit2"), l("FIO"), true));
+    // several boxes on one line under one caption
+    auto repLine = [this, repLayout, &pr](const QString& captionText, std::initializer_list<QWidget*> editors) {
+        auto* label = new QLabel(captionText, m_panel3);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(2);
+        for (QWidget* e : editors) {
+            line->addWidget(e, 1);
+            m_captions.insert(e, label);
+        }
+        repLayout->addWidget(label, pr, 0);
+        repLayout->addLayout(line, pr++, 1);
+    };
+    repLine(u("Фам. Имя Отч."), {addText(l("DBEdit8"), l("FAM_P"), true), addText(l("DBEdit9"), l("IM_P"), true),
+                                 addText(l("DBEdit10"), l("OT_P"), true)});
+    repLine(u("Пол, дата рожд."), {addLookup(l("W_P"), l("W_P"), s.sex, l("SEX_ID"), l("SEX_NAME"), true),
+                                    addText(l("DR_P"), l("DR_P"), true)});
+    repRow(u("СНИЛС"), addText(l("SNILS"), l("SNILS"), true, 14));
+    auto* right = new QVBoxLayout;
+    right->setSpacing(3);
+    right->addWidget(m_panel4);
+    right->addWidget(m_panel3);
+    right->addStretch();
+    upper->addLayout(right, 1);
 
     // the movements
     auto* movements = new QGroupBox(u("движение пациента"), this);
@@ -310,6 +407,7 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         });
     };
     onChoose("insuredit", [this] { m_data.insuranceChanged(); });
+    onChoose("effectcb", [this] { m_data.effectChanged(); });
     onChoose("sociumcb", [this] { m_data.sociumChanged(); });
     onChoose("firstncb", [this] { m_data.fillFromPreviousCase(); });
     onChoose("lastncb", [this] { m_data.fillFromPreviousCase(); });
@@ -335,6 +433,60 @@ void Tnewmapfrm::place(int row, int col, QLabel* label, QWidget* editor, int spa
     m_grid_layout->addWidget(label, row, col);
     m_grid_layout->addWidget(editor, row, col + 1, 1, span);
     m_captions.insert(editor, label);
+}
+
+QCheckBox* Tnewmapfrm::addCheck(const QString& name, const QString& field, const QString& text)
+{
+    auto* box = new QCheckBox(text, m_header);
+    box->setObjectName(name);
+    m_controls.insert(name, box);
+    box->installEventFilter(this);
+    m_bindings.insert(box, Binding{field, false, nullptr, QString(), QString()});
+    connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+        storeValue(m_dm.sets.qPacient, field, on ? 1 : 0);
+        refreshControls();
+    });
+    return box;
+}
+
+// A federal code of the out-of-region row: chosen from its list or typed.
+QWidget* Tnewmapfrm::specialtyRow(const QString& field, Dataset& lookup, const QString& key, const QString& display)
+{
+    auto* row = new QWidget(this);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    QComboBox* box = addLookup(field, field, lookup, key, display, true);
+    QLineEdit* code = addText(field + l("_code"), field, true, 9);
+    code->setMaximumWidth(60);
+    h->addWidget(box, 1);
+    h->addWidget(code);
+    connect(box, qOverload<int>(&QComboBox::activated), this, [this] { refreshControls(); });
+    connect(code, &QLineEdit::editingFinished, this, [this] { refreshControls(); });
+    return row;
+}
+
+void Tnewmapfrm::storeValue(Dataset& ds, const QString& field, const QVariant& value)
+{
+    try {
+        if (!ds.isActive())
+            return;
+        if (!ds.isEditing())
+            ds.edit();
+        ds.setValue(field, value);
+    } catch (const SilentAbort&) {
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    }
+}
+
+void Tnewmapfrm::showOutcomeBoxes()
+{
+    for (const char* name : {"effectcb", "resultcb"}) {
+        QWidget* box = m_controls.value(l(name));
+        box->show();
+        if (QLabel* c = m_captions.value(box))
+            c->show();
+    }
 }
 
 QLineEdit* Tnewmapfrm::addText(const QString& name, const QString& field, bool pacino, int maxLength)
@@ -440,6 +592,17 @@ void Tnewmapfrm::refreshControls()
             check->setChecked(v.toInt() == 1);
         }
     }
+    if (!m_talon->hasFocus() || !m_talon->isModified()) {
+        const QString talon = p.isActive() && (p.isEditing() || !p.isEmpty()) ? p.text(l("TAL_NUM")).trimmed() : QString();
+        m_talon->setText(rewriteTalon(talon));
+        m_talon->setModified(false);
+    }
+    {
+        const QSignalBlocker block(m_shrm);
+        const int index = m_shrm->findText(p.value(l("SHRM")).toString().trimmed());
+        m_shrm->setCurrentIndex(index < 0 ? 0 : index);
+        m_shrm->setEnabled(rehabilitationScaleEnabled(p.value(l("REAB"))));
+    }
     m_address->setText(m_dm.sets.AddressText());
     m_documents->setText(m_dm.sets.PolisText());
     m_documents->setToolTip(m_documents->text());
@@ -526,12 +689,19 @@ void Tnewmapfrm::closeEvent(QCloseEvent* event)
 bool Tnewmapfrm::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
+    if (watched == m_panel3 && event->type() == QEvent::MouseButtonDblClick) {
+        showOutcomeBoxes();
+        return true;
+    }
     if (event->type() == QEvent::Hide && watched->property("cardBox").isValid()) {
         const QString target = listClosedTarget(watched->property("cardBox").toString());
         if (!target.isEmpty())
             QTimer::singleShot(0, this, [this, target] { moveFocusTo(target); });
     } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        if (QLabel* c = m_captions.value(w))
+        // the representative's status and name and the special case keep their captions
+        static const QStringList plain = {l("statuspcb"), l("DBEdit2"), l("os_sl")};
+        QLabel* c = m_captions.value(w);
+        if (c && w && !plain.contains(w->objectName()))
             c->setStyleSheet(event->type() == QEvent::FocusIn ? l("color: red") : QString());
     } else if (event->type() == QEvent::KeyPress && w) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -797,13 +967,17 @@ void Tnewmapfrm::addName(const QString& boxName)
 
 void Tnewmapfrm::deleteName(const QString& boxName)
 {
-    if (boxName != QLatin1String("lastncb"))
+    const bool first = boxName == QLatin1String("firstncb");
+    if (!first && boxName != QLatin1String("lastncb"))
         return;
     auto* box = qobject_cast<QComboBox*>(m_controls.value(boxName));
     const QString name = box ? box->currentText().trimmed() : QString();
     if (name.isEmpty())
         return;
-    m_data.deleteLastName(name);
+    if (first)
+        m_data.deleteFirstName(name);
+    else
+        m_data.deleteLastName(name);
     refreshControls();
 }
 

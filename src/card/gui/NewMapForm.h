@@ -41,6 +41,7 @@ public:
     // Controls by their names, for the tests.
     QWidget* control(const QString& name) const { return m_controls.value(name); }
     QGroupBox* inoPanel() const { return m_panel4; }
+    QGroupBox* representativePanel() const { return m_panel3; }
     MovementGrid* movementGrid() const { return m_grid; }
 
     void okbtnClick();
@@ -81,6 +82,10 @@ private:
     QLineEdit* addText(const QString& name, const QString& field, bool pacino = false, int maxLength = 0);
     QComboBox* addLookup(const QString& name, const QString& field, Dataset& lookup, const QString& key,
                          const QString& display, bool pacino = false);
+    QCheckBox* addCheck(const QString& name, const QString& field, const QString& text);
+    QWidget* specialtyRow(const QString& field, Dataset& lookup, const QString& key, const QString& display);
+    void storeValue(Dataset& ds, const QString& field, const QVariant& value);
+    void showOutcomeBoxes();
     QLabel* caption(const QString& name, const QString& text);
     void place(int row, int col, QLabel* label, QWidget* editor, int span = 1);
     void refreshControls();
@@ -114,6 +119,9 @@ private:
     QWidget* m_header = nullptr;
     QGridLayout* m_grid_layout = nullptr;
     QGroupBox* m_panel4 = nullptr;
+    QGroupBox* m_panel3 = nullptr;
+    QLineEdit* m_talon = nullptr;
+    QComboBox* m_shrm = nullptr;
     QGridLayout* m_inoLayout = nullptr;
     MovementGrid* m_grid = nullptr;
     QLineEdit* m_address = nullptr;
