@@ -282,6 +282,73 @@ TEST_F(SelectionDialog, OutOfRegionPageSplitsTheSeriesAndSpecialCaseTicksItsBoxe
     EXPECT_EQ(dm->sets.qpacino.value(QStringLiteral("OS_SL")).toString(), QStringLiteral("34"));
 }
 
+// Return, Down and Up on the coded address, documents and out-of-region pages
+TEST_F(SelectionDialog, FocusOrderOfThePersonPages)
+{
+    openCase();
+    struct Row {
+        int mode;
+        const char* from;
+        Qt::Key key;
+        const char* to;
+    };
+    const Qt::Key R = Qt::Key_Return, D = Qt::Key_Down, U = Qt::Key_Up;
+    const Row rows[] = {
+        {1110, "RAION", R, "KOD_PLACE"},   {1110, "RAION", D, "KOD_PLACE"},  {1110, "RAION", U, "ROOM"},
+        {1110, "KOD_PLACE", R, "PLACE"},   {1110, "PLACE", U, "KOD_PLACE"},  {1110, "KOD_STREET", R, "STREET"},
+        {1110, "HOME", R, "KORP"},         {1110, "KORP", D, "ROOM"},        {1110, "ROOM", R, "BitBtn11"},
+        {1101, "Edit8", R, "Edit9"},       {1101, "Edit9", R, "Edit10"},     {1101, "Edit10", R, "DOCDATE"},
+        {1101, "Edit11", R, "Edit12"},     {1101, "Edit12", R, "DOCDATE"},   {1101, "Edit13", R, "Edit14"},
+        {1101, "Edit14", R, "DOCDATE"},    {1101, "Edit43", R, "Edit40"},    {1101, "DOCDATE", R, "DOCORG"},
+        {1101, "DOCORG", R, "BitBtn13"},   {1101, "PASPORTTYPE", R, "PSERIA"}, {1101, "PSERIA", D, "PNUMBER"},
+        {1101, "PSERIA", U, "PASPORTTYPE"}, {1101, "PNUMBER", R, "DOCDATE"}, {1101, "PNUMBER", U, "PSERIA"},
+        {1111, "TERR", R, "COMPANY"},      {1111, "COMPANY", U, "TERR"},     {1111, "OGRN_SMO", R, "SERIA"},
+        {1111, "SERIA", D, "NUMBER"},      {1111, "NUMBER", R, "VPOLIS"},    {1111, "NUMBER", D, "P_BEGIN"},
+        {1111, "VPOLIS", R, "P_BEGIN"},    {1111, "P_BEGIN", U, "NUMBER"},   {1111, "P_END", R, "GRAJD"},
+        {1111, "GRAJD", R, "PASPORTTYPE"},
+        // passport type 1: the series in two edits
+        {1111, "PASPORTTYPE", R, "Edit41"}, {1111, "Edit41", R, "Edit42"},   {1111, "Edit42", U, "Edit41"},
+        {1111, "Edit42", R, "PNUMBER"},    {1111, "PNUMBER", U, "Edit42"},   {1111, "PNUMBER", R, "DOCDATE"},
+        {1111, "PNUMBER", D, "BitBtn16"},  {1111, "DOCDATE", R, "DOCORG"},   {1111, "DOCORG", R, "BitBtn16"},
+    };
+    std::unique_ptr<Tselectlpufrm> dlg;
+    auto widget = [&](const char* name) -> QWidget* {
+        const QString n = QString::fromLatin1(name);
+        if (QWidget* w = dlg->edit(n))
+            return w;
+        if (QWidget* w = dlg->lookup(n))
+            return w;
+        return dlg->button(n);
+    };
+    for (const Row& r : rows) {
+        if (!dlg || dlg->mode() != r.mode)
+            dlg = open(r.mode);
+        QWidget* from = widget(r.from);
+        QWidget* to = widget(r.to);
+        ASSERT_NE(from, nullptr) << r.from;
+        ASSERT_NE(to, nullptr) << r.to;
+        from->setFocus();
+        QKeyEvent key(QEvent::KeyPress, r.key, Qt::NoModifier);
+        QApplication::sendEvent(from, &key);
+        EXPECT_TRUE(to->hasFocus()) << r.mode << " " << r.from << " -> " << r.to;
+    }
+
+    // another document type: the single series edit takes the focus
+    QComboBox* type = dlg->lookup(QStringLiteral("PASPORTTYPE"));
+    const int fourteen = type->findData(14);
+    ASSERT_GE(fourteen, 0);
+    type->setCurrentIndex(fourteen);
+    emit type->activated(fourteen);
+    EXPECT_TRUE(dlg->edit(QStringLiteral("PSERIA"))->hasFocus());
+    dlg->edit(QStringLiteral("PNUMBER"))->setFocus();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(dlg->edit(QStringLiteral("PNUMBER")), &up);
+    EXPECT_TRUE(dlg->edit(QStringLiteral("PSERIA"))->hasFocus());
+    type->setFocus();
+    pressReturn(type);
+    EXPECT_TRUE(dlg->edit(QStringLiteral("PSERIA"))->hasFocus());
+}
+
 TEST_F(SelectionDialog, ListPagesHideTheEditButtonForDiagnoses)
 {
     openCase();
