@@ -179,6 +179,9 @@ TEST_F(SelectionSide, FromTheMenuTheChoiceReopensTheOrganisationAndARefusedCodeK
     EXPECT_FALSE(act("Rep110")->isVisible());
     EXPECT_FALSE(act("N54")->isVisible());
     w->OrderByText = QStringLiteral(" order by SUR_NAME");
+    w->pageControl()->setCurrentIndex(1);
+    w->lpuTree()->setCurrentItem(w->lpuTree()->topLevelItem(3));
+    EXPECT_EQ(w->rekvizGrid()->model()->rowCount(), 2) << "the doctors of 001";
 
     onDialog([&](Tselectlpufrm& dlg) {
         EXPECT_TRUE(dlg.ShowCheckBox()->isChecked()) << "ticked while the key is missing";
@@ -198,6 +201,7 @@ TEST_F(SelectionSide, FromTheMenuTheChoiceReopensTheOrganisationAndARefusedCodeK
     EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 2"));
     EXPECT_TRUE(act("Rep110")->isVisible());
     EXPECT_TRUE(act("N54")->isVisible());
+    EXPECT_EQ(w->rekvizGrid()->model()->rowCount(), 0) << "002 has no doctors";
 
     // a wrong code, then Cancel: the organisation just chosen stays open
     onDialog([&](Tselectlpufrm& dlg) {
