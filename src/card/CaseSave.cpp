@@ -513,11 +513,35 @@ std::optional<SaveStop> CaseCardData::checksAndPosting(int& indef, QDate& discha
         discharge = mov.value(l("DATE_OUT")).toDate();
         mov.first();
     }
-    p.post();
+    postCase(indef);
     reopen(mov);
     if (!p.isEditing())
         p.edit();
     return std::nullopt;
+}
+
+void CaseCardData::postCase(int indef)
+{
+    Dataset& p = m_dm.sets.qPacient;
+    p.post();
+    standOnCase(indef);
+}
+
+void CaseCardData::standOnCase(int indef)
+{
+    // The post rereads the case query under its own condition; the main
+    // window's query holds one case by key, so a new case would fall out of
+    // it and every later write would go to another row. Bring it back.
+    Dataset& p = m_dm.sets.qPacient;
+    if (hasRow(p) && !p.isEditing() && p.value(l("INDEF")).toInt() == indef)
+        return;
+    if (p.hasParam(l("indef")) && p.param(l("indef")).toInt() != indef) {
+        p.close();
+        p.setParam(l("indef"), indef);
+        p.open();
+    }
+    if (!p.locate(l("INDEF"), indef))
+        throw DataError(u("Сохранённый случай не найден (INDEF %1)").arg(indef));
 }
 
 void CaseCardData::finish(int indef)
@@ -532,7 +556,7 @@ void CaseCardData::finish(int indef)
     m_routines.CalcVmpFlag(p);
     m_routines.CalcPrizZno(p);
     if (p.isEditing())
-        p.post();
+        postCase(indef);
     const int code = m_routines.ValidateCase(cardCaseDatasets(s));
     p.edit();
     p.setValue(l("DIRECT"), code);
@@ -542,7 +566,7 @@ void CaseCardData::finish(int indef)
         p.edit();
         p.setValue(l("DIRECT"), 0);
     }
-    p.post();
+    postCase(indef);
     // A new out-of-region case gets its second count before the commit, so
     // the save stays one commit.
     const int insur = p.value(l("INSUR_C")).toInt();
@@ -553,7 +577,7 @@ void CaseCardData::finish(int indef)
     m_dm.commitRestart();
     if (state().CaseIsNew) {
         reopen(p);
-        p.locate(l("INDEF"), indef);
+        standOnCase(indef);
         reopen(mov);
     }
 }

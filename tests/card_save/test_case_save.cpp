@@ -110,6 +110,7 @@ protected:
 
 TEST_F(CardSaveDb, FullSaveOfATwoMovementCaseIsOneCommit)
 {
+    const int casesBefore = count("select count(*) from PACIENT");
     openCard(0);
     fillHeader(1, "102", "101");
     const int indef = dm->sets.qPacient.value(l("INDEF")).toInt();
@@ -135,6 +136,8 @@ TEST_F(CardSaveDb, FullSaveOfATwoMovementCaseIsOneCommit)
     EXPECT_EQ(count("select count(*) from PACINO where INDEF = ?", {indef}), 0);
     // the case is current again for the list
     EXPECT_EQ(dm->sets.qPacient.value(l("INDEF")).toInt(), indef);
+    // and it is the only case the save stored
+    EXPECT_EQ(count("select count(*) from PACIENT"), casesBefore + 1);
 }
 
 TEST_F(CardSaveDb, RefusalGetsItsCodesAndProfile40AndTheNewbornItsSpecialCase)
@@ -401,6 +404,48 @@ TEST_F(CardSaveDb, DeletingAFirstNameTakesItFromItsListAfterTheQuestion)
     EXPECT_EQ(dm->sets.qPacient.value(l("FIRST_NAME")).toString(), u("Мирон"));
     EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), 1);
     EXPECT_TRUE(dm->sets.qPacient.isEditing());
+}
+
+}  // namespace
+
+namespace {
+
+// The main window keeps qPacient on the one current case by key; a new case
+// saved from Add falls out of that query when its row is posted.
+TEST_F(CardSaveDb, NewCaseSavedFromAOneCaseQueryWritesOnlyItsOwnRow)
+{
+    const int previous = insertCase({{l("NIB"), l("900")}, {l("INSUR_C"), 1}, {l("MES_FED"), l("77")}});
+    for (const int shownBefore : {previous, -1}) {  // the last current case, or none
+        SCOPED_TRACE(shownBefore);
+        const int casesBefore = count("select count(*) from PACIENT");
+        Dataset& p = dm->sets.qPacient;
+        p.close();
+        p.setSql(l("select * from PACIENT where LPU = :lpu and INDEF = :indef"));
+        p.setParam(l("lpu"), l("001"));
+        p.setParam(l("indef"), shownBefore);
+        p.open();
+        state().CaseIsNew = true;
+        p.append();
+        p.setValue(l("LPU"), l("001"));
+        setup = card->setUp();
+        ASSERT_TRUE(setup.complete);
+        fillHeader(1, "102", "101");
+        const int indef = p.value(l("INDEF")).toInt();
+        addMovement("12", d(1, 3, 2019), d(5, 3, 2019), "1234567");
+        addMovement("14", d(5, 3, 2019), d(8, 3, 2019), "1234568");
+
+        const SaveOutcome out = card->save();
+        ASSERT_TRUE(out.saved) << dialogs.texts().join(l(" | ")).toStdString();
+        EXPECT_EQ(count("select count(*) from PACIENT"), casesBefore + 1);
+        EXPECT_EQ(caseValue(indef, "MES_FED").toString(), l("0"));
+        EXPECT_EQ(caseValue(indef, "OUT_DATE").toDate(), d(8, 3, 2019));
+        EXPECT_EQ(caseValue(indef, "EFFECT").toInt(), 3);
+        EXPECT_EQ(ints(movementColumn(indef, "KDFACT")), (std::vector<int>{4, 3}));
+        EXPECT_EQ(caseValue(previous, "MES_FED").toString(), l("77"));
+        EXPECT_TRUE(caseValue(previous, "OUT_DATE").isNull());
+        EXPECT_EQ(p.value(l("INDEF")).toInt(), indef);
+        card = std::make_unique<CaseCardData>(*dm, dialogs);
+    }
 }
 
 }  // namespace
