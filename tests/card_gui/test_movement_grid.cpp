@@ -121,6 +121,8 @@ TEST_F(MovementGridDb, InsertOnAnEmptyGridAppendsTheFirstMovementAndCancelRollsI
     EXPECT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(grid->currentIndex().row(), 1);
     EXPECT_EQ(m.value(l("DATE_IN")).toDate(), d(6, 3, 2024));
+    // the reopened movements keep the grid's column widths
+    EXPECT_EQ(grid->columnWidth(grid->gridModel()->columnOfField(l("DATE_IN"))), 80);
 
     card->cancelbtnClick();
     EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), 0);

@@ -249,23 +249,18 @@ MovementGrid::MovementGrid(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setDefaultSectionSize(70);
-    const struct {
-        const char* field;
-        int width;
-    } widths[] = {{"PROF", 40},         {"profname", 170}, {"MESL", 70},        {"DATE_IN", 80},
-                  {"DATE_OUT", 80},     {"MKB", 60},       {"KDFACT", 40},      {"UKMP", 45},
-                  {"DR_CODE", 55},      {"PROFIL", 80},    {"PRVS", 90},        {"OPER", 45},      {"OPERLISTSTR", 150}, {"MKBLISTSTR", 110},
-                  {"ONKSLSTRING", 85}};
-    for (const auto& w : widths)
-        if (const int c = m_model->columnOfField(l(w.field)); c >= 0)
-            setColumnWidth(c, w.width);
+    applyColumnWidths();
 
     connect(m_model, &DatasetModel::entryRefused, this, [this](const QString& text) {
         if (!text.isEmpty())
             m_dialogs.message(text, MessageKind::Warning);
     });
     connect(m_model, &DatasetModel::currentRowChanged, this, &MovementGrid::followDataset);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { followDataset(m_pacmov.recNo()); });
+    // a reopened dataset resets the header: the widths come back with the rows
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumnWidths();
+        followDataset(m_pacmov.recNo());
+    });
 
     m_menu = new QMenu(this);
     QAction* add = m_menu->addAction(u("Добавить запись"));
@@ -288,6 +283,20 @@ MovementGrid::MovementGrid(TDM& dm, UserDialogs& dialogs, QWidget* parent)
 }
 
 MovementGrid::~MovementGrid() = default;
+
+void MovementGrid::applyColumnWidths()
+{
+    const struct {
+        const char* field;
+        int width;
+    } widths[] = {{"PROF", 40},         {"profname", 170}, {"MESL", 70},         {"DATE_IN", 80},
+                  {"DATE_OUT", 80},     {"MKB", 60},       {"KDFACT", 40},       {"UKMP", 45},
+                  {"DR_CODE", 55},      {"PROFIL", 80},    {"PRVS", 90},         {"OPER", 45},
+                  {"OPERLISTSTR", 150}, {"MKBLISTSTR", 110}, {"ONKSLSTRING", 85}};
+    for (const auto& w : widths)
+        if (const int c = m_model->columnOfField(l(w.field)); c >= 0)
+            setColumnWidth(c, w.width);
+}
 
 QString MovementGrid::currentField() const { return m_model->fieldName(currentIndex().column()); }
 

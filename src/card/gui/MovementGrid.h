@@ -111,6 +111,7 @@ protected:
 
 private:
     bool newRowPending() const;
+    void applyColumnWidths();
     void followDataset(int row);
     void refreshListTexts();
     MovementPick runPicker(int mode);
