@@ -357,6 +357,28 @@ void CaseCardData::fillFromPreviousCase()
     f.close();
 }
 
+void CaseCardData::firstNameChosen(bool patronymicsBySex)
+{
+    TDMDatasets& s = m_dm.sets;
+    Dataset& p = s.qPacient;
+    QString sex;
+    const QString name = p.value(l("FIRST_NAME")).toString().trimmed();
+    if (!name.isEmpty()) {
+        QSqlQuery q = run(m_dm.database(), l("select first 1 SEX from FIRSTN where FIRSTNAME = ?"), {name});
+        if (q.next())
+            sex = q.value(0).toString().trimmed();
+    }
+    if (sex == u("М"))
+        p.setValue(l("SEX"), 1);
+    else if (sex == u("Ж"))
+        p.setValue(l("SEX"), 2);
+    Dataset& lastn = s.lastn;
+    lastn.setFilter({});
+    if (patronymicsBySex && (sex == u("М") || sex == u("Ж")))
+        lastn.setFilter([sex](const Dataset& ds) { return ds.value(l("SEX")).toString().trimmed() == sex; });
+    refilter(lastn);
+}
+
 bool CaseCardData::birthDateExit(const QDate& date, const QDate& earliest)
 {
     fillFromPreviousCase();

@@ -98,6 +98,9 @@ public:
     bool nibMayRepeat(int mode);
     // The person auto-fill, once per card; copies from the person's latest case.
     void fillFromPreviousCase();
+    // A first name chosen: its sex goes to the case, and with the setting
+    // otchA the patronymic list offers only that sex.
+    void firstNameChosen(bool patronymicsBySex);
     // Birth date left: true when the date warning was shown.
     bool birthDateExit(const QDate& date, const QDate& earliest);
     // Deleting a patronymic or a first name from its name list, after a

@@ -449,3 +449,35 @@ TEST_F(CardSaveDb, NewCaseSavedFromAOneCaseQueryWritesOnlyItsOwnRow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CardSaveDb, FirstNameGivesTheSexAndNarrowsPatronymicsWithTheSetting)
+{
+    struct Case {
+        const char* name;
+        bool bySex;
+        int sex;             // afterwards; the case starts with 0
+        int patronymics;     // rows the patronymic list offers
+    };
+    const Case cases[] = {
+        {"Пётр", true, 1, 1}, {"Анна", true, 2, 1}, {"Анна", false, 2, 2}, {"Саша", true, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("insert into FIRSTN (FIRSTNAME, SEX) values (?, ?)", {u("Пётр"), u("М")});
+        exec("insert into FIRSTN (FIRSTNAME, SEX) values (?, ?)", {u("Анна"), u("Ж")});
+        exec("insert into FIRSTN (FIRSTNAME, SEX) values (?, NULL)", {u("Саша")});
+        exec("insert into LASTN (LASTNAME, SEX) values (?, ?)", {u("Петрович"), u("М")});
+        exec("insert into LASTN (LASTNAME, SEX) values (?, ?)", {u("Петровна"), u("Ж")});
+        const int indef = insertCase({{l("NIB"), l("910")}, {l("SEX"), 0}});
+        openCard(indef);
+        dm->sets.qPacient.setValue(l("FIRST_NAME"), u(c.name));
+        card->firstNameChosen(c.bySex);
+        EXPECT_EQ(dm->sets.qPacient.value(l("SEX")).toInt(), c.sex);
+        EXPECT_EQ(dm->sets.lastn.recordCount(), c.patronymics);
+        card->cancel();
+    }
+}
+
+}  // namespace

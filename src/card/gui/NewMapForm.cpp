@@ -409,7 +409,10 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     onChoose("insuredit", [this] { m_data.insuranceChanged(); });
     onChoose("effectcb", [this] { m_data.effectChanged(); });
     onChoose("sociumcb", [this] { m_data.sociumChanged(); });
-    onChoose("firstncb", [this] { m_data.fillFromPreviousCase(); });
+    onChoose("firstncb", [this] {
+        m_data.firstNameChosen(readSetting(kv::CardOtchA, false));
+        m_data.fillFromPreviousCase();
+    });
     onChoose("lastncb", [this] { m_data.fillFromPreviousCase(); });
     onChoose("RxDBLookupCombo2", [this] { m_data.fillFromPreviousCase(); });
 
