@@ -545,11 +545,12 @@ std::optional<SaveStop> CaseCardData::checksAndPosting(int& indef, QDate& discha
 void CaseCardData::postCase(int indef)
 {
     Dataset& p = m_dm.sets.qPacient;
+    const QVariant lpu = p.value(l("LPU"));
     p.post();
-    standOnCase(indef);
+    standOnCase(indef, lpu);
 }
 
-void CaseCardData::standOnCase(int indef)
+void CaseCardData::standOnCase(int indef, const QVariant& lpu)
 {
     // The post rereads the case query under its own condition; the main
     // window's query holds one case by key, so a new case would fall out of
@@ -557,9 +558,14 @@ void CaseCardData::standOnCase(int indef)
     Dataset& p = m_dm.sets.qPacient;
     if (hasRow(p) && !p.isEditing() && p.value(l("INDEF")).toInt() == indef)
         return;
-    if (p.hasParam(l("indef")) && p.param(l("indef")).toInt() != indef) {
+    const bool otherCase = p.hasParam(l("indef")) && p.param(l("indef")) != QVariant(indef);
+    const bool otherLpu = p.hasParam(l("lpu")) && !lpu.isNull() && p.param(l("lpu")) != lpu;
+    if (otherCase || otherLpu) {
         p.close();
-        p.setParam(l("indef"), indef);
+        if (otherCase)
+            p.setParam(l("indef"), indef);
+        if (otherLpu)
+            p.setParam(l("lpu"), lpu);
         p.open();
     }
     if (!p.locate(l("INDEF"), indef))
@@ -598,8 +604,9 @@ void CaseCardData::finish(int indef)
     }
     m_dm.commitRestart();
     if (state().CaseIsNew) {
+        const QVariant lpu = p.value(l("LPU"));
         reopen(p);
-        standOnCase(indef);
+        standOnCase(indef, lpu);
         reopen(mov);
     }
 }

@@ -415,14 +415,15 @@ namespace {
 TEST_F(CardSaveDb, NewCaseSavedFromAOneCaseQueryWritesOnlyItsOwnRow)
 {
     const int previous = insertCase({{l("NIB"), l("900")}, {l("INSUR_C"), 1}, {l("MES_FED"), l("77")}});
-    for (const int shownBefore : {previous, -1}) {  // the last current case, or none
+    // the last current case, or none (the main window then binds no organisation either)
+    for (const int shownBefore : {previous, -1}) {
         SCOPED_TRACE(shownBefore);
         const int casesBefore = count("select count(*) from PACIENT");
         Dataset& p = dm->sets.qPacient;
         p.close();
         p.setSql(l("select * from PACIENT where LPU = :lpu and INDEF = :indef"));
-        p.setParam(l("lpu"), l("001"));
-        p.setParam(l("indef"), shownBefore);
+        p.setParam(l("lpu"), shownBefore < 0 ? QVariant() : QVariant(l("001")));
+        p.setParam(l("indef"), shownBefore < 0 ? QVariant() : QVariant(shownBefore));
         p.open();
         state().CaseIsNew = true;
         p.append();
