@@ -436,3 +436,47 @@ TEST_F(CardFormDb, KsgChoiceMarksTheKsgAsTypedAndANameLeavesItsListOnDelete)
     EXPECT_EQ(scalar("select count(*) from FIRSTN where FIRSTNAME = ?", {u8("Ефим")}).toInt(), 0);
     card.cancelbtnClick();
 }
+
+TEST_F(CardFormDb, NamesTypedIntoTheNameListsGoToTheCase)
+{
+    exec("insert into FIRSTN (FIRSTNAME, SEX) values (?, ?)", {u8("Мария"), u8("Ж")});
+    exec("insert into LASTN (LASTNAME, SEX) values (?, ?)", {u8("Ивановна"), u8("Ж")});
+    const int indef = insertCase({{l("NIB"), l("17")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}, {l("SEX"), 1}});
+    openOn(indef);
+    Tnewmapfrm card(*dm, dialogs);
+    ASSERT_TRUE(card.setup().complete);
+    card.show();
+    QApplication::setActiveWindow(&card);
+    Dataset& p = dm->sets.qPacient;
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* field;
+        const char* next;  // where Enter leads
+    };
+    const Case cases[] = {
+        {"firstncb", "Мария", "FIRST_NAME", "lastncb"},
+        {"lastncb", "Ивановна", "LAST_NAME", "bdateedit"},
+        {"lastncb", "Оглы", "LAST_NAME", "bdateedit"},  // not in the list
+    };
+    for (const Case& c : cases) {
+        auto* box = qobject_cast<QComboBox*>(card.control(l(c.box)));
+        box->setFocus();
+        QCoreApplication::processEvents();
+        box->setEditText(u8(c.typed));
+        press(box, Qt::Key_Return);
+        EXPECT_EQ(p.value(l(c.field)).toString(), u8(c.typed)) << c.typed;
+        EXPECT_EQ(QApplication::focusWidget(), card.control(l(c.next))) << c.typed;
+    }
+    // the first name gave the sex
+    EXPECT_EQ(p.value(l("SEX")).toInt(), 2);
+    // leaving the box without Enter keeps the typed name as well
+    auto* last = qobject_cast<QComboBox*>(card.control(l("lastncb")));
+    last->setFocus();
+    QCoreApplication::processEvents();
+    last->setEditText(u8("Петровна"));
+    card.control(l("bdateedit"))->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.value(l("LAST_NAME")).toString(), u8("Петровна"));
+    card.cancelbtnClick();
+}

@@ -482,6 +482,27 @@ void Tnewmapfrm::storeValue(Dataset& ds, const QString& field, const QVariant& v
     }
 }
 
+void Tnewmapfrm::commitTypedName(QComboBox* box)
+{
+    // a name typed into a name list, not chosen from it, goes to the case too
+    if (!box || !box->isEditable() || !m_bindings.contains(box))
+        return;
+    const Binding b = m_bindings.value(box);
+    Dataset& p = m_dm.sets.qPacient;
+    const QString typed = box->currentText().trimmed();
+    if (!p.isActive() || typed == p.value(b.field).toString().trimmed())
+        return;
+    storeValue(p, b.field, typed.isEmpty() ? QVariant() : QVariant(typed));
+    try {
+        if (box->objectName() == QLatin1String("firstncb"))
+            m_data.firstNameChosen(readSetting(kv::CardOtchA, false));
+        m_data.fillFromPreviousCase();
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    }
+    refreshControls();
+}
+
 void Tnewmapfrm::showOutcomeBoxes()
 {
     for (const char* name : {"effectcb", "resultcb"}) {
@@ -582,6 +603,8 @@ void Tnewmapfrm::refreshControls()
             if (!edit->hasFocus() || !edit->isModified())
                 edit->setText(has ? ds.text(b.field) : QString());
         } else if (auto* box = qobject_cast<QComboBox*>(it.key())) {
+            if (box->isEditable() && box->hasFocus())
+                continue;  // the name being typed stays
             fillLookup(box, *b.lookup, b.key, b.display);
             const QSignalBlocker block(box);
             int index = v.isNull() ? 0 : box->findData(v);
@@ -701,6 +724,8 @@ bool Tnewmapfrm::eventFilter(QObject* watched, QEvent* event)
         if (!target.isEmpty())
             QTimer::singleShot(0, this, [this, target] { moveFocusTo(target); });
     } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (event->type() == QEvent::FocusOut && !m_closing)
+            commitTypedName(qobject_cast<QComboBox*>(w));
         // the representative's status and name and the special case keep their captions
         static const QStringList plain = {l("statuspcb"), l("DBEdit2"), l("os_sl")};
         QLabel* c = m_captions.value(w);
@@ -730,6 +755,7 @@ bool Tnewmapfrm::navigationKey(QWidget* w, QKeyEvent* key)
     auto is = [&name](const char* n) { return name == QLatin1String(n); };
 
     if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        commitTypedName(qobject_cast<QComboBox*>(w));
         const std::optional<QString> target = enterTarget(name);
         if (!target) {
             focusNextChild();

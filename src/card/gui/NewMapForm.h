@@ -86,6 +86,7 @@ private:
     QWidget* specialtyRow(const QString& field, Dataset& lookup, const QString& key, const QString& display);
     void storeValue(Dataset& ds, const QString& field, const QVariant& value);
     void showOutcomeBoxes();
+    void commitTypedName(QComboBox* box);
     QLabel* caption(const QString& name, const QString& text);
     void place(int row, int col, QLabel* label, QWidget* editor, int span = 1);
     void refreshControls();
