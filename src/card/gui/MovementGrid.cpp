@@ -452,7 +452,8 @@ void MovementGrid::runListPage(MovementListsPage::Kind kind)
     auto* page = new OperListPage(m_dm, m_pacmov, m_dialogs, kind, &dialog);
     page->setDiagnosisPicker([this] { return runPicker(*cardlists::pickerMode(l("MKB"))).code.trimmed(); });
     layout->addWidget(page);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(u("Закрыть"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog.resize(560, 320);
