@@ -12,7 +12,8 @@ using namespace taven;
 namespace {
 
 // Answers the next modal message box with `answer` and records its buttons.
-void answerNextBox(QMessageBox::StandardButton answer, QMessageBox::StandardButtons* offered, QString* text)
+void answerNextBox(QMessageBox::StandardButton answer, QMessageBox::StandardButtons* offered, QString* text,
+                   QStringList* captions = nullptr)
 {
     QTimer::singleShot(0, [=] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -20,6 +21,9 @@ void answerNextBox(QMessageBox::StandardButton answer, QMessageBox::StandardButt
             return;
         *offered = box->standardButtons();
         *text = box->text();
+        if (captions)
+            for (QAbstractButton* b : box->buttons())
+                captions->append(b->text());
         box->button(answer)->click();
     });
 }
@@ -50,6 +54,23 @@ TEST(QtUserDialogs, QuestionOffersTheRequestedButtonsAndReturnsTheAnswer)
     EXPECT_EQ(dialogs.question(QStringLiteral("?"), DialogButton::Abort | DialogButton::Retry | DialogButton::Ignore),
               DialogButton::Retry);
     EXPECT_EQ(offered, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+}
+
+TEST(QtUserDialogs, ButtonsSpeakRussian)
+{
+    QtUserDialogs dialogs;
+    QMessageBox::StandardButtons offered;
+    QString text;
+    QStringList captions;
+    answerNextBox(QMessageBox::Yes, &offered, &text, &captions);
+    dialogs.question(QStringLiteral("?"), DialogButton::Yes | DialogButton::No | DialogButton::Cancel);
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}));
+
+    captions.clear();
+    answerNextBox(QMessageBox::Ok, &offered, &text, &captions);
+    dialogs.message(QStringLiteral("Неверный код ЛПУ"), MessageKind::Error);
+    EXPECT_EQ(captions, QStringList{QStringLiteral("ОК")});
 }
 
 TEST(QtUserDialogs, ProgressShowsStepsAndCloses)

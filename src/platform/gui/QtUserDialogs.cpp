@@ -1,5 +1,6 @@
 #include "platform/gui/QtUserDialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -13,12 +14,25 @@
 namespace taven {
 namespace {
 
-constexpr std::pair<DialogButton, QMessageBox::StandardButton> buttonMap[] = {
-    {DialogButton::Ok, QMessageBox::Ok},         {DialogButton::Cancel, QMessageBox::Cancel},
-    {DialogButton::Yes, QMessageBox::Yes},       {DialogButton::No, QMessageBox::No},
-    {DialogButton::Abort, QMessageBox::Abort},   {DialogButton::Retry, QMessageBox::Retry},
-    {DialogButton::Ignore, QMessageBox::Ignore},
+struct ButtonOf {
+    DialogButton ours;
+    QMessageBox::StandardButton theirs;
+    const char16_t* caption;  // the clerk's language, whatever the desktop's
 };
+
+constexpr ButtonOf buttonMap[] = {
+    {DialogButton::Ok, QMessageBox::Ok, u"ОК"},          {DialogButton::Cancel, QMessageBox::Cancel, u"Отмена"},
+    {DialogButton::Yes, QMessageBox::Yes, u"Да"},        {DialogButton::No, QMessageBox::No, u"Нет"},
+    {DialogButton::Abort, QMessageBox::Abort, u"Прервать"}, {DialogButton::Retry, QMessageBox::Retry, u"Повторить"},
+    {DialogButton::Ignore, QMessageBox::Ignore, u"Пропустить"},
+};
+
+void captionButtons(QMessageBox& box)
+{
+    for (const ButtonOf& b : buttonMap)
+        if (QAbstractButton* button = box.button(b.theirs))
+            button->setText(QString::fromUtf16(b.caption));
+}
 
 QMessageBox::Icon iconOf(MessageKind kind)
 {
@@ -52,22 +66,24 @@ QWidget* QtUserDialogs::parentWidget() const
 void QtUserDialogs::message(const QString& text, MessageKind kind)
 {
     QMessageBox box(iconOf(kind), QApplication::applicationDisplayName(), text, QMessageBox::Ok, parentWidget());
+    captionButtons(box);
     box.exec();
 }
 
 DialogButton QtUserDialogs::question(const QString& text, DialogButtons buttons, MessageKind kind)
 {
     QMessageBox::StandardButtons standard;
-    for (const auto& [ours, theirs] : buttonMap)
-        if (buttons & static_cast<unsigned>(ours))
-            standard |= theirs;
+    for (const ButtonOf& b : buttonMap)
+        if (buttons & static_cast<unsigned>(b.ours))
+            standard |= b.theirs;
     if (standard == QMessageBox::NoButton)
         standard = QMessageBox::Ok;
     QMessageBox box(iconOf(kind), QApplication::applicationDisplayName(), text, standard, parentWidget());
+    captionButtons(box);
     const int answer = box.exec();
-    for (const auto& [ours, theirs] : buttonMap)
-        if (answer == theirs)
-            return ours;
+    for (const ButtonOf& b : buttonMap)
+        if (answer == b.theirs)
+            return b.ours;
     // Closed without a button (Escape with no escape button).
     for (DialogButton b : {DialogButton::Cancel, DialogButton::No, DialogButton::Abort})
         if (buttons & static_cast<unsigned>(b))
