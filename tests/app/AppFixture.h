@@ -43,4 +43,23 @@ inline std::unique_ptr<TempDatabase> appFixtureDatabase()
     return db;
 }
 
+// The fixture database with `moreCases` further cases of 001 without an
+// account, closed, and a kv.ini in `folder` naming it with organisation 001
+// and `extraKv` after it: a program folder ready for the program's start.
+inline std::unique_ptr<TempDatabase> appProgramFolder(const QString& folder, const QByteArray& extraKv = {},
+                                                      int moreCases = 0)
+{
+    auto db = appFixtureDatabase();
+    if (!db->isValid())
+        return db;
+    for (int i = 0; i < moreCases; ++i)
+        db->exec(QStringLiteral("INSERT INTO PACIENT (LPU, INDEF, NIB, SUR_NAME, DIRECT) VALUES ('001', ?, ?, ?, 0)"),
+                 {5000 + i, QStringLiteral("N%1").arg(i), QStringLiteral("Тестов%1").arg(i)});
+    db->connection().close(true);
+    QFile ini(folder + QStringLiteral("/kv.ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write("[DataBase]\r\nserver_name=" + db->path().toUtf8() + "\r\n[Start]\r\nLpu=001\r\n" + extraKv);
+    return db;
+}
+
 } // namespace taven::test

@@ -55,16 +55,9 @@ protected:
     // kv: lines of kv.ini after "[Start]" and "Lpu=001"
     StartOutcome start(const QByteArray& kv = {}, int moreCases = 0)
     {
-        db = test::appFixtureDatabase();
+        db = test::appProgramFolder(folder.path(), kv, moreCases);
         EXPECT_TRUE(db->isValid()) << db->error().toStdString();
-        for (int i = 0; i < moreCases; ++i)
-            db->exec(QStringLiteral("INSERT INTO PACIENT (LPU, INDEF, NIB, SUR_NAME, DIRECT) VALUES ('001', ?, ?, ?, 0)"),
-                     {5000 + i, QStringLiteral("N%1").arg(i), QStringLiteral("Тестов%1").arg(i)});
-        db->connection().close(true);
-        QFile ini(folder.filePath(QStringLiteral("kv.ini")));
-        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[DataBase]\r\nserver_name=" + db->path().toUtf8() + "\r\n[Start]\r\nLpu=001\r\n" + kv);
-        ini.close();
+        EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("kv.ini"))));
         program = std::make_unique<Program>();
         StartOptions options;
         options.programDir = folder.path();

@@ -154,19 +154,7 @@ bool MovementGridModel::setData(const QModelIndex& index, const QVariant& value,
     if (!same(fieldName(index.column()), "OPER") || !(flags(index) & Qt::ItemIsUserCheckable))
         return false;
     const bool on = value.toInt() == Qt::Checked;
-    Dataset* ds = dataset();
-    try {
-        if (ds->recNo() != index.row())
-            ds->moveTo(index.row());
-        ds->edit();
-        ds->setValue(l("OPER"), on ? 1 : 0);
-        return true;
-    } catch (const SilentAbort&) {
-        return false;
-    } catch (const DataError& e) {
-        emit entryRefused(e.text());
-        return false;
-    }
+    return editRow(index.row(), [on](Dataset& ds) { ds.setValue(l("OPER"), on ? 1 : 0); });
 }
 
 // ---- delegate ---------------------------------------------------------------------------

@@ -124,11 +124,16 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     const int field = fieldOfColumn(index.column());
     if (role != Qt::EditRole || !m_dataset || field < 0 || !(flags(index) & Qt::ItemIsEditable))
         return false;
+    return editRow(index.row(), [&](Dataset& ds) { ds.fieldAt(field).setText(value.toString()); });
+}
+
+bool DatasetModel::editRow(int row, const std::function<void(Dataset&)>& change)
+{
     try {
-        if (m_dataset->recNo() != index.row())
-            m_dataset->moveTo(index.row());
+        if (m_dataset->recNo() != row)
+            m_dataset->moveTo(row);
         m_dataset->edit();
-        m_dataset->fieldAt(field).setText(value.toString());
+        change(*m_dataset);
         return true;
     } catch (const SilentAbort&) {
         return false;

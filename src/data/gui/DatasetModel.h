@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+#include <functional>
+
 namespace taven {
 
 class DatasetModel : public QAbstractTableModel {
@@ -41,6 +43,11 @@ public slots:
 signals:
     void currentRowChanged(int row);
     void entryRefused(const QString& message);
+
+protected:
+    // Moves to the row, puts the dataset into edit and applies the change; a
+    // refused entry gives false (entryRefused carries the message, if any).
+    bool editRow(int row, const std::function<void(Dataset&)>& change);
 
 private:
     void rebuildColumns();
