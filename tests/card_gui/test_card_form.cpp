@@ -480,3 +480,23 @@ TEST_F(CardFormDb, NamesTypedIntoTheNameListsGoToTheCase)
     EXPECT_EQ(p.value(l("LAST_NAME")).toString(), u8("Петровна"));
     card.cancelbtnClick();
 }
+
+TEST_F(CardFormDb, RepresentativeStatusListIsReadAgainOnEntering)
+{
+    const int indef = insertCase({{l("NIB"), l("9")}, {l("INSUR_C"), 3}, {l("COMPANY"), 0}});
+    openOn(indef);
+    Tnewmapfrm card(*dm, dialogs);
+    ASSERT_TRUE(card.setup().complete);
+    auto* box = qobject_cast<QComboBox*>(card.control(l("statuspcb")));
+    ASSERT_TRUE(box);
+    const QString added = QString::fromUtf8("Опекун");
+    EXPECT_EQ(box->findText(added), -1);
+    db_->exec(l("INSERT INTO SPR_PRED (ID, NAMEPRED) VALUES (77, ?)"), {added});
+
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(box, &in);
+    const int row = box->findText(added);
+    ASSERT_GE(row, 0) << "a status added elsewhere is offered";
+    EXPECT_EQ(box->itemData(row).toInt(), 77);
+    card.cancelbtnClick();
+}

@@ -590,6 +590,24 @@ void Tnewmapfrm::fillLookup(QComboBox* box, Dataset& lookup, const QString& key,
         box->addItem(lookup.valueAt(row, d).toString(), lookup.valueAt(row, k));
 }
 
+void Tnewmapfrm::reloadLookup(QComboBox* box)
+{
+    const auto it = m_bindings.constFind(box);
+    if (!box || it == m_bindings.cend() || !it->lookup)
+        return;
+    const QVariant current = box->currentData();
+    try {
+        it->lookup->refresh();
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+        return;
+    }
+    fillLookup(box, *it->lookup, it->key, it->display);
+    const QSignalBlocker block(box);
+    const int index = current.isNull() ? 0 : box->findData(current);
+    box->setCurrentIndex(index < 0 ? 0 : index);
+}
+
 void Tnewmapfrm::refreshControls()
 {
     Dataset& p = m_dm.sets.qPacient;
@@ -726,6 +744,9 @@ bool Tnewmapfrm::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         if (event->type() == QEvent::FocusOut && !m_closing)
             commitTypedName(qobject_cast<QComboBox*>(w));
+        // the representative statuses may have been edited in the reference book
+        if (event->type() == QEvent::FocusIn && w && w->objectName() == QLatin1String("statuspcb"))
+            reloadLookup(qobject_cast<QComboBox*>(w));
         // the representative's status and name and the special case keep their captions
         static const QStringList plain = {l("statuspcb"), l("DBEdit2"), l("os_sl")};
         QLabel* c = m_captions.value(w);

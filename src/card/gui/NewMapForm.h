@@ -90,6 +90,8 @@ private:
     QLabel* caption(const QString& name, const QString& text);
     void place(int row, int col, QLabel* label, QWidget* editor, int span = 1);
     void refreshControls();
+    // Reads the box's look-up table again and keeps the chosen value.
+    void reloadLookup(QComboBox* box);
     void fillLookup(QComboBox* box, Dataset& lookup, const QString& key, const QString& display);
     void applyMode();
     void focusFor(CardFocus focus);
