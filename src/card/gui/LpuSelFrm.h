@@ -160,8 +160,6 @@ private:
     person::AddressSnapshot m_address;
     // lists
     QTableView* m_listGrid = nullptr;
-    DatasetModel* m_listModel = nullptr;
-    std::unique_ptr<Dataset> m_list;
 };
 
 // Opens the dialog in a case page (1100 ... 2101) on the data module's case
