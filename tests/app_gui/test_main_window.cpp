@@ -2,7 +2,7 @@
 // against the menus, the forms' wiring, the account tree's selection, the
 // organisation pages, filter, sort, delete and shutdown.
 
-#include "app/AppFixture.h"
+#include "ProgramFixture.h"
 #include "app/Commands.h"
 #include "app/gui/CaseListModel.h"
 #include "app/gui/DataGrid.h"
@@ -32,29 +32,14 @@
 namespace taven {
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::ProgramFixture {
 protected:
     // extraKv: more lines of kv.ini; moreCases: cases added to 001 without an account
     void start(const QByteArray& extraKv = {}, int moreCases = 0)
     {
-        db = test::appProgramFolder(folder.path(), extraKv, moreCases);
-        ASSERT_TRUE(db->isValid()) << db->error().toStdString();
-        ASSERT_TRUE(QFile::exists(folder.filePath(QStringLiteral("kv.ini"))));
-        program = std::make_unique<Program>();
-        StartOptions options;
-        options.programDir = folder.path();
-        options.dialogs = &dialogs;
-        options.splash = false;
-        options.showWindow = false;
-        ASSERT_EQ(program->start(options), StartOutcome::Running) << program->connectionError().toStdString();
-        w = program->window();
-        QCoreApplication::processEvents();  // the case under the cursor follows the grid
+        ASSERT_EQ(startProgram(extraKv, moreCases), StartOutcome::Running)
+            << program->connectionError().toStdString();
         dialogs.clear();
-    }
-    void TearDown() override
-    {
-        program.reset();
-        db.reset();
     }
     QAction* act(const char* item) const { return w->action(QString::fromLatin1(item)); }
     QTreeWidgetItem* accountItem(int root, const QString& prefix) const
@@ -65,12 +50,6 @@ protected:
                 return r->child(i);
         return nullptr;
     }
-
-    QTemporaryDir folder;
-    ScriptedUserDialogs dialogs;
-    std::unique_ptr<test::TempDatabase> db;
-    std::unique_ptr<Program> program;
-    Tmainfrm* w = nullptr;
 };
 
 QString menuPathOf(QMenu* menu)

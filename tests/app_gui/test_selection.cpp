@@ -2,7 +2,7 @@
 // organisation choice at start and from the menu, the search over the
 // focused grid, and the doctor and bank-details pages of Add.
 
-#include "app/AppFixture.h"
+#include "ProgramFixture.h"
 #include "app/gui/CaseListModel.h"
 #include "app/gui/DataGrid.h"
 #include "app/gui/PanelBar.h"
@@ -50,30 +50,9 @@ void type(QLineEdit* e, const QString& text)
     emit e->textEdited(text);
 }
 
-class SelectionSide : public ::testing::Test {
+class SelectionSide : public test::ProgramFixture {
 protected:
-    // kv: lines of kv.ini after "[Start]" and "Lpu=001"
-    StartOutcome start(const QByteArray& kv = {}, int moreCases = 0)
-    {
-        db = test::appProgramFolder(folder.path(), kv, moreCases);
-        EXPECT_TRUE(db->isValid()) << db->error().toStdString();
-        EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("kv.ini"))));
-        program = std::make_unique<Program>();
-        StartOptions options;
-        options.programDir = folder.path();
-        options.dialogs = &dialogs;
-        options.splash = false;
-        options.showWindow = false;
-        const StartOutcome outcome = program->start(options);
-        w = program->window();
-        QCoreApplication::processEvents();
-        return outcome;
-    }
-    void TearDown() override
-    {
-        program.reset();
-        db.reset();
-    }
+    StartOutcome start(const QByteArray& kv = {}, int moreCases = 0) { return startProgram(kv, moreCases); }
 
     // Runs `act` on the selection dialog once it is up modally; a dialog
     // that `act` leaves open is cancelled so that no test hangs.
@@ -112,11 +91,6 @@ protected:
         return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
     }
 
-    QTemporaryDir folder;
-    ScriptedUserDialogs dialogs;
-    std::unique_ptr<test::TempDatabase> db;
-    std::unique_ptr<Program> program;
-    Tmainfrm* w = nullptr;
     int dialogsSeen = 0;
 };
 
