@@ -6,7 +6,7 @@
 
 #include "card/CaseRoutines.h"
 
-#include "card/CaseSql.h"
+#include "data/Sql.h"
 #include "data/DM.h"
 #include "data/Dataset.h"
 #include "platform/ProgramState.h"
@@ -22,9 +22,9 @@ namespace taven {
 
 namespace {
 
-using casesql::dateOf;
-using casesql::intOf;
-using casesql::textOf;
+using sql::dateOf;
+using sql::intOf;
+using sql::textOf;
 
 const QDate kOlderRegimeUntil(2005, 1, 31);
 const QString kRefusalMes = QStringLiteral("6400001");
@@ -302,7 +302,7 @@ void CaseRoutines::CalcBedDays(Dataset& pacient, Dataset& pacmov)
     }
 
     // Rows of the case the dataset does not hold.
-    casesql::run(m_dm.database(),
+    sql::run(m_dm.database(),
                  QStringLiteral("update PACMOV set KDFACT = 0 where INDEF = ? and LPU = ? and PROF = ?"
                                 " and (KDFACT is null or KDFACT <> 0)"),
                  {indef, lpu, kProfile90});

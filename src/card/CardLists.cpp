@@ -1,4 +1,5 @@
 #include "card/CardLists.h"
+#include "data/Sql.h"
 
 #include "data/Connection.h"
 #include "data/DM.h"
@@ -14,18 +15,6 @@ namespace taven {
 namespace {
 
 QString l(const char* s) { return QString::fromLatin1(s); }
-
-QSqlQuery exec(TDM& dm, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(dm.database());
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
-    return q;
-}
 
 qint64 key(const QVariant& v) { return v.isNull() ? 0 : v.toLongLong(); }
 
@@ -104,7 +93,7 @@ void MovementList::deleteChildRows()
         const qint64 id = key(m_pacmov.value(l(column)));
         if (id == 0)
             return std::nullopt;
-        QSqlQuery q = exec(m_dm,
+        QSqlQuery q = sql::run(m_dm.database(),
                            QStringLiteral("select first 1 1 from PACMOV where %1 = ? and PK <> ?").arg(l(column)),
                            {id, pk.isNull() ? QVariant(-1) : pk});
         if (q.next())
@@ -113,16 +102,16 @@ void MovementList::deleteChildRows()
     };
     if (const auto id = own("OPER_LIST_ID"))
         for (const char* table : {"MED_DEV", "OPER_USL", "MR_USL_N", "OPERLIST"})
-            exec(m_dm, QStringLiteral("delete from %1 where ID = ?").arg(l(table)), {*id});
+            sql::run(m_dm.database(), QStringLiteral("delete from %1 where ID = ?").arg(l(table)), {*id});
     if (const auto id = own("MKB_LIST_ID"))
-        exec(m_dm, l("delete from MKB_LIST where ID = ?"), {*id});
+        sql::run(m_dm.database(), l("delete from MKB_LIST where ID = ?"), {*id});
     if (const auto id = own("ONK_SL_LIST")) {
         // the older oncology lists keep the key as text
         for (const char* table : {"DIAG_RSLT_MOV", "DIAG_CODE_MOV", "PROT_MOV", "CONS_MOV"})
-            exec(m_dm, QStringLiteral("delete from %1 where ID_POLY = ?").arg(l(table)), {QString::number(*id)});
+            sql::run(m_dm.database(), QStringLiteral("delete from %1 where ID_POLY = ?").arg(l(table)), {QString::number(*id)});
         for (const char* table : {"ZNO_PODOZRENIE", "ZNO_LEK_PR", "ZNO_LECHENIE"})
-            exec(m_dm, QStringLiteral("delete from %1 where ID_POLY = ?").arg(l(table)), {*id});
-        exec(m_dm, l("delete from ONK_SL where ID = ?"), {*id});
+            sql::run(m_dm.database(), QStringLiteral("delete from %1 where ID_POLY = ?").arg(l(table)), {*id});
+        sql::run(m_dm.database(), l("delete from ONK_SL where ID = ?"), {*id});
     }
 }
 
@@ -217,16 +206,16 @@ bool MovementListsPage::AddMkbToList(const QString& picked)
         editMovement(m_pacmov);
         qint64 id = key(m_pacmov.value(l("MKB_LIST_ID")));
         if (id == 0) {
-            QSqlQuery q = exec(m_dm, l("select max(ID) from MKB_LIST"), {});
+            QSqlQuery q = sql::run(m_dm.database(), l("select max(ID) from MKB_LIST"), {});
             id = (q.next() && !q.value(0).isNull()) ? q.value(0).toLongLong() + 1 : 1;
             m_pacmov.setValue(l("MKB_LIST_ID"), id);
         }
-        QSqlQuery dup = exec(m_dm, l("select first 1 1 from MKB_LIST where ID = ? and MKB = ?"), {id, code});
+        QSqlQuery dup = sql::run(m_dm.database(), l("select first 1 1 from MKB_LIST where ID = ? and MKB = ?"), {id, code});
         if (dup.next()) {
             m_dialogs.message(QString::fromUtf8(cardlists::kDuplicateRow), MessageKind::Warning);
             return false;
         }
-        exec(m_dm, l("insert into MKB_LIST (ID, MKB) values (?, ?)"), {id, code});
+        sql::run(m_dm.database(), l("insert into MKB_LIST (ID, MKB) values (?, ?)"), {id, code});
         return true;
     } catch (const DataError& e) {
         m_dialogs.message(e.text(), MessageKind::Error);
@@ -241,7 +230,7 @@ void MovementListsPage::delOperFromList(const QVariant& nppOper)
     const qint64 id = key(m_pacmov.value(l("OPER_LIST_ID")));
     if (id == 0 || c.OperNpp == l("0"))
         return;
-    exec(m_dm, l("delete from OPERLIST where ID = ? and NPP_OPER = ?"), {id, nppOper});
+    sql::run(m_dm.database(), l("delete from OPERLIST where ID = ? and NPP_OPER = ?"), {id, nppOper});
 }
 
 void MovementListsPage::DelMkbFromList(const QString& mkb)
@@ -249,8 +238,8 @@ void MovementListsPage::DelMkbFromList(const QString& mkb)
     const qint64 id = key(m_pacmov.value(l("MKB_LIST_ID")));
     if (mkb.isEmpty() || id == 0)
         return;
-    exec(m_dm, l("delete from MKB_LIST where ID = ? and MKB = ?"), {id, mkb});
-    QSqlQuery left = exec(m_dm, l("select first 1 1 from MKB_LIST where ID = ?"), {id});
+    sql::run(m_dm.database(), l("delete from MKB_LIST where ID = ? and MKB = ?"), {id, mkb});
+    QSqlQuery left = sql::run(m_dm.database(), l("select first 1 1 from MKB_LIST where ID = ?"), {id});
     if (!left.next()) {
         editMovement(m_pacmov);
         m_pacmov.setValue(l("MKB_LIST_ID"), 0);

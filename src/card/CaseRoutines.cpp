@@ -1,6 +1,6 @@
 #include "card/CaseRoutines.h"
 
-#include "card/CaseSql.h"
+#include "data/Sql.h"
 #include "data/DM.h"
 #include "data/Dataset.h"
 #include "data/TDMDatasets.h"
@@ -42,7 +42,7 @@ bool CaseRoutines::CodeInTable(const char* table, const char* column, int value)
     try {
         const QString sql = QStringLiteral("select first 1 1 from %1 where %2 = ?")
                                 .arg(QString::fromLatin1(table), QString::fromLatin1(column));
-        return casesql::run(m_dm.database(), sql, {value}).next();
+        return sql::run(m_dm.database(), sql, {value}).next();
     } catch (const std::exception&) {
         return false;
     }
@@ -53,7 +53,7 @@ bool CaseRoutines::StrCodeInTable(const char* table, const char* column, const Q
     try {
         const QString sql = QStringLiteral("select first 1 1 from %1 where %2 = ?")
                                 .arg(QString::fromLatin1(table), QString::fromLatin1(column));
-        return casesql::run(m_dm.database(), sql, {value}).next();
+        return sql::run(m_dm.database(), sql, {value}).next();
     } catch (const std::exception&) {
         return false;
     }

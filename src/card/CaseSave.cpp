@@ -1,4 +1,5 @@
 #include "card/CaseSave.h"
+#include "data/Sql.h"
 
 #include "card/CaseGrouping.h"
 
@@ -42,18 +43,6 @@ void refilter(Dataset& ds)
         ds.refresh();
     else
         ds.open();
-}
-
-QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
-    return q;
 }
 
 // A failed post keeps the transaction: what the card posted before stays
@@ -285,7 +274,7 @@ bool CaseCardData::nibMayRepeat(int mode)
     const QSqlDatabase db = m_dm.database();
     int year = QDate::currentDate().year();
     if (mode == 0) {
-        QSqlQuery q = run(db, l("select min(DATE_IN) from PACMOV where INDEF = ?"), {indef});
+        QSqlQuery q = sql::run(db, l("select min(DATE_IN) from PACMOV where INDEF = ?"), {indef});
         if (q.next() && !q.value(0).isNull())
             year = q.value(0).toDate().year();
     } else {
@@ -293,7 +282,7 @@ bool CaseCardData::nibMayRepeat(int mode)
         if (out.isValid()) {
             year = out.year();
         } else {
-            QSqlQuery q = run(db, l("select max(DATE_OUT) from PACMOV where INDEF = ?"), {indef});
+            QSqlQuery q = sql::run(db, l("select max(DATE_OUT) from PACMOV where INDEF = ?"), {indef});
             if (q.next() && !q.value(0).isNull())
                 year = q.value(0).toDate().year();
         }
@@ -304,7 +293,7 @@ bool CaseCardData::nibMayRepeat(int mode)
             " and (select min(m.DATE_IN) from PACMOV m where m.INDEF = p.INDEF) between ? and ?")
         : l("select first 1 1 from PACIENT p where p.NIB = ? and p.LPU = ? and p.INDEF <> ?"
             " and p.OUT_DATE between ? and ?");
-    QSqlQuery q = run(db, sql, {nib, lpu, indef, from, to});
+    QSqlQuery q = sql::run(db, sql, {nib, lpu, indef, from, to});
     return q.next();
 }
 
@@ -364,7 +353,7 @@ void CaseCardData::firstNameChosen(bool patronymicsBySex)
     QString sex;
     const QString name = p.value(l("FIRST_NAME")).toString().trimmed();
     if (!name.isEmpty()) {
-        QSqlQuery q = run(m_dm.database(), l("select first 1 SEX from FIRSTN where FIRSTNAME = ?"), {name});
+        QSqlQuery q = sql::run(m_dm.database(), l("select first 1 SEX from FIRSTN where FIRSTNAME = ?"), {name});
         if (q.next())
             sex = q.value(0).toString().trimmed();
     }
@@ -410,7 +399,7 @@ bool CaseCardData::deleteNameRow(const QString& table, const QString& column, co
     // lives or dies in a savepoint of its own.
     try {
         SavepointGuard guard(m_dm.connection(), l("CARD_NAME_LIST"));
-        run(m_dm.database(), QStringLiteral("delete from %1 where %2 = ?").arg(table, column), {name});
+        sql::run(m_dm.database(), QStringLiteral("delete from %1 where %2 = ?").arg(table, column), {name});
         guard.release();
     } catch (const std::exception&) {
         return false;

@@ -4,7 +4,7 @@
 
 #include "card/CaseRoutines.h"
 
-#include "card/CaseSql.h"
+#include "data/Sql.h"
 #include "data/DM.h"
 #include "data/Dataset.h"
 
@@ -12,8 +12,8 @@ namespace taven {
 
 namespace {
 
-using casesql::dateOf;
-using casesql::textOf;
+using sql::dateOf;
+using sql::textOf;
 
 const QDate kFrom2020(2020, 1, 1);
 const QDate kFrom2021(2021, 1, 1);
@@ -40,7 +40,7 @@ void CaseRoutines::FillCaseSummary(Dataset& pacient)
     const QVariant indef = pacient.value(QStringLiteral("INDEF"));
     const QVariant lpu = pacient.value(QStringLiteral("LPU"));
 
-    QSqlQuery totals = casesql::run(
+    QSqlQuery totals = sql::run(
         db, QStringLiteral("select min(DATE_IN), max(DATE_OUT), sum(KDFACT) from PACMOV where INDEF = ?"), {indef});
     totals.next();
     const QDate firstIn = dateOf(totals.value(0));
@@ -50,7 +50,7 @@ void CaseRoutines::FillCaseSummary(Dataset& pacient)
     std::optional<DischargeMovement> discharge;
     if (firstIn != lastOut) {
         // the latest movement of the case's own organisation
-        QSqlQuery q = casesql::run(db,
+        QSqlQuery q = sql::run(db,
                                    QStringLiteral("select DATE_OUT, PROF, MESL, MKB from PACMOV"
                                                   " where INDEF = ? and LPU = ? order by DATE_OUT, DATE_IN, PK"),
                                    {indef, lpu});
@@ -58,7 +58,7 @@ void CaseRoutines::FillCaseSummary(Dataset& pacient)
             discharge = fromQuery(q);
     } else {
         // a stay of one day: a per-movement profile marks the discharge
-        QSqlQuery q = casesql::run(db,
+        QSqlQuery q = sql::run(db,
                                    QStringLiteral("select DATE_OUT, PROF, MESL, MKB from PACMOV"
                                                   " where INDEF = ? order by DATE_OUT, DATE_IN, PK"),
                                    {indef});
@@ -86,7 +86,7 @@ void CaseRoutines::CalcVmpFlag(Dataset& pacient)
 {
     const QVariant indef = pacient.value(QStringLiteral("INDEF"));
     // Any high-tech movement makes the case a high-tech one, two as well.
-    const int highTech = casesql::scalar(m_dm.database(),
+    const int highTech = sql::scalar(m_dm.database(),
                                          QStringLiteral("select count(*) from PACMOV where INDEF = ?"
                                                         " and VID_HMP is not null and trim(VID_HMP) <> ''"
                                                         " and METOD_HMP is not null and METOD_HMP <> 0"),
@@ -103,12 +103,12 @@ void CaseRoutines::CalcPrizZno(Dataset& pacient)
 
     // the period goes by the stored discharge date, not an unposted one
     const QDate out = dateOf(
-        casesql::scalar(db, QStringLiteral("select OUT_DATE from PACIENT where INDEF = ? and LPU = ?"), {indef, lpu}));
+        sql::scalar(db, QStringLiteral("select OUT_DATE from PACIENT where INDEF = ? and LPU = ?"), {indef, lpu}));
 
     bool malignant = false;
     if (out.isValid() && out >= kFrom2020) {
         const bool from2021 = out >= kFrom2021;
-        QSqlQuery q = casesql::run(db, QStringLiteral("select MKB from PACMOV where INDEF = ?"), {indef});
+        QSqlQuery q = sql::run(db, QStringLiteral("select MKB from PACMOV where INDEF = ?"), {indef});
         while (q.next() && !malignant) {
             const QString mkb = textOf(q.value(0)).trimmed();
             malignant = mkb.startsWith(QLatin1Char('C')) || inRange(mkb, "D00", "D09.99") ||
@@ -117,7 +117,7 @@ void CaseRoutines::CalcPrizZno(Dataset& pacient)
     }
     if (!malignant) {
         // a referral on suspicion of a malignancy
-        malignant = casesql::run(db,
+        malignant = sql::run(db,
                                  QStringLiteral("select first 1 1 from PACMOV m join ZNO_PODOZRENIE z"
                                                 " on z.ID_POLY = m.ONK_SL_LIST where m.INDEF = ? and z.POD_ZNO = 1"),
                                  {indef})

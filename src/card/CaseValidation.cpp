@@ -3,7 +3,7 @@
 
 #include "card/CaseRoutines.h"
 
-#include "card/CaseSql.h"
+#include "data/Sql.h"
 #include "data/DM.h"
 #include "data/Dataset.h"
 #include "platform/UserDialogs.h"
@@ -27,9 +27,9 @@ const QDate kRefused6From(2006, 8, 1);
 const QDate kEarliestDate(1900, 1, 1);
 const QString kRefusalMes = QStringLiteral("6400001");
 
-using casesql::dateOf;
-using casesql::intOf;
-using casesql::textOf;
+using sql::dateOf;
+using sql::intOf;
+using sql::textOf;
 
 bool between(int n, int low, int high) { return n >= low && n <= high; }
 
@@ -241,7 +241,7 @@ int CaseRoutines::ValidateCase(const CaseDatasets& c)
         }))
         return 54;
     if (num("PR_M") == 1) {
-        const QDate first = dateOf(casesql::scalar(
+        const QDate first = dateOf(sql::scalar(
             db, QStringLiteral("select min(DATE_IN) from PACMOV where INDEF = ? and LPU = ?"), {indef, lpu}));
         if (first.isValid() && first >= bdate.addMonths(216))
             return 54;
@@ -264,7 +264,7 @@ int CaseRoutines::ValidateCase(const CaseDatasets& c)
             const QDate out = dateOf(val("OUT_DATE"));
             if (!out.isValid())
                 return true;
-            return !casesql::run(db,
+            return !sql::run(db,
                                  QStringLiteral("select first 1 1 from SPR_KSG where KSG = ?"
                                                 " and DATE_BEGIN <= ? and DATE_END >= ?"),
                                  {textOf(ksg), out, out})
@@ -274,11 +274,11 @@ int CaseRoutines::ValidateCase(const CaseDatasets& c)
 
     // 20: the rules from 2020 on
     const QDate latestDischarge =
-        dateOf(casesql::scalar(db, QStringLiteral("select max(DATE_OUT) from PACMOV where INDEF = ?"), {indef}));
+        dateOf(sql::scalar(db, QStringLiteral("select max(DATE_OUT) from PACMOV where INDEF = ?"), {indef}));
     const bool rules2020 = latestDischarge.isValid() && latestDischarge >= kRules2020;
     if (rules2020) {
         // specialty of the case
-        QSqlQuery q = casesql::run(db, QStringLiteral("select PRVS from PACINO where INDEF = ?"), {indef});
+        QSqlQuery q = sql::run(db, QStringLiteral("select PRVS from PACINO where INDEF = ?"), {indef});
         bool anyRow = false;
         bool bad = false;
         while (q.next()) {
@@ -290,7 +290,7 @@ int CaseRoutines::ValidateCase(const CaseDatasets& c)
         if (!anyRow || bad)
             return 95;
         // specialty of every movement
-        q = casesql::run(db, QStringLiteral("select PRVS from PACMOV where INDEF = ?"), {indef});
+        q = sql::run(db, QStringLiteral("select PRVS from PACMOV where INDEF = ?"), {indef});
         while (q.next()) {
             const QVariant prvs = q.value(0);
             if (prvs.isNull() || prvs.toString().trimmed().isEmpty() ||
@@ -298,12 +298,12 @@ int CaseRoutines::ValidateCase(const CaseDatasets& c)
                 return 102;
         }
         // operations within the stay
-        QSqlQuery span = casesql::run(
+        QSqlQuery span = sql::run(
             db, QStringLiteral("select min(DATE_IN), max(DATE_OUT) from PACMOV where INDEF = ?"), {indef});
         span.next();
         const QDate firstIn = dateOf(span.value(0));
         const QDate lastOut = dateOf(span.value(1));
-        q = casesql::run(db,
+        q = sql::run(db,
                          QStringLiteral("select o.DATA_OPER from OPERLIST o where o.ID >= 1 and o.ID in"
                                         " (select m.OPER_LIST_ID from PACMOV m where m.INDEF = ?)"),
                          {indef});
@@ -313,7 +313,7 @@ int CaseRoutines::ValidateCase(const CaseDatasets& c)
                 return 96;
         }
         // referral date of a planned case
-        q = casesql::run(db, QStringLiteral("select FORM_POM, NPR_DATE from PACIENT where INDEF = ? and LPU = ?"),
+        q = sql::run(db, QStringLiteral("select FORM_POM, NPR_DATE from PACIENT where INDEF = ? and LPU = ?"),
                          {indef, lpu});
         if (q.next() && !q.value(0).isNull() && q.value(0).toInt() == 3) {
             const QDate npr = dateOf(q.value(1));
@@ -326,10 +326,10 @@ int CaseRoutines::ValidateCase(const CaseDatasets& c)
     if (guarded([&] {
             const int mode = settings.duplicateCheckMode;
             if (mode == 0) {
-                const QDate first = dateOf(casesql::scalar(
+                const QDate first = dateOf(sql::scalar(
                     db, QStringLiteral("select min(DATE_IN) from PACMOV where INDEF = ?"), {indef}));
                 const int year = first.isValid() ? first.year() : QDate::currentDate().year();
-                return casesql::run(db,
+                return sql::run(db,
                                     QStringLiteral("select first 1 1 from PACIENT p where p.NIB = ? and p.LPU = ?"
                                                    " and p.INDEF <> ? and (select min(m.DATE_IN) from PACMOV m"
                                                    " where m.INDEF = p.INDEF) between ? and ?"),
@@ -346,7 +346,7 @@ int CaseRoutines::ValidateCase(const CaseDatasets& c)
                         year = out.year();
                 } catch (const std::exception&) {
                 }
-                return casesql::run(db,
+                return sql::run(db,
                                     QStringLiteral("select first 1 1 from PACIENT p where p.NIB = ? and p.LPU = ?"
                                                    " and p.INDEF <> ? and p.OUT_DATE between ? and ?"),
                                     {val("NIB"), lpu, indef, QDate(year, 1, 1), QDate(year, 12, 31)})
@@ -389,7 +389,7 @@ int CaseRoutines::ValidateCase(const CaseDatasets& c)
         if (!mkb.isEmpty()) {
             bool known = false;
             try {
-                known = casesql::run(db, QStringLiteral("select first 1 1 from SUBITEMSMKB where trim(MKB) = ?"), {mkb})
+                known = sql::run(db, QStringLiteral("select first 1 1 from SUBITEMSMKB where trim(MKB) = ?"), {mkb})
                             .next();
             } catch (const std::exception&) {
             }
@@ -399,14 +399,14 @@ int CaseRoutines::ValidateCase(const CaseDatasets& c)
         if (i == 0 && rules2020) {
             // coupon number of a high-tech case
             const int highTech =
-                casesql::scalar(db, QStringLiteral("select count(*) from PACMOV where INDEF = ? and METOD_HMP > 0"),
+                sql::scalar(db, QStringLiteral("select count(*) from PACMOV where INDEF = ? and METOD_HMP > 0"),
                                 {indef})
                     .toInt();
             if (highTech >= 1 && textOf(val("TAL_NUM")).trimmed().size() != 17)
                 return 113;
             // disease kind of a refusal movement
             const int badRefusal =
-                casesql::scalar(db,
+                sql::scalar(db,
                                 QStringLiteral("select count(*) from PACMOV where INDEF = ? and MESL = ?"
                                                " and (C_ZAB is null or C_ZAB not in (1, 2, 3))"),
                                 {indef, kRefusalMes})
@@ -433,7 +433,7 @@ int CaseRoutines::ValidateCase(const CaseDatasets& c)
 
     // 28: profile 99 stands alone
     if (guarded([&] {
-            QSqlQuery q = casesql::run(db,
+            QSqlQuery q = sql::run(db,
                                        QStringLiteral("select count(*), sum(case when PROF = '99' then 1 else 0 end)"
                                                       " from PACMOV where INDEF = ? and LPU = ?"),
                                        {indef, Movement::need(lastMovement.lpu)});
@@ -539,7 +539,7 @@ int CaseRoutines::ValidateCase(const CaseDatasets& c)
         if (directId >= 1 && directId <= 3) {
             bool known = false;
             try {
-                known = casesql::run(db,
+                known = sql::run(db,
                                      QStringLiteral("select first 1 1 from LPU_ALL where LPU = ? and TYPE1 in (1, 2)"),
                                      {lpuDirect})
                             .next();

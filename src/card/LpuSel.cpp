@@ -1,4 +1,5 @@
 #include "card/LpuSel.h"
+#include "data/Sql.h"
 
 #include "data/DM.h"
 #include "data/Dataset.h"
@@ -56,18 +57,6 @@ SettingsFile* settingsOrNull()
     }
 }
 
-QSqlQuery run(TDM& dm, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(dm.database());
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
-    return q;
-}
-
 }  // namespace
 
 // ---- organisation page ------------------------------------------------------------------
@@ -95,7 +84,7 @@ LpuChoice::Result LpuChoice::confirm(const QString& typed, bool showAtStart)
 
     // The check runs on a query of its own so that LPUWork keeps the current
     // organisation when the code is refused.
-    QSqlQuery check = run(m_dm, QStringLiteral("select LPU, LPU_RANG from LPU_ALL where LPU = ?"), {code});
+    QSqlQuery check = sql::run(m_dm.database(), QStringLiteral("select LPU, LPU_RANG from LPU_ALL where LPU = ?"), {code});
     if (!check.next()) {
         m_dialogs.message(tr8(lpusel::kWrongLpuCode), MessageKind::Error);
         return Result::StayOpen;
@@ -323,15 +312,15 @@ GridSearch::Result GridSearch::findNext()
 QStringList rekvizChoices(TDM& dm, const QString& lpu)
 {
     QStringList out;
-    QSqlQuery q = run(dm,
+    QSqlQuery q = sql::run(dm.database(),
                       QStringLiteral("select COMPANY_NAME from COMPANY where COMPANY_NAME not in "
                                      "(select NAME from RECVIZ where LPU = ? and TIPE = 1) order by COMPANY_ID"),
                       {lpu});
     while (q.next())
         out << q.value(0).toString();
-    QSqlQuery own = run(dm, QStringLiteral("select count(*) from RECVIZ where LPU = ? and TIPE = 0"), {lpu});
+    QSqlQuery own = sql::run(dm.database(), QStringLiteral("select count(*) from RECVIZ where LPU = ? and TIPE = 0"), {lpu});
     if (own.next() && own.value(0).toInt() == 0) {
-        QSqlQuery name = run(dm, QStringLiteral("select SHORTNAME from LPU_ALL where LPU = ?"), {lpu});
+        QSqlQuery name = sql::run(dm.database(), QStringLiteral("select SHORTNAME from LPU_ALL where LPU = ?"), {lpu});
         if (name.next())
             out << name.value(0).toString();
     }
@@ -385,7 +374,7 @@ bool confirmName(TDM& dm, UserDialogs& dialogs, NameKind kind, const QString& na
     const QString sql = kind == NameKind::Patronymic
                             ? QStringLiteral("select count(*) from LASTN where LASTNAME = ?")
                             : QStringLiteral("select count(*) from FIRSTN where FIRSTNAME = ?");
-    QSqlQuery q = run(dm, sql, {name});
+    QSqlQuery q = sql::run(dm.database(), sql, {name});
     if (q.next() && q.value(0).toInt() > 0) {
         dialogs.message(QString::fromUtf8(kind == NameKind::Patronymic ? lpusel::kPatronymicExists
                                                                         : lpusel::kFirstNameExists),

@@ -4,6 +4,7 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
+#include "data/Sql.h"
 #include "platform/UserDialogs.h"
 
 #include <QSqlError>
@@ -14,17 +15,6 @@ namespace taven {
 namespace {
 
 QString l(const char* s) { return QString::fromLatin1(s); }
-
-void exec(TDM& dm, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(dm.database());
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
-}
 
 }  // namespace
 
@@ -223,21 +213,21 @@ void OperRecordEditor::openChildList(operrecord::ChildList list, Dataset& rows) 
 void OperRecordEditor::addDevice(const QDate& installed, const QVariant& code, const QString& serial)
 {
     const OperContext& c = operContext();
-    exec(m_dm, l("insert into MED_DEV (ID, NPP_OPER, NPP, DATE_MED, CODE_MEDDEV, NUMBER_SER) values (?, ?, ?, ?, ?, ?)"),
+    sql::exec(m_dm.database(), l("insert into MED_DEV (ID, NPP_OPER, NPP, DATE_MED, CODE_MEDDEV, NUMBER_SER) values (?, ?, ?, ?, ?, ?)"),
          {c.OperListId.toLongLong(), c.OperNpp.toLongLong(), m_dm.nextGeneratorValue(l("GEN_OPER_LIST")), installed, code, serial});
 }
 
 void OperRecordEditor::addWorker(const QVariant& number, const QVariant& prvs, const QString& workerCode)
 {
     const OperContext& c = operContext();
-    exec(m_dm, l("insert into MR_USL_N (ID, NPP_OPER, NPP, MR_N, PRVS, CODE_MD) values (?, ?, ?, ?, ?, ?)"),
+    sql::exec(m_dm.database(), l("insert into MR_USL_N (ID, NPP_OPER, NPP, MR_N, PRVS, CODE_MD) values (?, ?, ?, ?, ?, ?)"),
          {c.OperListId.toLongLong(), c.OperNpp.toLongLong(), m_dm.nextGeneratorValue(l("GEN_OPER_LIST")), number, prvs, workerCode});
 }
 
 void OperRecordEditor::addService(const QDate& day, const QString& code)
 {
     const OperContext& c = operContext();
-    exec(m_dm, l("insert into OPER_USL (ID, NPP_OPER, NPP, DATE_USL, CODE_USL) values (?, ?, ?, ?, ?)"),
+    sql::exec(m_dm.database(), l("insert into OPER_USL (ID, NPP_OPER, NPP, DATE_USL, CODE_USL) values (?, ?, ?, ?, ?)"),
          {c.OperListId.toLongLong(), c.OperNpp.toLongLong(), m_dm.nextGeneratorValue(l("GEN_OPER_LIST")), day, code.toUpper()});
 }
 
@@ -247,7 +237,7 @@ void OperRecordEditor::deleteChild(operrecord::ChildList list, const QVariant& n
     const char* table = list == operrecord::ChildList::Devices   ? "MED_DEV"
                         : list == operrecord::ChildList::Workers ? "MR_USL_N"
                                                                  : "OPER_USL";
-    exec(m_dm, QStringLiteral("delete from %1 where ID = ? and NPP_OPER = ? and NPP = ?").arg(l(table)),
+    sql::exec(m_dm.database(), QStringLiteral("delete from %1 where ID = ? and NPP_OPER = ? and NPP = ?").arg(l(table)),
          {c.OperListId.toLongLong(), c.OperNpp.toLongLong(), npp});
 }
 
@@ -282,11 +272,11 @@ OperRecordEditor::SaveResult OperRecordEditor::save()
         }
         const OperContext& c = operContext();
         if (c.OperEditMode == l("UPDATE"))
-            exec(m_dm,
+            sql::exec(m_dm.database(),
                  l("update OPERLIST set NOMK_ID = ?, DATA_OPER = ?, PROFIL = ?, PRVS = ? where ID = ? and NPP_OPER = ?"),
                  {nomenclature, date, profil, prvs, c.OperListId.toLongLong(), c.OperNpp.toLongLong()});
         else
-            exec(m_dm,
+            sql::exec(m_dm.database(),
                  l("insert into OPERLIST (ID, NOMK_ID, DATA_OPER, PROFIL, PRVS, NPP_OPER) values (?, ?, ?, ?, ?, ?)"),
                  {c.OperListId.toLongLong(), nomenclature, date, profil, prvs, c.OperNpp.toLongLong()});
         return SaveResult::Saved;

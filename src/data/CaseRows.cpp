@@ -2,6 +2,7 @@
 // the organisation change, the cascade delete and the movement list columns.
 
 #include "data/CaseRules.h"
+#include "data/Sql.h"
 #include "data/DM.h"
 #include "data/TDMDatasets.h"
 #include "platform/ProgramState.h"
@@ -15,18 +16,6 @@ namespace taven {
 
 namespace {
 
-QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
-    return q;
-}
-
 bool hasRow(const Dataset& ds) { return ds.isActive() && (ds.isEditing() || !ds.isEmpty()); }
 
 }  // namespace
@@ -35,7 +24,7 @@ bool hasRow(const Dataset& ds) { return ds.isActive() && (ds.isEditing() || !ds.
 
 void TDMDatasets::qPacientNewRecord(Dataset& ds)
 {
-    QSqlQuery q = run(m_dm.database(), QStringLiteral("select PACIENT_INDEF from GET_PACIENT_INDEF"));
+    QSqlQuery q = sql::run(m_dm.database(), QStringLiteral("select PACIENT_INDEF from GET_PACIENT_INDEF"));
     if (!q.next())
         throw DataError(QStringLiteral("GET_PACIENT_INDEF не вернула ключ"));
     ds.setValue(QStringLiteral("INDEF"), q.value(0));
@@ -57,7 +46,7 @@ void TDMDatasets::qpacmovNewRecord(Dataset& ds)
     if (s.DefaultUkmpOn)
         ds.setValue(QStringLiteral("UKMP"), s.DefaultUkmp);
     // a new movement starts where the stored ones end
-    QSqlQuery q = run(m_dm.database(), QStringLiteral("select max(DATE_OUT) from PACMOV where INDEF = ?"), {indef});
+    QSqlQuery q = sql::run(m_dm.database(), QStringLiteral("select max(DATE_OUT) from PACMOV where INDEF = ?"), {indef});
     if (q.next() && !q.value(0).isNull())
         ds.setValue(QStringLiteral("DATE_IN"), q.value(0));
 }
@@ -153,8 +142,8 @@ void TDMDatasets::qPacientLPUChange(Field f)
         if (d->isActive())
             d->checkBrowseMode();
     const QSqlDatabase db = m_dm.database();
-    run(db, QStringLiteral("update PACMOV set LPU = ? where INDEF = ?"), {f.value(), indef});
-    run(db, QStringLiteral("update PACINO set LPU = ? where INDEF = ?"), {f.value(), indef});
+    sql::run(db, QStringLiteral("update PACMOV set LPU = ? where INDEF = ?"), {f.value(), indef});
+    sql::run(db, QStringLiteral("update PACINO set LPU = ? where INDEF = ?"), {f.value(), indef});
     for (Dataset* d : {&qpacmov, &qpacino})
         if (d->isActive())
             d->refresh();
@@ -172,7 +161,7 @@ void TDMDatasets::deleteCaseRows(const QVariant& indef)
     // List keys of the case's movements that no other case's movement shares.
     auto ownKeys = [&](const char* column) {
         const QString c = QString::fromLatin1(column);
-        QSqlQuery q = run(db,
+        QSqlQuery q = sql::run(db,
                           QStringLiteral("select distinct m.%1 from PACMOV m where m.INDEF = ? and m.%1 is not null"
                                          " and m.%1 <> 0 and not exists (select 1 from PACMOV o"
                                          " where o.%1 = m.%1 and o.INDEF <> m.INDEF)")
@@ -189,29 +178,29 @@ void TDMDatasets::deleteCaseRows(const QVariant& indef)
 
     for (const QVariant& id : operLists)
         for (const char* table : {"MED_DEV", "OPER_USL", "MR_USL_N", "OPERLIST"})
-            run(db, QStringLiteral("delete from %1 where ID = ?").arg(QLatin1String(table)), {id});
+            sql::run(db, QStringLiteral("delete from %1 where ID = ?").arg(QLatin1String(table)), {id});
     for (const QVariant& id : mkbLists)
-        run(db, QStringLiteral("delete from MKB_LIST where ID = ?"), {id});
+        sql::run(db, QStringLiteral("delete from MKB_LIST where ID = ?"), {id});
     for (const QVariant& id : onkLists) {
         // the older oncology lists keep the key as text
         for (const char* table : {"DIAG_RSLT_MOV", "DIAG_CODE_MOV", "PROT_MOV", "CONS_MOV"})
-            run(db, QStringLiteral("delete from %1 where ID_POLY = ?").arg(QLatin1String(table)),
+            sql::run(db, QStringLiteral("delete from %1 where ID_POLY = ?").arg(QLatin1String(table)),
                 {QString::number(id.toLongLong())});
         for (const char* table : {"ZNO_PODOZRENIE", "ZNO_LEK_PR", "ZNO_LECHENIE"})
-            run(db, QStringLiteral("delete from %1 where ID_POLY = ?").arg(QLatin1String(table)), {id});
-        run(db, QStringLiteral("delete from ONK_SL where ID = ?"), {id});
+            sql::run(db, QStringLiteral("delete from %1 where ID_POLY = ?").arg(QLatin1String(table)), {id});
+        sql::run(db, QStringLiteral("delete from ONK_SL where ID = ?"), {id});
     }
-    run(db, QStringLiteral("delete from KSG_MONEY where INDEF = ?"), {indef});
-    run(db, QStringLiteral("delete from PACMOV_KSG where INDEF = ?"), {indef});
-    run(db, QStringLiteral("delete from PACINO where INDEF = ?"), {indef});
-    run(db, QStringLiteral("delete from PACMOV where INDEF = ?"), {indef});
+    sql::run(db, QStringLiteral("delete from KSG_MONEY where INDEF = ?"), {indef});
+    sql::run(db, QStringLiteral("delete from PACMOV_KSG where INDEF = ?"), {indef});
+    sql::run(db, QStringLiteral("delete from PACINO where INDEF = ?"), {indef});
+    sql::run(db, QStringLiteral("delete from PACMOV where INDEF = ?"), {indef});
 }
 
 // ---- calculated list columns ---------------------------------------------------
 
 QString TDMDatasets::OperListToStr(const QVariant& operListId)
 {
-    QSqlQuery q = run(m_dm.database(), QStringLiteral("select NOMK_ID from OPERLIST where ID = ?"),
+    QSqlQuery q = sql::run(m_dm.database(), QStringLiteral("select NOMK_ID from OPERLIST where ID = ?"),
                       {operListId.isNull() ? 0 : operListId.toLongLong()});
     QStringList codes;
     while (q.next())
@@ -221,7 +210,7 @@ QString TDMDatasets::OperListToStr(const QVariant& operListId)
 
 QString TDMDatasets::MKBListToStr(const QVariant& mkbListId)
 {
-    QSqlQuery q = run(m_dm.database(), QStringLiteral("select MKB from MKB_LIST where ID = ?"),
+    QSqlQuery q = sql::run(m_dm.database(), QStringLiteral("select MKB from MKB_LIST where ID = ?"),
                       {mkbListId.isNull() ? 0 : mkbListId.toLongLong()});
     QStringList codes;
     while (q.next())
@@ -231,7 +220,7 @@ QString TDMDatasets::MKBListToStr(const QVariant& mkbListId)
 
 QString TDMDatasets::ONKListToStr(const QVariant& onkSlList)
 {
-    QSqlQuery q = run(m_dm.database(), QStringLiteral("select first 1 1 from ONK_SL where ID = ?"),
+    QSqlQuery q = sql::run(m_dm.database(), QStringLiteral("select first 1 1 from ONK_SL where ID = ?"),
                       {onkSlList.isNull() ? 0 : onkSlList.toLongLong()});
     return q.next() ? QStringLiteral("Заполнен") : QString();
 }

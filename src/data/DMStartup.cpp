@@ -1,4 +1,5 @@
 #include "data/DMStartup.h"
+#include "data/Sql.h"
 
 #include "data/DM.h"
 #include "data/DataError.h"
@@ -14,25 +15,6 @@
 namespace taven {
 
 namespace {
-
-QSqlQuery execSql(TDM& dm, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(dm.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
-    return q;
-}
-
-QVariant scalar(TDM& dm, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q = execSql(dm, sql, values);
-    return q.next() ? q.value(0) : QVariant();
-}
 
 // Table and column names reach DDL only from the code; still, refuse anything
 // that is not a plain identifier.
@@ -83,7 +65,7 @@ void recodeDocuments(TDM& dm, const CodePair (&pairs)[N])
             list += QLatin1Char(',');
         list += QString::number(p.from);
     }
-    execSql(dm,
+    sql::run(dm.database(),
             QStringLiteral("UPDATE PACIENT SET PASPORTTYPE = CASE PASPORTTYPE%1 ELSE PASPORTTYPE END "
                            "WHERE OUT_DATE >= ? AND PASPORTTYPE IN (%2)")
                 .arg(cases, list),
@@ -101,7 +83,7 @@ int mapped(const CodePair (&pairs)[N], int code)
 
 int maxVersion(TDM& dm)
 {
-    const QVariant v = scalar(dm, QStringLiteral("SELECT MAX(ID) FROM VERSION_TAVEN"));
+    const QVariant v = sql::scalar(dm.database(), QStringLiteral("SELECT MAX(ID) FROM VERSION_TAVEN"));
     return v.isNull() ? 0 : v.toInt();
 }
 
@@ -112,7 +94,7 @@ int maxVersion(TDM& dm)
 bool FieldExists(TDM& dm, const QString& table, const QString& column)
 {
     try {
-        return execSql(dm,
+        return sql::run(dm.database(),
                        QStringLiteral("SELECT rf.RDB$FIELD_NAME FROM RDB$FIELDS f JOIN RDB$RELATION_FIELDS rf "
                                       "ON rf.RDB$FIELD_SOURCE = f.RDB$FIELD_NAME "
                                       "WHERE rf.RDB$RELATION_NAME = ? AND rf.RDB$FIELD_NAME = ?"),
@@ -130,7 +112,7 @@ void addColumn(TDM& dm, SchemaCheck& schema, int kind, const QString& table, int
     const QString type = columnType(kind, length);
     if (type.isEmpty())
         return;
-    execSql(dm, QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(identifier(table), identifier(column), type));
+    sql::run(dm.database(), QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(identifier(table), identifier(column), type));
     schema.invalidate();
     dm.commitRestart();
 }
@@ -141,7 +123,7 @@ void widenColumn(TDM& dm, SchemaCheck& schema, const QString& table, const QStri
     if (!c || !c->isText() || c->charLength >= length)
         return;
     // In place: the column keeps its values, character set and collation.
-    execSql(dm, QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE VARCHAR(%3)")
+    sql::run(dm.database(), QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE VARCHAR(%3)")
                     .arg(identifier(table), identifier(column))
                     .arg(length));
     schema.invalidate();
@@ -175,26 +157,26 @@ int documentTypeAfterMigration2(int code)
 void CheckVersionTable(TDM& dm)
 {
     const bool exists =
-        !scalar(dm, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
+        !sql::scalar(dm.database(), QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
                 {QString::fromLatin1(VersionTable)})
              .isNull();
     if (!exists) {
-        execSql(dm, QStringLiteral("CREATE TABLE VERSION_TAVEN (ID INTEGER, PRIM VARCHAR(300))"));
+        sql::run(dm.database(), QStringLiteral("CREATE TABLE VERSION_TAVEN (ID INTEGER, PRIM VARCHAR(300))"));
         dm.commitRestart();
-        execSql(dm, QStringLiteral("INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (?, ?)"),
+        sql::run(dm.database(), QStringLiteral("INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (?, ?)"),
                 {0, QStringLiteral("begin")});
         dm.commitRestart();
     }
     if (maxVersion(dm) <= 0) {
         recodeDocuments(dm, kMigration1);
-        execSql(dm, QStringLiteral("INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (?, ?)"),
+        sql::run(dm.database(), QStringLiteral("INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (?, ?)"),
                 {1, QStringLiteral("Документы обновлены")});
         dm.commitRestart();
     }
     if (maxVersion(dm) > 1)
         return;
     recodeDocuments(dm, kMigration2);
-    execSql(dm, QStringLiteral("INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (?, ?)"),
+    sql::run(dm.database(), QStringLiteral("INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (?, ?)"),
             {2, QStringLiteral("Документы обновлены повторно")});
     dm.commitRestart();
 }
@@ -214,17 +196,17 @@ void SetManualKsgCost(TDM& dm, qint64 indef, const QString& lpu, Money st41, Mon
     const int lpuNumber = lpu.trimmed().toInt(&numeric);
     if (!numeric)
         throw DataError(QStringLiteral("Код организации не число: ") + lpu);
-    execSql(dm, QStringLiteral("DELETE FROM KSG_MONEY WHERE INDEF = ? AND LPU = ?"), {indef, lpuNumber});
-    execSql(dm,
+    sql::run(dm.database(), QStringLiteral("DELETE FROM KSG_MONEY WHERE INDEF = ? AND LPU = ?"), {indef, lpuNumber});
+    sql::run(dm.database(),
             QStringLiteral("UPDATE PACMOV SET ST1 = 0, ST2 = 0, ST9 = 0, ST10 = 0, ST12 = 0, ST14 = 0, ST16 = 0, "
                            "SUMMA = 0 WHERE INDEF = ? AND LPU = ?"),
             {indef, lpu});
     const std::pair<int, Money> articles[] = {{41, st41}, {42, st42}, {43, st43}};
     for (const auto& [st, money] : articles)
-        execSql(dm, QStringLiteral("INSERT INTO KSG_MONEY (INDEF, LPU, ST, MONEY) VALUES (?, ?, ?, ?)"),
+        sql::run(dm.database(), QStringLiteral("INSERT INTO KSG_MONEY (INDEF, LPU, ST, MONEY) VALUES (?, ?, ?, ?)"),
                 {indef, lpuNumber, st, money.toDouble()});
     const Money total = st41 + st42 + st43;
-    execSql(dm, QStringLiteral("UPDATE PACIENT SET SUMMA = ?, KSG = ?, KSG2 = ? WHERE INDEF = ? AND LPU = ?"),
+    sql::run(dm.database(), QStringLiteral("UPDATE PACIENT SET SUMMA = ?, KSG = ?, KSG2 = ? WHERE INDEF = ? AND LPU = ?"),
             {total.toDouble(), ksg1, ksg2, indef, lpu});
     dm.commitRestart();
 }
@@ -239,7 +221,7 @@ struct FoundCase {
 std::optional<FoundCase> findCase(TDM& dm, const CaseCorrection& c)
 {
     const QString nibCondition = c.nibIsPattern ? QStringLiteral("NIB LIKE ?") : QStringLiteral("NIB = ?");
-    QSqlQuery q = execSql(dm,
+    QSqlQuery q = sql::run(dm.database(),
                           QStringLiteral("SELECT INDEF, LPU FROM PACIENT WHERE %1 AND ACCOUNT = ? AND AC_DATE = ? "
                                          "ORDER BY INDEF")
                               .arg(nibCondition),
@@ -265,7 +247,7 @@ void setMovementAmounts(TDM& dm, const FoundCase& found, const MovementAmounts& 
         sql += QStringLiteral(" AND DATE_OUT = ?");
         values << m.date;
     }
-    execSql(dm, sql, values);
+    sql::run(dm.database(), sql, values);
 }
 
 QString lpuText(int lpu)
@@ -289,7 +271,7 @@ QStringList ApplyCaseCorrections(TDM& dm, const std::vector<CaseCorrection>& lis
             continue;
         QString done;
         if (c.isAccountEntry()) {
-            QSqlQuery q = execSql(dm,
+            QSqlQuery q = sql::run(dm.database(),
                                   QStringLiteral("UPDATE ACCOUNT SET WORK_STATUS = ? WHERE LPU IN (?, ?) AND ACCOUNT = ? "
                                                  "AND AC_DATE = ?"),
                                   {*c.workStatus, lpuText(c.lpu), QString::number(c.lpu), c.account,
@@ -320,7 +302,7 @@ QStringList ApplyCaseCorrections(TDM& dm, const std::vector<CaseCorrection>& lis
             for (const MovementAmounts& m : c.movements)
                 setMovementAmounts(dm, *found, m);
             if (c.caseTotal)
-                execSql(dm, QStringLiteral("UPDATE PACIENT SET SUMMA = ? WHERE INDEF = ? AND LPU = ?"),
+                sql::run(dm.database(), QStringLiteral("UPDATE PACIENT SET SUMMA = ? WHERE INDEF = ? AND LPU = ?"),
                         {c.caseTotal->toDouble(), found->indef, found->lpu});
             dm.commitRestart();
             done = QStringLiteral("случай %1 (история %2, счет %3 от %4)")

@@ -1,4 +1,5 @@
 #include "data/SpravPages.h"
+#include "data/Sql.h"
 
 #include "data/DM.h"
 #include "data/Sprav.h"
@@ -17,18 +18,6 @@ namespace taven {
 namespace {
 
 bool hasRow(const Dataset& ds) { return ds.isActive() && (!ds.isEmpty() || ds.isEditing()); }
-
-QSqlQuery run(TDM& dm, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(dm.database());
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
-    return q;
-}
 
 QString workingLpuCode(TDM& dm)
 {
@@ -86,17 +75,17 @@ void SpravRekviz::setUp()
     }
     if (m_tipe != 0)
         return;
-    QSqlQuery levels = run(m_dm, QStringLiteral("select NAME from KKAT"));
+    QSqlQuery levels = sql::run(m_dm.database(), QStringLiteral("select NAME from KKAT"));
     while (levels.next())
         m_levels << levels.value(0).toString();
     Dataset& work = m_dm.sets.LPUWork;
     if (hasRow(work)) {
-        QSqlQuery level = run(m_dm, QStringLiteral("select NAME from KKAT where KAT = ?"),
+        QSqlQuery level = sql::run(m_dm.database(), QStringLiteral("select NAME from KKAT where KAT = ?"),
                               {work.value(QStringLiteral("LPU_RANG"))});
         if (level.next())
             m_level = level.value(0).toString();
     }
-    QSqlQuery names = run(m_dm, QStringLiteral("select FULLNAME, SHORTNAME from LPU_ALL where LPU = ?"),
+    QSqlQuery names = sql::run(m_dm.database(), QStringLiteral("select FULLNAME, SHORTNAME from LPU_ALL where LPU = ?"),
                           {r.value(QStringLiteral("LPU"))});
     if (names.next()) {
         m_fullName = names.value(0).toString();
@@ -124,19 +113,19 @@ bool SpravRekviz::accept(const QString& fullName, const QString& shortName, cons
             r.edit();
         const QVariant lpu = r.value(QStringLiteral("LPU"));
         if (m_tipe == 0) {
-            QSqlQuery kat = run(m_dm, QStringLiteral("select KAT, K from KKAT where NAME = ?"), {level});
+            QSqlQuery kat = sql::run(m_dm.database(), QStringLiteral("select KAT, K from KKAT where NAME = ?"), {level});
             if (kat.next()) {
                 const double k = kat.value(1).toDouble();
-                run(m_dm,
+                sql::run(m_dm.database(),
                     QStringLiteral("update LPU_ALL set FULLNAME = ?, SHORTNAME = ?, LPU_RANG = ?, KK = ? where LPU = ?"),
                     {fullName, shortName, kat.value(0), std::nearbyint(k), lpu});
             } else {
                 // a level typed that names no level: the organisation keeps its level
-                run(m_dm, QStringLiteral("update LPU_ALL set FULLNAME = ?, SHORTNAME = ? where LPU = ?"),
+                sql::run(m_dm.database(), QStringLiteral("update LPU_ALL set FULLNAME = ?, SHORTNAME = ? where LPU = ?"),
                     {fullName, shortName, lpu});
             }
         } else {
-            run(m_dm, QStringLiteral("update COMPANY set COMPANY_NAME = ? where COMPANY_NAME = ?"),
+            sql::run(m_dm.database(), QStringLiteral("update COMPANY set COMPANY_NAME = ? where COMPANY_NAME = ?"),
                 {r.value(QStringLiteral("NAME")), m_oldName});
         }
         r.post();
@@ -246,8 +235,8 @@ void SpravZakaz::setUp()
     m_profiles.clear();
     m_current = -1;
     QSqlQuery q = m_mode == 1002
-                      ? run(m_dm, QStringLiteral("select PROF, PROFNAME from PROF_ALL order by PROF"))
-                      : run(m_dm,
+                      ? sql::run(m_dm.database(), QStringLiteral("select PROF, PROFNAME from PROF_ALL order by PROF"))
+                      : sql::run(m_dm.database(),
                             QStringLiteral("select PROF, PROFNAME from PROF_ALL p where not exists"
                                            " (select 1 from PROFILES s where s.LPU = ? and s.PROF = p.PROF)"
                                            " order by PROF"),
@@ -364,7 +353,7 @@ void SpravZakaz::save(const QString& profileCode)
                              : (hasRow(plan) ? plan.value(QStringLiteral("PROF")).toString() : QString());
 
     Money st9, st10, st14;
-    QSqlQuery norms = run(m_dm, QStringLiteral("select ST9, ST10, ST14 from PROF_ALL where PROF = ?"), {prof});
+    QSqlQuery norms = sql::run(m_dm.database(), QStringLiteral("select ST9, ST10, ST14 from PROF_ALL where PROF = ?"), {prof});
     if (norms.next()) {
         st9 = money(norms.value(0));
         st10 = money(norms.value(1));
@@ -386,7 +375,7 @@ void SpravZakaz::save(const QString& profileCode)
     }
 
     QList<int> existing;
-    QSqlQuery rows = run(m_dm, QStringLiteral("select KUR from KUR where LPU = ? and PROF = ? order by KUR"),
+    QSqlQuery rows = sql::run(m_dm.database(), QStringLiteral("select KUR from KUR where LPU = ? and PROF = ? order by KUR"),
                          {lpu, prof});
     while (rows.next())
         existing << rows.value(0).toInt();
@@ -394,7 +383,7 @@ void SpravZakaz::save(const QString& profileCode)
     if (existing.isEmpty()) {
         for (int g = 1; g <= Groups; ++g) {
             const KurRowMoney m = kurRowMoney(g, st9, st10, st14, kk, kSt10);
-            run(m_dm,
+            sql::run(m_dm.database(),
                 QStringLiteral("insert into KUR (LPU, PROF, KUR, STKD, KDST1, KDST2, KDST12, KDST9, KDST10, KDST14,"
                                " SUMMA) values (?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?)"),
                 {lpu, prof, g, shares[g - 1], m.kdst9.toDouble(), m.kdst10.toDouble(), m.kdst14.toDouble(),
@@ -406,7 +395,7 @@ void SpravZakaz::save(const QString& profileCode)
         if (g < 1 || g > Groups)
             continue;  // no box on the page for such a group: left as it is
         const KurRowMoney m = kurRowMoney(g, st9, st10, st14, kk, kSt10);
-        run(m_dm,
+        sql::run(m_dm.database(),
             QStringLiteral("update KUR set STKD = ?, KDST1 = 0, KDST2 = 0, KDST12 = 0, KDST9 = ?, KDST10 = ?,"
                            " KDST14 = ?, SUMMA = ? where LPU = ? and PROF = ? and KUR = ?"),
             {shares[g - 1], m.kdst9.toDouble(), m.kdst10.toDouble(), m.kdst14.toDouble(), m.summa.toDouble(), lpu,

@@ -1,5 +1,7 @@
 #include "data/Startup.h"
 
+#include "data/Sql.h"
+
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
@@ -204,21 +206,12 @@ StartupResult DataModuleStartup::run(int first, int last)
 
 QSqlQuery DataModuleStartup::exec(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q(m_dm.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
-    return q;
+    return sql::run(m_dm.database(), sql, values);
 }
 
 QVariant DataModuleStartup::scalar(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q = exec(sql, values);
-    return q.next() ? q.value(0) : QVariant();
+    return sql::scalar(m_dm.database(), sql, values);
 }
 
 void DataModuleStartup::ddl(const QString& sql)

@@ -2,18 +2,7 @@
 
 #include "ksg/KsgError.h"
 
-#include <QSqlError>
-#include <QStringList>
-
 namespace taven::ksg {
-
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
 
 void runSql(QSqlQuery& q, const QString& sql, const QVariantList& values)
 {
@@ -28,16 +17,11 @@ void runSql(QSqlQuery& q, const QString& sql, const QVariantList& values)
 
 QSqlQuery runRuleQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
-    if (!db.isValid())
-        throw KsgDataError(QStringLiteral("No database connection for the grouping rules"));
-    QSqlQuery q(db);
-    runSql(q, sql, values);
-    return q;
-}
-
-QVariant textValue(const QString& value)
-{
-    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+    try {
+        return sql::run(db, sql, values);
+    } catch (const DataError& e) {
+        throw KsgDataError(e.text());
+    }
 }
 
 } // namespace taven::ksg

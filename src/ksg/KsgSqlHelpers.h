@@ -1,6 +1,8 @@
 #pragma once
 // The SQL plumbing the groupers share: placeholder lists for bound values,
 // prepared statements that end the run on a failure, and texts bound as such.
+#include "data/Sql.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -9,8 +11,7 @@
 
 namespace taven::ksg {
 
-// "?, ?, ?" for count values, to go into "in (...)".
-QString placeholders(qsizetype count);
+using sql::placeholders;
 
 // Prepares sql on q (forward only), binds values by position and runs it; a
 // failure is a KsgDataError with the driver's text.
@@ -21,6 +22,6 @@ void runSql(QSqlQuery& q, const QString& sql, const QVariantList& values);
 QSqlQuery runRuleQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
 
 // A text bound as such, never as a null.
-QVariant textValue(const QString& value);
+inline QVariant textValue(const QString& value) { return sql::text(value); }
 
 } // namespace taven::ksg

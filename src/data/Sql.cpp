@@ -1,0 +1,139 @@
+#include "data/Sql.h"
+
+#include <QSqlError>
+#include <QStringList>
+
+namespace taven::sql {
+
+namespace {
+
+void prepareOn(QSqlQuery& q, const QString& sql)
+{
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DataError(q.lastError().text());
+}
+
+void bindAndRun(QSqlQuery& q, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec())
+        throw DataError(q.lastError().text());
+}
+
+QSqlDatabase checked(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.isOpen())
+        throw DataError(QStringLiteral("Нет соединения с базой данных"));
+    return db;
+}
+
+} // namespace
+
+QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(checked(db));
+    prepareOn(q, sql);
+    bindAndRun(q, values);
+    return q;
+}
+
+int exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    return run(db, sql, values).numRowsAffected();
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = run(db, sql, values);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool exists(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    return run(db, sql, values).next();
+}
+
+Statement::Statement(const QSqlDatabase& db, const QString& sql) : m_query(checked(db))
+{
+    prepareOn(m_query, sql);
+}
+
+QSqlQuery& Statement::run(const QVariantList& values)
+{
+    m_query.finish();
+    bindAndRun(m_query, values);
+    return m_query;
+}
+
+int Statement::exec(const QVariantList& values)
+{
+    return run(values).numRowsAffected();
+}
+
+QVariant Statement::scalar(const QVariantList& values)
+{
+    QSqlQuery& q = run(values);
+    QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return v;
+}
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+QVariant text(const QString& value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+QDate dateOf(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate();
+    case QMetaType::QDateTime: return v.toDateTime().date();
+    case QMetaType::QString: {
+        const QString s = v.toString().trimmed();
+        const QDate d = QDate::fromString(s, QStringLiteral("dd.MM.yyyy"));
+        return d.isValid() ? d : QDate::fromString(s, Qt::ISODate);
+    }
+    default: return v.toDate();
+    }
+}
+
+int intOf(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const int n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toInt(&ok) : v.toInt(&ok);
+    if (!ok)
+        throw DataError(QStringLiteral("'%1' не является целым числом").arg(v.toString()));
+    return n;
+}
+
+qint64 keyOf(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const qint64 n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
+    if (!ok)
+        throw DataError(QStringLiteral("'%1' не является целым числом").arg(v.toString()));
+    return n;
+}
+
+QString textOf(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+} // namespace taven::sql
