@@ -1,114 +1,264 @@
-// The case list of one organisation over 100,000 synthetic cases: opening it
-// and reading the first screen of rows. The list reads rows on demand, so
-// the cost should follow the rows shown, not the size of the table or of the
-// organisation. For contrast, the same list opened as a dataset that reads
-// every row at once.
+// The case list of the main window (app/CaseList), opened on the node
+// "records without accounts" of the largest organisation, at 10,000 and at
+// 100,000 synthetic cases: its first screen of 200 rows beside the bare read
+// of the same 200 rows by a plain forward-only query, in the same run. The
+// list reads rows on demand and does not count them on opening, so the
+// first screen should stay within about twice the bare read at both sizes.
+// The count it shows afterwards is measured apart.
 //
-//   bench_case_list [--benchmark_filter=...]   (TAVEN_BENCH_CASES overrides 100000)
+// Then the memory: a child process (this program with --measure-memory)
+// opens the database as the program does, reads the whole list of every
+// case to its end, and reports its resident memory.
+//
+//   bench_case_list [--benchmark_filter=...]
+//   TAVEN_BENCH_SIZES=10000,100000 (the default) sets the sizes.
 
 #include "CaseGenerator.h"
 
-#include "data/CaseListWindow.h"
+#include "app/CaseList.h"
 #include "data/Connection.h"
-#include "data/Dataset.h"
+#include "data/DM.h"
 #include "data/SharedHelpers.h"
 #include "data/SqlScript.h"
+#include "platform/ScriptedUserDialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using namespace taven;
 
+constexpr int kScreenRows = 200;
+
 struct BenchDatabase {
     QTemporaryDir dir;
+    QString path;
     Connection connection;
     bench::GeneratedCases cases;
-    bool ok = false;
 };
 
-BenchDatabase* database = nullptr;
+std::vector<std::unique_ptr<BenchDatabase>> databases;
 
-// The statement of the case list's node "records without accounts" for one
-// organisation, as the main window builds it.
+// The statement of the node "records without accounts" as the main window
+// builds it (no sort chosen).
 QString caseListSql(const QString& lpu)
 {
     const LpuFilters filters = buildLpuFilters(lpu, [](const QString&) { return QStringLiteral("error"); });
-    return QStringLiteral("select * from pacient where  ") + pacientFilterText(false, lpu, filters)
-        + QStringLiteral(" and account is null ") + QStringLiteral(" ");
+    return casesWithoutAccountSql(pacientFilterText(false, lpu, filters)) + QStringLiteral(" ");
 }
 
-void BM_CaseListFirstScreen(benchmark::State& state)
+// Every case of the database: what the memory is measured on.
+QString everyCaseSql() { return QStringLiteral("select * from pacient"); }
+
+double bareReadMs(const QSqlDatabase& db, const QString& sql)
 {
-    const QString lpu = database->cases.organisations.at(int(state.range(0)));
-    const int rows = int(state.range(1));
-    const QString sql = caseListSql(lpu);
-    CaseListWindow list(database->connection.database());
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.exec(sql);
+    const int columns = q.record().count();
+    for (int r = 0; r < kScreenRows && q.next(); ++r)
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(q.value(c));
+    q.finish();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double medianBareReadMs(const QSqlDatabase& db, const QString& sql)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < 25; ++i)
+        runs.push_back(bareReadMs(db, sql));
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+void BM_BareRead200(benchmark::State& state, BenchDatabase* db)
+{
+    const QString sql = caseListSql(db->cases.organisations.value(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bareReadMs(db->connection.database(), sql));
+    state.counters["cases"] = db->cases.cases;
+}
+
+void BM_CaseListFirstScreen(benchmark::State& state, BenchDatabase* db)
+{
+    const QString sql = caseListSql(db->cases.organisations.value(0));
+    const QSqlDatabase sqlDb = db->connection.database();
+    const double bare = medianBareReadMs(sqlDb, sql);
+    CaseList list(sqlDb);
+    QElapsedTimer t;
+    qint64 ns = 0;
     for (auto _ : state) {
-        list.open(sql, {}, rows);
+        t.start();
+        list.open(sql, std::nullopt, kScreenRows);
         for (int r = 0; r < list.rowCount(); ++r)
             for (int c = 0; c < list.columnCount(); ++c)
                 benchmark::DoNotOptimize(list.value(r, c));
+        ns += t.nsecsElapsed();
         list.close();
     }
-    state.counters["rows"] = rows;
+    const double ms = double(ns) / 1e6 / double(state.iterations());
+    state.counters["cases"] = db->cases.cases;
+    state.counters["rows"] = kScreenRows;
+    state.counters["bare_read_ms"] = bare;
+    state.counters["x_bare_read"] = ms / bare;
 }
-BENCHMARK(BM_CaseListFirstScreen)
-    ->ArgsProduct({{0, 9}, {25, 50, 100, 400}})
-    ->ArgNames({"org", "rows"})
-    ->Unit(benchmark::kMillisecond);
 
-void BM_CaseListDatasetOpen(benchmark::State& state)
+// What the status bar's count costs once the list is on screen.
+void BM_CaseListCount(benchmark::State& state, BenchDatabase* db)
 {
-    const QString lpu = database->cases.organisations.at(int(state.range(0)));
-    Dataset list(database->connection, QStringLiteral("qPacient"));
-    list.setSql(caseListSql(lpu));
+    const QString sql = caseListSql(db->cases.organisations.value(0));
+    CaseList list(db->connection.database());
+    int count = 0;
     for (auto _ : state) {
-        list.open();
-        benchmark::DoNotOptimize(list.recordCount());
+        state.PauseTiming();
+        list.open(sql, std::nullopt, kScreenRows);
+        state.ResumeTiming();
+        count = list.totalCount();
+        state.PauseTiming();
         list.close();
+        state.ResumeTiming();
     }
+    state.counters["cases"] = db->cases.cases;
+    state.counters["listed"] = count;
 }
-BENCHMARK(BM_CaseListDatasetOpen)->Arg(0)->Arg(9)->ArgName("org")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The child: the database opened as the program opens it (connection and
+// data module), then the whole list read to its end.
+int measureMemory(const QString& path)
+{
+    Connection connection;
+    DatabaseLogin login;
+    login.serverName = path;
+    QString error;
+    if (!connection.open(login, &error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        return 1;
+    }
+    ScriptedUserDialogs dialogs;
+    TDM dm(connection, dialogs);
+    const long before = residentKb();
+    CaseList list(connection.database());
+    QElapsedTimer t;
+    t.start();
+    list.open(everyCaseSql(), std::nullopt, kScreenRows);
+    while (list.canFetchMore())
+        list.fetchMore(kScreenRows);  // as the grid scrolls
+    const qint64 ms = t.elapsed();
+    malloc_trim(0);
+    const long after = residentKb();
+    std::printf("rows=%d columns=%d rss_before_kb=%ld rss_after_kb=%ld list_kb=%ld read_ms=%lld\n", list.rowCount(),
+                list.columnCount(), before, after, after - before, static_cast<long long>(ms));
+    return 0;
+}
+
+void reportMemory(const BenchDatabase& db)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure-memory"), db.path});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "memory measurement failed\n");
+        return;
+    }
+    const QByteArray out = child.readAllStandardOutput().trimmed();
+    long rss = 0, list = 0;
+    int rows = 0;
+    for (const QByteArray& part : out.split(' ')) {
+        if (part.startsWith("rss_after_kb="))
+            rss = part.mid(13).toLong();
+        else if (part.startsWith("list_kb="))
+            list = part.mid(8).toLong();
+        else if (part.startsWith("rows="))
+            rows = part.mid(5).toInt();
+    }
+    std::printf("Whole case list scrolled, %d cases in the database: %d rows read; resident %.1f MB "
+                "(the list itself %.1f MB; aim under 80 MB)\n  %s\n",
+                db.cases.cases, rows, double(rss) / 1024.0, double(list) / 1024.0, out.constData());
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--measure-memory") == 0)
+        return measureMemory(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
 
-    BenchDatabase db;
-    const int cases = qEnvironmentVariableIsSet("TAVEN_BENCH_CASES") ? qEnvironmentVariableIntValue("TAVEN_BENCH_CASES")
-                                                                     : 100000;
-    DatabaseLogin login;
-    login.serverName = db.dir.filePath(QStringLiteral("bench.fdb"));
-    QString error;
-    if (!createDatabaseWithSchema(login, schemaScript(), &error, false) || !db.connection.open(login, &error)) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(error));
-        return 1;
+    QList<int> sizes{10000, 100000};
+    if (qEnvironmentVariableIsSet("TAVEN_BENCH_SIZES")) {
+        sizes.clear();
+        for (const QString& s : qEnvironmentVariable("TAVEN_BENCH_SIZES").split(QLatin1Char(','), Qt::SkipEmptyParts))
+            sizes << s.trimmed().toInt();
     }
-    QElapsedTimer timer;
-    timer.start();
-    QSqlDatabase sql = db.connection.database();
-    try {
-        db.cases = bench::generateCases(sql, cases);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "generator: %s\n", e.what());
-        return 1;
+    for (const int size : sizes) {
+        auto db = std::make_unique<BenchDatabase>();
+        DatabaseLogin login;
+        db->path = db->dir.filePath(QStringLiteral("bench.fdb"));
+        login.serverName = db->path;
+        QString error;
+        if (!createDatabaseWithSchema(login, schemaScript(), &error, false) || !db->connection.open(login, &error)) {
+            std::fprintf(stderr, "database: %s\n", qPrintable(error));
+            return 1;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QSqlDatabase sql = db->connection.database();
+        try {
+            db->cases = bench::generateCases(sql, size);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "generator: %s\n", e.what());
+            return 1;
+        }
+        std::fprintf(stderr, "%d cases, %d movements generated in %lld ms\n", db->cases.cases, db->cases.movements,
+                     static_cast<long long>(timer.elapsed()));
+        BenchDatabase* d = db.get();
+        const std::string suffix = "/cases:" + std::to_string(size);
+        benchmark::RegisterBenchmark(("BM_BareRead200" + suffix).c_str(), BM_BareRead200, d)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_CaseListFirstScreen" + suffix).c_str(), BM_CaseListFirstScreen, d)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_CaseListCount" + suffix).c_str(), BM_CaseListCount, d)
+            ->Unit(benchmark::kMillisecond);
+        databases.push_back(std::move(db));
     }
-    std::fprintf(stderr, "%d cases, %d movements generated in %lld ms\n", db.cases.cases, db.cases.movements,
-                 static_cast<long long>(timer.elapsed()));
-    database = &db;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    database = nullptr;
+    if (!databases.empty()) {
+        // the child opens the file itself: this process lets it go first
+        BenchDatabase& largest = *databases.back();
+        largest.connection.close(true);
+        reportMemory(largest);
+    }
+    databases.clear();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "app/AccountTree.h"
 
+#include "data/Sql.h"
+
 #include "data/DataError.h"
 
 #include <QSqlError>
@@ -56,31 +58,27 @@ const std::vector<int> kFlatRoots[4] = {
 
 QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
 
-[[noreturn]] void fail(const QSqlQuery& q) { throw DataError(q.lastError().text()); }
-
-// The account columns, with COMM1 when the table has it.
-QSqlQuery prepareAccounts(const QSqlDatabase& db, const QString& tail, bool& withComment)
+// The accounts of the statement's tail, with COMM1 when the table has it.
+QSqlQuery readAccountRows(const QSqlDatabase& db, const QString& tail, const QVariantList& values, bool& withComment)
 {
-    for (const bool comment : {true, false}) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        const QString sql = QStringLiteral("select ACCOUNT, AC_DATE, WORK_STATUS, PERIOD_BEG, PERIOD_END")
-                            + (comment ? QStringLiteral(", COMM1") : QString()) + QStringLiteral(" from ACCOUNT ")
-                            + tail;
-        if (q.prepare(sql)) {
-            withComment = comment;
-            return q;
-        }
-        if (!comment)
-            fail(q);
+    const QString columns = QStringLiteral("select ACCOUNT, AC_DATE, WORK_STATUS, PERIOD_BEG, PERIOD_END");
+    const QString from = QStringLiteral(" from ACCOUNT ") + tail;
+    try {
+        QSqlQuery q = sql::run(db, columns + QStringLiteral(", COMM1") + from, values);
+        withComment = true;
+        return q;
+    } catch (const DataError&) {
+        // an older table without the comment: the nodes have none
     }
-    return QSqlQuery(db);
+    withComment = false;
+    return sql::run(db, columns + from, values);
 }
 
-void readAccounts(QSqlQuery& q, bool withComment, bool yearTree, AccountTreeNode* parentOfRoot[4])
+void readAccounts(const QSqlDatabase& db, const QString& tail, const QVariantList& values, bool yearTree,
+                  AccountTreeNode* parentOfRoot[4])
 {
-    if (!q.exec())
-        fail(q);
+    bool withComment = false;
+    QSqlQuery q = readAccountRows(db, tail, values, withComment);
     while (q.next()) {
         AccountRow row;
         row.account = q.value(0).toInt();
@@ -172,23 +170,15 @@ AccountTreeRoots emptyAccountTree()
 void fillAccountTree(const QSqlDatabase& db, const QString& lpu, int ordertree, AccountTreeRoots& out)
 {
     clearAccounts(out);
-    bool withComment = false;
-    QSqlQuery q = prepareAccounts(db, QStringLiteral("where LPU = ?") + orderClause(ordertree), withComment);
-    q.addBindValue(lpu);
     AccountTreeNode* parents[4] = {nullptr, &out[1], &out[2], &out[3]};
-    readAccounts(q, withComment, false, parents);
+    readAccounts(db, QStringLiteral("where LPU = ?") + orderClause(ordertree), {lpu}, false, parents);
 }
 
 void fillAccountTreeByYear(const QSqlDatabase& db, const QString& lpu, int ordertree, AccountTreeRoots& out)
 {
     clearAccounts(out);
-    QSqlQuery range(db);
-    range.setForwardOnly(true);
-    if (!range.prepare(QStringLiteral("select min(PERIOD_END), max(PERIOD_END) from ACCOUNT where LPU = ?")))
-        fail(range);
-    range.addBindValue(lpu);
-    if (!range.exec())
-        fail(range);
+    QSqlQuery range =
+        sql::run(db, QStringLiteral("select min(PERIOD_END), max(PERIOD_END) from ACCOUNT where LPU = ?"), {lpu});
     if (!range.next())
         return;
     const QDate earliest = range.value(0).toDate();
@@ -205,10 +195,7 @@ void fillAccountTreeByYear(const QSqlDatabase& db, const QString& lpu, int order
 
     for (int root = 1; root <= 3; ++root) {
         const std::vector<int> types = accountTypesOfRoot(root, true);
-        QStringList marks;
-        for (size_t i = 0; i < types.size(); ++i)
-            marks << QStringLiteral("?");
-        const QString tail = QStringLiteral("where LPU = ? and WORK_STATUS in (") + marks.join(QStringLiteral(", "))
+        const QString tail = QStringLiteral("where LPU = ? and WORK_STATUS in (") + sql::placeholders(qsizetype(types.size()))
                              + QStringLiteral(") and PERIOD_END between ? and ?") + orderClause(ordertree);
         for (const int y : years) {
             AccountTreeNode yearNode;
@@ -220,14 +207,11 @@ void fillAccountTreeByYear(const QSqlDatabase& db, const QString& lpu, int order
             AccountTreeNode* parents[4] = {nullptr, nullptr, nullptr, nullptr};
             parents[root] = &out[size_t(root)].children.back();
 
-            bool withComment = false;
-            QSqlQuery q = prepareAccounts(db, tail, withComment);
-            q.addBindValue(lpu);
+            QVariantList values{lpu};
             for (const int t : types)
-                q.addBindValue(t);
-            q.addBindValue(QDate(y, 1, 1));
-            q.addBindValue(QDate(y, 12, 31));
-            readAccounts(q, withComment, true, parents);
+                values << t;
+            values << QDate(y, 1, 1) << QDate(y, 12, 31);
+            readAccounts(db, tail, values, true, parents);
         }
     }
 }
@@ -284,16 +268,14 @@ int storedAccountType(const QSqlDatabase& db, const QString& lpu, const AccountN
 {
     // By number, date and organisation under every root: two organisations
     // may well hold an account of the same number and date.
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select WORK_STATUS from ACCOUNT where ACCOUNT = ? and AC_DATE = ? and LPU = ?")))
+    QVariant type;
+    try {
+        type = sql::scalar(db, QStringLiteral("select WORK_STATUS from ACCOUNT where ACCOUNT = ? and AC_DATE = ? and LPU = ?"),
+                           {node.Account, node.AcDate, lpu});
+    } catch (const DataError&) {
         return fallback;
-    q.addBindValue(node.Account);
-    q.addBindValue(node.AcDate);
-    q.addBindValue(lpu);
-    if (!q.exec() || !q.next() || q.value(0).isNull())
-        return fallback;
-    return q.value(0).toInt();
+    }
+    return type.isNull() ? fallback : type.toInt();
 }
 
 } // namespace taven

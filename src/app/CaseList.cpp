@@ -2,6 +2,7 @@
 
 #include "app/AccountTree.h"
 #include "data/DataError.h"
+#include "data/Sql.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -61,15 +62,10 @@ QString CaseList::positionalSql() const
 
 void CaseList::execute()
 {
-    m_query = QSqlQuery(m_db);
-    m_query.setForwardOnly(true);
-    if (!m_query.prepare(positionalSql()))
-        throw DataError(m_query.lastError().text());
-    for (int i = 0; i < m_values.size(); ++i)
-        m_query.bindValue(i, m_values[i]);
-    if (!m_query.exec())
-        throw DataError(m_query.lastError().text());
+    m_query = sql::run(m_db, positionalSql(), m_values);
     m_record = m_query.record();
+    if (m_rows.columnCount() != m_record.count())
+        m_rows.reset(m_record);
 }
 
 void CaseList::close()
@@ -102,7 +98,7 @@ int CaseList::fetchMore(int rows)
             reopened = true;
             execute();
             bool ended = false;
-            for (int skip = 0; skip < m_rows.size(); ++skip)
+            for (int skip = 0; skip < m_rows.rowCount(); ++skip)
                 if (!m_query.next()) {
                     ended = true;
                     break;
@@ -114,11 +110,7 @@ int CaseList::fetchMore(int rows)
             }
             continue;
         }
-        const int columns = m_record.count();
-        QVector<QVariant> row(columns);
-        for (int c = 0; c < columns; ++c)
-            row[c] = m_query.value(c);
-        m_rows.push_back(std::move(row));
+        m_rows.append(m_query);
         ++read;
     }
     return read;
@@ -132,36 +124,42 @@ bool CaseList::fetchUpTo(int row)
     return row < rowCount();
 }
 
-int CaseList::totalCount()
+std::optional<int> CaseList::knownCount() const
 {
     if (!m_active)
         return 0;
-    if (!m_atEnd && !m_total) {
-        QString sql = positionalSql();
-        const int order = int(sql.lastIndexOf(QStringLiteral(" order by "), -1, Qt::CaseInsensitive));
-        if (order >= 0)
-            sql.truncate(order);
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (!q.prepare(QStringLiteral("select count(*) from (") + sql + QStringLiteral(")")))
-            throw DataError(q.lastError().text());
-        for (int i = 0; i < m_values.size(); ++i)
-            q.bindValue(i, m_values[i]);
-        if (!q.exec() || !q.next())
-            throw DataError(q.lastError().text());
-        m_total = q.value(0).toInt();
-    }
     if (m_atEnd)
         return rowCount();
+    if (m_total)
+        return qMax(*m_total, rowCount());
+    return std::nullopt;
+}
+
+QString CaseList::countSql() const
+{
+    QString sql = positionalSql();
+    const int order = int(sql.lastIndexOf(QStringLiteral(" order by "), -1, Qt::CaseInsensitive));
+    if (order >= 0)
+        sql.truncate(order);
+    // the list's own statements select every column of PACIENT: counting
+    // needs none of them
+    static const QRegularExpression star(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = star.match(sql);
+    if (m.hasMatch() && !sql.contains(QStringLiteral(" union "), Qt::CaseInsensitive))
+        return QStringLiteral("select count(*) from ") + sql.mid(m.capturedEnd());
+    return QStringLiteral("select count(*) from (") + sql + QStringLiteral(")");
+}
+
+int CaseList::totalCount()
+{
+    if (const std::optional<int> known = knownCount())
+        return *known;
+    m_total = sql::intOf(sql::scalar(m_db, countSql(), m_values));
     return qMax(*m_total, rowCount());
 }
 
-QVariant CaseList::value(int row, int column) const
-{
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].size())
-        return QVariant();
-    return m_rows[row][column];
-}
+QVariant CaseList::value(int row, int column) const { return m_rows.value(row, column); }
 
 QVariant CaseList::value(int row, const QString& name) const { return value(row, columnIndex(name)); }
 
@@ -171,9 +169,11 @@ int CaseList::rowOfKey(const QVariant& indef) const
     if (c < 0 || indef.isNull())
         return -1;
     const qint64 key = indef.toLongLong();
-    for (int r = 0; r < m_rows.size(); ++r)
-        if (!m_rows[r][c].isNull() && m_rows[r][c].toLongLong() == key)
+    for (int r = 0; r < m_rows.rowCount(); ++r) {
+        const QVariant v = m_rows.value(r, c);
+        if (!v.isNull() && v.toLongLong() == key)
             return r;
+    }
     return -1;
 }
 

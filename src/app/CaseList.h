@@ -8,6 +8,7 @@
 // and skips the rows it holds already, so a list never ends early.
 
 #include "app/AccountTree.h"
+#include "app/RowStore.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -19,8 +20,6 @@
 #include <optional>
 
 namespace taven {
-
-
 
 // "select * from pacient where  " + filter + " and account is null "
 QString casesWithoutAccountSql(const QString& pacientFilter);
@@ -48,10 +47,14 @@ public:
     // Reads until the row is held or the list ends; false when it ended first.
     bool fetchUpTo(int row);
 
-    // Rows of the whole statement (a count query, run once per open).
+    // Rows of the whole statement: known without asking the database once
+    // the list is read to its end or counted; nothing before that.
+    std::optional<int> knownCount() const;
+    // Counts them when not known yet (one count query per open). Opening
+    // never counts: a list of many thousand cases costs its first screen.
     int totalCount();
 
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_rows.rowCount(); }
     int columnCount() const { return m_record.count(); }
     int columnIndex(const QString& name) const { return m_record.indexOf(name); }
     QString columnName(int column) const { return m_record.fieldName(column); }
@@ -63,13 +66,14 @@ public:
 private:
     void execute();
     QString positionalSql() const;
+    QString countSql() const;
 
     QSqlDatabase m_db;
     QString m_sql;
     QVariantList m_values;
     QSqlQuery m_query;
     QSqlRecord m_record;
-    QVector<QVector<QVariant>> m_rows;
+    RowStore m_rows;
     bool m_active = false;
     bool m_atEnd = true;
     std::optional<int> m_total;

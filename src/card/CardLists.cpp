@@ -1,4 +1,5 @@
 #include "card/CardLists.h"
+#include "card/CardRules.h"
 #include "data/Sql.h"
 
 #include "data/Connection.h"
@@ -77,7 +78,14 @@ bool MovementList::addMovement()
         m_pacmov.setValue(l("ID"), m_dm.nextGeneratorValue(l("GEN_ID_PACMOV")));
         m_pacmov.setValue(l("ONK_SL_LIST"), m_dm.nextGeneratorValue(l("GEN_ONK")));
         return true;
-    } catch (const std::exception&) {
+    } catch (const DataError& e) {
+        if (m_pacmov.isActive() && m_pacmov.state() == DatasetState::Insert)
+            m_pacmov.cancel();
+        // what was posted before stays; the message says what failed
+        m_dialogs.message(failedWriteMessage(QString::fromUtf8(cardlists::kMovementIncomplete), e),
+                          MessageKind::Warning);
+        return false;
+    } catch (const SilentAbort&) {
         if (m_pacmov.isActive() && m_pacmov.state() == DatasetState::Insert)
             m_pacmov.cancel();
         m_dialogs.message(QString::fromUtf8(cardlists::kMovementIncomplete), MessageKind::Warning);
@@ -102,16 +110,16 @@ void MovementList::deleteChildRows()
     };
     if (const auto id = own("OPER_LIST_ID"))
         for (const char* table : {"MED_DEV", "OPER_USL", "MR_USL_N", "OPERLIST"})
-            sql::run(m_dm.database(), QStringLiteral("delete from %1 where ID = ?").arg(l(table)), {*id});
+            sql::exec(m_dm.database(), QStringLiteral("delete from %1 where ID = ?").arg(l(table)), {*id});
     if (const auto id = own("MKB_LIST_ID"))
-        sql::run(m_dm.database(), l("delete from MKB_LIST where ID = ?"), {*id});
+        sql::exec(m_dm.database(), l("delete from MKB_LIST where ID = ?"), {*id});
     if (const auto id = own("ONK_SL_LIST")) {
         // the older oncology lists keep the key as text
         for (const char* table : {"DIAG_RSLT_MOV", "DIAG_CODE_MOV", "PROT_MOV", "CONS_MOV"})
-            sql::run(m_dm.database(), QStringLiteral("delete from %1 where ID_POLY = ?").arg(l(table)), {QString::number(*id)});
+            sql::exec(m_dm.database(), QStringLiteral("delete from %1 where ID_POLY = ?").arg(l(table)), {QString::number(*id)});
         for (const char* table : {"ZNO_PODOZRENIE", "ZNO_LEK_PR", "ZNO_LECHENIE"})
-            sql::run(m_dm.database(), QStringLiteral("delete from %1 where ID_POLY = ?").arg(l(table)), {*id});
-        sql::run(m_dm.database(), l("delete from ONK_SL where ID = ?"), {*id});
+            sql::exec(m_dm.database(), QStringLiteral("delete from %1 where ID_POLY = ?").arg(l(table)), {*id});
+        sql::exec(m_dm.database(), l("delete from ONK_SL where ID = ?"), {*id});
     }
 }
 
@@ -215,7 +223,7 @@ bool MovementListsPage::AddMkbToList(const QString& picked)
             m_dialogs.message(QString::fromUtf8(cardlists::kDuplicateRow), MessageKind::Warning);
             return false;
         }
-        sql::run(m_dm.database(), l("insert into MKB_LIST (ID, MKB) values (?, ?)"), {id, code});
+        sql::exec(m_dm.database(), l("insert into MKB_LIST (ID, MKB) values (?, ?)"), {id, code});
         return true;
     } catch (const DataError& e) {
         m_dialogs.message(e.text(), MessageKind::Error);
@@ -230,7 +238,7 @@ void MovementListsPage::delOperFromList(const QVariant& nppOper)
     const qint64 id = key(m_pacmov.value(l("OPER_LIST_ID")));
     if (id == 0 || c.OperNpp == l("0"))
         return;
-    sql::run(m_dm.database(), l("delete from OPERLIST where ID = ? and NPP_OPER = ?"), {id, nppOper});
+    sql::exec(m_dm.database(), l("delete from OPERLIST where ID = ? and NPP_OPER = ?"), {id, nppOper});
 }
 
 void MovementListsPage::DelMkbFromList(const QString& mkb)
@@ -238,7 +246,7 @@ void MovementListsPage::DelMkbFromList(const QString& mkb)
     const qint64 id = key(m_pacmov.value(l("MKB_LIST_ID")));
     if (mkb.isEmpty() || id == 0)
         return;
-    sql::run(m_dm.database(), l("delete from MKB_LIST where ID = ? and MKB = ?"), {id, mkb});
+    sql::exec(m_dm.database(), l("delete from MKB_LIST where ID = ? and MKB = ?"), {id, mkb});
     QSqlQuery left = sql::run(m_dm.database(), l("select first 1 1 from MKB_LIST where ID = ?"), {id});
     if (!left.next()) {
         editMovement(m_pacmov);

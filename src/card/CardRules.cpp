@@ -1,5 +1,8 @@
 #include "card/CardRules.h"
 
+#include "data/DataError.h"
+#include "data/LockWait.h"
+
 #include <QStringList>
 
 namespace taven {
@@ -141,6 +144,17 @@ bool kontingOffered(int socium, const QVariant& typek, const QVariant& code)
     if (socium == 1)
         return typek.toInt() != 1;
     return typek.toInt() != 0 && !code.isNull() && code.toInt() != 1;
+}
+
+QString failedWriteMessage(const QString& stopText, const std::exception& failure)
+{
+    if (dynamic_cast<const RowLockedError*>(&failure))
+        return QString::fromUtf8(kCaseHeldMessage);
+    const auto* data = dynamic_cast<const DataError*>(&failure);
+    const QString cause = data ? data->text() : QString::fromUtf8(failure.what());
+    if (stopText.isEmpty())
+        return cause;
+    return cause.isEmpty() ? stopText : stopText + QLatin1Char('\n') + cause;
 }
 
 }  // namespace taven

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <exception>
 #include <optional>
 
 namespace taven {
@@ -42,6 +43,16 @@ std::optional<SaveStop> firstFailedSaveCheck(const SaveCheckValues& v);
 
 inline constexpr const char* kProfile40Message = "мэс не соответствует 40-у профилю, должен быть 6400001";
 inline constexpr const char* kMovementPostMessage = "Не заполнено одно из обязательных полей в движении пациента";
+// A write of the card met a row of the case that another user's transaction
+// holds, or changed since this one began.
+inline constexpr const char* kCaseHeldMessage =
+    "Этот случай сейчас изменяет другой пользователь (или уже изменил его после того, как вы открыли карту). "
+    "Изменения не сохранены. Закройте карту кнопкой «Отмена» и откройте случай снова.";
+
+// What the user is told of a failed write of the card: the stop's own text
+// and, on the next line, what failed; another user's hold on the case is
+// said in so many words.
+QString failedWriteMessage(const QString& stopText, const std::exception& failure);
 
 // OS_SL digits of a blank special case: "1" no policy series and number,
 // "2" a newborn (contingent 10), "4" no patronymic.

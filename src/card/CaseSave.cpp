@@ -45,25 +45,6 @@ void refilter(Dataset& ds)
         ds.open();
 }
 
-// A failed post keeps the transaction: what the card posted before stays
-// there until OK commits it or Cancel rolls it back.
-class KeepTransactionOnError {
-public:
-    explicit KeepTransactionOnError(std::initializer_list<Dataset*> sets) : m_sets(sets)
-    {
-        for (Dataset* ds : m_sets)
-            ds->setRollbackOnError(false);
-    }
-    ~KeepTransactionOnError()
-    {
-        for (Dataset* ds : m_sets)
-            ds->setRollbackOnError(true);
-    }
-
-private:
-    QList<Dataset*> m_sets;
-};
-
 }  // namespace
 
 void groupNothing(Dataset& pacient, const QDate&, bool, const QString&)
@@ -100,6 +81,10 @@ CardSetup CaseCardData::setUp()
 {
     TDMDatasets& s = m_dm.sets;
     CardSetup r;
+    if (!holdsTransaction()) {
+        m_hold.reset();
+        m_hold.emplace(m_dm);
+    }
     try {
         r.polisText = s.PolisText();
         s.qpacino.open();
@@ -160,7 +145,10 @@ void CaseCardData::cancel()
     for (Dataset* ds : {&s.qpacino, &s.qpacmov, &s.qPacient})
         if (ds->isEditing())
             ds->cancel();
-    m_dm.rollbackRestart();
+    if (m_hold)
+        m_hold->rollback();
+    else
+        m_dm.rollbackRestart();
 }
 
 // ---- modes --------------------------------------------------------------------------
@@ -395,13 +383,14 @@ bool CaseCardData::deleteNameRow(const QString& table, const QString& column, co
         m_dialogs.message(u("Отмена операции"));
         return false;
     }
-    // The card's own work stays pending in the transaction: the deletion
-    // lives or dies in a savepoint of its own.
+    // With the card open this is a part of its work: it becomes permanent
+    // with the card's OK, and a failure takes back nothing else.
     try {
-        SavepointGuard guard(m_dm.connection(), l("CARD_NAME_LIST"));
-        sql::run(m_dm.database(), QStringLiteral("delete from %1 where %2 = ?").arg(table, column), {name});
-        guard.release();
-    } catch (const std::exception&) {
+        m_dm.work([&] {
+            sql::exec(m_dm.database(), QStringLiteral("delete from %1 where %2 = ?").arg(table, column), {name});
+        });
+    } catch (const DataError& e) {
+        m_dialogs.message(failedWriteMessage(QString(), e), MessageKind::Error);
         return false;
     }
     list.close();
@@ -429,17 +418,13 @@ void CaseCardData::lpuDirectExit(const QString& regionCode)
 
 bool CaseCardData::lookupV009(const char* column, int status, const char* keyColumn, int key, int& out)
 {
-    Dataset& q = m_dm.sets.Query103;
-    q.close();
-    q.setSql(QStringLiteral("select distinct %1 from SPR_V009_V012 where STATUS = :status and %2 = :code")
-                 .arg(l(column), l(keyColumn)));
-    q.setParam(l("status"), status);
-    q.setParam(l("code"), key);
-    q.open();
-    const bool found = !q.isEmpty() && q.value(l(column)).toInt() > 0;
+    const QVariant v = sql::scalar(m_dm.database(),
+                                   QStringLiteral("select distinct %1 from SPR_V009_V012 where STATUS = ? and %2 = ?")
+                                       .arg(l(column), l(keyColumn)),
+                                   {status, key});
+    const bool found = !v.isNull() && v.toInt() > 0;
     if (found)
-        out = q.value(l(column)).toInt();
-    q.close();
+        out = v.toInt();
     return found;
 }
 
@@ -512,8 +497,11 @@ std::optional<SaveStop> CaseCardData::checksAndPosting(int& indef, QDate& discha
         }
         if (mov.isEditing())
             mov.post();
-    } catch (const std::exception&) {
+    } catch (const SilentAbort&) {
         return SaveStop{0, u(kMovementPostMessage), CardFocus::MovementGrid};
+    } catch (const DataError& e) {
+        // what was posted before stays; the message says what failed
+        return SaveStop{0, failedWriteMessage(u(kMovementPostMessage), e), CardFocus::MovementGrid};
     }
 
     indef = p.value(l("INDEF")).toInt();
@@ -591,7 +579,10 @@ void CaseCardData::finish(int indef)
         reopen(mov);
         m_routines.CalcBedDays(p, mov);
     }
-    m_dm.commitRestart();
+    if (holdsTransaction())
+        m_hold->commit();
+    else
+        m_dm.commitRestart();
     if (state().CaseIsNew) {
         const QVariant lpu = p.value(l("LPU"));
         reopen(p);
@@ -603,7 +594,6 @@ void CaseCardData::finish(int indef)
 SaveOutcome CaseCardData::save()
 {
     TDMDatasets& s = m_dm.sets;
-    KeepTransactionOnError keep{&s.qPacient, &s.qpacmov, &s.qpacino};
     SaveOutcome out;
     try {
         int indef = 0;
@@ -618,10 +608,8 @@ SaveOutcome CaseCardData::save()
         finish(indef);
         out.saved = true;
     } catch (const SilentAbort&) {
-    } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
     } catch (const std::exception& e) {
-        m_dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
+        m_dialogs.message(failedWriteMessage(QString(), e), MessageKind::Error);
     }
     return out;
 }

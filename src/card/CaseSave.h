@@ -7,6 +7,7 @@
 
 #include "card/CardRules.h"
 #include "card/CaseRoutines.h"
+#include "data/DM.h"
 #include "data/Dataset.h"
 
 #include <QDate>
@@ -65,17 +66,22 @@ public:
     CardGroupingStep grouping = groupNothing;
 
     // The set-up of a freshly created card: qPacient positioned on the case
-    // (in insert mode for a new one). A failure other than of the injury and
-    // area lists shows its message and skips the rest.
+    // (in insert mode for a new one). From here the card holds the run's
+    // transaction: nothing commits until its OK, and each post runs in a
+    // savepoint. A failure other than of the injury and area lists shows its
+    // message and skips the rest.
     CardSetup setUp();
 
     // Cancel: pending changes dropped, the transaction rolled back.
     void cancel();
 
     // OK. A stop shows its message; a failure of the database shows the
-    // error; either way the card stays open with its rows posted, not
-    // committed.
+    // error (what failed; another user's hold on the case in so many words);
+    // either way the card stays open with its rows posted, not committed.
     SaveOutcome save();
+
+    // Whether the card holds the transaction (set up, not yet OK or Cancel).
+    bool holdsTransaction() const { return m_hold && m_hold->active(); }
 
     // ---- modes --------------------------------------------------------------
     void setInoMode(bool on);
@@ -122,6 +128,7 @@ private:
     TDM& m_dm;
     UserDialogs& m_dialogs;
     CaseRoutines m_routines;
+    std::optional<CardTransaction> m_hold;
 };
 
 }  // namespace taven

@@ -332,15 +332,13 @@ QStringList rekvizChoices(TDM& dm, const QString& lpu)
 void saveDoctor(TDM& dm)
 {
     try {
-        Dataset& doctor = dm.sets.doctor;
-        if (doctor.isEditing())
-            doctor.post();
-        dm.commitRestart();
-    } catch (const std::exception&) {
-        try {
-            dm.rollbackRestart();
-        } catch (const std::exception&) {
-        }
+        dm.work([&dm] {
+            Dataset& doctor = dm.sets.doctor;
+            if (doctor.isEditing())
+                doctor.post();
+        });
+    } catch (const DataError&) {
+        // the row the database refused stays in the page for mending
     }
 }
 
@@ -382,13 +380,16 @@ bool confirmName(TDM& dm, UserDialogs& dialogs, NameKind kind, const QString& na
         return false;
     }
     Dataset& t = nameTable(dm, kind);
-    if (!t.isEditing())
-        t.append();
-    t.setValue(nameField(kind), name);
-    t.setValue(QStringLiteral("SEX"), sex);
-    t.post();
+    // From the case card this is a part of the card's work, made permanent
+    // by its OK; elsewhere a unit of its own.
+    dm.work([&] {
+        if (!t.isEditing())
+            t.append();
+        t.setValue(nameField(kind), name);
+        t.setValue(QStringLiteral("SEX"), sex);
+        t.post();
+    });
     state().PickedName = name;
-    dm.commitRestart();
     t.close();
     t.open();
     t.locate(nameField(kind), name);

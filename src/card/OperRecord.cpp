@@ -1,4 +1,5 @@
 #include "card/OperRecord.h"
+#include "card/CardRules.h"
 
 #include "card/CardLists.h"
 #include "data/DM.h"
@@ -271,17 +272,23 @@ OperRecordEditor::SaveResult OperRecordEditor::save()
             return SaveResult::StayOpen;
         }
         const OperContext& c = operContext();
-        if (c.OperEditMode == l("UPDATE"))
-            sql::exec(m_dm.database(),
-                 l("update OPERLIST set NOMK_ID = ?, DATA_OPER = ?, PROFIL = ?, PRVS = ? where ID = ? and NPP_OPER = ?"),
-                 {nomenclature, date, profil, prvs, c.OperListId.toLongLong(), c.OperNpp.toLongLong()});
-        else
+        if (c.OperEditMode == l("UPDATE")) {
+            const int changed = sql::exec(
+                m_dm.database(),
+                l("update OPERLIST set NOMK_ID = ?, DATA_OPER = ?, PROFIL = ?, PRVS = ? where ID = ? and NPP_OPER = ?"),
+                {nomenclature, date, profil, prvs, c.OperListId.toLongLong(), c.OperNpp.toLongLong()});
+            if (changed != 1) {
+                m_dialogs.message(QString::fromUtf8(operrecord::kOperationNotChanged), MessageKind::Error);
+                return SaveResult::StayOpen;
+            }
+        } else {
             sql::exec(m_dm.database(),
                  l("insert into OPERLIST (ID, NOMK_ID, DATA_OPER, PROFIL, PRVS, NPP_OPER) values (?, ?, ?, ?, ?, ?)"),
                  {c.OperListId.toLongLong(), nomenclature, date, profil, prvs, c.OperNpp.toLongLong()});
+        }
         return SaveResult::Saved;
     } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
+        m_dialogs.message(failedWriteMessage(QString(), e), MessageKind::Error);
         return SaveResult::StayOpen;
     }
 }

@@ -26,6 +26,10 @@ inline constexpr const char* kNoProfile = "не выбран профиль";
 inline constexpr const char* kProfileMissing = "Не заполнен профиль МП";
 inline constexpr const char* kSpecialtyMissing = "Не заполнена специальность";
 inline constexpr const char* kMesServices = "6400001";
+// An edit of an operation row that met no row (its record number gone or
+// never given): nothing was saved, and the user is told so.
+inline constexpr const char* kOperationNotChanged =
+    "Операция не найдена в списке (её удалили или изменили): изменения не сохранены";
 
 // The calendar's date after choosing a month: a day the month lacks becomes
 // its last day.

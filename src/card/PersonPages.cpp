@@ -1,4 +1,5 @@
 #include "card/PersonPages.h"
+#include "data/Sql.h"
 
 #include "data/DM.h"
 #include "data/Dataset.h"
@@ -287,13 +288,8 @@ void applyPickedInsurer(TDM& dm, Dataset& pacino, const QString& name, bool with
     pacino.setValue(QStringLiteral("COMPANY"), name);
     if (!withOgrn)
         return;
-    QSqlQuery q(dm.database());
-    if (!q.prepare(QStringLiteral("select OGRN from SMO_INO where COD = ? and trim(NAME) = ?")))
-        throw DataError(q.lastError().text());
-    q.addBindValue(pacino.value(QStringLiteral("TERR")));
-    q.addBindValue(name);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
+    QSqlQuery q = sql::run(dm.database(), QStringLiteral("select OGRN from SMO_INO where COD = ? and trim(NAME) = ?"),
+                           {pacino.value(QStringLiteral("TERR")), name});
     if (q.next())
         pacino.setValue(QStringLiteral("OGRN_SMO"), q.value(0));
 }
@@ -332,8 +328,16 @@ QStringList refrList(Dataset& list, Dataset& movement, int kind)
     list.clearFieldDefs();
     QStringList titles;
     if (kind == 1) {
+        const QVariant id = movement.value(QStringLiteral("OPER_LIST_ID"));
+        // rows stored before the record number existed get one, so that
+        // they can be changed and deleted like the others
+        if (!id.isNull())
+            sql::exec(list.connection().database(),
+                      QStringLiteral("update OPERLIST set NPP_OPER = gen_id(GEN_OPER_LIST, 1)"
+                                     " where ID = ? and NPP_OPER is null"),
+                      {id});
         list.setSql(QStringLiteral("select NOMK_ID, DATA_OPER, PROFIL, PRVS, NPP_OPER from OPERLIST where ID = :id"));
-        list.setParam(QStringLiteral("id"), movement.value(QStringLiteral("OPER_LIST_ID")));
+        list.setParam(QStringLiteral("id"), id);
         list.open();
         titles << QStringLiteral("Операция") << QStringLiteral("Дата операции");
         if (!list.isEmpty() && !list.valueAt(0, 2).isNull())

@@ -142,8 +142,8 @@ void TDMDatasets::qPacientLPUChange(Field f)
         if (d->isActive())
             d->checkBrowseMode();
     const QSqlDatabase db = m_dm.database();
-    sql::run(db, QStringLiteral("update PACMOV set LPU = ? where INDEF = ?"), {f.value(), indef});
-    sql::run(db, QStringLiteral("update PACINO set LPU = ? where INDEF = ?"), {f.value(), indef});
+    sql::exec(db, QStringLiteral("update PACMOV set LPU = ? where INDEF = ?"), {f.value(), indef});
+    sql::exec(db, QStringLiteral("update PACINO set LPU = ? where INDEF = ?"), {f.value(), indef});
     for (Dataset* d : {&qpacmov, &qpacino})
         if (d->isActive())
             d->refresh();
@@ -178,22 +178,22 @@ void TDMDatasets::deleteCaseRows(const QVariant& indef)
 
     for (const QVariant& id : operLists)
         for (const char* table : {"MED_DEV", "OPER_USL", "MR_USL_N", "OPERLIST"})
-            sql::run(db, QStringLiteral("delete from %1 where ID = ?").arg(QLatin1String(table)), {id});
+            sql::exec(db, QStringLiteral("delete from %1 where ID = ?").arg(QLatin1String(table)), {id});
     for (const QVariant& id : mkbLists)
-        sql::run(db, QStringLiteral("delete from MKB_LIST where ID = ?"), {id});
+        sql::exec(db, QStringLiteral("delete from MKB_LIST where ID = ?"), {id});
     for (const QVariant& id : onkLists) {
         // the older oncology lists keep the key as text
         for (const char* table : {"DIAG_RSLT_MOV", "DIAG_CODE_MOV", "PROT_MOV", "CONS_MOV"})
-            sql::run(db, QStringLiteral("delete from %1 where ID_POLY = ?").arg(QLatin1String(table)),
+            sql::exec(db, QStringLiteral("delete from %1 where ID_POLY = ?").arg(QLatin1String(table)),
                 {QString::number(id.toLongLong())});
         for (const char* table : {"ZNO_PODOZRENIE", "ZNO_LEK_PR", "ZNO_LECHENIE"})
-            sql::run(db, QStringLiteral("delete from %1 where ID_POLY = ?").arg(QLatin1String(table)), {id});
-        sql::run(db, QStringLiteral("delete from ONK_SL where ID = ?"), {id});
+            sql::exec(db, QStringLiteral("delete from %1 where ID_POLY = ?").arg(QLatin1String(table)), {id});
+        sql::exec(db, QStringLiteral("delete from ONK_SL where ID = ?"), {id});
     }
-    sql::run(db, QStringLiteral("delete from KSG_MONEY where INDEF = ?"), {indef});
-    sql::run(db, QStringLiteral("delete from PACMOV_KSG where INDEF = ?"), {indef});
-    sql::run(db, QStringLiteral("delete from PACINO where INDEF = ?"), {indef});
-    sql::run(db, QStringLiteral("delete from PACMOV where INDEF = ?"), {indef});
+    sql::exec(db, QStringLiteral("delete from KSG_MONEY where INDEF = ?"), {indef});
+    sql::exec(db, QStringLiteral("delete from PACMOV_KSG where INDEF = ?"), {indef});
+    sql::exec(db, QStringLiteral("delete from PACINO where INDEF = ?"), {indef});
+    sql::exec(db, QStringLiteral("delete from PACMOV where INDEF = ?"), {indef});
 }
 
 // ---- calculated list columns ---------------------------------------------------

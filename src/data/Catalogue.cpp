@@ -176,9 +176,6 @@ constexpr FieldDef kSmoIno[] = {
 
 constexpr FieldDef kErrtype[] = {I("ERRTYPE_ID", R, "Код"), T("ERRTYPE_NAME", 100, 0, "Наименование")};
 constexpr FieldDef kOksm[] = {T("KOD", 3, 0, "Код"), T("NAME11", 250, 0, "Наименование")};
-constexpr FieldDef kSprSpec[] = {
-    T("COD", 10, 0, "Код"), T("NAMESPEC", 60, 0, "Наименование"), D("DATE_BEGIN"), D("DATE_END"),
-};
 constexpr FieldDef kArea[] = {I("CODE", R, "Код"), T("NAME", 50, 0, "Наименование"), T("COD2", 5, 0, "ОКАТО")};
 
 // ---- lookup tables of the card and the settings dialog --------------------
@@ -278,20 +275,12 @@ constexpr DatasetDef liveQuery(const char* name, const char* tbl, const char* ke
     return d;
 }
 
-constexpr DatasetDef scratch(const char* name, bool live = false, bool refresh = false, const char* source = nullptr)
+constexpr DatasetDef scratch(const char* name, const char* source)
 {
     DatasetDef d;
     d.name = name;
     d.kind = K::Scratch;
-    d.live = live;
-    d.refreshAfterPost = refresh;
     d.source = source;
-    return d;
-}
-
-constexpr DatasetDef withRefresh(DatasetDef d)
-{
-    d.refreshAfterPost = true;
     return d;
 }
 
@@ -318,8 +307,6 @@ const DatasetDef kDatasets[] = {
               "tmpqpacient", "indef"),
     liveQuery("tmpqpacino", "PACINO", kPacientKeys, "select * from PACINO where INDEF = :indef", {}, false,
               "tmpqpacient", "indef"),
-    withRefresh(query("qrPM", "select * from PACMOV where INDEF = :indef and LPU = :lpu and PROF <> '90'")),
-    withRefresh(query("qrMain_KSG", "select * from PACMOV where INDEF = :indef and LPU = :lpu and PROF <> '90'")),
     query("qFindPerson",
           "select * from PACIENT where SUR_NAME = :sur and LAST_NAME = :last and FIRST_NAME = :first"
           " and BDATE = :bdate"),
@@ -334,7 +321,6 @@ const DatasetDef kDatasets[] = {
     // tariffs and general reference lists
     table("mesall", "MES_ALL_NEW", "MES;LPU_RANG;DATE_BEGIN", kMesall, "MES"),
     table("prof", "PROF_ALL", "PROF", kProf, "PROF"),
-    table("Profil", "PROF_ALL", "PROF", {}, nullptr, "ProfilSource"),
     table("lpu", "LPU_ALL", "LPU", kLpu, "LPU"),
     table("ksg", "SPR_KSG", "KSG;DATE_BEGIN", kKsg),
     table("mkb", "SUBITEMSMKB", "MKB", kMkb, nullptr, "mkbsource"),
@@ -343,7 +329,6 @@ const DatasetDef kDatasets[] = {
     table("smo_ino", "SMO_INO", "COD;OGRN", kSmoIno),
     table("errtype", "ERRTYPE", "ERRTYPE_ID", kErrtype, "ERRTYPE_ID"),
     table("oksm", "OKSM", "KOD", kOksm),
-    table("spr_spec", "SPR_SPEC", "COD", kSprSpec, nullptr, "spr_specsource"),
     table("area", "AREA", "CODE", kArea),
 
     // lookup tables of the card and the settings dialog
@@ -381,17 +366,8 @@ const DatasetDef kDatasets[] = {
     query("rezobr", "select * from SPR_V009_REZOBR where FILTER_OTKAZ = 0", {}, "DS_rezobr"),
     query("ishod", "select * from SPR_V012_ISHOD where FILTER_OTKAZ = 0", {}, "DS_ishod"),
 
-    // scratch queries
-    withRefresh(scratch("Query")), scratch("Query1"), scratch("Query2"), scratch("Query5"), scratch("Query6"),
-    scratch("Query7"), scratch("Query9"),
-    query("Query12",
-          "select f.RDB$FIELD_LENGTH from RDB$RELATION_FIELDS r join RDB$FIELDS f"
-          " on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE"
-          " where r.RDB$RELATION_NAME = 'PACIENT' and r.RDB$FIELD_NAME = 'LPU_DIRECT'"),
-    withRefresh(scratch("Query14")), withRefresh(scratch("Query40")), scratch("Query100"), scratch("Query101"),
-    scratch("Query102"), scratch("Query103"), scratch("Query104"), scratch("Query105"), scratch("pac"),
-    scratch("pac1"), scratch("pacv"), scratch("pac_dvij"), scratch("Query3", true), scratch("Query4", true),
-    scratch("Query8", true), scratch("SprQuery", false, false, "SprQuerySource"),
+    // the lists of the reference-book form's query modes and of the pickers
+    scratch("SprQuery", "SprQuerySource"),
 };
 
 QStringList splitList(const char* text)

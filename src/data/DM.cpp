@@ -2,16 +2,87 @@
 
 #include "platform/UserDialogs.h"
 
+#include <stdexcept>
+
 namespace taven {
 
-TDM::TDM(Connection& connection, UserDialogs& dialogs)
-    : m_connection(connection),
-      m_dialogs(dialogs),
-      Query(connection, QStringLiteral("Query")),
-      Query1(connection, QStringLiteral("Query1"))
-{
-}
+TDM::TDM(Connection& connection, UserDialogs& dialogs) : m_connection(connection), m_dialogs(dialogs) {}
 
 TDM::~TDM() = default;
+
+QString TDM::nextSavepoint() { return QStringLiteral("TAVEN_PART_%1").arg(++m_savepoints); }
+
+void TDM::work(const std::function<void()>& unit)
+{
+    if (m_cardOpen) {
+        part(unit);
+        return;
+    }
+    try {
+        unit();
+    } catch (...) {
+        m_connection.rollbackRestart();
+        throw;
+    }
+    m_connection.commitRestart();
+}
+
+void TDM::part(const std::function<void()>& step)
+{
+    SavepointGuard guard(m_connection, nextSavepoint());
+    step();  // a failure leaves the guard, which rolls back to its savepoint
+    guard.release();
+}
+
+void TDM::write(const std::function<void()>& step)
+{
+    if (m_cardOpen)
+        part(step);
+    else
+        step();
+}
+
+void TDM::commitRestart()
+{
+    if (m_cardOpen)
+        throw std::logic_error("commit while the case card holds the transaction");
+    m_connection.commitRestart();
+}
+
+void TDM::rollbackRestart()
+{
+    m_cardOpen = false;
+    m_connection.rollbackRestart();
+}
+
+CardTransaction::CardTransaction(TDM& dm) : m_dm(dm)
+{
+    if (m_dm.m_cardOpen)
+        throw std::logic_error("the case card holds the transaction already");
+    m_dm.m_cardOpen = true;
+}
+
+CardTransaction::~CardTransaction()
+{
+    if (active())
+        rollback();
+}
+
+void CardTransaction::commit()
+{
+    if (!active())
+        throw std::logic_error("the case card does not hold the transaction");
+    m_dm.m_connection.commitRestart();
+    m_dm.m_cardOpen = false;
+    m_active = false;
+}
+
+void CardTransaction::rollback()
+{
+    if (active())
+        m_dm.m_cardOpen = false;
+    m_active = false;
+    m_dm.m_connection.rollbackRestart();
+}
 
 } // namespace taven

@@ -1,6 +1,9 @@
 #include "data/Dataset.h"
 
 #include "data/Connection.h"
+#include "data/LockWait.h"
+#include "data/Sql.h"
+#include "platform/CodePage.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -10,6 +13,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace taven {
 
@@ -273,10 +277,13 @@ QVariant Dataset::param(const QString& name) const
     return m_params.value(k);
 }
 
-void Dataset::bindParams(QSqlQuery& query) const
+QVariantList Dataset::paramValues() const
 {
-    for (int i = 0; i < m_paramOrder.size(); ++i)
-        query.bindValue(i, m_params.value(m_paramOrder[i]));
+    QVariantList values;
+    values.reserve(m_paramOrder.size());
+    for (const QString& name : m_paramOrder)
+        values << m_params.value(name);
+    return values;
 }
 
 // ---------------------------------------------------------------- fields
@@ -390,13 +397,12 @@ void Dataset::readRows(bool keepPosition)
         for (const QString& k : keys)
             keyValues << valueAt(m_current, fieldIndex(k));
 
-    QSqlQuery q(m_connection.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(m_positionalSql))
-        fail(q.lastError().text());
-    bindParams(q);
-    if (!q.exec())
-        fail(q.lastError().text());
+    QSqlQuery q;
+    try {
+        q = sql::run(m_connection.database(), m_positionalSql, paramValues());
+    } catch (const DataError& e) {
+        fail(e.text());
+    }
     if (!q.isSelect())
         fail(QStringLiteral("запрос не возвращает строк"));
 
@@ -567,13 +573,13 @@ void Dataset::refresh()
 
 int Dataset::exec()
 {
-    QSqlQuery q(m_connection.database());
-    if (!q.prepare(m_positionalSql))
-        fail(q.lastError().text());
-    bindParams(q);
-    if (!q.exec())
-        fail(q.lastError().text());
-    return q.numRowsAffected();
+    try {
+        return sql::exec(m_connection.database(), m_positionalSql, paramValues());
+    } catch (const RowLockedError& e) {
+        throw RowLockedError(m_name + QStringLiteral(": ") + e.text());
+    } catch (const DataError& e) {
+        fail(e.text());
+    }
 }
 
 void Dataset::emitReset()
@@ -1049,11 +1055,13 @@ void Dataset::writeRow()
     }
     if (!inserting && columns.isEmpty())
         return;
+    checkTexts(columns);
     QStringList names;
     for (int i : columns)
         names << m_fields[i].name;
     QString sql;
     QVariantList binds;
+    bool nullKey = false;
     if (inserting) {
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(m_updateTable, names.join(QStringLiteral(", ")),
@@ -1073,6 +1081,7 @@ void Dataset::writeRow()
         for (const QString& k : keys) {
             const QVariant v = m_original[fieldIndex(k)];
             if (v.isNull()) {
+                nullKey = true;
                 where << k + QStringLiteral(" IS NULL");
             } else {
                 where << k + QStringLiteral(" = ?");
@@ -1082,24 +1091,106 @@ void Dataset::writeRow()
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                   .arg(m_updateTable, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
     }
-    QSqlQuery q(m_connection.database());
-    QString error;
-    if (!q.prepare(sql)) {
-        error = q.lastError().text();
-    } else {
-        for (int i = 0; i < binds.size(); ++i)
-            q.bindValue(i, binds[i]);
-        if (!q.exec())
-            error = q.lastError().text();
-        else if (!inserting && q.numRowsAffected() != 1)
-            error = q.numRowsAffected() == 0 ? QStringLiteral("запись не найдена в %1").arg(m_updateTable)
-                                             : QStringLiteral("ключ записи не единственный в %1").arg(m_updateTable);
+    if (inserting)
+        runStatement(sql, binds);
+    else
+        runKeyed(sql, binds, nullKey);
+}
+
+int Dataset::runStatement(const QString& sql, const QVariantList& binds)
+{
+    try {
+        return sql::exec(m_connection.database(), sql, binds);
+    } catch (const RowLockedError& e) {
+        throw RowLockedError(m_name + QStringLiteral(": ") + e.text());
+    } catch (const DataError& e) {
+        fail(e.text());
     }
-    if (!error.isEmpty()) {
-        if (m_rollbackOnError)
-            m_connection.rollbackRestart();
-        fail(error);
+}
+
+void Dataset::runKeyed(const QString& sql, const QVariantList& binds, bool keyMayRepeat)
+{
+    // An empty key value may match several rows: such a statement runs in a
+    // savepoint and is taken back unless it met exactly one row.
+    std::optional<SavepointGuard> guard;
+    if (keyMayRepeat)
+        guard.emplace(m_connection, QStringLiteral("TAVEN_KEYED_ROW"));
+    const int rows = runStatement(sql, binds);
+    if (rows != 1)
+        fail(rows == 0 ? QStringLiteral("запись не найдена в %1").arg(m_updateTable)
+                       : QStringLiteral("ключ записи не единственный в %1").arg(m_updateTable));
+    if (guard)
+        guard->release();
+}
+
+void Dataset::setFieldLabel(const QString& name, const QString& label) { m_labels.insert(key(name), label); }
+
+QString Dataset::fieldLabel(int index) const
+{
+    const FieldDef& d = m_fields[index];
+    const QString label = m_labels.value(key(d.name));
+    if (!label.isEmpty())
+        return label;
+    return d.caption.isEmpty() ? d.name : d.caption;
+}
+
+void Dataset::checkTexts(const QVector<int>& columns)
+{
+    if (m_columnsOf != m_updateTable) {
+        // widths and code pages of the update table, from the system tables
+        m_columns.clear();
+        QSqlQuery q = sql::run(m_connection.database(),
+                               QStringLiteral("select trim(r.RDB$FIELD_NAME), f.RDB$CHARACTER_LENGTH,"
+                                              " f.RDB$CHARACTER_SET_ID, f.RDB$FIELD_TYPE"
+                                              " from RDB$RELATION_FIELDS r join RDB$FIELDS f"
+                                              " on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE"
+                                              " where r.RDB$RELATION_NAME = ?"),
+                               {m_updateTable.toUpper()});
+        while (q.next()) {
+            const int type = q.value(3).toInt();
+            if (type != 14 && type != 37)  // CHAR, VARCHAR
+                continue;
+            ColumnInfo info;
+            info.width = q.value(1).toInt();
+            // no character set: the database's default, WIN1251 here
+            info.win1251 = q.value(2).isNull() || q.value(2).toInt() == 52;
+            m_columns.insert(q.value(0).toString().toUpper(), info);
+        }
+        m_columnsOf = m_updateTable;
     }
+    for (int i : columns) {
+        const QVariant& v = m_buffer[i];
+        if (v.isNull() || v.typeId() != QMetaType::QString)
+            continue;
+        const auto it = m_columns.constFind(key(m_fields[i].name));
+        if (it == m_columns.constEnd())
+            continue;
+        const QString text = v.toString();
+        if (it->width > 0 && text.size() > it->width)
+            throw DataError(QStringLiteral("Поле «%1»: не более %2 знаков, а введено %3")
+                                .arg(fieldLabel(i))
+                                .arg(it->width)
+                                .arg(text.size()));
+        if (it->win1251 && !canEncode(text, CodePage::Windows1251)) {
+            QString bad;
+            for (const QChar c : text)
+                if (!canEncode(QString(c), CodePage::Windows1251)) {
+                    bad = c;
+                    break;
+                }
+            throw DataError(QStringLiteral("Поле «%1»: знак «%2» нельзя сохранить в базе (она хранит текст в "
+                                           "кодировке windows-1251)")
+                                .arg(fieldLabel(i), bad.isEmpty() ? text : bad));
+        }
+    }
+}
+
+void Dataset::runWrite(const std::function<void()>& write)
+{
+    if (m_writeScope)
+        m_writeScope(write);
+    else
+        write();
 }
 
 void Dataset::post()
@@ -1107,14 +1198,16 @@ void Dataset::post()
     checkActive();
     if (!isEditing())
         return;
-    if (beforePost)
-        beforePost(*this);
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].required && !m_fields[i].calculated && m_buffer[i].isNull())
-            fail(QStringLiteral("поле '%1' должно иметь значение").arg(m_fields[i].name));
-    if (isReadOnly())
-        fail(QStringLiteral("набор данных только для чтения"));
-    writeRow();
+    runWrite([this] {
+        if (beforePost)
+            beforePost(*this);
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (m_fields[i].required && !m_fields[i].calculated && m_buffer[i].isNull())
+                fail(QStringLiteral("поле '%1' должно иметь значение").arg(m_fields[i].name));
+        if (isReadOnly())
+            fail(QStringLiteral("набор данных только для чтения"));
+        writeRow();
+    });
     Row& row = m_rows[m_current];
     row.values = m_buffer;
     row.calculated = !m_hasCalculated;
@@ -1179,41 +1272,26 @@ void Dataset::remove()
     for (Dataset* d : std::as_const(m_details))
         if (d->isActive())
             d->prepareMove();
-    if (beforeDelete)
-        beforeDelete(*this);
-    const QStringList keys = keyFieldsPresent();
-    if (keys.isEmpty())
-        fail(QStringLiteral("нет ключевых полей для удаления из %1").arg(m_updateTable));
-    QStringList where;
-    QVariantList binds;
-    for (const QString& k : keys) {
-        const QVariant v = m_rows[m_current].values[fieldIndex(k)];
-        if (v.isNull()) {
-            where << k + QStringLiteral(" IS NULL");
-        } else {
-            where << k + QStringLiteral(" = ?");
-            binds << v;
+    runWrite([this] {
+        if (beforeDelete)
+            beforeDelete(*this);
+        const QStringList keys = keyFieldsPresent();
+        if (keys.isEmpty())
+            fail(QStringLiteral("нет ключевых полей для удаления из %1").arg(m_updateTable));
+        QStringList where;
+        QVariantList binds;
+        for (const QString& k : keys) {
+            const QVariant v = m_rows[m_current].values[fieldIndex(k)];
+            if (v.isNull()) {
+                where << k + QStringLiteral(" IS NULL");
+            } else {
+                where << k + QStringLiteral(" = ?");
+                binds << v;
+            }
         }
-    }
-    QSqlQuery q(m_connection.database());
-    QString error;
-    if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2")
-                       .arg(m_updateTable, where.join(QStringLiteral(" AND "))))) {
-        error = q.lastError().text();
-    } else {
-        for (int i = 0; i < binds.size(); ++i)
-            q.bindValue(i, binds[i]);
-        if (!q.exec())
-            error = q.lastError().text();
-        else if (q.numRowsAffected() != 1)
-            error = q.numRowsAffected() == 0 ? QStringLiteral("запись не найдена в %1").arg(m_updateTable)
-                                             : QStringLiteral("ключ записи не единственный в %1").arg(m_updateTable);
-    }
-    if (!error.isEmpty()) {
-        if (m_rollbackOnError)
-            m_connection.rollbackRestart();
-        fail(error);
-    }
+        runKeyed(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, where.join(QStringLiteral(" AND "))),
+                 binds, binds.size() < keys.size());
+    });
     const int position = m_current;
     m_rows.erase(m_rows.begin() + position);
     if (!m_controlsDisabled)

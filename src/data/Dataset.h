@@ -5,9 +5,13 @@
 // key, the events the data module attaches rules to, and master-detail links.
 //
 // Posting writes INSERT/UPDATE/DELETE with bound values on the update table
-// by its key fields; UPDATE writes only the fields whose value changed. A
-// failing post leaves the row in edit/insert, rolls the run's transaction
-// back and starts a new one (see setRollbackOnError), and throws DataError.
+// by its key fields; UPDATE writes only the fields whose value changed, and
+// an UPDATE or DELETE that meets no row fails. Before the write every text
+// is checked against its column's width and the windows-1251 code page, the
+// field named as the user sees it. A failing post leaves the row in
+// edit/insert and throws DataError (RowLockedError for a row another user
+// holds); the transaction is the caller's: a dataset never commits or rolls
+// back, and the data module may run each write in a savepoint (setWriteScope).
 // Values are kept in the type of their field; an empty text stored into any
 // field makes it null, as the platform's text fields did.
 
@@ -122,7 +126,15 @@ public:
     const QString& updateTable() const { return m_updateTable; }
     bool isReadOnly() const { return m_updateTable.isEmpty(); }
     void setRefreshAfterPost(bool on) { m_refreshAfterPost = on; }
-    void setRollbackOnError(bool on) { m_rollbackOnError = on; }
+    // Runs the database work of a post or delete (the before-rules, the
+    // checks and the statement); the data module wraps it in a savepoint
+    // while the case card is open. Empty: it runs as it is.
+    using WriteScope = std::function<void(const std::function<void()>&)>;
+    void setWriteScope(WriteScope scope) { m_writeScope = std::move(scope); }
+    // The name of the field in messages, as the form shows it; without one
+    // the caption, else the field's name. Kept across reopening.
+    void setFieldLabel(const QString& name, const QString& label);
+    QString fieldLabel(int index) const;
 
     // Keeps only rows the filter accepts (read through value() in the filter).
     void setFilter(std::function<bool(const Dataset&)> filter);
@@ -234,12 +246,16 @@ private:
     [[noreturn]] void fail(const QString& text) const;
     void parseSql();
     void readRows(bool keepPosition);
-    void bindParams(QSqlQuery& query) const;
+    QVariantList paramValues() const;
+    int runStatement(const QString& sql, const QVariantList& binds);
+    void runKeyed(const QString& sql, const QVariantList& binds, bool keyMayRepeat);
     const QVector<QVariant>& rowValues() const;  // current or context row
     QVariant valueOf(int index) const;
     void assign(int index, const QVariant& value, bool typed);
     void startInsert(int position);
     void writeRow();
+    void checkTexts(const QVector<int>& columns);
+    void runWrite(const std::function<void()>& write);
     void setCurrent(int row, bool notify = true);
     void scrolled();
     void prepareMove();
@@ -275,7 +291,14 @@ private:
     QString m_updateTable;
     QStringList m_keyFields;
     bool m_refreshAfterPost = false;
-    bool m_rollbackOnError = true;
+    WriteScope m_writeScope;
+    QHash<QString, QString> m_labels;         // by upper-case name
+    struct ColumnInfo {
+        int width = 0;       // characters; 0: not a text column
+        bool win1251 = false;
+    };
+    QHash<QString, ColumnInfo> m_columns;     // of the update table, read once
+    QString m_columnsOf;
     std::function<bool(const Dataset&)> m_filter;
 
     mutable std::vector<Row> m_rows;

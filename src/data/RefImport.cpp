@@ -1,5 +1,7 @@
 #include "data/RefImport.h"
 
+#include "data/Sql.h"
+
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/SqlFolders.h"
@@ -43,14 +45,12 @@ enum : int {
 
 QHash<QString, Column> columnsOf(TDM& dm, const QString& table)
 {
-    QSqlQuery q(dm.database());
-    q.prepare(QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE, "
-                             "F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
-                             "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                             "WHERE RF.RDB$RELATION_NAME = ?"));
-    q.addBindValue(table);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
+    QSqlQuery q = sql::run(dm.database(),
+                           QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE, "
+                                          "F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
+                                          "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                          "WHERE RF.RDB$RELATION_NAME = ?"),
+                           {table});
     QHash<QString, Column> columns;
     while (q.next())
         columns.insert(q.value(0).toString().toUpper(),
@@ -67,10 +67,11 @@ void createTable(TDM& dm, const QString& table)
     for (const QString& statement : splitSqlScript(schemaScript())) {
         if (!head.match(statement).hasMatch())
             continue;
-        QSqlQuery q(dm.database());
-        if (!q.exec(statement))
-            throw DataError(QStringLiteral("таблица %1 не создана: %2").arg(table, q.lastError().text()));
-        q.finish();
+        try {
+            sql::exec(dm.database(), statement);
+        } catch (const DataError& e) {
+            throw DataError(QStringLiteral("таблица %1 не создана: %2").arg(table, e.text()));
+        }
         dm.commitRestart();
         return;
     }
@@ -240,17 +241,16 @@ void copyRows(TDM& dm, const ReferenceFile& ref, dbf::DbfReader& file)
         names.append(column);
     }
 
-    QSqlQuery q(dm.database());
-    if (!q.exec(QStringLiteral("DELETE FROM ") + table))
-        throw DataError(QStringLiteral("строки таблицы %1 не удалены: %2").arg(table, q.lastError().text()));
-    QStringList marks;
-    for (int i = 0; i < names.size(); ++i)
-        marks.append(QStringLiteral("?"));
-    if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
-        throw DataError(q.lastError().text());
-
+    try {
+        sql::exec(dm.database(), QStringLiteral("DELETE FROM ") + table);
+    } catch (const DataError& e) {
+        throw DataError(QStringLiteral("строки таблицы %1 не удалены: %2").arg(table, e.text()));
+    }
+    sql::Statement insert(dm.database(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                             .arg(table, names.join(QStringLiteral(", ")), sql::placeholders(names.size())));
+    QVariantList values;
     while (file.next()) {
+        values.clear();
         for (int i = 0; i < targets.size(); ++i) {
             const Target& t = targets.at(i);
             QString why;
@@ -264,12 +264,15 @@ void copyRows(TDM& dm, const ReferenceFile& ref, dbf::DbfReader& file)
                 throw DataError(QStringLiteral("запись %1, поле %2: %3")
                                     .arg(file.recordNumber() + 1)
                                     .arg(file.fields().at(t.field).name, why));
-            q.bindValue(i, v);
+            values << v;
         }
-        if (!q.exec())
+        try {
+            insert.exec(values);
+        } catch (const DataError& e) {
             throw DataError(QStringLiteral("запись %1 не принята таблицей %2: %3")
                                 .arg(file.recordNumber() + 1)
-                                .arg(table, q.lastError().text()));
+                                .arg(table, e.text()));
+        }
     }
 }
 

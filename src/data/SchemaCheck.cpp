@@ -1,5 +1,7 @@
 #include "data/SchemaCheck.h"
 
+#include "data/Sql.h"
+
 #include "data/Connection.h"
 #include "data/DataError.h"
 
@@ -17,14 +19,7 @@ QString key(const QString& name)
     return name.trimmed().toUpper();
 }
 
-QSqlQuery run(const QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw DataError(q.lastError().text());
-    return q;
-}
+QSqlQuery run(const QSqlDatabase& db, const QString& sql) { return sql::run(db, sql); }
 
 // Keys and their indexes made without a name get generated names that differ
 // from one database to the next.

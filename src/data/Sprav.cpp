@@ -511,13 +511,13 @@ void SpravBook::deleteRow()
     if (!hasRow(*m_dataset))
         return;
     try {
-        if (m_dataset->state() == DatasetState::Insert)
-            m_dataset->cancel();
-        else
-            m_dataset->remove();
-        m_dm.commitRestart();
+        m_dm.work([&] {
+            if (m_dataset->state() == DatasetState::Insert)
+                m_dataset->cancel();
+            else
+                m_dataset->remove();
+        });
     } catch (const std::exception& e) {
-        m_dm.rollbackRestart();
         // the list shows again what the database holds
         try {
             m_dataset->refresh();

@@ -109,32 +109,31 @@ bool SpravRekviz::accept(const QString& fullName, const QString& shortName, cons
         }
     }
     try {
-        if (!r.isEditing())
-            r.edit();
-        const QVariant lpu = r.value(QStringLiteral("LPU"));
-        if (m_tipe == 0) {
-            QSqlQuery kat = sql::run(m_dm.database(), QStringLiteral("select KAT, K from KKAT where NAME = ?"), {level});
-            if (kat.next()) {
-                const double k = kat.value(1).toDouble();
-                sql::run(m_dm.database(),
-                    QStringLiteral("update LPU_ALL set FULLNAME = ?, SHORTNAME = ?, LPU_RANG = ?, KK = ? where LPU = ?"),
-                    {fullName, shortName, kat.value(0), std::nearbyint(k), lpu});
+        m_dm.work([&] {
+            if (!r.isEditing())
+                r.edit();
+            const QVariant lpu = r.value(QStringLiteral("LPU"));
+            if (m_tipe == 0) {
+                QSqlQuery kat = sql::run(m_dm.database(), QStringLiteral("select KAT, K from KKAT where NAME = ?"), {level});
+                if (kat.next()) {
+                    const double k = kat.value(1).toDouble();
+                    sql::exec(m_dm.database(),
+                        QStringLiteral("update LPU_ALL set FULLNAME = ?, SHORTNAME = ?, LPU_RANG = ?, KK = ? where LPU = ?"),
+                        {fullName, shortName, kat.value(0), std::nearbyint(k), lpu});
+                } else {
+                    // a level typed that names no level: the organisation keeps its level
+                    sql::exec(m_dm.database(), QStringLiteral("update LPU_ALL set FULLNAME = ?, SHORTNAME = ? where LPU = ?"),
+                        {fullName, shortName, lpu});
+                }
             } else {
-                // a level typed that names no level: the organisation keeps its level
-                sql::run(m_dm.database(), QStringLiteral("update LPU_ALL set FULLNAME = ?, SHORTNAME = ? where LPU = ?"),
-                    {fullName, shortName, lpu});
+                sql::exec(m_dm.database(), QStringLiteral("update COMPANY set COMPANY_NAME = ? where COMPANY_NAME = ?"),
+                    {r.value(QStringLiteral("NAME")), m_oldName});
             }
-        } else {
-            sql::run(m_dm.database(), QStringLiteral("update COMPANY set COMPANY_NAME = ? where COMPANY_NAME = ?"),
-                {r.value(QStringLiteral("NAME")), m_oldName});
-        }
-        r.post();
-        m_dm.commitRestart();
+            r.post();
+        });
     } catch (const SilentAbort&) {
-        m_dm.rollbackRestart();
         return false;
     } catch (const std::exception& e) {
-        m_dm.rollbackRestart();
         m_dialogs.message(spravErrorText(e), MessageKind::Error);
         return false;
     }
@@ -312,10 +311,8 @@ bool SpravZakaz::accept(const QString& profileCode)
         return false;
     }
     try {
-        save(profileCode);
-        m_dm.commitRestart();
+        m_dm.work([&] { save(profileCode); });
     } catch (const std::exception& e) {
-        m_dm.rollbackRestart();
         // what the database holds after the rollback
         Dataset& plan = m_dm.sets.profiles;
         if (plan.isEditing())

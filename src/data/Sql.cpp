@@ -1,5 +1,7 @@
 #include "data/Sql.h"
 
+#include "data/LockWait.h"
+
 #include <QSqlError>
 #include <QStringList>
 
@@ -14,12 +16,27 @@ void prepareOn(QSqlQuery& q, const QString& sql)
         throw DataError(q.lastError().text());
 }
 
-void bindAndRun(QSqlQuery& q, const QVariantList& values)
+void bind(QSqlQuery& q, const QVariantList& values)
 {
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
+}
+
+void bindAndRun(QSqlQuery& q, const QVariantList& values)
+{
+    bind(q, values);
     if (!q.exec())
         throw DataError(q.lastError().text());
+}
+
+// A write may meet a row another transaction holds: its wait is bounded.
+int bindAndWrite(const QSqlDatabase& db, QSqlQuery& q, const QVariantList& values)
+{
+    bind(q, values);
+    const BoundedLockWait wait(db);
+    if (!q.exec())
+        wait.fail(q.lastError());
+    return q.numRowsAffected();
 }
 
 QSqlDatabase checked(const QSqlDatabase& db)
@@ -41,7 +58,9 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& va
 
 int exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
-    return run(db, sql, values).numRowsAffected();
+    QSqlQuery q(checked(db));
+    prepareOn(q, sql);
+    return bindAndWrite(db, q, values);
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
@@ -55,7 +74,7 @@ bool exists(const QSqlDatabase& db, const QString& sql, const QVariantList& valu
     return run(db, sql, values).next();
 }
 
-Statement::Statement(const QSqlDatabase& db, const QString& sql) : m_query(checked(db))
+Statement::Statement(const QSqlDatabase& db, const QString& sql) : m_db(db), m_query(checked(db))
 {
     prepareOn(m_query, sql);
 }
@@ -69,7 +88,8 @@ QSqlQuery& Statement::run(const QVariantList& values)
 
 int Statement::exec(const QVariantList& values)
 {
-    return run(values).numRowsAffected();
+    m_query.finish();
+    return bindAndWrite(m_db, m_query, values);
 }
 
 QVariant Statement::scalar(const QVariantList& values)

@@ -42,6 +42,7 @@ public:
     QVariant scalar(const QVariantList& values = {});
 
 private:
+    QSqlDatabase m_db;
     QSqlQuery m_query;
 };
 

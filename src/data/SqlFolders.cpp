@@ -17,8 +17,6 @@
 namespace taven {
 namespace {
 
-const QString kSavepoint = QStringLiteral("SQL_FOLDER_SCRIPT");
-
 QString folderOf(const QString& programDir, const QString& kind)
 {
     return QDir(programDir).filePath(QStringLiteral("sql/") + kind);
@@ -59,38 +57,27 @@ bool runScriptFile(TDM& dm, const QString& path, bool commit, QString* error)
     file.close();
     const QStringList statements = statementsOf(QFileInfo(path).fileName(), text);
 
+    // Statements as written (a procedure body keeps its ":names"), each
+    // file a part of its own: a failure leaves no trace of the file.
     try {
-        dm.savepoint(kSavepoint);
+        dm.part([&] {
+            QSqlQuery query(dm.database());
+            for (const QString& statement : statements) {
+                query.finish();
+                if (!query.exec(statement))
+                    throw DataError(query.lastError().text());
+            }
+        });
     } catch (const DataError& e) {
         *error = e.text();
         return false;
     }
-    QSqlQuery query(dm.database());
-    for (const QString& statement : statements) {
-        query.finish();
-        if (!query.exec(statement)) {
-            *error = query.lastError().text();
-            query.finish();
-            try {
-                dm.rollbackToSavepoint(kSavepoint);
-                dm.releaseSavepoint(kSavepoint);
-            } catch (const DataError&) {
-                dm.rollbackRestart();
-            }
-            return false;
-        }
-    }
-    query.finish();
+    if (!commit)
+        return true;
     try {
-        dm.releaseSavepoint(kSavepoint);
-        if (commit)
-            dm.commitRestart();
+        dm.commitRestart();
     } catch (const DataError& e) {
-        // commitRestart has rolled back already; without commit nothing of
-        // the file may stay behind either.
-        *error = e.text();
-        if (!commit)
-            dm.rollbackRestart();
+        *error = e.text();  // the failed commit has rolled back already
         return false;
     }
     return true;

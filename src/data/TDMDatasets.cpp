@@ -2,6 +2,7 @@
 
 #include "data/Catalogue.h"
 #include "data/DM.h"
+#include "data/Sql.h"
 #include "platform/ProgramState.h"
 
 #include <QSqlError>
@@ -66,10 +67,6 @@ TDMDatasets::~TDMDatasets()
 
 Dataset* TDMDatasets::find(QStringView name)
 {
-    if (name.compare(QLatin1String("Query"), Qt::CaseInsensitive) == 0)
-        return &m_dm.Query;
-    if (name.compare(QLatin1String("Query1"), Qt::CaseInsensitive) == 0)
-        return &m_dm.Query1;
 #define TAVEN_FIND_DATASET(n)                                                                                          \
     if (name.compare(QLatin1String(#n), Qt::CaseInsensitive) == 0)                                                     \
         return &n;
@@ -101,6 +98,8 @@ void TDMDatasets::configure()
                 links << qMakePair(l, l);
             ds->setMaster(find(QString::fromUtf8(def.master)), links);
         }
+        // while the case card is open each post or delete is a savepoint
+        ds->setWriteScope([this](const std::function<void()>& write) { m_dm.write(write); });
     }
 }
 
@@ -181,11 +180,13 @@ QString TDMDatasets::PolisText()
     if (!p.value(QStringLiteral("PSERIA")).isNull() || !p.value(QStringLiteral("PNUMBER")).isNull()) {
         const QVariant kind = p.value(QStringLiteral("PASPORTTYPE"));
         if (!kind.isNull()) {
-            QSqlQuery q(m_dm.database());
-            if (q.prepare(QStringLiteral("select DOCTYPE_NAME from DOCTYPE where DOCTYPE_ID = ?"))) {
-                q.addBindValue(kind);
-                if (q.exec() && q.next())
+            try {
+                QSqlQuery q = sql::run(m_dm.database(), QStringLiteral("select DOCTYPE_NAME from DOCTYPE where DOCTYPE_ID = ?"),
+                                       {kind});
+                if (q.next())
                     docName = q.value(0).toString();
+            } catch (const DataError&) {
+                // the text goes without the document's name
             }
         }
     }
@@ -217,12 +218,10 @@ void TDMDatasets::qpacientsourceDataChange(Dataset& ds, const QString&)
             std::optional<QString> name;
             if (account.isNull()) {
                 const QVariant direct = ds.value(QStringLiteral("DIRECT"));
-                QSqlQuery q(m_dm.database());
-                if (q.prepare(QStringLiteral("select ERRTYPE_NAME from ERRTYPE where ERRTYPE_ID = ?"))) {
-                    q.addBindValue(direct.isNull() ? 0 : direct.toInt());
-                    if (q.exec() && q.next())
-                        name = q.value(0).toString();
-                }
+                QSqlQuery q = sql::run(m_dm.database(), QStringLiteral("select ERRTYPE_NAME from ERRTYPE where ERRTYPE_ID = ?"),
+                                       {direct.isNull() ? 0 : direct.toInt()});
+                if (q.next())
+                    name = q.value(0).toString();
             }
             text = caseStatusText(account, ds.value(QStringLiteral("AC_DATE")), name);
         }
@@ -270,26 +269,15 @@ void TDMDatasets::profilesBeforeDelete(Dataset& ds)
     // the curation groups shown under the plan go with it
     if (qkur.isActive())
         qkur.checkBrowseMode();
-    QSqlQuery q(m_dm.database());
-    if (!q.prepare(QStringLiteral("delete from KUR where LPU = ? and PROF = ?")))
-        throw DataError(q.lastError().text());
-    q.addBindValue(ds.value(QStringLiteral("LPU")));
-    q.addBindValue(ds.value(QStringLiteral("PROF")));
-    if (!q.exec())
-        throw DataError(q.lastError().text());
+    sql::exec(m_dm.database(), QStringLiteral("delete from KUR where LPU = ? and PROF = ?"),
+              {ds.value(QStringLiteral("LPU")), ds.value(QStringLiteral("PROF"))});
 }
 
 QString TDMDatasets::profileName(const QVariant& prof)
 {
     if (prof.isNull())
         return {};
-    QSqlQuery q(m_dm.database());
-    if (!q.prepare(QStringLiteral("select PROFNAME from PROF_ALL where PROF = ?")))
-        throw DataError(q.lastError().text());
-    q.addBindValue(prof);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
-    return q.next() ? q.value(0).toString() : QString();
+    return sql::textOf(sql::scalar(m_dm.database(), QStringLiteral("select PROFNAME from PROF_ALL where PROF = ?"), {prof}));
 }
 
 void TDMDatasets::profilesCalcFields(Dataset& ds)

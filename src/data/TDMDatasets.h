@@ -2,8 +2,9 @@
 // The named datasets of the data module, built from the catalogue
 // (Catalogue.h), with the rules of the case rows and the shared helpers
 // bound to them. TDM owns one instance; other code reaches a dataset as
-// dm.sets.qPacient, dm.sets.profiles ... (the scratch queries Query and
-// Query1 are TDM's own members).
+// dm.sets.qPacient, dm.sets.profiles ... There are no shared scratch
+// queries: a routine reads and writes through the SQL helper (Sql.h) or a
+// dataset of its own.
 
 #include "data/Dataset.h"
 #include "data/SharedHelpers.h"
@@ -19,17 +20,14 @@ namespace taven {
 
 class TDM;
 
-// Every catalogue dataset except TDM's own Query and Query1.
+// Every dataset of the catalogue.
 #define TAVEN_TDM_DATASETS(X)                                                                                        \
-    X(LPUWork) X(qPacient) X(qpacmov) X(qpacino) X(tmpqpacient) X(tmpqpacmov) X(tmpqpacino) X(qrPM) X(qrMain_KSG)    \
-    X(qFindPerson) X(profiles) X(qkur) X(doctor) X(rekviz) X(qsvod) X(mesall) X(prof) X(Profil) X(lpu) X(ksg) X(mkb) \
-    X(dopst) X(upmes) X(smo_ino) X(errtype) X(oksm) X(spr_spec) X(area) X(sex) X(insur) X(socium) X(konting)         \
-    X(delivery) X(hospit) X(diseaseh) X(directed) X(effect) X(result) X(paytype) X(anonym) X(company) X(otkaz)       \
-    X(spr_otkaz) X(spr_travma) X(spr_form_pom) X(firstn) X(lastn) X(doctype) X(doctype2) X(spr_punkt)                \
-    X(spr_street) X(predst) X(spr_vidpom) X(spr_vpolis) X(area_real) X(Q_SPR_NEW_PROFIL) X(Q_SPR_SPEC) X(rezobr)     \
-    X(ishod) X(Query2) X(Query5) X(Query6) X(Query7) X(Query9) X(Query12) X(Query14) X(Query40) X(Query100)          \
-    X(Query101) X(Query102) X(Query103) X(Query104) X(Query105) X(pac) X(pac1) X(pacv) X(pac_dvij) X(Query3)        \
-    X(Query4) X(Query8) X(SprQuery)
+    X(LPUWork) X(qPacient) X(qpacmov) X(qpacino) X(tmpqpacient) X(tmpqpacmov) X(tmpqpacino) X(qFindPerson)          \
+    X(profiles) X(qkur) X(doctor) X(rekviz) X(qsvod) X(mesall) X(prof) X(lpu) X(ksg) X(mkb) X(dopst) X(upmes)        \
+    X(smo_ino) X(errtype) X(oksm) X(area) X(sex) X(insur) X(socium) X(konting) X(delivery) X(hospit) X(diseaseh)     \
+    X(directed) X(effect) X(result) X(paytype) X(anonym) X(company) X(otkaz) X(spr_otkaz) X(spr_travma)             \
+    X(spr_form_pom) X(firstn) X(lastn) X(doctype) X(doctype2) X(spr_punkt) X(spr_street) X(predst) X(spr_vidpom)     \
+    X(spr_vpolis) X(area_real) X(Q_SPR_NEW_PROFIL) X(Q_SPR_SPEC) X(rezobr) X(ishod) X(SprQuery)
 
 class TDMDatasets {
 public:
@@ -42,7 +40,7 @@ public:
     TAVEN_TDM_DATASETS(TAVEN_DECLARE_DATASET)
 #undef TAVEN_DECLARE_DATASET
 
-    // Any named dataset, Query and Query1 included; null when unknown.
+    // Any named dataset; null when unknown.
     Dataset* find(QStringView name);
 
     // ---- shared helpers ----------------------------------------------------

@@ -7,6 +7,7 @@
 #include "data/SharedHelpers.h"
 
 #include <QSet>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,55 @@ TEST_F(CaseListDb, AFailingStatementThrowsAndLeavesTheListClosed)
                  DataError);
     EXPECT_FALSE(list.isActive());
     EXPECT_THROW(list.open(casesOfAccountSql(filter()), std::nullopt, 10), DataError);  // no account to bind
+}
+
+} // namespace
+} // namespace taven
+
+namespace taven {
+namespace {
+
+// The list keeps its rows compact; every value comes back as the query gave
+// it: text (Cyrillic too), whole numbers, doubles, dates, nulls.
+TEST_F(CaseListDb, ValuesComeBackAsTheQueryGaveThem)
+{
+    db->exec(QStringLiteral("update PACIENT set SUR_NAME = ?, SUMMA = 1234.5, BDATE = ?, DOCORG = '' where INDEF = 1001"),
+             {QStringLiteral("Щукина-Ёлкина"), QDate(1950, 2, 28)});
+    const QString sql = casesWithoutAccountSql(filter()) + QStringLiteral(" order by indef");
+    CaseList list(db->db());
+    list.open(sql, std::nullopt, 1000);
+    QSqlQuery plain(db->db());
+    ASSERT_TRUE(plain.exec(sql));
+    int row = 0;
+    for (; plain.next(); ++row) {
+        ASSERT_LT(row, list.rowCount());
+        for (int c = 0; c < list.columnCount(); ++c) {
+            const QVariant want = plain.value(c);
+            const QVariant got = list.value(row, c);
+            EXPECT_EQ(got.isNull(), want.isNull()) << row << " " << list.columnName(c).toStdString();
+            EXPECT_EQ(got.metaType(), want.metaType()) << list.columnName(c).toStdString();
+            if (!want.isNull()) {
+                EXPECT_EQ(got, want) << row << " " << list.columnName(c).toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(row, list.rowCount());
+    EXPECT_EQ(list.value(0, QStringLiteral("SUR_NAME")).toString(), QStringLiteral("Щукина-Ёлкина"));
+    EXPECT_DOUBLE_EQ(list.value(0, QStringLiteral("SUMMA")).toDouble(), 1234.5);
+    EXPECT_EQ(list.value(0, QStringLiteral("BDATE")).toDate(), QDate(1950, 2, 28));
+}
+
+// Opening a long list does not count its rows: the count is known once the
+// list is read to its end, or when asked for.
+TEST_F(CaseListDb, OpeningDoesNotCount)
+{
+    CaseList list(db->db());
+    list.open(casesWithoutAccountSql(filter()) + QStringLiteral(" order by indef"), std::nullopt, 5);
+    EXPECT_FALSE(list.knownCount().has_value());
+    EXPECT_EQ(list.totalCount(), 24);
+    EXPECT_EQ(list.knownCount(), 24);
+    list.open(casesWithoutAccountSql(filter()), std::nullopt, 100);
+    EXPECT_EQ(list.knownCount(), 24) << "read to its end: no count needed";
 }
 
 } // namespace

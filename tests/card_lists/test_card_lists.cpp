@@ -65,7 +65,8 @@ TEST_F(CardListsDb, AddMovementAfterAnIncompleteOneSaysSoAndAddsNothing)
     m.setValue(l("MKB"), QString(40, QLatin1Char('J')));
     MovementList list(*dm, m, dialogs);
     EXPECT_FALSE(list.addMovement());
-    EXPECT_EQ(dialogs.lastText(), u(cardlists::kMovementIncomplete));
+    // the card's text, then what failed
+    EXPECT_EQ(dialogs.lastText(), u(cardlists::kMovementIncomplete) + QStringLiteral("\nПоле «МКБ»: не более 11 знаков, а введено 40"));
     EXPECT_NE(m.state(), DatasetState::Insert);
 }
 

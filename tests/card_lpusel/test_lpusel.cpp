@@ -298,7 +298,7 @@ TEST(GridSearchTest, ContinuedSearchStepsToTheNextMatchAndReturnsAtTheEnd)
 
 TEST_F(OrganisationChoice, SearchInTheMesColumnPositionsTheTariffTable)
 {
-    Dataset& mes = dm->Query;
+    Dataset mes(dm->connection(), QStringLiteral("mesall"));
     mes.setSql(QStringLiteral("select cast('1201001' as varchar(7)) as MES from RDB$DATABASE union all "
                               "select cast('1201002' as varchar(7)) from RDB$DATABASE"));
     mes.open();

@@ -308,11 +308,11 @@ TEST_F(PersonPagesDb, ListsOfAMovement)
 {
     exec("insert into OPERLIST (ID, NOMK_ID, DATA_OPER, NPP_OPER, PROFIL, PRVS) values (5, 'A16.01', '2024-03-02', 1, 12, 76)");
     exec("insert into MKB_LIST (ID, MKB) values (8, 'J18.9')");
-    Dataset& mov = dm->Query1;
+    Dataset mov(dm->connection(), QStringLiteral("qpacmov"));
     mov.setSql(QStringLiteral("select 5 as OPER_LIST_ID, 8 as MKB_LIST_ID from RDB$DATABASE union all "
                               "select 6, 0 from RDB$DATABASE"));
     mov.open();
-    Dataset& list = dm->Query;
+    Dataset list(dm->connection(), QStringLiteral("Query2"));
     EXPECT_EQ(refrList(list, mov, 1), (QStringList{QStringLiteral("Операция"), QStringLiteral("Дата операции"),
                                                    QStringLiteral("профиль"), QStringLiteral("Cпециальность")}));
     ASSERT_EQ(list.recordCount(), 1);
@@ -326,6 +326,32 @@ TEST_F(PersonPagesDb, ListsOfAMovement)
     EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(refrList(list, mov, 2), QStringList{QStringLiteral("МКБ")});
     EXPECT_TRUE(list.isEmpty());
+}
+
+// Operation rows stored before the record number existed could be neither
+// changed nor deleted: opening the list numbers them.
+TEST_F(PersonPagesDb, OperationsWithoutARecordNumberGetOne)
+{
+    exec("insert into OPERLIST (ID, NOMK_ID, DATA_OPER, NPP_OPER) values (5, 'A16.01', '2024-03-02', null)");
+    exec("insert into OPERLIST (ID, NOMK_ID, DATA_OPER, NPP_OPER) values (5, 'A16.02', '2024-03-03', null)");
+    exec("insert into OPERLIST (ID, NOMK_ID, DATA_OPER, NPP_OPER) values (5, 'A16.03', '2024-03-04', 7)");
+    exec("insert into OPERLIST (ID, NOMK_ID, DATA_OPER, NPP_OPER) values (9, 'A16.04', '2024-03-05', null)");
+    Dataset mov(dm->connection(), QStringLiteral("qpacmov"));
+    mov.setSql(QStringLiteral("select 5 as OPER_LIST_ID, 0 as MKB_LIST_ID from RDB$DATABASE"));
+    mov.open();
+    Dataset list(dm->connection(), QStringLiteral("Query2"));
+    refrList(list, mov, 1);
+    ASSERT_EQ(list.recordCount(), 3);
+    QSet<qint64> numbers;
+    for (int r = 0; r < list.recordCount(); ++r) {
+        const QVariant npp = list.valueAt(r, list.fieldIndex(QStringLiteral("NPP_OPER")));
+        EXPECT_FALSE(npp.isNull()) << r;
+        numbers.insert(npp.toLongLong());
+    }
+    EXPECT_EQ(numbers.size(), 3);
+    EXPECT_TRUE(numbers.contains(7)) << "a number given stays";
+    // another movement's list is left as it is
+    EXPECT_EQ(scalar("select count(*) from OPERLIST where ID = 9 and NPP_OPER is null").toInt(), 1);
 }
 
 }  // namespace

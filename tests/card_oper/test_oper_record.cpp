@@ -247,3 +247,39 @@ TEST_F(OperRecordDb, ChildRowsOfEachListAreWrittenAndDeletedByTheirNumber)
 }
 
 }  // namespace
+
+namespace {
+
+// An edit that meets no row used to report "saved" with nothing written.
+TEST_F(OperRecordDb, AnEditThatMeetsNoRowIsAFailure)
+{
+    Dataset& m = cardOn({{l("OPER_LIST_ID"), 40}});
+    exec("insert into OPERLIST (ID, NOMK_ID, DATA_OPER, PROFIL, PRVS, NPP_OPER) values (40, 'A16.01', ?, 12, 76, 41)",
+         {d(12, 3, 2024)});
+    struct Case {
+        const char* npp;
+        OperRecordEditor::SaveResult result;
+        int changedRows;  // rows of the list holding the new code afterwards
+    };
+    const Case cases[] = {{"41", OperRecordEditor::SaveResult::Saved, 1},
+                          {"42", OperRecordEditor::SaveResult::StayOpen, 0}};
+    for (const Case& c : cases) {
+        exec("update OPERLIST set NOMK_ID = 'A16.01' where ID = 40");
+        dialogs.clear();
+        MovementListsPage(*dm, m, dialogs).prepareEditOperation(l("A16.01"), 12, 76, QVariant(l(c.npp)), d(12, 3, 2024));
+        OperRecordEditor editor(*dm, m, dialogs);
+        editor.nomenclature = l("A16.09");
+        editor.profile = l("12");
+        editor.specialty = l("76");
+        editor.date = d(13, 3, 2024);
+        EXPECT_EQ(editor.save(), c.result) << c.npp;
+        EXPECT_EQ(scalar("select count(*) from OPERLIST where ID = 40 and NOMK_ID = 'A16.09'").toInt(), c.changedRows)
+            << c.npp;
+        if (c.result == OperRecordEditor::SaveResult::StayOpen)
+            EXPECT_EQ(dialogs.lastText(), u(operrecord::kOperationNotChanged));
+        else
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+    }
+}
+
+}  // namespace

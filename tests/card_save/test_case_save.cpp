@@ -5,9 +5,15 @@
 #include "../card_routines/CaseFixture.h"
 
 #include "card/CaseSave.h"
+#include "card/LpuSel.h"
+#include "data/LockWait.h"
+#include "data/Sql.h"
 #include "ksg/KsgTables.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
+
+#include <chrono>
 
 using namespace taven;
 using namespace taven::test;
@@ -479,6 +485,200 @@ TEST_F(CardSaveDb, FirstNameGivesTheSexAndNarrowsPatronymicsWithTheSetting)
         EXPECT_EQ(dm->sets.lastn.recordCount(), c.patronymics);
         card->cancel();
     }
+}
+
+}  // namespace
+
+// ---- the card's transaction -------------------------------------------------------------
+
+namespace {
+
+// A post that failed while the card was open used to roll back the whole
+// transaction: the movements posted before vanished while the grid still
+// showed them, and OK saved the case without them.
+TEST_F(CardSaveDb, AFailedPostTellsWhatFailedAndKeepsWhatWasPostedBefore)
+{
+    const int indef = insertCase({{l("NIB"), l("820")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}});
+    openCard(indef);
+    addMovement("12", d(1, 3, 2019), d(5, 3, 2019), "1234567");  // posted by the grid
+    Dataset& m = dm->sets.qpacmov;
+    const QVariant pk = m.value(l("PK"));
+    addMovement("12", d(1, 3, 2019), d(9, 3, 2019), "1234567", false);
+    m.setValue(l("PK"), pk);  // the key of the first: the database refuses the row
+    EXPECT_THROW(m.post(), DataError);
+    EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), 1);
+    EXPECT_EQ(count("select count(*) from PACIENT where INDEF = ?", {indef}), 1);
+
+    fillHeader(1, "102", "101");
+    const SaveOutcome out = card->save();
+    EXPECT_FALSE(out.saved);
+    ASSERT_TRUE(out.stop.has_value());
+    const QString head = u(kMovementPostMessage) + QLatin1Char('\n');
+    EXPECT_TRUE(out.stop->message.startsWith(head)) << out.stop->message.toStdString();
+    EXPECT_GT(out.stop->message.size(), head.size()) << "the cause follows";
+    EXPECT_EQ(out.stop->focus, CardFocus::MovementGrid);
+    EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), 1);
+    EXPECT_TRUE(card->holdsTransaction());
+
+    // the row mended, OK saves both movements
+    m.setValue(l("PK"), dm->nextGeneratorValue(l("GEN_PACMOV_PK")));
+    m.setValue(l("DATE_IN"), d(5, 3, 2019));
+    ASSERT_TRUE(card->save().saved) << dialogs.texts().join(l(" | ")).toStdString();
+    db_->connection().rollbackRestart();
+    EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), 2);
+    exec("delete from PACMOV where INDEF = ?", {indef});
+    exec("delete from PACIENT where INDEF = ?", {indef});
+    db_->connection().commitRestart();
+}
+
+// A name added from the card used to commit the run's transaction, so that
+// Cancel left the movements posted before it behind.
+TEST_F(CardSaveDb, ANameAddedFromTheCardIsKeptOnlyWithTheCardsOk)
+{
+    const int indef = insertCase({{l("NIB"), l("821")}});
+    db_->connection().commitRestart();
+    const QString name = u("Евлампия");
+    auto committedName = [&] {
+        Connection other;
+        EXPECT_TRUE(other.open(db_->login()));
+        return sql::scalar(other.database(), l("select count(*) from FIRSTN where FIRSTNAME = ?"), {name}).toInt();
+    };
+
+    openCard(indef);
+    addMovement("12", d(1, 3, 2019), d(5, 3, 2019), "1234567");
+    prepareName(*dm, NameKind::FirstName);
+    ASSERT_TRUE(confirmName(*dm, dialogs, NameKind::FirstName, name, u("Ж")));
+    EXPECT_EQ(count("select count(*) from FIRSTN where FIRSTNAME = ?", {name}), 1) << "the card sees it";
+    EXPECT_EQ(committedName(), 0);
+    card->cancel();
+    EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), 0) << "no orphan movement";
+    EXPECT_EQ(count("select count(*) from FIRSTN where FIRSTNAME = ?", {name}), 0);
+
+    // with OK it stays
+    openCard(indef);
+    fillHeader(1, "102", "101");
+    addMovement("12", d(1, 3, 2019), d(5, 3, 2019), "1234567", false);
+    prepareName(*dm, NameKind::FirstName);
+    ASSERT_TRUE(confirmName(*dm, dialogs, NameKind::FirstName, name, u("Ж")));
+    ASSERT_TRUE(card->save().saved) << dialogs.texts().join(l(" | ")).toStdString();
+    EXPECT_EQ(committedName(), 1);
+    exec("delete from FIRSTN where FIRSTNAME = ?", {name});
+    db_->connection().commitRestart();
+
+    // with no card open the name is a unit of its own
+    card.reset();
+    prepareName(*dm, NameKind::FirstName);
+    ASSERT_TRUE(confirmName(*dm, dialogs, NameKind::FirstName, name, u("Ж")));
+    EXPECT_EQ(committedName(), 1);
+    exec("delete from FIRSTN where FIRSTNAME = ?", {name});
+    exec("delete from PACMOV where INDEF = ?", {indef});
+    exec("delete from PACIENT where INDEF = ?", {indef});
+    db_->connection().commitRestart();
+}
+
+// A text too long for its column or with a character windows-1251 lacks
+// failed on the server with its message; now the card names the field.
+TEST_F(CardSaveDb, TextsAreCheckedBeforePostingAndTheFieldIsNamed)
+{
+    struct Case {
+        const char* field;
+        QString value;
+        bool movement;
+        QString says;  // part of the message
+    };
+    const Case cases[] = {
+        {"SUR_NAME", u("Петров ₽"), false, u("Поле «Фамилия»: знак «₽»")},
+        {"NIB", QString(60, QLatin1Char('7')), false, u("Поле «№ истории»: не более")},
+        {"MKB", u("J18.9 доп. код"), true, u("Поле «МКБ»: не более")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const int indef = insertCase({{l("NIB"), l("822")}});
+        openCard(indef);
+        fillHeader(1, "102", "101");
+        addMovement("12", d(1, 3, 2019), d(5, 3, 2019), "1234567", false);
+        if (c.movement)
+            dm->sets.qpacmov.setValue(l(c.field), c.value);
+        else
+            dm->sets.qPacient.setValue(l(c.field), c.value);
+        dialogs.clear();
+        const SaveOutcome out = card->save();
+        EXPECT_FALSE(out.saved);
+        const QString said = out.stop ? out.stop->message : dialogs.lastText();
+        EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+        EXPECT_TRUE(card->holdsTransaction());
+        card->cancel();
+    }
+}
+
+// Two clerks on one database: a case another connection holds is waited for
+// a bounded time and the user is told so; different cases save side by side.
+TEST_F(CardSaveDb, ACaseAnotherUserHoldsIsWaitedForABoundedTimeAndSaidSo)
+{
+    const int x = insertCase({{l("NIB"), l("830")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}});
+    const int y = insertCase({{l("NIB"), l("831")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}});
+    db_->connection().commitRestart();
+
+    // the first clerk has changed case x and not pressed OK yet
+    openCard(x);
+    dm->sets.qPacient.setValue(l("NIB"), l("830-1"));
+    dm->sets.qPacient.post();
+
+    // the second clerk, on a connection of their own
+    Connection second;
+    ASSERT_TRUE(second.open(db_->login()));
+    ScriptedUserDialogs dialogs2;
+    TDM dm2(second, dialogs2);
+    auto openOn = [&](CaseCardData& card2, int indef) {
+        Dataset& p = dm2.sets.qPacient;
+        p.close();
+        p.setSql(l("select * from PACIENT where INDEF = :indef"));
+        p.setParam(l("indef"), indef);
+        p.open();
+        ASSERT_TRUE(card2.setUp().complete) << dialogs2.lastText().toStdString();
+        p.setValue(l("SUR_NAME"), u("Второй"));
+        p.setValue(l("REZOBR"), 102);
+        p.setValue(l("ISHOD"), 101);
+    };
+    const auto limit = lockWaitLimit();
+    setLockWaitLimit(std::chrono::milliseconds(1500));
+    {
+        CaseCardData card2(dm2, dialogs2);
+        openOn(card2, x);
+        QElapsedTimer t;
+        t.start();
+        const SaveOutcome out = card2.save();
+        const qint64 waited = t.elapsed();
+        EXPECT_FALSE(out.saved);
+        EXPECT_EQ(dialogs2.lastText(), u(kCaseHeldMessage));
+        EXPECT_GE(waited, 1400);
+        EXPECT_LT(waited, 6000);
+        EXPECT_TRUE(card2.holdsTransaction()) << "the card stays open";
+        card2.cancel();
+
+        // another case saves at once while the first clerk still holds x
+        openOn(card2, y);
+        t.restart();
+        EXPECT_TRUE(card2.save().saved) << dialogs2.texts().join(l(" | ")).toStdString();
+        EXPECT_LT(t.elapsed(), 1400);
+    }
+    setLockWaitLimit(limit);
+
+    // and the first clerk's OK goes through
+    dm->sets.qPacient.edit();
+    fillHeader(1, "102", "101");
+    dm->sets.qPacient.setValue(l("NIB"), l("830-1"));
+    ASSERT_TRUE(card->save().saved) << dialogs.texts().join(l(" | ")).toStdString();
+    second.rollbackRestart();
+    EXPECT_EQ(sql::scalar(second.database(), l("select NIB from PACIENT where INDEF = ?"), {x}).toString(), l("830-1"));
+    EXPECT_EQ(sql::scalar(second.database(), l("select SUR_NAME from PACIENT where INDEF = ?"), {y}).toString(),
+              u("Второй"));
+    second.close();
+    for (int indef : {x, y}) {
+        exec("delete from PACMOV where INDEF = ?", {indef});
+        exec("delete from PACIENT where INDEF = ?", {indef});
+    }
+    db_->connection().commitRestart();
 }
 
 }  // namespace

@@ -333,7 +333,9 @@ TEST_F(DatasetTest, CalculatedFieldsAreWorkedOutAndNeverStored)
     EXPECT_EQ(stored(QStringLiteral("SELECT QTY FROM ITEM WHERE ID = 1")).toInt(), 2);
 }
 
-TEST_F(DatasetTest, FailedPostKeepsTheRowAndRollsTheTransactionBack)
+// A dataset never rolls back the transaction: what was written before a
+// failed post stays, for its caller (the card's OK or Cancel) to decide.
+TEST_F(DatasetTest, FailedPostKeepsTheRowAndTheTransaction)
 {
     items.open();
     // Earlier work of the same transaction, not yet committed.
@@ -344,9 +346,9 @@ TEST_F(DatasetTest, FailedPostKeepsTheRowAndRollsTheTransactionBack)
     EXPECT_THROW(items.post(), DataError);
     EXPECT_EQ(items.state(), DatasetState::Insert);
     EXPECT_EQ(items.field(QStringLiteral("NAME")).asString(), QStringLiteral("Бинт"));
-    EXPECT_TRUE(stored(QStringLiteral("SELECT NOTE FROM ITEM WHERE ID = 3")).isNull());
+    EXPECT_EQ(stored(QStringLiteral("SELECT NOTE FROM ITEM WHERE ID = 3")).toString(), QStringLiteral("uncommitted"));
 
-    // The new transaction works, and the row can be mended and posted.
+    // The row can be mended and posted.
     items.setValue(QStringLiteral("NAME"), QStringLiteral("Бинт стерильный"));
     items.post();
     EXPECT_EQ(stored(QStringLiteral("SELECT NAME FROM ITEM WHERE ID = 50")).toString(),
@@ -359,7 +361,70 @@ TEST_F(DatasetTest, FailedPostKeepsTheRowAndRollsTheTransactionBack)
     db.exec(QStringLiteral("DELETE FROM ITEM WHERE ID = 1"));
     EXPECT_THROW(items.post(), DataError);
     EXPECT_EQ(items.state(), DatasetState::Edit);
-    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE ID = 1")).toInt(), 1);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE ID = 1")).toInt(), 0) << "the deletion stays";
+}
+
+// A text longer than its column or with a character windows-1251 lacks is
+// refused before it reaches the server, the field named as the user sees it.
+TEST_F(DatasetTest, TextsAreCheckedAgainstTheirColumnBeforePosting)
+{
+    FieldDef id;
+    id.name = QStringLiteral("ID");
+    FieldDef name;
+    name.name = QStringLiteral("NAME");
+    name.caption = QStringLiteral("Название");
+    FieldDef note;
+    note.name = QStringLiteral("NOTE");
+    items.declareFields({id, name, note});
+    items.setFieldLabel(QStringLiteral("NOTE"), QStringLiteral("Примечание"));
+    items.open();
+    const struct {
+        const char* field;
+        QString value;
+        QString message;  // empty: stored
+    } cases[] = {
+        {"NAME", QString(31, QChar(u'ж')), QStringLiteral("Поле «Название»: не более 30 знаков, а введено 31")},
+        {"NAME", QString(30, QChar(u'ж')), {}},
+        {"NOTE", QStringLiteral("цена 100 ₽"),
+         QStringLiteral("Поле «Примечание»: знак «₽» нельзя сохранить в базе (она хранит текст в кодировке "
+                        "windows-1251)")},
+        {"NOTE", QStringLiteral("№ 5 — «ёлка» €"), {}},
+    };
+    for (const auto& c : cases) {
+        items.first();
+        items.edit();
+        items.setValue(QString::fromLatin1(c.field), c.value);
+        if (c.message.isEmpty()) {
+            EXPECT_NO_THROW(items.post()) << c.field;
+            EXPECT_EQ(stored(QStringLiteral("SELECT %1 FROM ITEM WHERE ID = 1").arg(QString::fromLatin1(c.field)))
+                          .toString(),
+                      c.value);
+            continue;
+        }
+        try {
+            items.post();
+            ADD_FAILURE() << "posted: " << c.field;
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.text(), c.message);
+        }
+        EXPECT_EQ(items.state(), DatasetState::Edit);
+        items.cancel();
+    }
+}
+
+// A key with an empty part may match several rows: such an update is taken
+// back whole instead of changing them all.
+TEST_F(DatasetTest, AnUpdateByAKeyThatMatchesTwoRowsChangesNone)
+{
+    db.exec(QStringLiteral("UPDATE ITEM SET QTY = 3 WHERE ID = 3"));  // rows 2 and 3: QTY 3, MADE empty
+    Dataset loose(db.connection(), QStringLiteral("loose"));
+    loose.setSql(QStringLiteral("SELECT ID, QTY, MADE, NOTE FROM ITEM WHERE ID = 2"));
+    loose.setUpdateTable(QStringLiteral("ITEM"), {QStringLiteral("QTY"), QStringLiteral("MADE")});
+    loose.open();
+    loose.edit();
+    loose.setValue(QStringLiteral("NOTE"), QStringLiteral("n"));
+    EXPECT_THROW(loose.post(), DataError);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM ITEM WHERE NOTE = 'n'")).toInt(), 0);
 }
 
 TEST_F(DatasetTest, RequiredFieldMustHaveAValue)

@@ -9,6 +9,7 @@
 #include "data/DM.h"
 #include "data/Startup.h"
 #include "platform/DatabaseLogin.h"
+#include "platform/EndRequests.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/gui/QtUserDialogs.h"
@@ -23,6 +24,7 @@ Program::Program() = default;
 
 Program::~Program()
 {
+    m_endRequests.reset();
     m_splash.reset();
     m_window.reset();
     m_dm.reset();
@@ -105,6 +107,14 @@ StartOutcome Program::start(const StartOptions& options)
     // ---- the data module, the window and the data module's start
     m_dm = std::make_unique<TDM>(*m_connection, dialogs);
     m_window = std::make_unique<Tmainfrm>(*m_dm, dialogs);
+    // SIGTERM and SIGINT end the run as closing the window does, without
+    // questions; installed after the connection, so that the engine's own
+    // handlers (which cut the connection and go on) are replaced.
+    if (options.endOnSignals)
+        m_endRequests = std::make_unique<EndRequestWatch>([this](int) {
+            if (m_window)
+                m_window->endWithoutQuestions();
+        });
     m_window->setWindowTitle(mainWindowCaption());
     wireForms(*m_window, *m_dm, dialogs);
     m_window->refreshCommandStates();

@@ -10,6 +10,7 @@
 namespace taven {
 
 class Connection;
+class EndRequestWatch;
 class Tmainfrm;
 class TLoadForm;
 class TDM;
@@ -20,6 +21,7 @@ struct StartOptions {
     UserDialogs* dialogs = nullptr;  // null: Qt's dialogs
     bool splash = true;
     bool showWindow = true;
+    bool endOnSignals = true;  // SIGTERM and SIGINT end the run in order
 };
 
 enum class StartOutcome {
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<Tmainfrm> m_window;
     std::unique_ptr<TLoadForm> m_splash;
+    std::unique_ptr<EndRequestWatch> m_endRequests;
     QString m_connectionError;
 };
 

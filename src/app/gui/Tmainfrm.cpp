@@ -8,6 +8,7 @@
 #include "app/gui/PanelBar.h"
 #include "data/DM.h"
 #include "data/DataError.h"
+#include "data/Sql.h"
 #include "platform/Help.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
@@ -29,6 +30,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
@@ -819,28 +821,34 @@ void Tmainfrm::showInsurer()
     QString name;
     if (m_caseModel->rowCount() > 0) {
         const QVariant company = m_caseModel->value(0, QStringLiteral("COMPANY"));
-        if (!company.isNull()) {
-            QSqlQuery q(m_dm.database());
-            q.setForwardOnly(true);
-            if (q.prepare(QStringLiteral("select COMPANY_NAME from COMPANY where COMPANY_ID = ?"))) {
-                q.addBindValue(company);
-                if (q.exec() && q.next())
-                    name = q.value(0).toString();
-            }
-        }
+        if (!company.isNull())
+            name = sql::textOf(
+                sql::scalar(m_dm.database(), QStringLiteral("select COMPANY_NAME from COMPANY where COMPANY_ID = ?"), {company}));
     }
     m_pacStatus->setText(1, name);
 }
 
 void Tmainfrm::writeCaseCount()
 {
-    int count = 0;
-    try {
-        count = m_caseModel->list().totalCount();
-    } catch (const DataError&) {
-        count = m_caseModel->rowCount();
+    const int request = ++m_countRequest;
+    if (const std::optional<int> known = m_caseModel->list().knownCount()) {
+        m_peopleStatus->setText(0, QStringLiteral("Кол-во записей ") + QString::number(*known));
+        return;
     }
-    m_peopleStatus->setText(0, QStringLiteral("Кол-во записей ") + QString::number(count));
+    // The list is on screen before its rows are counted: the count follows
+    // as soon as the window is idle, unless another list came first.
+    m_peopleStatus->setText(0, QStringLiteral("Кол-во записей"));
+    QTimer::singleShot(0, this, [this, request] {
+        if (request != m_countRequest || !m_caseModel->isOpen())
+            return;
+        int count = 0;
+        try {
+            count = m_caseModel->list().totalCount();
+        } catch (const DataError&) {
+            count = m_caseModel->rowCount();
+        }
+        m_peopleStatus->setText(0, QStringLiteral("Кол-во записей ") + QString::number(count));
+    });
 }
 
 void Tmainfrm::reloadCaseList()
@@ -1004,14 +1012,12 @@ void Tmainfrm::LPUTreeChange()
             m_kurModel->rebuildColumns();
             m_pokazGroup->setTitle(QStringLiteral("Структура плана к/д"));
 
-            QSqlQuery q(m_dm.database());
-            q.setForwardOnly(true);
-            if (!q.prepare(QStringLiteral(
-                    "select count(*), sum(KK), sum(FK), sum(ZAKAZ), sum(SRDL) from PROFILES where LPU = ?")))
-                throw DataError(q.lastError().text());
-            q.addBindValue(workingLpu());
-            if (!q.exec() || !q.next())
-                throw DataError(q.lastError().text());
+            QSqlQuery q = sql::run(
+                m_dm.database(),
+                QStringLiteral("select count(*), sum(KK), sum(FK), sum(ZAKAZ), sum(SRDL) from PROFILES where LPU = ?"),
+                {workingLpu()});
+            if (!q.next())
+                throw DataError(QStringLiteral("нет итогов по профилям"));
             const int rows = q.value(0).toInt();
             const qint64 kk = q.value(1).toLongLong();
             m_pokazStatus->setText(0, QStringLiteral("    Итого по ЛПУ"));
@@ -1481,22 +1487,16 @@ void Tmainfrm::AddbtnClick()
             const QString picked = st.PickedRekvizName;
             if (picked.isEmpty())
                 return;
-            QSqlQuery q(m_dm.database());
-            q.setForwardOnly(true);
-            bool payer = false;
-            if (q.prepare(QStringLiteral("select count(*) from COMPANY where COMPANY_NAME = ?"))) {
-                q.addBindValue(picked);
-                payer = q.exec() && q.next() && q.value(0).toInt() > 0;
-            }
-            QSqlQuery id(m_dm.database());
-            id.setForwardOnly(true);
-            if (!id.exec(QStringLiteral("select RECVIZ_ID from GET_RECVIZ_ID")) || !id.next())
-                throw DataError(id.lastError().text());
+            const bool payer =
+                sql::exists(m_dm.database(), QStringLiteral("select first 1 1 from COMPANY where COMPANY_NAME = ?"), {picked});
+            const QVariant id = sql::scalar(m_dm.database(), QStringLiteral("select RECVIZ_ID from GET_RECVIZ_ID"));
+            if (id.isNull())
+                throw DataError(QStringLiteral("процедура GET_RECVIZ_ID не вернула ключа"));
             sets.rekviz.append();
             sets.rekviz.setValue(QStringLiteral("LPU"), lpu);
             sets.rekviz.setValue(QStringLiteral("TIPE"), payer ? 1 : 0);
             sets.rekviz.setValue(QStringLiteral("NAME"), picked);
-            sets.rekviz.setValue(QStringLiteral("ID"), id.value(0));
+            sets.rekviz.setValue(QStringLiteral("ID"), id);
             st.ActionCode = 1001;
             m_openers.referenceBook();
         }
@@ -1585,40 +1585,40 @@ void Tmainfrm::delbtnClick()
     const bool casePage = currentTab() == LeftTab::Accounts;
     const int node = lpuNodeIndex();
     Dataset* changed = nullptr;
+    if (casePage && m_accountTree->currentItem() != m_accountTree->topLevelItem(0))
+        return;
     try {
-        if (casePage) {
-            if (m_accountTree->currentItem() != m_accountTree->topLevelItem(0))
-                return;
-            changed = &sets.qPacient;
-            if (sets.qPacient.isActive() && !sets.qPacient.isEmpty())
-                sets.qPacient.remove();
-        } else if (node == 0) {
-            changed = &sets.rekviz;
-            if (!sets.rekviz.isEmpty())
-                sets.rekviz.remove();
-        } else if (node == 3) {
-            changed = &sets.doctor;
-            if (!sets.doctor.isEmpty())
-                sets.doctor.remove();
-        } else if (node == 1) {
-            changed = &sets.profiles;
-            if (!sets.profiles.isEmpty())
-                sets.profiles.remove();
-            Dataset& svod = sets.qsvod;
-            if (!svod.isActive())
-                svod.open();
-            if (!svod.isEmpty()) {
-                svod.edit();
-                for (int f = 1; f < svod.fieldCount(); ++f)
-                    if (!svod.fieldDef(f).calculated)
-                        svod.fieldAt(f).clear();
-                svod.post();
+        m_dm.work([&] {
+            if (casePage) {
+                changed = &sets.qPacient;
+                if (sets.qPacient.isActive() && !sets.qPacient.isEmpty())
+                    sets.qPacient.remove();
+            } else if (node == 0) {
+                changed = &sets.rekviz;
+                if (!sets.rekviz.isEmpty())
+                    sets.rekviz.remove();
+            } else if (node == 3) {
+                changed = &sets.doctor;
+                if (!sets.doctor.isEmpty())
+                    sets.doctor.remove();
+            } else if (node == 1) {
+                changed = &sets.profiles;
+                if (!sets.profiles.isEmpty())
+                    sets.profiles.remove();
+                Dataset& svod = sets.qsvod;
+                if (!svod.isActive())
+                    svod.open();
+                if (!svod.isEmpty()) {
+                    svod.edit();
+                    for (int f = 1; f < svod.fieldCount(); ++f)
+                        if (!svod.fieldDef(f).calculated)
+                            svod.fieldAt(f).clear();
+                    svod.post();
+                }
             }
-        }
-        m_dm.commitRestart();
-    } catch (...) {
+        });
+    } catch (const DataError&) {
         // a row still referenced and the like: the row stays, nothing is said
-        m_dm.rollbackRestart();
         if (changed && changed->isActive())
             guarded([&] { changed->refresh(); });
     }
@@ -1689,21 +1689,61 @@ bool Tmainfrm::shutdownAllowed()
     return true;
 }
 
+void Tmainfrm::endWithoutQuestions()
+{
+    m_endWithoutQuestions = true;
+    // the innermost dialog first; each one's loop returns once control is
+    // back in the event loop
+    for (int guard = 0; guard < 32; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            modal->hide();
+    }
+    closeFromOutermostLoop();
+}
+
+void Tmainfrm::closeFromOutermostLoop()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // a dialog's loop still unwinding: its caller finishes first
+            if (QThread::currentThread()->loopLevel() > 1) {
+                closeFromOutermostLoop();
+                return;
+            }
+            close();
+            QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
+}
+
 void Tmainfrm::closeEvent(QCloseEvent* event)
 {
     if (m_connectionClosed) {
         event->accept();
         return;
     }
-    if (!shutdownAllowed()) {
+    if (!m_endWithoutQuestions && !shutdownAllowed()) {
         event->ignore();
         return;
     }
     m_closing = true;
     m_caseModel->close();
+    if (m_endWithoutQuestions) {
+        // ended from outside: what is not saved goes
+        cancelPendingEdits();
+        m_dm.rollbackRestart();
+    }
     // commit what is pending and disconnect, then the sizes
     if (m_dm.connection().isOpen())
-        m_dm.connection().close(true);
+        m_dm.connection().close(!m_endWithoutQuestions);
     m_connectionClosed = true;
     saveLayoutSettings();
     event->accept();

@@ -128,6 +128,11 @@ public:
     int lpuNodeIndex() const;
     TDM& dm() { return m_dm; }
 
+    // The end asked for from outside (a signal): every open dialog goes as
+    // with its Cancel, then the window closes without questions, what is
+    // not saved is rolled back and the database closed.
+    void endWithoutQuestions();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -159,6 +164,7 @@ private:
     void rekvizShows(GridModel* model);
     void reportError(const std::exception& e);
     bool shutdownAllowed();
+    void closeFromOutermostLoop();
     void cancelPendingEdits();
     void mesCellClicked(const QModelIndex& index);
     void profGridDoubleClicked();
@@ -217,6 +223,8 @@ private:
     bool m_started = false;
     bool m_closing = false;
     bool m_connectionClosed = false;
+    bool m_endWithoutQuestions = false;
+    int m_countRequest = 0;  // the case count shown belongs to the latest list
 };
 
 // The program-wide instance (the form variable of the main window); null

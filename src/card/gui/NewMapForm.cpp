@@ -416,6 +416,13 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     onChoose("lastncb", [this] { m_data.fillFromPreviousCase(); });
     onChoose("RxDBLookupCombo2", [this] { m_data.fillFromPreviousCase(); });
 
+    // a refused value is named in messages as the card captions its box
+    for (auto it = m_captions.cbegin(); it != m_captions.cend(); ++it) {
+        const auto b = m_bindings.constFind(it.key());
+        if (b != m_bindings.cend() && !b->field.isEmpty())
+            (b->pacino ? m_dm.sets.qpacino : m_dm.sets.qPacient).setFieldLabel(b->field, it.value()->text().trimmed());
+    }
+
     applyMode();
     refreshControls();
     m_controls.value(l("insuredit"))->setFocus();

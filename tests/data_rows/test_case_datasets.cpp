@@ -1,8 +1,6 @@
-// The on-demand case list and the agreement of the case datasets with the schema.
+// The agreement of the case datasets with the schema.
 
-#include "data/CaseListWindow.h"
 #include "data/Catalogue.h"
-#include "data/DataError.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -12,33 +10,6 @@
 using namespace taven;
 
 namespace {
-
-TEST(CaseListWindow, ReadsOnlyTheRowsAskedFor)
-{
-    test::TempDatabase db;
-    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-    for (int i = 1; i <= 30; ++i)
-        db.exec(QStringLiteral("insert into PACIENT (LPU, INDEF, SUR_NAME) values (?, ?, ?)"),
-                {i % 3 == 0 ? QStringLiteral("005") : QStringLiteral("001"), i, QStringLiteral("Фамилия %1").arg(i)});
-
-    CaseListWindow list(db.db());
-    // a colon inside a string literal is no parameter
-    list.open(QStringLiteral("select INDEF, SUR_NAME, ':x' as T from PACIENT where LPU = :lpu order by INDEF"),
-              {{QStringLiteral("LPU"), QStringLiteral("001")}}, 5);
-    EXPECT_EQ(list.rowCount(), 5);
-    EXPECT_TRUE(list.canFetchMore());
-    EXPECT_EQ(list.value(0, QStringLiteral("INDEF")).toInt(), 1);
-    EXPECT_EQ(list.value(2, QStringLiteral("INDEF")).toInt(), 4);
-    EXPECT_EQ(list.value(4, QStringLiteral("SUR_NAME")).toString(), QStringLiteral("Фамилия 7"));
-    EXPECT_EQ(list.value(0, QStringLiteral("T")).toString().trimmed(), QStringLiteral(":x"));
-    EXPECT_EQ(list.fetchMore(100), 15);  // 20 cases of 001 in all
-    EXPECT_EQ(list.rowCount(), 20);
-    EXPECT_FALSE(list.canFetchMore());
-    EXPECT_EQ(list.fetchMore(10), 0);
-
-    EXPECT_THROW(list.open(QStringLiteral("select * from PACIENT where LPU = :lpu"), {}, 5), DataError);
-    EXPECT_FALSE(list.isActive());
-}
 
 // Every column of the case tables is a declared field of its live dataset
 // (PACMOV.DS_ONK excepted), so that posting a row can write all of them.
