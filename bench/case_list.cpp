@@ -7,8 +7,10 @@
 // The count it shows afterwards is measured apart.
 //
 // Then the memory: a child process (this program with --measure-memory)
-// opens the database as the program does, reads the whole list of every
-// case to its end, and reports its resident memory.
+// opens the database as the program does, reads a whole list to its end
+// (every case of the largest organisation, then every case of the database)
+// and reports its resident memory; the organisation's list is also held as a
+// QVariant per value, as the list held its rows before, for comparison.
 //
 //   bench_case_list [--benchmark_filter=...]
 //   TAVEN_BENCH_SIZES=10000,100000 (the default) sets the sizes.
@@ -54,15 +56,17 @@ struct BenchDatabase {
 
 std::vector<std::unique_ptr<BenchDatabase>> databases;
 
-// The statement of the node "records without accounts" as the main window
-// builds it (no sort chosen).
-QString caseListSql(const QString& lpu)
+QString organisationFilter(const QString& lpu)
 {
     const LpuFilters filters = buildLpuFilters(lpu, [](const QString&) { return QStringLiteral("error"); });
-    return casesWithoutAccountSql(pacientFilterText(false, lpu, filters)) + QStringLiteral(" ");
+    return pacientFilterText(false, lpu, filters);
 }
 
-// Every case of the database: what the memory is measured on.
+// The statement of the node "records without accounts" as the main window
+// builds it (no sort chosen).
+QString caseListSql(const QString& lpu) { return casesWithoutAccountSql(organisationFilter(lpu)) + QStringLiteral(" "); }
+
+// Every case of the database.
 QString everyCaseSql() { return QStringLiteral("select * from pacient"); }
 
 double bareReadMs(const QSqlDatabase& db, const QString& sql)
@@ -152,8 +156,10 @@ long residentKb()
 }
 
 // The child: the database opened as the program opens it (connection and
-// data module), then the whole list read to its end.
-int measureMemory(const QString& path)
+// data module), then a whole list read to its end, as the grid reads it when
+// scrolled to the last row. With "variants" the rows are held as the list held
+// them before, a QVariant per value, for comparison.
+int measureMemory(const QString& path, const QString& lpu, bool variants)
 {
     Connection connection;
     DatabaseLogin login;
@@ -165,26 +171,46 @@ int measureMemory(const QString& path)
     }
     ScriptedUserDialogs dialogs;
     TDM dm(connection, dialogs);
+    const QString sql = lpu.isEmpty() ? everyCaseSql() : allCasesSql(organisationFilter(lpu));
     const long before = residentKb();
-    CaseList list(connection.database());
     QElapsedTimer t;
     t.start();
-    list.open(everyCaseSql(), std::nullopt, kScreenRows);
-    while (list.canFetchMore())
-        list.fetchMore(kScreenRows);  // as the grid scrolls
+    int rows = 0;
+    QList<QVector<QVariant>> held;
+    CaseList list(connection.database());
+    if (variants) {
+        QSqlQuery q(connection.database());
+        q.setForwardOnly(true);
+        q.exec(sql);
+        const int columns = q.record().count();
+        while (q.next()) {
+            QVector<QVariant> row(columns);
+            for (int c = 0; c < columns; ++c)
+                row[c] = q.value(c);
+            held.push_back(std::move(row));
+        }
+        rows = int(held.size());
+    } else {
+        list.open(sql, std::nullopt, kScreenRows);
+        while (list.canFetchMore())
+            list.fetchMore(kScreenRows);  // as the grid scrolls
+        rows = list.rowCount();
+    }
     const qint64 ms = t.elapsed();
     malloc_trim(0);
     const long after = residentKb();
-    std::printf("rows=%d columns=%d rss_before_kb=%ld rss_after_kb=%ld list_kb=%ld read_ms=%lld\n", list.rowCount(),
-                list.columnCount(), before, after, after - before, static_cast<long long>(ms));
+    std::printf("rows=%d rss_before_kb=%ld rss_after_kb=%ld list_kb=%ld read_ms=%lld\n", rows, before, after,
+                after - before, static_cast<long long>(ms));
     return 0;
 }
 
-void reportMemory(const BenchDatabase& db)
+void reportMemory(const BenchDatabase& db, const QString& lpu, bool variants)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure-memory"), db.path});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--measure-memory"), db.path, lpu.isEmpty() ? QStringLiteral("all") : lpu,
+                 variants ? QStringLiteral("variants") : QStringLiteral("compact")});
     if (!child.waitForFinished(600000) || child.exitCode() != 0) {
         std::fprintf(stderr, "memory measurement failed\n");
         return;
@@ -200,9 +226,10 @@ void reportMemory(const BenchDatabase& db)
         else if (part.startsWith("rows="))
             rows = part.mid(5).toInt();
     }
-    std::printf("Whole case list scrolled, %d cases in the database: %d rows read; resident %.1f MB "
-                "(the list itself %.1f MB; aim under 80 MB)\n  %s\n",
-                db.cases.cases, rows, double(rss) / 1024.0, double(list) / 1024.0, out.constData());
+    std::printf("%-34s %7d rows  resident %6.1f MB  rows held %6.1f MB  (%s)\n",
+                qPrintable((lpu.isEmpty() ? QStringLiteral("every case") : QStringLiteral("organisation ") + lpu)
+                           + (variants ? QStringLiteral(", QVariant rows") : QStringLiteral(", case list"))),
+                rows, double(rss) / 1024.0, double(list) / 1024.0, out.constData());
 }
 
 } // namespace
@@ -210,8 +237,10 @@ void reportMemory(const BenchDatabase& db)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "--measure-memory") == 0)
-        return measureMemory(QString::fromLocal8Bit(argv[2]));
+    if (argc == 5 && std::strcmp(argv[1], "--measure-memory") == 0)
+        return measureMemory(QString::fromLocal8Bit(argv[2]),
+                             std::strcmp(argv[3], "all") == 0 ? QString() : QString::fromLatin1(argv[3]),
+                             std::strcmp(argv[4], "variants") == 0);
     benchmark::Initialize(&argc, argv);
 
     QList<int> sizes{10000, 100000};
@@ -257,7 +286,13 @@ int main(int argc, char** argv)
         // the child opens the file itself: this process lets it go first
         BenchDatabase& largest = *databases.back();
         largest.connection.close(true);
-        reportMemory(largest);
+        std::printf("\nWhole lists read to their end (as scrolled to the last row), %d cases in the database; "
+                    "aim under 80 MB resident:\n",
+                    largest.cases.cases);
+        const QString lpu = largest.cases.organisations.value(0);
+        reportMemory(largest, lpu, false);
+        reportMemory(largest, lpu, true);
+        reportMemory(largest, QString(), false);
     }
     databases.clear();
     return 0;
