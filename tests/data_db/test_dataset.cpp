@@ -368,14 +368,9 @@ TEST_F(DatasetTest, FailedPostKeepsTheRowAndTheTransaction)
 // refused before it reaches the server, the field named as the user sees it.
 TEST_F(DatasetTest, TextsAreCheckedAgainstTheirColumnBeforePosting)
 {
-    FieldDef id;
-    id.name = QStringLiteral("ID");
-    FieldDef name;
-    name.name = QStringLiteral("NAME");
-    name.caption = QStringLiteral("Название");
-    FieldDef note;
-    note.name = QStringLiteral("NOTE");
-    items.declareFields({id, name, note});
+    items.declareFields({FieldDef{.name = QStringLiteral("ID")},
+                         FieldDef{.name = QStringLiteral("NAME"), .caption = QStringLiteral("Название")},
+                         FieldDef{.name = QStringLiteral("NOTE")}});
     items.setFieldLabel(QStringLiteral("NOTE"), QStringLiteral("Примечание"));
     items.open();
     const struct {
