@@ -74,21 +74,44 @@ bool exists(const QSqlDatabase& db, const QString& sql, const QVariantList& valu
     return run(db, sql, values).next();
 }
 
-Statement::Statement(const QSqlDatabase& db, const QString& sql) : m_db(db), m_query(checked(db))
+Statement::Statement(const QSqlDatabase& db, const QString& sql) : m_db(checked(db)), m_sql(sql), m_query(m_db)
 {
     prepareOn(m_query, sql);
+}
+
+// A statement failing in a transaction that has ended since its prepare
+// runs again prepared anew; one failing in the running transaction fails
+// once more.
+void Statement::prepareAgain()
+{
+    m_query = QSqlQuery(m_db);
+    prepareOn(m_query, m_sql);
 }
 
 QSqlQuery& Statement::run(const QVariantList& values)
 {
     m_query.finish();
-    bindAndRun(m_query, values);
+    bind(m_query, values);
+    if (!m_query.exec()) {
+        prepareAgain();
+        bindAndRun(m_query, values);
+    }
     return m_query;
 }
 
 int Statement::exec(const QVariantList& values)
 {
     m_query.finish();
+    {
+        bind(m_query, values);
+        const BoundedLockWait wait(m_db);
+        if (m_query.exec())
+            return m_query.numRowsAffected();
+        // a held row is no stale statement: it is not written twice
+        if (wait.cancelled() || isRowConflict(m_query.lastError()))
+            wait.fail(m_query.lastError());
+    }
+    prepareAgain();
     return bindAndWrite(m_db, m_query, values);
 }
 

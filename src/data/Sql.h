@@ -28,7 +28,9 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 bool exists(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
 // A statement prepared once and run many times with new values: the walk,
-// the groupers and batch runs keep these for a whole run.
+// the groupers and batch runs keep these for a whole run. A prepared
+// statement belongs to the transaction it was prepared in: after the run's
+// commit or rollback its next run prepares it again in the running one.
 class Statement {
 public:
     Statement(const QSqlDatabase& db, const QString& sql);
@@ -42,7 +44,10 @@ public:
     QVariant scalar(const QVariantList& values = {});
 
 private:
+    void prepareAgain();
+
     QSqlDatabase m_db;
+    QString m_sql;
     QSqlQuery m_query;
 };
 

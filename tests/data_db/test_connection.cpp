@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/Sql.h"
 #include "platform/CodePage.h"
 #include "support/TestDatabase.h"
 
@@ -99,6 +100,27 @@ TEST(Transaction, CommitRestartKeepsRollbackRestartDiscards)
     Connection other;
     ASSERT_TRUE(other.open(db.login()));
     EXPECT_EQ(countRows(other, QStringLiteral("SELECT COUNT(*) FROM T")), 1);
+}
+
+// A statement prepared once runs on after the transaction restarts, in the
+// running transaction; a statement that fails still fails.
+TEST(Transaction, PreparedStatementOutlivesCommitAndRollback)
+{
+    test::TempDatabase db(QString::fromUtf8(kScript));
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    Connection& c = db.connection();
+    sql::Statement insert(c.database(), QStringLiteral("INSERT INTO T VALUES (?, ?)"));
+    sql::Statement count(c.database(), QStringLiteral("SELECT COUNT(*) FROM T"));
+    insert.exec({1, QStringLiteral("kept")});
+    c.commitRestart();
+    insert.exec({2, QStringLiteral("dropped")});
+    EXPECT_EQ(count.scalar().toInt(), 2);
+    c.rollbackRestart();
+    EXPECT_EQ(count.scalar().toInt(), 1);
+    insert.exec({3, QStringLiteral("after restart")});
+    c.commitRestart();
+    EXPECT_EQ(countRows(c, QStringLiteral("SELECT COUNT(*) FROM T")), 2);
+    EXPECT_THROW(insert.exec({3, QStringLiteral("twice")}), DataError);
 }
 
 TEST(Transaction, ClosingCommitsWhatIsPending)
