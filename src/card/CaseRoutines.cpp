@@ -1,34 +1,43 @@
 #include "card/CaseRoutines.h"
 
-#include "data/Sql.h"
 #include "data/DM.h"
 #include "data/Dataset.h"
+#include "data/Sql.h"
 #include "data/TDMDatasets.h"
 #include "platform/ProgramState.h"
-
-#include <stdexcept>
+#include "platform/UserDialogs.h"
 
 namespace taven {
+
+namespace {
+
+using sql::dateOf;
+using sql::textOf;
+
+const QString kRefusalMes = QStringLiteral("6400001");
+const QString kDefaultProfile = QStringLiteral("40");
+
+bool hasCurrentRow(const Dataset& ds) { return ds.isActive() && (ds.isEditing() || !ds.isEmpty()); }
+
+// The stored case the case row stands for.
+struct CaseKey {
+    QString lpu;
+    int indef = 0;
+};
+
+CaseKey keyOf(const Dataset& pacient)
+{
+    return {textOf(pacient.value(QStringLiteral("LPU"))).trimmed(), sql::intOf(pacient.value(QStringLiteral("INDEF")))};
+}
+
+QVariant dateValue(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+QVariant textValue(const QString& s) { return s.isNull() ? QVariant() : QVariant(s); }
+
+}  // namespace
 
 CaseDatasets cardCaseDatasets(TDMDatasets& sets) { return {sets.qPacient, sets.qpacmov, sets.qpacino}; }
 
 CaseDatasets batchCaseDatasets(TDMDatasets& sets) { return {sets.tmpqpacient, sets.tmpqpacmov, sets.tmpqpacino}; }
-
-ValidationSettings ValidationSettings::current()
-{
-    ValidationSettings s;
-    s.duplicateCheckMode = state().DuplicateCheckMode;
-    try {
-        const SettingsFile& ini = settingsIni();
-        s.lpuDirectRefused = ini.read(kv::SiteLpuDirectRefused).trimmed();
-        for (const QString& code : ini.read(kv::SiteLpuDirectRefused6).split(QLatin1Char(',')))
-            if (!code.trimmed().isEmpty())
-                s.lpuDirectRefused6 << code.trimmed();
-    } catch (const std::logic_error&) {
-        // no settings file in this run: no site organisations
-    }
-    return s;
-}
 
 CaseRoutines::CaseRoutines(TDM& dm, UserDialogs& dialogs) : m_dm(dm), m_dialogs(dialogs) {}
 
@@ -37,45 +46,117 @@ CaseRoutines::CaseRoutines(TDM& dm, UserDialogs& dialogs, ValidationSettings set
 {
 }
 
-bool CaseRoutines::CodeInTable(const char* table, const char* column, int value)
+CaseRoutines::~CaseRoutines() = default;
+
+CaseSource& CaseRoutines::source()
 {
-    try {
-        const QString sql = QStringLiteral("select first 1 1 from %1 where %2 = ?")
-                                .arg(QString::fromLatin1(table), QString::fromLatin1(column));
-        return sql::run(m_dm.database(), sql, {value}).next();
-    } catch (const std::exception&) {
-        return false;
+    if (!m_source)
+        m_source = std::make_unique<SqlCaseSource>(m_dm.database());
+    return *m_source;
+}
+
+// ---- validation ------------------------------------------------------------------------
+
+ValidationOutcome CaseRoutines::validateStored(const QString& lpu, int indef)
+{
+    const ValidationSettings settings = m_settings ? *m_settings : ValidationSettings::current();
+    const ValidationCase c = loadValidationCase(source(), lpu, indef);
+    const ValidationOutcome outcome = validate(c, source(), settings);
+    if (outcome.check && outcome.check->message)
+        m_dialogs.message(outcome.check->message(c), MessageKind::Information);
+    return outcome;
+}
+
+int CaseRoutines::ValidateCase(const CaseDatasets& c)
+{
+    const CaseKey key = keyOf(c.pacient);
+    return validateStored(key.lpu, key.indef).code;
+}
+
+// ---- bed days ----------------------------------------------------------------------------
+
+void CaseRoutines::recountBedDays(const QString& lpu, int indef)
+{
+    const std::optional<CaseRecord> record = source().caseRecord(lpu, indef);
+    if (!record)
+        throw DataError(QStringLiteral("Случай не найден (ЛПУ %1, INDEF %2)").arg(lpu).arg(indef));
+    std::vector<CaseMovement> movements = source().movements(indef);
+    orderForBedDays(movements);
+    const BedDayCount count = countBedDays(movements, lpu, record->insurC.value_or(0), record->outDate);
+
+    if (!m_writeBedDays)
+        m_writeBedDays = std::make_unique<sql::Statement>(
+            m_dm.database(), QStringLiteral("update PACMOV set KDFACT = ?, OPER = ? where INDEF = ? and LPU = ?"
+                                            " and PROF = ? and DATE_IN = ? and PK = ?"));
+    for (std::size_t i = 0; i < movements.size(); ++i) {
+        const CaseMovement& m = movements[i];
+        const std::optional<int> kdfact = count.kdfact[i] ? count.kdfact[i] : m.kdfact;
+        const std::optional<int> oper = count.oper[i] ? count.oper[i] : m.oper;
+        if (kdfact == m.kdfact && oper == m.oper)
+            continue;
+        auto value = [](const std::optional<int>& v) { return v ? QVariant(*v) : QVariant(); };
+        m_writeBedDays->exec({value(kdfact), value(oper), m.indef, m.lpu, m.prof, m.dateIn, m.pk});
     }
 }
 
-bool CaseRoutines::StrCodeInTable(const char* table, const char* column, const QString& value)
+void CaseRoutines::CalcBedDays(Dataset& pacient, Dataset& pacmov)
 {
-    try {
-        const QString sql = QStringLiteral("select first 1 1 from %1 where %2 = ?")
-                                .arg(QString::fromLatin1(table), QString::fromLatin1(column));
-        return sql::run(m_dm.database(), sql, {value}).next();
-    } catch (const std::exception&) {
-        return false;
+    const CaseKey key = keyOf(pacient);
+
+    // From the card: a refusal movement typed without a profile is of profile 40.
+    if (!olderBedDayRegime(dateOf(pacient.value(QStringLiteral("OUT_DATE")))) && !state().BatchRunning &&
+        hasCurrentRow(pacmov) && textOf(pacmov.value(QStringLiteral("PROF"))).trimmed().isEmpty() &&
+        textOf(pacmov.value(QStringLiteral("MESL"))).trimmed() == kRefusalMes) {
+        pacmov.edit();
+        pacmov.setValue(QStringLiteral("PROF"), kDefaultProfile);
+        pacmov.post();
     }
+
+    // A pending change of the movements is dropped; afterwards the dataset
+    // shows what was stored, also when the count failed.
+    pacmov.close();
+    try {
+        recountBedDays(key.lpu, key.indef);
+    } catch (const std::exception&) {
+        pacmov.open();
+        throw;
+    }
+    pacmov.open();
 }
 
-bool CaseRoutines::FieldIsBlank(const Dataset& ds, const QString& field)
+// ---- summary columns --------------------------------------------------------------------------
+
+void CaseRoutines::FillCaseSummary(Dataset& pacient)
 {
-    try {
-        const QVariant v = ds.value(field);
-        return v.isNull() || v.toString().trimmed().isEmpty();
-    } catch (const std::exception&) {
-        return true;
-    }
+    const CaseKey key = keyOf(pacient);
+    const std::optional<CaseSummaryColumns> s = caseSummary(source().movements(key.indef), key.lpu);
+    if (!s)
+        return;
+    pacient.setValue(QStringLiteral("OUT_DATE"), dateValue(s->outDate));
+    pacient.setValue(QStringLiteral("OUT_PROF"), textValue(s->outProf));
+    pacient.setValue(QStringLiteral("OUT_MES"), textValue(s->outMes));
+    pacient.setValue(QStringLiteral("OUT_MKB"), textValue(s->outMkb));
+    pacient.setValue(QStringLiteral("OUT_KDFACT"), s->outKdfact ? QVariant(*s->outKdfact) : QVariant());
+    pacient.setValue(QStringLiteral("IN_DATE"), dateValue(s->inDate));
 }
 
-bool CaseRoutines::FieldIsNull(const Dataset& ds, const QString& field)
+void CaseRoutines::CalcVmpFlag(Dataset& pacient)
 {
-    try {
-        return ds.value(field).isNull();
-    } catch (const std::exception&) {
-        return true;
-    }
+    const CaseKey key = keyOf(pacient);
+    pacient.setValue(QStringLiteral("VMP"), highTechCase(source().movements(key.indef)) ? QStringLiteral("99") : QString());
+}
+
+void CaseRoutines::CalcPrizZno(Dataset& pacient)
+{
+    const CaseKey key = keyOf(pacient);
+    // the period goes by the stored discharge date, not an unposted one
+    const std::optional<CaseRecord> stored = source().caseRecord(key.lpu, key.indef);
+    const bool malignant = malignancyCase(stored ? stored->outDate : QDate(), source().movements(key.indef),
+                                          [&] { return source().suspicionReferral(key.indef); });
+    if (!pacient.isEditing())
+        pacient.edit();
+    pacient.setValue(QStringLiteral("PRIZ_ZNO"), malignant ? 1 : 0);
+    pacient.post();
 }
 
 }  // namespace taven

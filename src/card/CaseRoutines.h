@@ -1,22 +1,30 @@
 #pragma once
 // The case routines: validation, bed-day count and summary columns of one
 // stored case. The card's save, the batch runs, the imports and the one-time
-// upgrade steps all call them, each with its own datasets (the card's
-// qPacient/qpacmov/qpacino, the batch twins tmpqpacient/tmpqpacmov/tmpqpacino,
-// or an import's own queries). They run headless; the one message validation
-// shows goes through UserDialogs, so a batch run can log it.
+// upgrade steps all call them.
 //
-// Every routine reads the case's stored rows, so the caller posts the case,
-// its movements and its out-of-region row first.
+// Each routine works on typed records read through a CaseSource
+// (card/CaseSource.h) and returns its result; the methods of CaseRoutines
+// that take datasets are thin adapters for callers that stand on a case row
+// (the card's qPacient/qpacmov/qpacino, the batch twins, an import's own
+// queries): they take the case's LPU and INDEF from the case row, read the
+// stored rows and write the result back. So the caller posts the case, its
+// movements and its out-of-region row first.
+//
+// A CaseRoutines keeps one source for its life: reference lists are read
+// once, statements prepared once. A batch run keeps one for all its cases.
 
-#include "platform/SettingsIni.h"
+#include "card/CaseChecks.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace taven {
 
@@ -38,37 +46,7 @@ struct CaseDatasets {
 CaseDatasets cardCaseDatasets(TDMDatasets& sets);
 CaseDatasets batchCaseDatasets(TDMDatasets& sets);
 
-namespace kv {
-// [Site]: organisations whose referrals are refused (compared with
-// PACIENT.LPU_DIRECT); the second is a comma-separated list.
-inline constexpr TextSetting SiteLpuDirectRefused{Site, "LpuDirectRefused", ""};
-inline constexpr TextSetting SiteLpuDirectRefused6{Site, "LpuDirectRefused6", ""};
-}  // namespace kv
-
-// The values validation reads besides the case.
-struct ValidationSettings {
-    QString lpuDirectRefused;        // one organisation code; empty: none
-    QStringList lpuDirectRefused6;   // organisation codes
-    int duplicateCheckMode = 1;      // 0 by admission year, 1 by discharge year, other: no check
-
-    // From section Site of kv.ini (empty when no settings file is open) and
-    // the program's DuplicateCheckMode.
-    static ValidationSettings current();
-};
-
-// Validation codes with a meaning of their own besides the failed checks.
-inline constexpr int kCaseValid = 0;
-inline constexpr int kCodeBadMovementDates = 26;
-inline constexpr int kCodeImportedUnchecked = 500;
-inline constexpr int kCodeBedDaysFailed = 501;
-
-// Shown when the case-history number holds a character it may not hold,
-// followed by that number.
-inline constexpr const char* kBadNibMessage = "ошибачная история (не допустимый символ) ";
-
-// True when every character of the case-history number is allowed: + - . /
-// digits, Latin letters, \ _ | and the Cyrillic letters А..я (not Ё, ё).
-bool nibCharactersAllowed(const QString& nib);
+// ---- bed days ----------------------------------------------------------------------
 
 // Bed-day count of one movement of a per-movement profile (31, 110, 111).
 bool isPerMovementProfile(const QString& prof);
@@ -87,22 +65,75 @@ QList<int> perMovementDays(const QList<MovementDates>& movements, const QList<in
 // discharge day (the older regime); a null date counts as the earliest.
 bool olderBedDayRegime(const QDate& outDate);
 
+// The movements of a case in the order the bed-day count walks them: by
+// admission, discharge, MES descending, key.
+void orderForBedDays(std::vector<CaseMovement>& movements);
+
+// What the count gives each movement, by index: nothing where it leaves the
+// stored value.
+struct BedDayCount {
+    std::vector<std::optional<int>> kdfact;
+    std::vector<std::optional<int>> oper;   // the older regime only
+};
+
+// The count over the case's stored movements (every organisation's, in walk
+// order) for the case's organisation, insurance status and discharge date.
+// A movement without dates that must be counted throws DataError: nothing
+// is counted.
+BedDayCount countBedDays(const std::vector<CaseMovement>& movements, const QString& lpu, int insurC,
+                         const QDate& caseOutDate);
+
+// ---- summary columns -------------------------------------------------------------------
+
+// The summary columns of the case row; an invalid date or a null text is
+// written as null.
+struct CaseSummaryColumns {
+    QDate outDate;
+    QString outProf, outMes, outMkb;
+    std::optional<int> outKdfact;       // null when every KDFACT is null
+    QDate inDate;
+};
+
+// From the stored movements (every organisation's) and the case's
+// organisation; nothing when there is no discharge movement.
+std::optional<CaseSummaryColumns> caseSummary(const std::vector<CaseMovement>& movements, const QString& lpu);
+// A stored movement is a high-tech one (VID_HMP and METOD_HMP set).
+bool highTechCase(const std::vector<CaseMovement>& movements);
+// PRIZ_ZNO by the stored discharge date and diagnoses; the suspicion
+// referral is asked only when the diagnoses do not decide.
+bool malignancyCase(const QDate& storedOutDate, const std::vector<CaseMovement>& movements,
+                    const std::function<bool()>& suspicionReferral);
+
+// ---- the routines ------------------------------------------------------------------------
+
 class CaseRoutines {
 public:
     // Validation reads ValidationSettings::current() at each call ...
     CaseRoutines(TDM& dm, UserDialogs& dialogs);
     // ... or always these.
     CaseRoutines(TDM& dm, UserDialogs& dialogs, ValidationSettings settings);
+    ~CaseRoutines();
+    CaseRoutines(const CaseRoutines&) = delete;
+    CaseRoutines& operator=(const CaseRoutines&) = delete;
 
-    // Code of the first failed check, 0 when the case passes. Writes
-    // nothing; walks the movement dataset to its end.
+    // The source the routines read; made on first use over the data module's
+    // connection.
+    CaseSource& source();
+
+    // Code of the first failed check, 0 when the case passes; the case is
+    // the stored one of the case row's LPU and INDEF. Writes nothing; the
+    // only message is the one of an illegal case-history number.
     int ValidateCase(const CaseDatasets& c);
+    ValidationOutcome validateStored(const QString& lpu, int indef);
 
-    // Recomputes KDFACT of every movement of the case on the case row of
-    // `pacient` (and, discharges up to 31.01.2005, OPER of the summed
-    // profiles). Each changed movement is posted; nothing is committed. The
-    // movement dataset is reopened, so a pending change of it is lost.
+    // Recounts KDFACT of every stored movement of the case on the case row
+    // of `pacient` (and, discharges up to 31.01.2005, OPER of the summed
+    // profiles) and writes the changed ones; nothing is committed. From the
+    // card, a refusal movement the movement dataset stands on gets profile 40
+    // first. The movement dataset is reopened, so a pending change of it is
+    // lost.
     void CalcBedDays(Dataset& pacient, Dataset& pacmov);
+    void recountBedDays(const QString& lpu, int indef);
 
     // OUT_DATE, OUT_PROF, OUT_MES, OUT_MKB, OUT_KDFACT and IN_DATE of the
     // case row (in edit or insert mode) from its stored movements; no post.
@@ -114,18 +145,12 @@ public:
     // row into edit mode when needed and posts it.
     void CalcPrizZno(Dataset& pacient);
 
-    // Field tests. The table and column are constants of the code; the value
-    // is bound. A failing look-up answers false.
-    bool CodeInTable(const char* table, const char* column, int value);
-    bool StrCodeInTable(const char* table, const char* column, const QString& value);
-    // True when the field is null (or only blanks), or cannot be read.
-    static bool FieldIsBlank(const Dataset& ds, const QString& field);
-    static bool FieldIsNull(const Dataset& ds, const QString& field);
-
 private:
     TDM& m_dm;
     UserDialogs& m_dialogs;
     std::optional<ValidationSettings> m_settings;
+    std::unique_ptr<SqlCaseSource> m_source;
+    std::unique_ptr<sql::Statement> m_writeBedDays;
 };
 
 }  // namespace taven

@@ -4,130 +4,95 @@
 
 #include "card/CaseRoutines.h"
 
-#include "data/Sql.h"
-#include "data/DM.h"
-#include "data/Dataset.h"
+#include <algorithm>
+#include <limits>
+#include <tuple>
 
 namespace taven {
 
 namespace {
 
-using sql::dateOf;
-using sql::textOf;
-
 const QDate kFrom2020(2020, 1, 1);
 const QDate kFrom2021(2021, 1, 1);
-
-struct DischargeMovement {
-    QVariant out, prof, mes, mkb;
-};
-
-DischargeMovement fromQuery(const QSqlQuery& q)
-{
-    return {q.value(0), q.value(1), q.value(2), q.value(3)};
-}
 
 bool inRange(const QString& mkb, const char* low, const char* high)
 {
     return mkb >= QLatin1String(low) && mkb <= QLatin1String(high);
 }
 
+// By discharge, then admission, then key; a missing date first.
+std::vector<const CaseMovement*> byDischarge(const std::vector<CaseMovement>& movements)
+{
+    std::vector<const CaseMovement*> out;
+    for (const CaseMovement& m : movements)
+        out.push_back(&m);
+    auto day = [](const QDate& d) { return d.isValid() ? d.toJulianDay() : std::numeric_limits<qint64>::min(); };
+    std::stable_sort(out.begin(), out.end(), [&](const CaseMovement* a, const CaseMovement* b) {
+        return std::make_tuple(day(a->dateOut), day(a->dateIn), a->pk) <
+               std::make_tuple(day(b->dateOut), day(b->dateIn), b->pk);
+    });
+    return out;
+}
+
 }  // namespace
 
-void CaseRoutines::FillCaseSummary(Dataset& pacient)
+std::optional<CaseSummaryColumns> caseSummary(const std::vector<CaseMovement>& movements, const QString& lpu)
 {
-    const QSqlDatabase db = m_dm.database();
-    const QVariant indef = pacient.value(QStringLiteral("INDEF"));
-    const QVariant lpu = pacient.value(QStringLiteral("LPU"));
+    QDate firstIn, lastOut;
+    std::optional<int> kdfactSum;
+    for (const CaseMovement& m : movements) {
+        if (m.dateIn.isValid() && (!firstIn.isValid() || m.dateIn < firstIn))
+            firstIn = m.dateIn;
+        if (m.dateOut.isValid() && (!lastOut.isValid() || m.dateOut > lastOut))
+            lastOut = m.dateOut;
+        if (m.kdfact)
+            kdfactSum = kdfactSum.value_or(0) + *m.kdfact;
+    }
 
-    QSqlQuery totals = sql::run(
-        db, QStringLiteral("select min(DATE_IN), max(DATE_OUT), sum(KDFACT) from PACMOV where INDEF = ?"), {indef});
-    totals.next();
-    const QDate firstIn = dateOf(totals.value(0));
-    const QDate lastOut = dateOf(totals.value(1));
-    const QVariant kdfactSum = totals.value(2);
-
-    std::optional<DischargeMovement> discharge;
+    const CaseMovement* discharge = nullptr;
     if (firstIn != lastOut) {
         // the latest movement of the case's own organisation
-        QSqlQuery q = sql::run(db,
-                                   QStringLiteral("select DATE_OUT, PROF, MESL, MKB from PACMOV"
-                                                  " where INDEF = ? and LPU = ? order by DATE_OUT, DATE_IN, PK"),
-                                   {indef, lpu});
-        while (q.next())
-            discharge = fromQuery(q);
+        for (const CaseMovement* m : byDischarge(movements))
+            if (m->lpu.trimmed() == lpu.trimmed())
+                discharge = m;
     } else {
         // a stay of one day: a per-movement profile marks the discharge
-        QSqlQuery q = sql::run(db,
-                                   QStringLiteral("select DATE_OUT, PROF, MESL, MKB from PACMOV"
-                                                  " where INDEF = ? order by DATE_OUT, DATE_IN, PK"),
-                                   {indef});
-        std::optional<DischargeMovement> perMovement;
-        while (q.next()) {
-            discharge = fromQuery(q);
-            if (isPerMovementProfile(textOf(q.value(1))))
-                perMovement = discharge;
+        const CaseMovement* perMovement = nullptr;
+        for (const CaseMovement* m : byDischarge(movements)) {
+            discharge = m;
+            if (isPerMovementProfile(m->prof))
+                perMovement = m;
         }
         if (perMovement)
             discharge = perMovement;
     }
     if (!discharge)
-        return;
-
-    pacient.setValue(QStringLiteral("OUT_DATE"), discharge->out);
-    pacient.setValue(QStringLiteral("OUT_PROF"), discharge->prof);
-    pacient.setValue(QStringLiteral("OUT_MES"), discharge->mes);
-    pacient.setValue(QStringLiteral("OUT_MKB"), discharge->mkb);
-    pacient.setValue(QStringLiteral("OUT_KDFACT"), kdfactSum);
-    pacient.setValue(QStringLiteral("IN_DATE"), firstIn.isValid() ? QVariant(firstIn) : QVariant());
+        return std::nullopt;
+    return CaseSummaryColumns{discharge->dateOut, discharge->prof, discharge->mesl, discharge->mkb, kdfactSum, firstIn};
 }
 
-void CaseRoutines::CalcVmpFlag(Dataset& pacient)
+bool highTechCase(const std::vector<CaseMovement>& movements)
 {
-    const QVariant indef = pacient.value(QStringLiteral("INDEF"));
     // Any high-tech movement makes the case a high-tech one, two as well.
-    const int highTech = sql::scalar(m_dm.database(),
-                                         QStringLiteral("select count(*) from PACMOV where INDEF = ?"
-                                                        " and VID_HMP is not null and trim(VID_HMP) <> ''"
-                                                        " and METOD_HMP is not null and METOD_HMP <> 0"),
-                                         {indef})
-                             .toInt();
-    pacient.setValue(QStringLiteral("VMP"), highTech >= 1 ? QStringLiteral("99") : QString());
+    return std::any_of(movements.begin(), movements.end(), [](const CaseMovement& m) {
+        return !m.vidHmp.trimmed().isEmpty() && m.metodHmp && *m.metodHmp != 0;
+    });
 }
 
-void CaseRoutines::CalcPrizZno(Dataset& pacient)
+bool malignancyCase(const QDate& storedOutDate, const std::vector<CaseMovement>& movements,
+                    const std::function<bool()>& suspicionReferral)
 {
-    const QSqlDatabase db = m_dm.database();
-    const QVariant indef = pacient.value(QStringLiteral("INDEF"));
-    const QVariant lpu = pacient.value(QStringLiteral("LPU"));
-
-    // the period goes by the stored discharge date, not an unposted one
-    const QDate out = dateOf(
-        sql::scalar(db, QStringLiteral("select OUT_DATE from PACIENT where INDEF = ? and LPU = ?"), {indef, lpu}));
-
-    bool malignant = false;
-    if (out.isValid() && out >= kFrom2020) {
-        const bool from2021 = out >= kFrom2021;
-        QSqlQuery q = sql::run(db, QStringLiteral("select MKB from PACMOV where INDEF = ?"), {indef});
-        while (q.next() && !malignant) {
-            const QString mkb = textOf(q.value(0)).trimmed();
-            malignant = mkb.startsWith(QLatin1Char('C')) || inRange(mkb, "D00", "D09.99") ||
-                        (from2021 && inRange(mkb, "D45", "D47.99"));
+    if (storedOutDate.isValid() && storedOutDate >= kFrom2020) {
+        const bool from2021 = storedOutDate >= kFrom2021;
+        for (const CaseMovement& m : movements) {
+            const QString mkb = m.mkb.trimmed();
+            if (mkb.startsWith(QLatin1Char('C')) || inRange(mkb, "D00", "D09.99") ||
+                (from2021 && inRange(mkb, "D45", "D47.99")))
+                return true;
         }
     }
-    if (!malignant) {
-        // a referral on suspicion of a malignancy
-        malignant = sql::run(db,
-                                 QStringLiteral("select first 1 1 from PACMOV m join ZNO_PODOZRENIE z"
-                                                " on z.ID_POLY = m.ONK_SL_LIST where m.INDEF = ? and z.POD_ZNO = 1"),
-                                 {indef})
-                        .next();
-    }
-
-    if (!pacient.isEditing())
-        pacient.edit();
-    pacient.setValue(QStringLiteral("PRIZ_ZNO"), malignant ? 1 : 0);
-    pacient.post();
+    // a referral on suspicion of a malignancy
+    return suspicionReferral();
 }
 
 }  // namespace taven

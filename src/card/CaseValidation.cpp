@@ -1,21 +1,14 @@
-// Validation of one stored case: a fixed sequence of checks, the first that
-// fails gives the code.
+// Validation of one stored case: the table of checks, in the order they run,
+// and the walk that runs them.
 
-#include "card/CaseRoutines.h"
+#include "card/CaseChecks.h"
 
-#include "data/Sql.h"
-#include "data/DM.h"
-#include "data/Dataset.h"
-#include "platform/UserDialogs.h"
-
-#include <QDateTime>
+#include "platform/ProgramState.h"
 
 #include <algorithm>
-#include <functional>
 #include <limits>
-#include <optional>
+#include <stdexcept>
 #include <tuple>
-#include <vector>
 
 namespace taven {
 
@@ -27,77 +20,479 @@ const QDate kRefused6From(2006, 8, 1);
 const QDate kEarliestDate(1900, 1, 1);
 const QString kRefusalMes = QStringLiteral("6400001");
 
-using sql::dateOf;
-using sql::intOf;
-using sql::textOf;
-
 bool between(int n, int low, int high) { return n >= low && n <= high; }
+int valueOf(const std::optional<int>& v) { return v.value_or(0); }
+bool blank(const QString& s) { return s.trimmed().isEmpty(); }
 
-// One movement as the dataset holds it; a field that could not be read is
-// left empty.
-struct Movement {
-    std::optional<QVariant> prof, dateIn, dateOut, oper, mkb, metodHmp, lpu;
-    qint64 key = 0;
-    int position = 0;  // in the dataset's order
+// ---- what several checks derive from the case -------------------------------------
 
-    static const QVariant& need(const std::optional<QVariant>& cell)
-    {
-        if (!cell)
-            throw DataError(QStringLiteral("поле движения не найдено"));
-        return *cell;
+int insurance(const CheckContext& x) { return valueOf(x.record().insurC); }
+bool outOfRegionStatus(const CheckContext& x) { return between(insurance(x), 3, 5); }
+
+// Latest discharge and earliest admission over the stored movements of any
+// organisation; invalid when there is none.
+QDate latestDischarge(const ValidationCase& c)
+{
+    QDate d;
+    for (const CaseMovement& m : c.movements)
+        if (m.dateOut.isValid() && (!d.isValid() || m.dateOut > d))
+            d = m.dateOut;
+    return d;
+}
+
+QDate firstAdmission(const ValidationCase& c, const QString* lpu = nullptr)
+{
+    QDate d;
+    for (const CaseMovement& m : c.movements)
+        if ((!lpu || m.lpu == *lpu) && m.dateIn.isValid() && (!d.isValid() || m.dateIn < d))
+            d = m.dateIn;
+    return d;
+}
+
+bool rules2020(const ValidationCase& c)
+{
+    const QDate d = latestDischarge(c);
+    return d.isValid() && d >= kRules2020;
+}
+
+bool codeMissing(const CheckContext& x, CodeList list, const std::optional<int>& code)
+{
+    return !x.source.hasCode(list, valueOf(code));
+}
+
+// The out-of-region row; a case without one reads as nulls.
+const CaseOutOfRegion& outOfRegion(const CheckContext& x)
+{
+    static const CaseOutOfRegion none;
+    return x.c.outOfRegion ? *x.c.outOfRegion : none;
+}
+
+bool refusalMes(const QString& mes) { return mes.trimmed() == kRefusalMes; }
+
+// ---- checks of the case row ---------------------------------------------------------
+
+bool namesMissing(const CheckContext& x)
+{
+    const CaseRecord& r = x.record();
+    const int insur = insurance(x);
+    if (insur == 3 || insur == 5)
+        return blank(r.surName) || blank(r.firstName);
+    return (blank(r.surName) || blank(r.firstName) || blank(r.lastName)) && valueOf(r.anonymId) != 1;
+}
+
+bool birthDateWrong(const CheckContext& x)
+{
+    const QDate b = x.record().bdate;
+    return !b.isValid() || b > QDate::currentDate();
+}
+
+bool insurerWrong(const CheckContext& x)
+{
+    return !x.record().company || !x.source.hasCode(CodeList::Insurer, *x.record().company);
+}
+
+bool identityDocumentMissing(const CheckContext& x)
+{
+    const int insur = insurance(x);
+    return (insur == 3 || insur == 4) && (blank(x.record().pseria) || blank(x.record().pnumber));
+}
+
+bool contingentWrong(const CheckContext& x)
+{
+    const std::optional<int>& konting = x.record().konting;
+    if (!konting)
+        return true;
+    const int insur = insurance(x);
+    if (insur == 3 || insur == 5) {
+        static const int allowed[] = {1, 2, 3, 4, 7, 10, 11, 12};
+        return std::find(std::begin(allowed), std::end(allowed), *konting) == std::end(allowed);
     }
+    return !between(*konting, 1, 10);
+}
+
+bool residenceOrganisationNotANumber(const CheckContext& x)
+{
+    const QString home = x.record().lpuHome.trimmed();
+    bool ok = false;
+    home.toInt(&ok);
+    return !home.isEmpty() && !ok;
+}
+
+bool refusalReasonWrong(const CheckContext& x)
+{
+    const CaseRecord& r = x.record();
+    const bool refusal = valueOf(r.effect) == 6 || refusalMes(r.outMes);
+    if (refusal)
+        return r.outDate.isValid() && r.outDate >= kRefusalCheckFrom && !between(valueOf(r.otkaz), 1, 6);
+    return valueOf(r.otkaz) != 0;
+}
+
+bool childCareWrong(const CheckContext& x)
+{
+    const CaseRecord& r = x.record();
+    if (r.prM && *r.prM != 0 && *r.prM != 1)
+        return true;
+    if (valueOf(r.prM) != 1 || !r.bdate.isValid())
+        return false;
+    const QDate first = firstAdmission(x.c, &r.lpu);
+    return first.isValid() && first >= r.bdate.addMonths(216);
+}
+
+// A case that is not high-tech needs, without a refusal reason, a KSG other
+// than "0" valid at discharge, and with one merely a KSG.
+bool ksgMissing(const CheckContext& x)
+{
+    const CaseRecord& r = x.record();
+    const bool highTech =
+        std::any_of(x.c.movements.begin(), x.c.movements.end(), [](const CaseMovement& m) { return m.metodHmp.has_value(); });
+    if (highTech)
+        return false;
+    const bool noReason = !r.otkaz.has_value();
+    if (!r.ksg || (*r.ksg == QLatin1String("0") && noReason))
+        return true;
+    if (!noReason)
+        return false;
+    return !r.outDate.isValid() || !x.source.ksgValidOn(*r.ksg, r.outDate);
+}
+
+bool specialtyKnown(const CheckContext& x, const std::optional<int>& prvs)
+{
+    return prvs && x.source.hasCode(CodeList::Specialty, *prvs);
+}
+
+bool caseSpecialtyWrong(const CheckContext& x)
+{
+    if (!rules2020(x.c))
+        return false;
+    return !x.c.outOfRegion || !specialtyKnown(x, x.c.outOfRegion->prvs);
+}
+
+bool movementSpecialtyWrong(const CheckContext& x)
+{
+    if (!rules2020(x.c))
+        return false;
+    return std::any_of(x.c.movements.begin(), x.c.movements.end(),
+                       [&x](const CaseMovement& m) { return !specialtyKnown(x, m.prvs); });
+}
+
+bool operationOutsideStay(const CheckContext& x)
+{
+    if (!rules2020(x.c))
+        return false;
+    const QDate in = firstAdmission(x.c);
+    const QDate out = latestDischarge(x.c);
+    return std::any_of(x.c.operationDates.begin(), x.c.operationDates.end(), [&](const QDate& d) {
+        return !d.isValid() || (in.isValid() && d < in) || (out.isValid() && d > out);
+    });
+}
+
+bool referralDateWrong(const CheckContext& x)
+{
+    const CaseRecord& r = x.record();
+    if (!rules2020(x.c) || valueOf(r.formPom) != 3)
+        return false;
+    const QDate in = firstAdmission(x.c);
+    return !r.nprDate.isValid() || r.nprDate < kEarliestDate || (in.isValid() && r.nprDate > in);
+}
+
+bool numberRepeatedInYear(const CheckContext& x)
+{
+    const CaseRecord& r = x.record();
+    const int mode = x.settings.duplicateCheckMode;
+    if (mode != 0 && mode != 1)
+        return false;
+    QDate basis = mode == 0 ? firstAdmission(x.c) : r.outDate;
+    if (mode == 1 && !basis.isValid())
+        basis = latestDischarge(x.c);
+    const int year = basis.isValid() ? basis.year() : QDate::currentDate().year();
+    try {
+        return x.source.numberUsedInYear(r.nib, r.lpu, r.indef,
+                                         mode == 0 ? DuplicateBasis::FirstAdmission : DuplicateBasis::Discharge, year);
+    } catch (const DataError&) {
+        return true;  // a failed look-up fails the check
+    }
+}
+
+bool bornAfterAdmission(const CheckContext& x)
+{
+    if (x.c.movements.empty())
+        return false;
+    const QDate in = x.c.movements.front().dateIn;
+    return in.isValid() && x.record().bdate > in;
+}
+
+// ---- checks of each movement ---------------------------------------------------------
+
+bool profileUnknown(const CheckContext& x) { return !x.source.hasCode(CodeList::Profile, x.current().prof); }
+
+// Missing dates, a discharge before the admission, or an admission that is
+// not the previous movement's discharge.
+bool movementDatesWrong(const CheckContext& x)
+{
+    const CaseMovement& m = x.current();
+    if (!m.dateIn.isValid() || !m.dateOut.isValid() || m.dateOut < m.dateIn)
+        return true;
+    return x.movement > 0 && m.dateIn != x.c.movements[x.movement - 1].dateOut;
+}
+
+bool operationMarkWrong(const CheckContext& x)
+{
+    const int oper = valueOf(x.current().oper);
+    return oper != 0 && oper != 1;
+}
+
+bool diagnosisUnknown(const CheckContext& x)
+{
+    const QString mkb = x.current().mkb.trimmed();
+    return !mkb.isEmpty() && !x.source.hasCode(CodeList::Diagnosis, mkb);
+}
+
+bool highTechCouponWrong(const CheckContext& x)
+{
+    if (!rules2020(x.c))
+        return false;
+    const bool highTech = std::any_of(x.c.movements.begin(), x.c.movements.end(),
+                                      [](const CaseMovement& m) { return valueOf(m.metodHmp) > 0; });
+    return highTech && x.record().talNum.trimmed().size() != 17;
+}
+
+bool refusalDiseaseKindWrong(const CheckContext& x)
+{
+    if (!rules2020(x.c))
+        return false;
+    return std::any_of(x.c.movements.begin(), x.c.movements.end(), [](const CaseMovement& m) {
+        return refusalMes(m.mesl) && (!m.cZab || !between(*m.cZab, 1, 3));
+    });
+}
+
+// ---- checks after the walk ----------------------------------------------------------
+
+bool refusalOverSeveralMovements(const CheckContext& x)
+{
+    return valueOf(x.record().otkaz) > 0 && x.c.movements.size() > 1;
+}
+
+bool refusalOverSeveralDays(const CheckContext& x)
+{
+    if (valueOf(x.record().otkaz) <= 0 || x.c.movements.size() != 1)
+        return false;
+    const CaseMovement& m = x.c.movements.front();
+    return m.dateIn != m.dateOut;
+}
+
+bool formOfCareWrong(const CheckContext& x) { return !between(valueOf(x.record().formPom), 1, 3); }
+
+bool profile99NotAlone(const CheckContext& x)
+{
+    if (x.c.movements.empty())
+        return false;
+    const QString lpu = x.c.movements.back().lpu;
+    int count = 0;
+    bool has99 = false;
+    for (const CaseMovement& m : x.c.movements) {
+        if (m.lpu != lpu)
+            continue;
+        ++count;
+        has99 = has99 || m.prof.trimmed() == QLatin1String("99");
+    }
+    return has99 && count > 1;
+}
+
+bool newbornTooOld(const CheckContext& x)
+{
+    const CaseRecord& r = x.record();
+    if (valueOf(r.konting) != 10 || x.c.movements.empty() || !r.bdate.isValid())
+        return false;
+    const QDate out = x.c.movements.back().dateOut;
+    return out.isValid() && out > r.bdate.addMonths(3);
+}
+
+bool policyMissing(const CheckContext& x)
+{
+    const CaseRecord& r = x.record();
+    return insurance(x) == 1 && (valueOf(r.doctype) == 0 || blank(r.seria) || blank(r.number));
+}
+
+bool newbornDocumentWrong(const CheckContext& x)
+{
+    const CaseRecord& r = x.record();
+    return valueOf(r.konting) == 10 && insurance(x) == 2 && valueOf(r.pasporttype) == 3;
+}
+
+// Out-of-region data (statuses 3, 4 and 5).
+template <bool (*Test)(const CheckContext&, const CaseOutOfRegion&)>
+bool outOfRegionCheck(const CheckContext& x)
+{
+    return outOfRegionStatus(x) && Test(x, outOfRegion(x));
+}
+
+bool policyStartMissing(const CheckContext&, const CaseOutOfRegion& o)
+{
+    const QString osSl = o.osSl.trimmed();
+    return !osSl.contains(QLatin1Char('1')) && !osSl.contains(QLatin1Char('2')) &&
+           (!o.pBegin.isValid() || o.pBegin <= kEarliestDate);
+}
+bool birthPlaceOrPolicyKindMissing(const CheckContext&, const CaseOutOfRegion& o) { return !o.mr || !o.vpolis; }
+bool careKindWrong(const CheckContext&, const CaseOutOfRegion& o)
+{
+    const int v = valueOf(o.vidpom);
+    return !(between(v, 1, 3) || between(v, 11, 14) || between(v, 21, 24) || between(v, 31, 34));
+}
+bool newbornWithoutRepresentative(const CheckContext& x, const CaseOutOfRegion& o)
+{
+    return valueOf(x.record().konting) == 10 && valueOf(o.statusP) == 0;
+}
+bool territoryWrong(const CheckContext&, const CaseOutOfRegion& o) { return !o.terr || !between(*o.terr, 1, 100); }
+bool identityDocumentKindWrong(const CheckContext& x, const CaseOutOfRegion&)
+{
+    const std::optional<int>& kind = x.record().pasporttype;
+    return !kind || (*kind != 1 && !between(*kind, 3, 25));
+}
+bool insurerNameMissing(const CheckContext&, const CaseOutOfRegion& o) { return blank(o.company); }
+bool representativeStatusWrong(const CheckContext&, const CaseOutOfRegion& o)
+{
+    return !o.statusP || !between(*o.statusP, 0, 3);
+}
+bool representativeDataWrong(const CheckContext&, const CaseOutOfRegion& o)
+{
+    const int status = valueOf(o.statusP);
+    const bool fio = !blank(o.fio);
+    if (status == 0)
+        return fio || valueOf(o.wP) > 0 || o.drP.isValid();
+    if (between(status, 1, 3))
+        return !fio || valueOf(o.wP) == 0 || !o.drP.isValid();
+    return false;
+}
+bool placeCodeWrong(const CheckContext& x, const CaseOutOfRegion&)
+{
+    const std::optional<int>& code = x.record().kodPlace;
+    return !code || !between(*code, 1, 19);
+}
+bool placeMissing(const CheckContext& x, const CaseOutOfRegion&) { return blank(x.record().place); }
+bool streetCodeWrong(const CheckContext& x, const CaseOutOfRegion&)
+{
+    const std::optional<int>& code = x.record().kodStreet;
+    return !code || !between(*code, 1, 14);
+}
+bool streetMissing(const CheckContext& x, const CaseOutOfRegion&)
+{
+    return valueOf(x.record().kodStreet) != 14 && blank(x.record().street);
+}
+bool specialCasesWrong(const CheckContext&, const CaseOutOfRegion& o)
+{
+    const QString osSl = o.osSl.trimmed();
+    if (osSl.isEmpty())
+        return false;
+    return osSl.size() > 4 ||
+           std::any_of(osSl.begin(), osSl.end(), [](QChar c) { return c < QLatin1Char('1') || c > QLatin1Char('4'); });
+}
+
+// Referrals: status 1 from the refused organisation; status 6 from an
+// organisation that may not refer, from one of the refused ones since
+// 01.08.2006, or from the refused one.
+bool referralRefused(const CheckContext& x)
+{
+    const CaseRecord& r = x.record();
+    const int insur = insurance(x);
+    const int direct = valueOf(r.directId);
+    const QString lpuDirect = r.lpuDirect.trimmed();
+    const QString& refused = x.settings.lpuDirectRefused;
+    const bool fromRefused = (direct == 1 || direct == 2) && !refused.isEmpty() && lpuDirect == refused;
+    if (insur == 1)
+        return fromRefused;
+    if (insur != 6)
+        return false;
+    if (between(direct, 1, 3)) {
+        if (!x.source.hasCode(CodeList::ReferringOrganisation, lpuDirect))
+            return true;
+        if (x.settings.lpuDirectRefused6.contains(lpuDirect) && r.outDate.isValid() && r.outDate >= kRefused6From)
+            return true;
+    }
+    return fromRefused;
+}
+
+QString badNibMessage(const ValidationCase& c) { return QString::fromUtf8(kBadNibMessage) + c.record.nib; }
+
+using S = CheckScope;
+
+const CaseCheck kChecks[] = {
+    {1, "payment kind", S::Case, [](const CheckContext& x) { return codeMissing(x, CodeList::PaymentKind, x.record().paytypeId); }},
+    {2, "anonymity", S::Case, [](const CheckContext& x) { return codeMissing(x, CodeList::Anonymity, x.record().anonymId); }},
+    {3, "names", S::Case, namesMissing},
+    {4, "case-history number", S::Case, [](const CheckContext& x) { return blank(x.record().nib); }},
+    {114, "case-history number characters", S::Case,
+     [](const CheckContext& x) { return !nibCharactersAllowed(x.record().nib); }, badNibMessage},
+    {5, "birth date", S::Case, birthDateWrong},
+    {6, "sex", S::Case, [](const CheckContext& x) { return codeMissing(x, CodeList::Sex, x.record().sex); }},
+    {7, "insurance status", S::Case, [](const CheckContext& x) { return codeMissing(x, CodeList::InsuranceStatus, x.record().insurC); }},
+    {8, "social status", S::Case, [](const CheckContext& x) { return codeMissing(x, CodeList::SocialStatus, x.record().socium); }},
+    {9, "insurer", S::Case, insurerWrong},
+    {11, "identity document", S::Case, identityDocumentMissing},
+    {12, "delivery", S::Case, [](const CheckContext& x) { return codeMissing(x, CodeList::Delivery, x.record().delivery); }},
+    {13, "hospitalisation", S::Case, [](const CheckContext& x) { return codeMissing(x, CodeList::Hospitalisation, x.record().hospit); }},
+    {16, "referral kind", S::Case, [](const CheckContext& x) { return codeMissing(x, CodeList::ReferralKind, x.record().directId); }},
+    {19, "contingent", S::Case, contingentWrong},
+    {20, "organisation of residence", S::Case, residenceOrganisationNotANumber},
+    {53, "refusal reason", S::Case, refusalReasonWrong},
+    {54, "child care", S::Case, childCareWrong},
+    {86, "KSG", S::Case, ksgMissing},
+    {95, "specialty of the case", S::Case, caseSpecialtyWrong},
+    {102, "specialty of a movement", S::Case, movementSpecialtyWrong},
+    {96, "operation outside the stay", S::Case, operationOutsideStay},
+    {100, "referral date", S::Case, referralDateWrong},
+    {34, "case-history number in the same year", S::Case, numberRepeatedInYear},
+    {32, "no movements", S::Case, [](const CheckContext& x) { return x.c.movements.empty(); }},
+    {41, "born after admission", S::Case, bornAfterAdmission},
+    {25, "profile", S::EachMovement, profileUnknown},
+    {26, "movement dates", S::EachMovement, movementDatesWrong},
+    {40, "operation mark", S::EachMovement, operationMarkWrong},
+    {30, "diagnosis", S::EachMovement, diagnosisUnknown},
+    {113, "coupon of a high-tech case", S::AfterFirstMovement, highTechCouponWrong},
+    {114, "disease kind of a refusal movement", S::AfterFirstMovement, refusalDiseaseKindWrong},
+    {51, "refusal over several movements", S::Case, refusalOverSeveralMovements},
+    {52, "refusal over several days", S::Case, refusalOverSeveralDays},
+    {88, "form of care", S::Case, formOfCareWrong},
+    {90, "profile 99 beside other movements", S::Case, profile99NotAlone},
+    {31, "newborn older than three months", S::Case, newbornTooOld},
+    {10, "policy", S::Case, policyMissing},
+    {23, "document of a newborn", S::Case, newbornDocumentWrong},
+    {68, "policy start", S::Case, outOfRegionCheck<policyStartMissing>},
+    {83, "birth place and policy kind", S::Case, outOfRegionCheck<birthPlaceOrPolicyKindMissing>},
+    {93, "kind of care", S::Case, outOfRegionCheck<careKindWrong>},
+    {84, "representative of a newborn", S::Case, outOfRegionCheck<newbornWithoutRepresentative>},
+    {56, "territory", S::Case, outOfRegionCheck<territoryWrong>},
+    {58, "identity document kind", S::Case, outOfRegionCheck<identityDocumentKindWrong>},
+    {59, "insurer name", S::Case, outOfRegionCheck<insurerNameMissing>},
+    {60, "representative status", S::Case, outOfRegionCheck<representativeStatusWrong>},
+    {61, "representative data", S::Case, outOfRegionCheck<representativeDataWrong>},
+    {62, "place code", S::Case, outOfRegionCheck<placeCodeWrong>},
+    {63, "place", S::Case, outOfRegionCheck<placeMissing>},
+    {64, "street code", S::Case, outOfRegionCheck<streetCodeWrong>},
+    {65, "street", S::Case, outOfRegionCheck<streetMissing>},
+    {67, "special cases", S::Case, outOfRegionCheck<specialCasesWrong>},
+    {38, "referring organisation", S::Case, referralRefused},
 };
 
-std::optional<QVariant> cell(const Dataset& ds, const QString& name)
-{
-    if (!ds.hasField(name))
-        return std::nullopt;
-    return ds.value(name);
-}
-
-// Every movement of the dataset, in its own order; the dataset ends past its
-// last row.
-std::vector<Movement> readMovements(Dataset& ds)
-{
-    std::vector<Movement> out;
-    ds.first();
-    while (!ds.eof()) {
-        Movement m;
-        m.prof = cell(ds, QStringLiteral("PROF"));
-        m.dateIn = cell(ds, QStringLiteral("DATE_IN"));
-        m.dateOut = cell(ds, QStringLiteral("DATE_OUT"));
-        m.oper = cell(ds, QStringLiteral("OPER"));
-        m.mkb = cell(ds, QStringLiteral("MKB"));
-        m.metodHmp = cell(ds, QStringLiteral("METOD_HMP"));
-        m.lpu = cell(ds, QStringLiteral("LPU"));
-        if (ds.hasField(QStringLiteral("PK")))
-            m.key = ds.value(QStringLiteral("PK")).toLongLong();
-        m.position = int(out.size());
-        out.push_back(std::move(m));
-        ds.next();
-    }
-    return out;
-}
-
-// Validation orders the movements itself, so that neither the caller's
-// order nor the row it stands on changes the result: by admission, then
-// discharge (a same-day stay before the longer one of that day), then key.
-void orderMovements(std::vector<Movement>& movements)
-{
-    auto keyOf = [](const Movement& m) {
-        const QDate in = m.dateIn ? dateOf(*m.dateIn) : QDate();
-        const QDate out = m.dateOut ? dateOf(*m.dateOut) : QDate();
-        return std::make_tuple(in.isValid() ? in.toJulianDay() : std::numeric_limits<qint64>::min(),
-                               out.isValid() ? out.toJulianDay() : std::numeric_limits<qint64>::min(), m.key,
-                               m.position);
-    };
-    std::stable_sort(movements.begin(), movements.end(),
-                     [&](const Movement& a, const Movement& b) { return keyOf(a) < keyOf(b); });
-}
-
-bool hasCurrentRow(const Dataset& ds) { return ds.isActive() && (ds.isEditing() || !ds.isEmpty()); }
-
 }  // namespace
+
+ValidationSettings ValidationSettings::current()
+{
+    ValidationSettings s;
+    s.duplicateCheckMode = state().DuplicateCheckMode;
+    QString refused6 = QString::fromUtf8(kv::SiteLpuDirectRefused6.def);
+    s.lpuDirectRefused = QString::fromUtf8(kv::SiteLpuDirectRefused.def);
+    try {
+        const SettingsFile& ini = settingsIni();
+        s.lpuDirectRefused = ini.read(kv::SiteLpuDirectRefused).trimmed();
+        refused6 = ini.read(kv::SiteLpuDirectRefused6);
+    } catch (const std::logic_error&) {
+        // no settings file in this run: the shipped values
+    }
+    for (const QString& code : refused6.split(QLatin1Char(',')))
+        if (!code.trimmed().isEmpty())
+            s.lpuDirectRefused6 << code.trimmed();
+    return s;
+}
 
 bool nibCharactersAllowed(const QString& nib)
 {
@@ -112,451 +507,62 @@ bool nibCharactersAllowed(const QString& nib)
     return true;
 }
 
-int CaseRoutines::ValidateCase(const CaseDatasets& c)
+std::span<const CaseCheck> caseChecks() { return kChecks; }
+
+ValidationCase loadValidationCase(CaseSource& source, const QString& lpu, int indef)
 {
-    const ValidationSettings settings = m_settings ? *m_settings : ValidationSettings::current();
-    const QSqlDatabase db = m_dm.database();
-    Dataset& p = c.pacient;
-
-    auto val = [&p](const char* name) { return p.value(QString::fromLatin1(name)); };
-    auto num = [&p](const char* name) { return intOf(p.value(QString::fromLatin1(name))); };
-    auto blank = [&p](const char* name) { return FieldIsBlank(p, QString::fromLatin1(name)); };
-    auto isNull = [&p](const char* name) { return FieldIsNull(p, QString::fromLatin1(name)); };
-    // The out-of-region row; an empty dataset reads as nulls.
-    auto ino = [&c](const char* name) {
-        return hasCurrentRow(c.pacino) ? c.pacino.value(QString::fromLatin1(name)) : QVariant();
+    std::optional<CaseRecord> record = source.caseRecord(lpu, indef);
+    if (!record)
+        throw DataError(QStringLiteral("Случай не найден (ЛПУ %1, INDEF %2)").arg(lpu).arg(indef));
+    ValidationCase c;
+    c.record = std::move(*record);
+    c.movements = source.movements(indef);
+    // Validation orders the movements itself, so that no caller's order
+    // changes the result: by admission, then discharge (a same-day stay
+    // before the longer one of that day), then key.
+    auto key = [](const CaseMovement& m) {
+        auto day = [](const QDate& d) { return d.isValid() ? d.toJulianDay() : std::numeric_limits<qint64>::min(); };
+        return std::make_tuple(day(m.dateIn), day(m.dateOut), m.pk);
     };
-    // A check whose read failure gives its own code.
-    auto guarded = [](const std::function<bool()>& fails) {
-        try {
-            return fails();
-        } catch (const std::exception&) {
-            return true;
+    std::stable_sort(c.movements.begin(), c.movements.end(),
+                     [&](const CaseMovement& a, const CaseMovement& b) { return key(a) < key(b); });
+    c.outOfRegion = source.outOfRegion(indef);
+    if (rules2020(c))
+        c.operationDates = source.operationDates(indef);
+    return c;
+}
+
+ValidationOutcome validate(const ValidationCase& c, CaseSource& source, const ValidationSettings& settings)
+{
+    const std::span<const CaseCheck> checks = caseChecks();
+    CheckContext x{c, source, settings};
+    std::size_t i = 0;
+    while (i < checks.size()) {
+        if (checks[i].scope == CheckScope::Case) {
+            if (checks[i].fails(x))
+                return {checks[i].code, &checks[i]};
+            ++i;
+            continue;
         }
-    };
-
-    std::vector<Movement> movements = readMovements(c.pacmov);
-    orderMovements(movements);
-
-    const QVariant indef = val("INDEF");
-    const QVariant lpu = val("LPU");
-
-    // 1-2
-    if (!CodeInTable("PAY_TYPE", "PAYTYPE_ID", num("PAYTYPE_ID")))
-        return 1;
-    if (!CodeInTable("ANONYM", "ANONYM_ID", num("ANONYM_ID")))
-        return 2;
-
-    // 3: names; an anonymous case may lack them, statuses 3 and 5 need no patronymic
-    if (guarded([&] {
-            const int insur = num("INSUR_C");
-            const bool foreign = insur == 3 || insur == 5;
-            if (foreign)
-                return blank("SUR_NAME") || blank("FIRST_NAME");
-            return (blank("SUR_NAME") || blank("FIRST_NAME") || blank("LAST_NAME")) && num("ANONYM_ID") != 1;
-        }))
-        return 3;
-
-    // 4-5: case-history number
-    if (blank("NIB"))
-        return 4;
-    {
-        const QString nib = textOf(val("NIB"));
-        if (!nibCharactersAllowed(nib)) {
-            m_dialogs.message(QString::fromUtf8(kBadNibMessage) + nib, MessageKind::Information);
-            return 114;
+        // the movement walk: a run of movement checks and the checks after
+        // the first movement
+        std::size_t end = i;
+        while (end < checks.size() && checks[end].scope != CheckScope::Case)
+            ++end;
+        for (std::size_t m = 0; m < c.movements.size(); ++m) {
+            x.movement = m;
+            for (std::size_t k = i; k < end; ++k)
+                if (checks[k].scope == CheckScope::EachMovement && checks[k].fails(x))
+                    return {checks[k].code, &checks[k]};
+            if (m == 0)
+                for (std::size_t k = i; k < end; ++k)
+                    if (checks[k].scope == CheckScope::AfterFirstMovement && checks[k].fails(x))
+                        return {checks[k].code, &checks[k]};
         }
+        x.movement = 0;
+        i = end;
     }
-
-    // 6: birth date
-    if (guarded([&] {
-            const QDate bdate = dateOf(val("BDATE"));
-            return !bdate.isValid() || bdate > QDate::currentDate();
-        }))
-        return 5;
-    const QDate bdate = dateOf(val("BDATE"));
-
-    // 7-10
-    if (!CodeInTable("SEX", "SEX_ID", num("SEX")))
-        return 6;
-    if (!CodeInTable("INSUR_C", "INSURID", num("INSUR_C")))
-        return 7;
-    if (!CodeInTable("SOCIUM", "SOCIUM_ID", num("SOCIUM")))
-        return 8;
-    if (isNull("COMPANY") || !CodeInTable("COMPANY", "COMPANY_ID", num("COMPANY")))
-        return 9;
-
-    const int insur = num("INSUR_C");
-
-    // 11: identity document of statuses 3 and 4
-    if ((insur == 3 || insur == 4) && (blank("PSERIA") || blank("PNUMBER")))
-        return 11;
-
-    // 12-14
-    if (!CodeInTable("DELIVERY", "DELIVERY_ID", num("DELIVERY")))
-        return 12;
-    if (!CodeInTable("HOSPIT", "HOSPIT_ID", num("HOSPIT")))
-        return 13;
-    if (!CodeInTable("DIRECT", "DIRECT_ID", num("DIRECT_ID")))
-        return 16;
-
-    // 15: contingent
-    {
-        if (isNull("KONTING"))
-            return 19;
-        const int konting = num("KONTING");
-        if (insur == 3 || insur == 5) {
-            static const int allowed[] = {1, 2, 3, 4, 7, 10, 11, 12};
-            if (std::find(std::begin(allowed), std::end(allowed), konting) == std::end(allowed))
-                return 19;
-        } else if (!between(konting, 1, 10)) {
-            return 19;
-        }
-    }
-
-    // 16: organisation of residence is a number
-    if (!blank("LPU_HOME")) {
-        bool ok = false;
-        textOf(val("LPU_HOME")).trimmed().toInt(&ok);
-        if (!ok)
-            return 20;
-    }
-
-    // 17: refusal reason
-    if (guarded([&] {
-            const bool refusal = num("EFFECT") == 6 || textOf(val("OUT_MES")).trimmed() == kRefusalMes;
-            const QVariant otkaz = val("OTKAZ");
-            if (refusal) {
-                const QDate out = dateOf(val("OUT_DATE"));
-                return out.isValid() && out >= kRefusalCheckFrom && !between(intOf(otkaz), 1, 6);
-            }
-            return !otkaz.isNull() && intOf(otkaz) != 0;
-        }))
-        return 53;
-
-    // 18: child care up to the age of 18
-    if (guarded([&] {
-            const QVariant prm = val("PR_M");
-            return !prm.isNull() && intOf(prm) != 0 && intOf(prm) != 1;
-        }))
-        return 54;
-    if (num("PR_M") == 1) {
-        const QDate first = dateOf(sql::scalar(
-            db, QStringLiteral("select min(DATE_IN) from PACMOV where INDEF = ? and LPU = ?"), {indef, lpu}));
-        if (first.isValid() && first >= bdate.addMonths(216))
-            return 54;
-    }
-
-    // 19: a valid KSG, unless the case is a high-tech one
-    if (guarded([&] {
-            const QVariant ksg = val("KSG");
-            const bool otkazNull = isNull("OTKAZ");
-            const bool absent = ksg.isNull() || (textOf(ksg) == QLatin1String("0") && otkazNull);
-            bool highTech = false;
-            for (const Movement& m : movements)
-                highTech = highTech || !textOf(Movement::need(m.metodHmp)).isEmpty();
-            if (highTech)
-                return false;
-            if (absent)
-                return true;
-            if (!otkazNull)
-                return false;
-            const QDate out = dateOf(val("OUT_DATE"));
-            if (!out.isValid())
-                return true;
-            return !sql::run(db,
-                                 QStringLiteral("select first 1 1 from SPR_KSG where KSG = ?"
-                                                " and DATE_BEGIN <= ? and DATE_END >= ?"),
-                                 {textOf(ksg), out, out})
-                        .next();
-        }))
-        return 86;
-
-    // 20: the rules from 2020 on
-    const QDate latestDischarge =
-        dateOf(sql::scalar(db, QStringLiteral("select max(DATE_OUT) from PACMOV where INDEF = ?"), {indef}));
-    const bool rules2020 = latestDischarge.isValid() && latestDischarge >= kRules2020;
-    if (rules2020) {
-        // specialty of the case
-        QSqlQuery q = sql::run(db, QStringLiteral("select PRVS from PACINO where INDEF = ?"), {indef});
-        bool anyRow = false;
-        bool bad = false;
-        while (q.next()) {
-            anyRow = true;
-            const QVariant prvs = q.value(0);
-            bad = bad || prvs.isNull() || prvs.toString().trimmed().isEmpty() ||
-                  !CodeInTable("V021_SPEC", "COD_SPEC", prvs.toInt());
-        }
-        if (!anyRow || bad)
-            return 95;
-        // specialty of every movement
-        q = sql::run(db, QStringLiteral("select PRVS from PACMOV where INDEF = ?"), {indef});
-        while (q.next()) {
-            const QVariant prvs = q.value(0);
-            if (prvs.isNull() || prvs.toString().trimmed().isEmpty() ||
-                !CodeInTable("V021_SPEC", "COD_SPEC", prvs.toInt()))
-                return 102;
-        }
-        // operations within the stay
-        QSqlQuery span = sql::run(
-            db, QStringLiteral("select min(DATE_IN), max(DATE_OUT) from PACMOV where INDEF = ?"), {indef});
-        span.next();
-        const QDate firstIn = dateOf(span.value(0));
-        const QDate lastOut = dateOf(span.value(1));
-        q = sql::run(db,
-                         QStringLiteral("select o.DATA_OPER from OPERLIST o where o.ID >= 1 and o.ID in"
-                                        " (select m.OPER_LIST_ID from PACMOV m where m.INDEF = ?)"),
-                         {indef});
-        while (q.next()) {
-            const QDate d = dateOf(q.value(0));
-            if (!d.isValid() || (firstIn.isValid() && d < firstIn) || (lastOut.isValid() && d > lastOut))
-                return 96;
-        }
-        // referral date of a planned case
-        q = sql::run(db, QStringLiteral("select FORM_POM, NPR_DATE from PACIENT where INDEF = ? and LPU = ?"),
-                         {indef, lpu});
-        if (q.next() && !q.value(0).isNull() && q.value(0).toInt() == 3) {
-            const QDate npr = dateOf(q.value(1));
-            if (!npr.isValid() || npr < kEarliestDate || (firstIn.isValid() && npr > firstIn))
-                return 100;
-        }
-    }
-
-    // 21: the same case-history number in the same year
-    if (guarded([&] {
-            const int mode = settings.duplicateCheckMode;
-            if (mode == 0) {
-                const QDate first = dateOf(sql::scalar(
-                    db, QStringLiteral("select min(DATE_IN) from PACMOV where INDEF = ?"), {indef}));
-                const int year = first.isValid() ? first.year() : QDate::currentDate().year();
-                return sql::run(db,
-                                    QStringLiteral("select first 1 1 from PACIENT p where p.NIB = ? and p.LPU = ?"
-                                                   " and p.INDEF <> ? and (select min(m.DATE_IN) from PACMOV m"
-                                                   " where m.INDEF = p.INDEF) between ? and ?"),
-                                    {val("NIB"), lpu, indef, QDate(year, 1, 1), QDate(year, 12, 31)})
-                    .next();
-            }
-            if (mode == 1) {
-                int year = QDate::currentDate().year();
-                try {
-                    QDate out = dateOf(val("OUT_DATE"));
-                    if (!out.isValid())
-                        out = latestDischarge;
-                    if (out.isValid())
-                        year = out.year();
-                } catch (const std::exception&) {
-                }
-                return sql::run(db,
-                                    QStringLiteral("select first 1 1 from PACIENT p where p.NIB = ? and p.LPU = ?"
-                                                   " and p.INDEF <> ? and p.OUT_DATE between ? and ?"),
-                                    {val("NIB"), lpu, indef, QDate(year, 1, 1), QDate(year, 12, 31)})
-                    .next();
-            }
-            return false;
-        }))
-        return 34;
-
-    // 22-23
-    if (movements.empty())
-        return 32;
-    {
-        const QDate firstIn = movements.front().dateIn ? dateOf(*movements.front().dateIn) : QDate();
-        if (firstIn.isValid() && bdate > firstIn)
-            return 41;
-    }
-
-    // 24: every movement, in admission order
-    QDate previousOut;
-    for (std::size_t i = 0; i < movements.size(); ++i) {
-        const Movement& m = movements[i];
-        if (!StrCodeInTable("PROF_ALL", "PROF", textOf(Movement::need(m.prof))))
-            return 25;
-        if (!m.dateIn || !m.dateOut)
-            return 26;
-        const QDate in = dateOf(*m.dateIn);
-        const QDate out = dateOf(*m.dateOut);
-        if (!in.isValid() || !out.isValid() || out < in)
-            return 26;
-        if (i == 0)
-            previousOut = in;
-        if (in != previousOut)
-            return 26;
-        previousOut = out;
-        const int oper = intOf(Movement::need(m.oper));
-        if (oper != 0 && oper != 1)
-            return 40;
-        const QString mkb = textOf(Movement::need(m.mkb)).trimmed();
-        if (!mkb.isEmpty()) {
-            bool known = false;
-            try {
-                known = sql::run(db, QStringLiteral("select first 1 1 from SUBITEMSMKB where trim(MKB) = ?"), {mkb})
-                            .next();
-            } catch (const std::exception&) {
-            }
-            if (!known)
-                return 30;
-        }
-        if (i == 0 && rules2020) {
-            // coupon number of a high-tech case
-            const int highTech =
-                sql::scalar(db, QStringLiteral("select count(*) from PACMOV where INDEF = ? and METOD_HMP > 0"),
-                                {indef})
-                    .toInt();
-            if (highTech >= 1 && textOf(val("TAL_NUM")).trimmed().size() != 17)
-                return 113;
-            // disease kind of a refusal movement
-            const int badRefusal =
-                sql::scalar(db,
-                                QStringLiteral("select count(*) from PACMOV where INDEF = ? and MESL = ?"
-                                               " and (C_ZAB is null or C_ZAB not in (1, 2, 3))"),
-                                {indef, kRefusalMes})
-                    .toInt();
-            if (badRefusal >= 1)
-                return 114;
-        }
-    }
-    const Movement& lastMovement = movements.back();
-    const QDate lastOut = dateOf(*lastMovement.dateOut);
-
-    // 25-26: a refusal is one movement of one day
-    {
-        const int otkaz = num("OTKAZ");
-        if (otkaz > 0 && movements.size() > 1)
-            return 51;
-        if (otkaz > 0 && movements.size() == 1 && dateOf(*lastMovement.dateIn) != lastOut)
-            return 52;
-    }
-
-    // 27
-    if (guarded([&] { return !between(num("FORM_POM"), 1, 3); }))
-        return 88;
-
-    // 28: profile 99 stands alone
-    if (guarded([&] {
-            QSqlQuery q = sql::run(db,
-                                       QStringLiteral("select count(*), sum(case when PROF = '99' then 1 else 0 end)"
-                                                      " from PACMOV where INDEF = ? and LPU = ?"),
-                                       {indef, Movement::need(lastMovement.lpu)});
-            if (!q.next())
-                return false;
-            return q.value(1).toInt() > 0 && q.value(0).toInt() > 1;
-        }))
-        return 90;
-
-    const int konting = num("KONTING");
-
-    // 29: a newborn is treated within three months of birth
-    if (konting == 10 && lastOut > bdate.addMonths(3))
-        return 31;
-
-    // 30: policy of an insured case
-    if (insur == 1) {
-        if (isNull("DOCTYPE") || num("DOCTYPE") == 0 || blank("SERIA") || blank("NUMBER"))
-            return 10;
-        const int directId = num("DIRECT_ID");
-        if ((directId == 1 || directId == 2) && !settings.lpuDirectRefused.isEmpty() &&
-            textOf(val("LPU_DIRECT")).trimmed() == settings.lpuDirectRefused)
-            return 38;
-    }
-
-    // 31
-    if (konting == 10 && insur == 2 && num("PASPORTTYPE") == 3)
-        return 23;
-
-    // 32: out-of-region data
-    if (insur == 3 || insur == 4 || insur == 5) {
-        const QString osSl = textOf(ino("OS_SL")).trimmed();
-        {
-            const QDate begin = dateOf(ino("P_BEGIN"));
-            if (!osSl.contains(QLatin1Char('1')) && !osSl.contains(QLatin1Char('2')) &&
-                (!begin.isValid() || begin <= kEarliestDate))
-                return 68;
-        }
-        if (guarded([&] { return ino("MR").isNull() || ino("VPOLIS").isNull(); }))
-            return 83;
-        if (guarded([&] {
-                const int v = intOf(ino("VIDPOM"));
-                return !(between(v, 1, 3) || between(v, 11, 14) || between(v, 21, 24) || between(v, 31, 34));
-            }))
-            return 93;
-        if (guarded([&] { return konting == 10 && intOf(ino("STATUS_P")) == 0; }))
-            return 84;
-        if (guarded([&] {
-                const QVariant terr = ino("TERR");
-                return terr.isNull() || !between(intOf(terr), 1, 100);
-            }))
-            return 56;
-        if (guarded([&] {
-                const QVariant kind = val("PASPORTTYPE");
-                return kind.isNull() || (intOf(kind) != 1 && !between(intOf(kind), 3, 25));
-            }))
-            return 58;
-        if (textOf(ino("COMPANY")).trimmed().isEmpty())
-            return 59;
-        if (guarded([&] {
-                const QVariant status = ino("STATUS_P");
-                return status.isNull() || !between(intOf(status), 0, 3);
-            }))
-            return 60;
-        {
-            const int status = intOf(ino("STATUS_P"));
-            const bool fio = !textOf(ino("FIO")).trimmed().isEmpty();
-            const QVariant weight = ino("W_P");
-            const QVariant born = ino("DR_P");
-            if (status == 0 && (fio || intOf(weight) > 0 || !born.isNull()))
-                return 61;
-            if (between(status, 1, 3) &&
-                (!fio || intOf(weight) == 0 || born.isNull() || textOf(born).trimmed().isEmpty()))
-                return 61;
-        }
-        if (guarded([&] {
-                const QVariant place = val("KOD_PLACE");
-                return place.isNull() || !between(intOf(place), 1, 19);
-            }))
-            return 62;
-        if (blank("PLACE"))
-            return 63;
-        if (guarded([&] {
-                const QVariant street = val("KOD_STREET");
-                return street.isNull() || !between(intOf(street), 1, 14);
-            }))
-            return 64;
-        if (num("KOD_STREET") != 14 && blank("STREET"))
-            return 65;
-        if (!osSl.isEmpty()) {
-            bool bad = osSl.size() > 4;
-            for (const QChar ch : osSl)
-                bad = bad || ch < QLatin1Char('1') || ch > QLatin1Char('4');
-            if (bad)
-                return 67;
-        }
-    }
-
-    // 33: referrals of status 6
-    if (insur == 6) {
-        const int directId = num("DIRECT_ID");
-        const QString lpuDirect = textOf(val("LPU_DIRECT")).trimmed();
-        if (directId >= 1 && directId <= 3) {
-            bool known = false;
-            try {
-                known = sql::run(db,
-                                     QStringLiteral("select first 1 1 from LPU_ALL where LPU = ? and TYPE1 in (1, 2)"),
-                                     {lpuDirect})
-                            .next();
-            } catch (const std::exception&) {
-            }
-            if (!known)
-                return 38;
-            const QDate out = dateOf(val("OUT_DATE"));
-            if (settings.lpuDirectRefused6.contains(lpuDirect) && out.isValid() && out >= kRefused6From)
-                return 38;
-        }
-        if ((directId == 1 || directId == 2) && !settings.lpuDirectRefused.isEmpty() &&
-            lpuDirect == settings.lpuDirectRefused)
-            return 38;
-    }
-
-    return kCaseValid;
+    return {};
 }
 
 }  // namespace taven

@@ -181,6 +181,38 @@ TEST_F(BedDays, MovementWithoutDischargeFailsAndWritesNothing)
     }
 }
 
+// The count itself, over typed movements in walk order: the same table.
+TEST(BedDayCount, FromTypedMovements)
+{
+    for (const BedCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CaseMovement> movements;
+        for (const Mov& m : c.movements) {
+            CaseMovement row;
+            row.lpu = QString::fromLatin1(m.lpu);
+            row.pk = qint64(movements.size()) + 1;
+            row.prof = QString::fromLatin1(m.prof);
+            row.dateIn = m.in;
+            row.dateOut = m.out;
+            row.mesl = QStringLiteral("1201001");
+            row.oper = m.oper;
+            row.kdfact = 99;
+            movements.push_back(row);
+        }
+        orderForBedDays(movements);
+        const BedDayCount count = countBedDays(movements, QStringLiteral("001"), c.insur, c.outDate);
+        std::vector<int> kdfact(c.movements.size()), oper(c.movements.size());
+        for (std::size_t i = 0; i < movements.size(); ++i) {
+            kdfact[std::size_t(movements[i].pk - 1)] = count.kdfact[i].value_or(99);
+            oper[std::size_t(movements[i].pk - 1)] = count.oper[i].value_or(*movements[i].oper);
+        }
+        EXPECT_EQ(kdfact, c.kdfact);
+        if (!c.oper.empty()) {
+            EXPECT_EQ(oper, c.oper);
+        }
+    }
+}
+
 TEST_F(BedDays, PerMovementWalk)
 {
     struct Walk {

@@ -582,7 +582,6 @@ TEST_F(Validation, OrderOfTheMovementDatasetDoesNotMatter)
         CaseDatasets card = openCard(indef);
         card.pacmov.last();
         EXPECT_EQ(routines->ValidateCase(card), oc.code);
-        EXPECT_TRUE(card.pacmov.eof());
         reversed.close();
         reversed.setParam(QStringLiteral("indef"), indef);
         reversed.open();
@@ -652,55 +651,48 @@ TEST_F(Validation, SiteSettingsFromTheSettingsFile)
 
 namespace {
 
-// An import's own query may lack columns: where a check turns a read failure
-// into its code that code comes back, elsewhere the failure reaches the caller.
-TEST_F(Validation, ColumnsTheCallersDatasetLacks)
+// The stored case decides, whatever the caller's case dataset holds besides
+// the case's keys (an import's own query may hold only those).
+TEST_F(Validation, TheStoredCaseOfTheCaseRowIsValidated)
 {
-    const int indef = store(valid2019());
+    CaseSpec c = valid2019();
+    c.pacient["SEX"] = 9;
+    const int indef = store(c);
     CaseDatasets card = openCard(indef);
-    struct Partial {
-        const char* columns;
-        int code;  // -1: the call fails
-    };
-    const Partial cases[] = {
-        {"INDEF, LPU, PAYTYPE_ID, ANONYM_ID, NIB", 3},
-        {"INDEF, LPU, PAYTYPE_ID, ANONYM_ID, NIB, SUR_NAME, FIRST_NAME, LAST_NAME, INSUR_C", 5},
-        {"INDEF, LPU, PAYTYPE_ID, ANONYM_ID, NIB, SUR_NAME, FIRST_NAME, LAST_NAME, INSUR_C, BDATE", -1},
-    };
-    for (const Partial& p : cases) {
-        SCOPED_TRACE(p.columns);
-        Dataset pacient(db_->connection(), QStringLiteral("partial"));
-        pacient.setSql(QStringLiteral("select %1 from PACIENT where INDEF = :indef").arg(QString::fromLatin1(p.columns)));
-        pacient.setParam(QStringLiteral("indef"), indef);
-        pacient.open();
-        if (p.code < 0)
-            EXPECT_THROW(routines->ValidateCase({pacient, card.pacmov, card.pacino}), DataError);
-        else
-            EXPECT_EQ(routines->ValidateCase({pacient, card.pacmov, card.pacino}), p.code);
-    }
+    Dataset narrow(db_->connection(), QStringLiteral("narrow"));
+    narrow.setSql(QStringLiteral("select LPU, INDEF from PACIENT where INDEF = :indef"));
+    narrow.setParam(QStringLiteral("indef"), indef);
+    narrow.open();
+    EXPECT_EQ(routines->ValidateCase({narrow, card.pacmov, card.pacino}), 6);
+
+    Dataset noKey(db_->connection(), QStringLiteral("noKey"));
+    noKey.setSql(QStringLiteral("select LPU, NIB from PACIENT where INDEF = :indef"));
+    noKey.setParam(QStringLiteral("indef"), indef);
+    noKey.open();
+    EXPECT_THROW(routines->ValidateCase({noKey, card.pacmov, card.pacino}), DataError);
 }
 
-TEST_F(Validation, FieldTests)
+// Reference lists are read once for the life of a source: a batch run asks
+// the database once per list, not once per case.
+TEST_F(Validation, ReferenceListsAreReadOncePerSource)
 {
-    EXPECT_TRUE(routines->CodeInTable("SEX", "SEX_ID", 2));
-    EXPECT_FALSE(routines->CodeInTable("SEX", "SEX_ID", 3));
-    EXPECT_FALSE(routines->CodeInTable("NO_SUCH_TABLE", "SEX_ID", 2));
-    EXPECT_TRUE(routines->StrCodeInTable("PROF_ALL", "PROF", QStringLiteral("31")));
-    EXPECT_FALSE(routines->StrCodeInTable("PROF_ALL", "PROF", QStringLiteral("3")));
-    EXPECT_FALSE(routines->StrCodeInTable("PROF_ALL", "NO_SUCH_COLUMN", QStringLiteral("31")));
+    SqlCaseSource source(db_->db());
+    EXPECT_TRUE(source.hasCode(CodeList::Sex, 2));
+    EXPECT_FALSE(source.hasCode(CodeList::Sex, 3));
+    EXPECT_TRUE(source.hasCode(CodeList::Profile, QStringLiteral("31 ")));
+    EXPECT_FALSE(source.hasCode(CodeList::Profile, QStringLiteral("3")));
+    EXPECT_TRUE(source.hasCode(CodeList::Diagnosis, QStringLiteral(" J18.9 ")));
+    EXPECT_TRUE(source.hasCode(CodeList::ReferringOrganisation, QStringLiteral("229")));
+    EXPECT_TRUE(source.ksgValidOn(QStringLiteral("st12.002"), d(7, 3, 2019)));
+    EXPECT_FALSE(source.ksgValidOn(QStringLiteral("st12.002"), d(8, 3, 2019)));
 
-    CaseSpec c = valid2019();
-    c.pacient["LAST_NAME"] = QStringLiteral("   ");
-    c.pacient["FIRST_NAME"] = QStringLiteral("");
-    CaseDatasets card = openCard(store(c));
-    EXPECT_FALSE(CaseRoutines::FieldIsBlank(card.pacient, QStringLiteral("SUR_NAME")));
-    EXPECT_TRUE(CaseRoutines::FieldIsBlank(card.pacient, QStringLiteral("LAST_NAME")));
-    EXPECT_TRUE(CaseRoutines::FieldIsBlank(card.pacient, QStringLiteral("FIRST_NAME")));
-    EXPECT_TRUE(CaseRoutines::FieldIsBlank(card.pacient, QStringLiteral("PR_M")));
-    EXPECT_TRUE(CaseRoutines::FieldIsBlank(card.pacient, QStringLiteral("NO_SUCH_FIELD")));
-    EXPECT_FALSE(CaseRoutines::FieldIsNull(card.pacient, QStringLiteral("LAST_NAME")));
-    EXPECT_TRUE(CaseRoutines::FieldIsNull(card.pacient, QStringLiteral("PR_M")));
-    EXPECT_TRUE(CaseRoutines::FieldIsNull(card.pacient, QStringLiteral("NO_SUCH_FIELD")));
+    exec("insert into SEX (SEX_ID) values (3)");
+    exec("insert into SPR_KSG (KSG, DATE_BEGIN, DATE_END) values ('st12.002', ?, ?)", {d(8, 3, 2019), d(8, 3, 2019)});
+    EXPECT_FALSE(source.hasCode(CodeList::Sex, 3));
+    EXPECT_FALSE(source.ksgValidOn(QStringLiteral("st12.002"), d(8, 3, 2019)));
+    SqlCaseSource next(db_->db());
+    EXPECT_TRUE(next.hasCode(CodeList::Sex, 3));
+    EXPECT_TRUE(next.ksgValidOn(QStringLiteral("st12.002"), d(8, 3, 2019)));
 }
 
 }  // namespace
