@@ -26,9 +26,11 @@ namespace taven {
 
 namespace kv {
 // [Site]: organisations whose referrals are refused (compared with
-// PACIENT.LPU_DIRECT); the second is a comma-separated list.
-inline constexpr TextSetting SiteLpuDirectRefused{Site, "LpuDirectRefused", ""};
-inline constexpr TextSetting SiteLpuDirectRefused6{Site, "LpuDirectRefused6", ""};
+// PACIENT.LPU_DIRECT); the second is a comma-separated list. A key set empty
+// refuses nothing.
+inline constexpr TextSetting SiteLpuDirectRefused{Site, "LpuDirectRefused", "033"};
+inline constexpr TextSetting SiteLpuDirectRefused6{Site, "LpuDirectRefused6",
+                                                   "229,232,258,712,210,209,107,224,226"};
 }  // namespace kv
 
 // The values validation reads besides the case.
@@ -37,8 +39,8 @@ struct ValidationSettings {
     QStringList lpuDirectRefused6;   // organisation codes
     int duplicateCheckMode = 1;      // 0 by admission year, 1 by discharge year, other: no check
 
-    // From section Site of kv.ini (empty when no settings file is open) and
-    // the program's DuplicateCheckMode.
+    // From section Site of kv.ini (the shipped values when no settings file
+    // is open or a key is missing) and the program's DuplicateCheckMode.
     static ValidationSettings current();
 };
 

@@ -626,25 +626,67 @@ TEST_F(Validation, WritesNothing)
 
 TEST_F(Validation, SiteSettingsFromTheSettingsFile)
 {
-    // without a settings file no organisation is refused
+    const QStringList shipped6{"229", "232", "258", "712", "210", "209", "107", "224", "226"};
+    // without a settings file: the shipped organisations
     state().SettingsIni.reset();
     const ValidationSettings s = ValidationSettings::current();
-    EXPECT_TRUE(s.lpuDirectRefused.isEmpty());
-    EXPECT_TRUE(s.lpuDirectRefused6.isEmpty());
+    EXPECT_EQ(s.lpuDirectRefused, QStringLiteral("033"));
+    EXPECT_EQ(s.lpuDirectRefused6, shipped6);
 
-    QTemporaryDir dir;
-    {
-        QFile f(dir.filePath(QStringLiteral("kv.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Site]\r\nLpuDirectRefused=033\r\nLpuDirectRefused6=229, 232,258\r\n");
+    struct File {
+        const char* text;
+        const char* refused;
+        QStringList refused6;
+    };
+    const File files[] = {
+        {"[Site]\r\nLpuDirectRefused=034\r\nLpuDirectRefused6=229, 232,258\r\n", "034", {"229", "232", "258"}},
+        {"[Site]\r\nOnkoOperLpu=001\r\n", "033", shipped6},                       // keys missing
+        {"[Site]\r\nLpuDirectRefused=\r\nLpuDirectRefused6=\r\n", "", {}},         // set empty: none refused
+    };
+    for (const File& file : files) {
+        SCOPED_TRACE(file.text);
+        QTemporaryDir dir;
+        {
+            QFile f(dir.filePath(QStringLiteral("kv.ini")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(file.text);
+        }
+        openSettingsIni(dir.path());
+        state().DuplicateCheckMode = 0;
+        const ValidationSettings read = ValidationSettings::current();
+        EXPECT_EQ(read.lpuDirectRefused, QString::fromLatin1(file.refused));
+        EXPECT_EQ(read.lpuDirectRefused6, file.refused6);
+        EXPECT_EQ(read.duplicateCheckMode, 0);
+        state().SettingsIni.reset();
     }
-    openSettingsIni(dir.path());
-    state().DuplicateCheckMode = 0;
-    const ValidationSettings read = ValidationSettings::current();
-    EXPECT_EQ(read.lpuDirectRefused, QStringLiteral("033"));
-    EXPECT_EQ(read.lpuDirectRefused6, (QStringList{"229", "232", "258"}));
-    EXPECT_EQ(read.duplicateCheckMode, 0);
+}
+
+// The shipped values refuse referrals from 033 (status 1) and, from
+// 01.08.2006, from the nine organisations of status 6; a site that empties
+// the keys refuses nothing.
+TEST_F(Validation, ShippedRefusedOrganisations)
+{
     state().SettingsIni.reset();
+    CaseRoutines shipped(*dm, dialogs);
+    ValidationSettings none;
+    none.duplicateCheckMode = 1;
+    CaseRoutines emptied(*dm, dialogs, none);
+    exec("insert into LPU_ALL (LPU, TYPE1) values ('712', 2)");
+    struct Referral {
+        int insur;
+        const char* lpuDirect;
+        int shippedCode;
+    };
+    for (const Referral& r : {Referral{1, "033", 38}, Referral{6, "712", 38}, Referral{6, "033", 38}}) {
+        SCOPED_TRACE(r.lpuDirect);
+        CaseSpec c = valid2019();
+        c.pacient["INSUR_C"] = r.insur;
+        c.pacient["LPU_DIRECT"] = QString::fromLatin1(r.lpuDirect);
+        c.pacient["NIB"] = QStringLiteral("%1-%2").arg(r.insur).arg(QString::fromLatin1(r.lpuDirect));
+        const int indef = store(c);
+        EXPECT_EQ(shipped.ValidateCase(openCard(indef)), r.shippedCode);
+        EXPECT_EQ(emptied.ValidateCase(openCard(indef)), 0);
+    }
 }
 
 }  // namespace
