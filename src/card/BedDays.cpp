@@ -22,11 +22,22 @@ constexpr int kStatus6Budget = 3;
 
 qint64 dayKey(const QDate& d) { return d.isValid() ? d.toJulianDay() : std::numeric_limits<qint64>::min(); }
 
-// Whole days from admission to discharge; a missing date cannot be counted.
+QString movementText(const CaseMovement& m)
+{
+    return QStringLiteral("профиль %1, %2 - %3")
+        .arg(m.prof.trimmed(), m.dateIn.toString(QStringLiteral("dd.MM.yyyy")),
+             m.dateOut.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+// Whole days from admission to discharge; a missing date cannot be counted,
+// and neither can a discharge before the admission.
 int dayDifference(const CaseMovement& m)
 {
     if (!m.dateIn.isValid() || !m.dateOut.isValid())
         throw DataError(QStringLiteral("Не заданы даты движения (профиль %1)").arg(m.prof.trimmed()));
+    if (m.dateOut < m.dateIn)
+        throw DataError(QString::fromUtf8(kDischargeBeforeAdmission) + QStringLiteral(" (") + movementText(m) +
+                        QStringLiteral(")"));
     return int(m.dateIn.daysTo(m.dateOut));
 }
 

@@ -1,7 +1,9 @@
 #include "card/CardRules.h"
 
 #include "data/DataError.h"
+#include "data/Dataset.h"
 #include "data/LockWait.h"
+#include "data/Sql.h"
 
 #include <QStringList>
 
@@ -47,6 +49,36 @@ std::optional<SaveStop> firstFailedSaveCheck(const SaveCheckValues& v)
         return SaveStop{10, u("У вас не поставили отказник, но при этом у вас указан МЭС 6400001 отказника"),
                         CardFocus::RefusalBox};
     return std::nullopt;
+}
+
+std::optional<SaveStop> dischargeBeforeAdmission(const QList<MovementDatesRow>& rows)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        const MovementDatesRow& m = rows[i];
+        if (!m.in.isValid() || !m.out.isValid() || m.out >= m.in)
+            continue;
+        const QString format = QStringLiteral("dd.MM.yyyy");
+        return SaveStop{0,
+                        u("Движение № %1 (профиль %2): дата выписки %3 раньше даты поступления %4")
+                            .arg(i + 1)
+                            .arg(m.prof.trimmed(), m.out.toString(format), m.in.toString(format)),
+                        CardFocus::MovementGrid};
+    }
+    return std::nullopt;
+}
+
+std::optional<SaveStop> dischargeBeforeAdmission(const Dataset& movements)
+{
+    if (!movements.isActive())
+        return std::nullopt;
+    const int prof = movements.fieldIndex(QStringLiteral("PROF"));
+    const int in = movements.fieldIndex(QStringLiteral("DATE_IN"));
+    const int out = movements.fieldIndex(QStringLiteral("DATE_OUT"));
+    QList<MovementDatesRow> rows;
+    for (int row = 0; row < movements.recordCount(); ++row)
+        rows << MovementDatesRow{sql::textOf(movements.valueAt(row, prof)), sql::dateOf(movements.valueAt(row, in)),
+                                 sql::dateOf(movements.valueAt(row, out))};
+    return dischargeBeforeAdmission(rows);
 }
 
 QString specialCaseDigits(const QString& seria, const QString& number, int konting, const QString& patronymic)

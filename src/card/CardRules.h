@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,6 +43,17 @@ inline constexpr const char* kRefusalMes = "6400001";
 std::optional<SaveStop> firstFailedSaveCheck(const SaveCheckValues& v);
 
 inline constexpr const char* kProfile40Message = "мэс не соответствует 40-у профилю, должен быть 6400001";
+
+// A movement of the grid whose discharge precedes its admission: the stop
+// names it by its number in the grid (from 1), its profile and its dates.
+struct MovementDatesRow {
+    QString prof;
+    QDate in, out;
+};
+std::optional<SaveStop> dischargeBeforeAdmission(const QList<MovementDatesRow>& rows);
+// The same over the rows of the movement dataset, pending edits included;
+// its cursor stays where it is.
+std::optional<SaveStop> dischargeBeforeAdmission(const Dataset& movements);
 inline constexpr const char* kMovementPostMessage = "Не заполнено одно из обязательных полей в движении пациента";
 // A write of the card met a row of the case that another user's transaction
 // holds, or changed since this one began.

@@ -65,6 +65,9 @@ QList<int> perMovementDays(const QList<MovementDates>& movements, const QList<in
 // discharge day (the older regime); a null date counts as the earliest.
 bool olderBedDayRegime(const QDate& outDate);
 
+// Shown (as a DataError) when a movement's discharge precedes its admission.
+inline constexpr const char* kDischargeBeforeAdmission = "Дата выписки раньше даты поступления";
+
 // The movements of a case in the order the bed-day count walks them: by
 // admission, discharge, MES descending, key.
 void orderForBedDays(std::vector<CaseMovement>& movements);
@@ -78,8 +81,8 @@ struct BedDayCount {
 
 // The count over the case's stored movements (every organisation's, in walk
 // order) for the case's organisation, insurance status and discharge date.
-// A movement without dates that must be counted throws DataError: nothing
-// is counted.
+// A movement without dates that must be counted, or whose discharge precedes
+// its admission, throws DataError: nothing is counted.
 BedDayCount countBedDays(const std::vector<CaseMovement>& movements, const QString& lpu, int insurC,
                          const QDate& caseOutDate);
 

@@ -467,6 +467,8 @@ std::optional<SaveStop> CaseCardData::checksAndPosting(int& indef, QDate& discha
         }
     }
 
+    if (auto stop = dischargeBeforeAdmission(mov))
+        return stop;
     if (hasRow(mov)) {
         const QString prof = mov.value(l("PROF")).toString().trimmed();
         const QString mesl = mov.value(l("MESL")).toString().trimmed();

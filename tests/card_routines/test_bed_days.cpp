@@ -213,6 +213,30 @@ TEST(BedDayCount, FromTypedMovements)
     }
 }
 
+// A discharge before the admission is not counted as negative days: the
+// count refuses the case and writes nothing.
+TEST_F(BedDays, DischargeBeforeAdmissionIsRefused)
+{
+    for (const char* prof : {"12", "31"}) {
+        for (int insur : {1, 6}) {
+            SCOPED_TRACE(std::string(prof) + " status " + std::to_string(insur));
+            const int indef = storeCase(insur, d(8, 3, 2019),
+                                        {{"12", d(1, 3, 2019), d(5, 3, 2019)}, {prof, d(8, 3, 2019), d(5, 3, 2019)}});
+            CaseDatasets ds = openCard(indef);
+            try {
+                routines->CalcBedDays(ds.pacient, ds.pacmov);
+                ADD_FAILURE() << "counted";
+            } catch (const DataError& e) {
+                EXPECT_EQ(e.text(), QStringLiteral("Дата выписки раньше даты поступления (профиль %1, 08.03.2019 - 05.03.2019)")
+                                        .arg(QString::fromLatin1(prof)));
+            }
+            EXPECT_EQ(ints(movementColumn(indef, "KDFACT")), (std::vector<int>{99, 99}));
+            EXPECT_TRUE(ds.pacmov.isActive());
+            db_->connection().rollbackRestart();
+        }
+    }
+}
+
 TEST_F(BedDays, PerMovementWalk)
 {
     struct Walk {

@@ -217,6 +217,29 @@ TEST_F(CardSaveDb, BrokenMovementDatesSaveWithCode26AndNoRecount)
     }
 }
 
+// A movement discharged before its admission was saved with negative bed
+// days and code 0; OK now stops and names the movement.
+TEST_F(CardSaveDb, DischargeBeforeAdmissionStopsTheSave)
+{
+    const int casesBefore = count("select count(*) from PACIENT");
+    openCard(0);
+    fillHeader(1, "102", "101");
+    addMovement("12", d(1, 3, 2019), d(5, 3, 2019), "1234567");
+    addMovement("14", d(8, 3, 2019), d(5, 3, 2019), "1234568", false);  // typed, not yet posted
+
+    const SaveOutcome out = card->save();
+    ASSERT_TRUE(out.stop.has_value());
+    EXPECT_FALSE(out.saved);
+    EXPECT_EQ(out.stop->focus, CardFocus::MovementGrid);
+    EXPECT_EQ(dialogs.lastText(), u("Движение № 2 (профиль 14): дата выписки 05.03.2019 раньше даты поступления 08.03.2019"));
+    EXPECT_EQ(count("select count(*) from PACIENT"), casesBefore);
+    EXPECT_TRUE(dm->sets.qpacmov.isEditing());
+
+    // mended in the grid, the case saves
+    dm->sets.qpacmov.setValue(l("DATE_OUT"), d(9, 3, 2019));
+    ASSERT_TRUE(card->save().saved) << dialogs.texts().join(l(" | ")).toStdString();
+}
+
 TEST_F(CardSaveDb, StopsPostNothingAndReadTheCurrentMovementOnly)
 {
     const int indef = insertCase({{l("NIB"), l("601")}, {l("INSUR_C"), 1}, {l("REZOBR"), 102}, {l("ISHOD"), 101}});
