@@ -1,12 +1,15 @@
 #include "CaseGenerator.h"
 
 #include "data/DataError.h"
+#include "data/SqlScript.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -161,6 +164,39 @@ GeneratedCases generateCases(QSqlDatabase& db, int cases, std::uint32_t seed)
         throw DataError(gens.lastError().text());
     commitRestart(db);
     return out;
+}
+
+int benchCaseCount(int defaultCount)
+{
+    return qEnvironmentVariableIsSet("TAVEN_BENCH_CASES") ? qEnvironmentVariableIntValue("TAVEN_BENCH_CASES")
+                                                          : defaultCount;
+}
+
+bool openBenchDatabase(const QString& folder, Connection& connection, DatabaseLogin& login, bool durable)
+{
+    login.serverName = folder + QStringLiteral("/bench.fdb");
+    QString error;
+    if (!createDatabaseWithSchema(login, schemaScript(), &error, durable) || !connection.open(login, &error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+bool generateBenchCases(Connection& connection, int cases, GeneratedCases& out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        QSqlDatabase db = connection.database();
+        out = generateCases(db, cases);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "generator: %s\n", e.what());
+        return false;
+    }
+    std::fprintf(stderr, "%d cases, %d movements generated in %lld ms\n", out.cases, out.movements,
+                 static_cast<long long>(timer.elapsed()));
+    return true;
 }
 
 }  // namespace taven::bench

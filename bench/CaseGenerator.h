@@ -3,6 +3,8 @@
 // plausible profiles, dates and diagnoses, one to four movements per case,
 // about half of the cases in accounts. The same seed gives the same rows.
 
+#include "data/Connection.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -20,5 +22,17 @@ struct GeneratedCases {
 // Writes `cases` cases into an empty database of the complete schema and
 // commits. Throws DataError when a statement fails.
 GeneratedCases generateCases(QSqlDatabase& db, int cases, std::uint32_t seed = 20240101);
+
+// The number of cases: TAVEN_BENCH_CASES, else the benchmark's default.
+int benchCaseCount(int defaultCount);
+
+// Creates "bench.fdb" of the complete schema in the folder and opens the
+// connection on it; the login is filled in. On failure says why on stderr.
+// A database that is not durable keeps asynchronous writes.
+bool openBenchDatabase(const QString& folder, Connection& connection, DatabaseLogin& login, bool durable = false);
+
+// generateCases on the connection, telling on stderr how long it took or why
+// it failed.
+bool generateBenchCases(Connection& connection, int cases, GeneratedCases& out);
 
 }  // namespace taven::bench

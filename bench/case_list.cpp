@@ -21,7 +21,6 @@
 #include "data/Connection.h"
 #include "data/DM.h"
 #include "data/SharedHelpers.h"
-#include "data/SqlScript.h"
 #include "platform/ScriptedUserDialogs.h"
 
 #include <QCoreApplication>
@@ -252,24 +251,10 @@ int main(int argc, char** argv)
     for (const int size : sizes) {
         auto db = std::make_unique<BenchDatabase>();
         DatabaseLogin login;
-        db->path = db->dir.filePath(QStringLiteral("bench.fdb"));
-        login.serverName = db->path;
-        QString error;
-        if (!createDatabaseWithSchema(login, schemaScript(), &error, false) || !db->connection.open(login, &error)) {
-            std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        if (!bench::openBenchDatabase(db->dir.path(), db->connection, login) ||
+            !bench::generateBenchCases(db->connection, size, db->cases))
             return 1;
-        }
-        QElapsedTimer timer;
-        timer.start();
-        QSqlDatabase sql = db->connection.database();
-        try {
-            db->cases = bench::generateCases(sql, size);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "generator: %s\n", e.what());
-            return 1;
-        }
-        std::fprintf(stderr, "%d cases, %d movements generated in %lld ms\n", db->cases.cases, db->cases.movements,
-                     static_cast<long long>(timer.elapsed()));
+        db->path = login.serverName;
         BenchDatabase* d = db.get();
         const std::string suffix = "/cases:" + std::to_string(size);
         benchmark::RegisterBenchmark(("BM_BareRead200" + suffix).c_str(), BM_BareRead200, d)

@@ -12,10 +12,8 @@
 #include "card/CaseRoutines.h"
 #include "data/Connection.h"
 #include "data/Sql.h"
-#include "data/SqlScript.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -67,36 +65,37 @@ void makeCasesValid(const QSqlDatabase& db)
         sql::exec(db, QString::fromLatin1(s));
 }
 
-void BM_ReadCases(benchmark::State& state)
+// Runs perCase on the first cases of the database through one source.
+template <typename PerCase>
+void overCases(benchmark::State& state, PerCase perCase)
 {
     const std::size_t n = std::min(std::size_t(state.range(0)), database->cases.size());
     for (auto _ : state) {
         SqlCaseSource source(database->connection.database());
-        for (std::size_t i = 0; i < n; ++i) {
-            const CaseKey& k = database->cases[i];
-            benchmark::DoNotOptimize(source.caseRecord(k.lpu, k.indef));
-            benchmark::DoNotOptimize(source.movements(k.indef));
-            benchmark::DoNotOptimize(source.outOfRegion(k.indef));
-        }
+        for (std::size_t i = 0; i < n; ++i)
+            perCase(source, database->cases[i]);
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(n));
+}
+
+void BM_ReadCases(benchmark::State& state)
+{
+    overCases(state, [](SqlCaseSource& source, const CaseKey& k) {
+        benchmark::DoNotOptimize(source.caseRecord(k.lpu, k.indef));
+        benchmark::DoNotOptimize(source.movements(k.indef));
+        benchmark::DoNotOptimize(source.outOfRegion(k.indef));
+    });
 }
 BENCHMARK(BM_ReadCases)->Arg(10000)->ArgName("cases")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ValidateCases(benchmark::State& state)
 {
-    const std::size_t n = std::min(std::size_t(state.range(0)), database->cases.size());
     ValidationSettings settings;
     settings.duplicateCheckMode = int(state.range(1));
     int failed = 0;
-    for (auto _ : state) {
-        SqlCaseSource source(database->connection.database());
-        for (std::size_t i = 0; i < n; ++i) {
-            const CaseKey& k = database->cases[i];
-            failed += validate(loadValidationCase(source, k.lpu, k.indef), source, settings).code != 0;
-        }
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(n));
+    overCases(state, [&](SqlCaseSource& source, const CaseKey& k) {
+        failed += validate(loadValidationCase(source, k.lpu, k.indef), source, settings).code != 0;
+    });
     state.counters["failed"] = failed;
 }
 BENCHMARK(BM_ValidateCases)
@@ -108,17 +107,11 @@ BENCHMARK(BM_ValidateCases)
 
 void BM_CountBedDays(benchmark::State& state)
 {
-    const std::size_t n = std::min(std::size_t(state.range(0)), database->cases.size());
-    for (auto _ : state) {
-        SqlCaseSource source(database->connection.database());
-        for (std::size_t i = 0; i < n; ++i) {
-            const CaseKey& k = database->cases[i];
-            std::vector<CaseMovement> movements = source.movements(k.indef);
-            orderForBedDays(movements);
-            benchmark::DoNotOptimize(countBedDays(movements, k.lpu, 1, QDate(2023, 6, 1)));
-        }
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(n));
+    overCases(state, [](SqlCaseSource& source, const CaseKey& k) {
+        std::vector<CaseMovement> movements = source.movements(k.indef);
+        orderForBedDays(movements);
+        benchmark::DoNotOptimize(countBedDays(movements, k.lpu, 1, QDate(2023, 6, 1)));
+    });
 }
 BENCHMARK(BM_CountBedDays)->Arg(10000)->ArgName("cases")->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -130,30 +123,23 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     BenchDatabase db;
-    const int cases = qEnvironmentVariableIsSet("TAVEN_BENCH_CASES") ? qEnvironmentVariableIntValue("TAVEN_BENCH_CASES")
-                                                                     : 100000;
+    const int cases = bench::benchCaseCount(100000);
     DatabaseLogin login;
-    login.serverName = db.dir.filePath(QStringLiteral("bench.fdb"));
-    QString error;
-    if (!createDatabaseWithSchema(login, schemaScript(), &error, false) || !db.connection.open(login, &error)) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+    bench::GeneratedCases generated;
+    if (!bench::openBenchDatabase(db.dir.path(), db.connection, login) ||
+        !bench::generateBenchCases(db.connection, cases, generated))
         return 1;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    QSqlDatabase sql = db.connection.database();
     try {
-        bench::generateCases(sql, cases);
+        QSqlDatabase sql = db.connection.database();
         makeCasesValid(sql);
         db.connection.commitRestart();
         QSqlQuery q = sql::run(sql, QStringLiteral("select LPU, INDEF from PACIENT order by INDEF"));
         while (q.next())
             db.cases.push_back({q.value(0).toString(), q.value(1).toInt()});
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "generator: %s\n", e.what());
+        std::fprintf(stderr, "set-up: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "%zu cases generated in %lld ms\n", db.cases.size(), static_cast<long long>(timer.elapsed()));
     database = &db;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

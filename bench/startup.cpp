@@ -12,7 +12,6 @@
 #include "data/Connection.h"
 #include "data/DM.h"
 #include "data/SchemaCheck.h"
-#include "data/SqlScript.h"
 #include "data/Startup.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
@@ -87,15 +86,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     BenchStart s;
-    const int cases = qEnvironmentVariableIsSet("TAVEN_BENCH_CASES") ? qEnvironmentVariableIntValue("TAVEN_BENCH_CASES")
-                                                                     : 20000;
+    const int cases = bench::benchCaseCount(20000);
     DatabaseLogin login;
-    login.serverName = s.dir.filePath(QStringLiteral("bench.fdb"));
-    QString error;
-    if (!createDatabaseWithSchema(login, schemaScript(), &error) || !s.connection.open(login, &error)) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+    if (!bench::openBenchDatabase(s.dir.path(), s.connection, login, true))
         return 1;
-    }
     try {
         QSqlDatabase sql = s.connection.database();
         const bench::GeneratedCases generated = bench::generateCases(sql, cases);
