@@ -42,14 +42,14 @@ enum class DatasetState { Inactive, Browse, Edit, Insert };
 
 struct FieldDef {
     QString name;             // column of the statement, or a calculated field
-    QString caption;          // grid title; empty: the name
+    QString caption{};        // grid title; empty: the name
     bool visible = true;
     bool required = false;    // post refuses a null value
     bool calculated = false;  // filled by onCalcFields, never stored
     bool inUpdate = true;     // written by post (false for joined columns)
     QMetaType::Type type = QMetaType::UnknownType;  // from the statement; calculated: QString if unset
     int size = 0;             // text width; a longer calculated text is cut
-    QString displayFormat;    // "0.00", "dd.mm.yyyy"
+    QString displayFormat{};  // "0.00", "dd.mm.yyyy"
 };
 
 struct LocateOptions {
