@@ -251,3 +251,81 @@ TEST(XmlLogMemoFile, Windows1251WithCrLf)
     memo.Add(QStringLiteral("日"));
     EXPECT_THROW(memo.SaveToFile(path), CodePageError);
 }
+
+TEST(XmlDocumentLayer, CharactersXmlDoesNotAllowBecomeBlanks)
+{
+    struct Case {
+        const char* name;
+        QString value;
+        QString written;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"vertical tab", QStringLiteral("E11\v9"), QStringLiteral("E11 9"), true},
+        {"controls at both ends", QStringLiteral("\x01" "a\x1F"), QStringLiteral(" a "), true},
+        {"form feed and NUL", QString::fromUtf16(u"\f\0b", 3), QStringLiteral("  b"), true},
+        {"not characters", QChar(0xFFFE) + QStringLiteral("x") + QChar(0xFFFF), QStringLiteral(" x "), true},
+        {"surrogate half", QString(QChar(0xD800)) + QStringLiteral("y"), QStringLiteral(" y"), true},
+        {"tab stays", QStringLiteral("a\tb"), QStringLiteral("a\tb"), false},
+    };
+    for (const Case& k : cases) {
+        QTemporaryDir dir;
+        XmlLogMemo memo;
+        TXML_PARSER parser;
+        parser.SetLogMemo(&memo);
+        ASSERT_TRUE(parser.NewDocument(QStringLiteral("PERS_LIST")));
+        XmlNode zglv = parser.AddElement(parser.GetRoot(), QStringLiteral("ZGLV"));
+        parser.AddTextElement(zglv, QStringLiteral("FILENAME"), k.value, 1);
+        const QString path = dir.filePath(QStringLiteral("doc.xml"));
+        ASSERT_TRUE(parser.SaveDocument(path)) << k.name;
+        parser.CloseDocument();
+
+        // The file is XML again: it loads, and the value comes back with blanks.
+        ASSERT_TRUE(parser.LoadDocument(path)) << k.name << ": " << memo.Lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(parser.ParsePersonsFile()) << k.name;
+        EXPECT_EQ(parser.Registry().Handle.PersonFileName, k.written) << k.name;
+        QStringList expectedLog{kVersionLine};
+        if (k.logged)
+            expectedLog << QStringLiteral("[o] ZGLV [FILENAME] символ, недопустимый в XML, заменён пробелом");
+        EXPECT_EQ(logMessages(memo), expectedLog) << k.name;
+    }
+}
+
+// A document type declaration can declare entities that grow without limit
+// ("billion laughs"): no registry file carries one, so none is read.
+TEST(XmlDocumentLayer, DocumentWithADtdIsRefused)
+{
+    const char* entities =
+        "<?xml version=\"1.0\"  encoding=\"windows-1251\"?>\r\n"
+        "<!DOCTYPE PERS_LIST [<!ENTITY a \"ha-ha-ha-ha-\"><!ENTITY b \"&a;&a;&a;&a;\">]>\r\n"
+        "<PERS_LIST><ZGLV><FILENAME>L1</FILENAME><FILENAME1>H1</FILENAME1></ZGLV>"
+        "<PERS><ID_PAC>1</ID_PAC><FAM>&b;</FAM></PERS></PERS_LIST>\r\n";
+    const char* external =
+        "<?xml version=\"1.0\"  encoding=\"windows-1251\"?>\r\n"
+        "<!DOCTYPE PERS_LIST SYSTEM \"pers.dtd\">\r\n"
+        "<PERS_LIST><ZGLV><FILENAME>L1</FILENAME><FILENAME1>H1</FILENAME1></ZGLV></PERS_LIST>\r\n";
+    const char* bare =
+        "<?xml version=\"1.0\"  encoding=\"windows-1251\"?>\r\n"
+        "<!DOCTYPE PERS_LIST>\r\n"
+        "<PERS_LIST><ZGLV><FILENAME>L1</FILENAME><FILENAME1>H1</FILENAME1></ZGLV></PERS_LIST>\r\n";
+    for (const char* text : {entities, external, bare}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("LM1.xml"));
+        writeBytes(path, text);
+        XmlLogMemo memo;
+        TXML_PARSER parser;
+        parser.SetLogMemo(&memo);
+        EXPECT_FALSE(parser.LoadDocument(path)) << text;
+        const QStringList lines = logMessages(memo);
+        ASSERT_EQ(lines.size(), 7) << text;
+        EXPECT_EQ(lines[1], QStringLiteral("file    : ") + path);
+        EXPECT_NE(lines[2], QStringLiteral("code : 0"));
+        EXPECT_EQ(lines[3], QStringLiteral("error : документ с объявлением DOCTYPE (DTD) не принимается"));
+        EXPECT_TRUE(lines[4].startsWith(QStringLiteral("text   : <!DOCTYPE PERS_LIST"))) << lines[4].toStdString();
+        EXPECT_EQ(lines[5], QStringLiteral("string : 2"));
+        // Nothing of the file reaches the registry.
+        EXPECT_EQ(parser.GetRoot(), nullptr);
+        EXPECT_FALSE(parser.ParsePersonsFile());
+        EXPECT_EQ(parser.Registry().ZAPS.Count, 0);
+    }
+}

@@ -470,9 +470,11 @@ TEST(XmlWriters, WritingRules)
         {"seven-digit REGNUM", XmlFileTypeC,
          [](Struct_XML_SL& s) { s.ONK_SL.ONK_USL.Items[0].LEK_PR.Items[0].REGNUM = QStringLiteral("1234567"); },
          {el(7, "REGNUM", "1234567")}, {}, {}},
-        {"missing REGNUM stays missing", XmlFileTypeC,
+        // The fund's schema refuses an empty REGNUM: the padded form goes out.
+        {"missing REGNUM padded", XmlFileTypeC,
          [](Struct_XML_SL& s) { s.ONK_SL.ONK_USL.Items[0].LEK_PR.Items[0].REGNUM.clear(); },
-         {emptyEl(7, "REGNUM")}, {}, {QStringLiteral("[o] LEK_PR [REGNUM] is null!         values=[]")}},
+         {el(7, "REGNUM", "000000")}, {},
+         {QStringLiteral("[o] LEK_PR [REGNUM] is null!         values=[]; случай N_ZAP=5001, IDCASE=5001")}},
         {"empty DATE_INJ entry", XmlFileTypeC,
          [](Struct_XML_SL& s) { s.ONK_SL.ONK_USL.Items[0].LEK_PR.Items[0].DATE_INJ.Items[1].clear(); },
          {el(7, "DATE_INJ", "2024-01-13"), emptyEl(7, "DATE_INJ")}, {},
@@ -628,4 +630,37 @@ TEST(XmlWriters, UnwritableFileIsAFailure)
     // The next file starts a fresh document.
     QTemporaryDir dir;
     EXPECT_TRUE(parser.WritePersonsFile(dir.filePath(QStringLiteral("p.xml"))));
+}
+
+// A vertical tab pasted into a value would make the file no XML at all: it
+// goes out as a blank, and the log names the case and the element.
+TEST(XmlWriters, ControlCharacterOfACaseIsABlankAndLogged)
+{
+    Struct_XML r = fullRegistry(XmlFileTypeH);
+    r.ZAPS.Items[1].Z_SL.SL.Items[0].COMENTSL = QStringLiteral("после\vоперации");
+    r.ZAPS.Items[1].PACIENT.FAM = QStringLiteral("Иванов\x0B");
+    const Written w = writePair(r, XmlFileTypeH);
+    EXPECT_EQ(w.log, QStringList({QStringLiteral("[o] SL [COMENTSL] символ, недопустимый в XML, заменён пробелом; "
+                                                 "случай N_ZAP=5002, IDCASE=5002")}));
+    EXPECT_EQ(w.personsLog, QStringList({QStringLiteral("[o] PERS [FAM] символ, недопустимый в XML, заменён "
+                                                        "пробелом; случай N_ZAP=5002, IDCASE=5002")}));
+    EXPECT_TRUE(w.data.contains(encodeText(QStringLiteral("<COMENTSL>после операции</COMENTSL>"),
+                                           CodePage::Windows1251)));
+    EXPECT_TRUE(w.persons.contains(encodeText(QStringLiteral("<FAM>Иванов </FAM>"), CodePage::Windows1251)));
+    EXPECT_FALSE(w.data.contains('\v'));
+    EXPECT_FALSE(w.persons.contains('\v'));
+
+    // The pair reads back.
+    QTemporaryDir dir;
+    const QString persons = dir.filePath(QStringLiteral("persons.xml"));
+    const QString data = dir.filePath(QStringLiteral("data.xml"));
+    writeBytes(persons, w.persons);
+    writeBytes(data, w.data);
+    TXML_PARSER parser;
+    ASSERT_TRUE(parser.LoadDocument(persons));
+    ASSERT_TRUE(parser.ParsePersonsFile());
+    ASSERT_TRUE(parser.LoadDocument(data));
+    ASSERT_TRUE(parser.ParseDataFile());
+    EXPECT_EQ(parser.Registry().ZAPS.Items[1].PACIENT.FAM, QStringLiteral("Иванов "));
+    EXPECT_EQ(parser.Registry().ZAPS.Items[1].Z_SL.SL.Items[0].COMENTSL, QStringLiteral("после операции"));
 }

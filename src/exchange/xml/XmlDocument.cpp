@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTime>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -90,6 +91,30 @@ void appendEscapedAttribute(QString& out, const QString& text)
     }
 }
 
+// A value with every character XML 1.0 does not allow (C0 controls other
+// than tab, line feed and carriage return; U+FFFE, U+FFFF; a surrogate half
+// without its pair) replaced by a blank: a control character pasted from a
+// word processor must not make the whole file unreadable.
+QString xmlCharactersOnly(const QString& text, bool* replaced)
+{
+    QString out = text;
+    *replaced = false;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD
+                             || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF && !QChar::isSurrogate(c));
+        if (!allowed) {
+            out[i] = QLatin1Char(' ');
+            *replaced = true;
+        }
+    }
+    return out;
+}
+
 bool isElement(const xmlNode* node)
 {
     return node && node->type == XML_ELEMENT_NODE;
@@ -145,6 +170,7 @@ void appendElement(QString& out, const xmlNode* element, const QString& prefix)
 // The first error of a parse, as libxml2 reports it.
 struct ParseFailure {
     bool seen = false;
+    bool refused = false;  // stopped by us, not by a syntax error
     int code = 0;
     QString file;
     QString reason;
@@ -163,6 +189,24 @@ void recordParseError(void* context, xmlErrorPtr error)
     failure->reason = QString::fromUtf8(error->message ? error->message : "").trimmed();
     failure->line = error->line;
     failure->column = error->int2;
+}
+
+// A document type declaration may declare entities that expand without
+// limit: registry files never carry one, so the parse stops at it, before
+// anything of it is read.
+void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    auto* failure = static_cast<ParseFailure*>(parser->_private);
+    if (!failure->seen) {
+        failure->seen = true;
+        failure->refused = true;
+        failure->code = XML_ERR_USER_STOP;
+        failure->reason = QStringLiteral("документ с объявлением DOCTYPE (DTD) не принимается");
+        failure->line = xmlSAX2GetLineNumber(context);
+        failure->column = xmlSAX2GetColumnNumber(context);
+    }
+    xmlStopParser(parser);
 }
 
 QString sourceLine(const QString& path, int line)
@@ -296,29 +340,43 @@ XmlNode TXML_PARSER::AddElement(XmlNode parent, const QString& name)
     return node;
 }
 
-XmlNode TXML_PARSER::AddTextElement(XmlNode parent, const QString& name, const QString& value, int mode)
+void TXML_PARSER::LogValue(XmlNode parent, const QString& name, const QString& what, bool namingCase)
 {
-    if ((mode == XmlModeConditional || mode == XmlModeOptional) && value.isEmpty())
+    QString line = QStringLiteral("[o] ") + (parent ? qualifiedName(parent) : QString()) + QStringLiteral(" [")
+                   + name + QStringLiteral("] ") + what;
+    if (namingCase && !m_writtenCase.isEmpty())
+        line += QStringLiteral("; случай ") + m_writtenCase;
+    Log(line);
+}
+
+void TXML_PARSER::LogMissingValue(XmlNode parent, const QString& name, bool namingCase)
+{
+    // The values so far show quotes and apostrophes as ~quot; and ~apos;.
+    QString values;
+    if (parent) {
+        values = contentOf(parent);
+        values.replace(QLatin1Char('"'), QLatin1String("~quot;"));
+        values.replace(QLatin1Char('\''), QLatin1String("~apos;"));
+    }
+    LogValue(parent, name, QStringLiteral("is null!         values=[") + values + QLatin1Char(']'), namingCase);
+}
+
+XmlNode TXML_PARSER::AddTextElement(XmlNode parent, const QString& name, const QString& rawValue, int mode)
+{
+    if ((mode == XmlModeConditional || mode == XmlModeOptional) && rawValue.isEmpty())
         return nullptr;
+    bool replaced = false;
+    const QString value = xmlCharactersOnly(rawValue, &replaced);
+    if (replaced)
+        LogValue(parent, name, QStringLiteral("символ, недопустимый в XML, заменён пробелом"));
     XmlNode node = AddElement(parent, name);
     if (!value.isEmpty()) {
         const QByteArray utf8 = value.toUtf8();
         // Raw text: the serializer escapes it.
         xmlNodeAddContentLen(node, BAD_CAST utf8.constData(), int(utf8.size()));
     }
-    if (mode == XmlModeMandatory && value.isEmpty()) {
-        // The values so far show quotes and apostrophes as ~quot; and ~apos;.
-        QString values;
-        QString parentName;
-        if (parent) {
-            parentName = qualifiedName(parent);
-            values = contentOf(parent);
-            values.replace(QLatin1Char('"'), QLatin1String("~quot;"));
-            values.replace(QLatin1Char('\''), QLatin1String("~apos;"));
-        }
-        Log(QStringLiteral("[o] ") + parentName + QStringLiteral(" [") + name + QLatin1Char(']')
-            + QStringLiteral(" is null!         values=") + QLatin1Char('[') + values + QLatin1Char(']'));
-    }
+    if (mode == XmlModeMandatory && value.isEmpty())
+        LogMissingValue(parent, name, /*namingCase=*/false);
     return node;
 }
 
@@ -349,12 +407,14 @@ bool TXML_PARSER::LoadDocument(const QString& path)
     xmlDocPtr document = nullptr;
     bool parsed = false;
     if (context) {
+        context->_private = &failure;
+        context->sax->internalSubset = refuseDocumentType;
         void* previousContext = xmlStructuredErrorContext;
         xmlStructuredErrorFunc previousHandler = xmlStructuredError;
         xmlSetStructuredErrorFunc(&failure, recordParseError);
         const QByteArray file = QFile::encodeName(path);
         document = xmlCtxtReadFile(context, file.constData(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET);
-        parsed = document && context->wellFormed && context->nsWellFormed;
+        parsed = document && context->wellFormed && context->nsWellFormed && !failure.refused;
         xmlSetStructuredErrorFunc(previousContext, previousHandler);
         xmlFreeParserCtxt(context);
     }

@@ -79,7 +79,9 @@ public:
     // Creates an element and appends it to the parent (when given). Throws
     // std::runtime_error when no element can be made.
     XmlNode AddElement(XmlNode parent, const QString& name);
-    // Adds a text element by its mode; null when it was left out.
+    // Adds a text element by its mode; null when it was left out. A
+    // character XML 1.0 does not allow becomes a blank, with a log line
+    // naming the case and the element.
     XmlNode AddTextElement(XmlNode parent, const QString& name, const QString& value, int mode);
     bool SaveDocument(const QString& path);
     bool LoadDocument(const QString& path);
@@ -124,6 +126,10 @@ private:
     bool WritePersonsBody(XmlNode root);
     bool WritePersZglv(XmlNode parent);
     bool WritePersList(XmlNode parent);
+    // "[o] PARENT [NAME] what", and (when namingCase) the case being written.
+    void LogValue(XmlNode parent, const QString& name, const QString& what, bool namingCase = true);
+    // "[o] PARENT [NAME] is null!         values=[the parent's values so far]".
+    void LogMissingValue(XmlNode parent, const QString& name, bool namingCase);
 
     bool ReadZglv();
     bool ReadSchet();
@@ -148,6 +154,7 @@ private:
     quint8 m_fileType = XmlFileTypeNone;
     XmlLogMemo* m_logMemo = nullptr;
     UserDialogs* m_dialogs = nullptr;
+    QString m_writtenCase;  // "N_ZAP=.., IDCASE=.." while a case is written
 };
 
 } // namespace taven

@@ -11,6 +11,21 @@ namespace taven {
 
 namespace {
 
+// The case a log line names while its elements are written.
+class WrittenCase {
+public:
+    WrittenCase(QString& current, const Struct_XML_ZAP& zap) : m_current(current)
+    {
+        m_current = QStringLiteral("N_ZAP=%1, IDCASE=%2").arg(zap.N_ZAP).arg(zap.Z_SL.IDCASE);
+    }
+    ~WrittenCase() { m_current.clear(); }
+    WrittenCase(const WrittenCase&) = delete;
+    WrittenCase& operator=(const WrittenCase&) = delete;
+
+private:
+    QString& m_current;
+};
+
 const int M = XmlModeMandatory;
 const int C = XmlModeConditional;
 const int O = XmlModeOptional;
@@ -156,6 +171,7 @@ bool TXML_PARSER::WriteZapList(XmlNode parent)
     const Struct_XML_ZAP_LIST& zaps = m_registry.ZAPS;
     for (qint32 i = 0; i < zaps.Walked(); ++i) {
         const Struct_XML_ZAP& zap = zaps.Items[i];
+        const WrittenCase writing(m_writtenCase, zap);
         XmlNode node = nullptr;
         try {
             node = AddElement(parent, QStringLiteral("ZAP"));
@@ -374,9 +390,13 @@ bool TXML_PARSER::WriteLekPr(XmlNode parent, const Struct_XML_LEK_PR& lek)
 {
     try {
         XmlNode node = AddElement(parent, QStringLiteral("LEK_PR"));
-        // Registration numbers have at least six digits; a missing one stays
-        // empty (and is logged) rather than becoming "000000".
-        const QString regnum = lek.REGNUM.isEmpty() ? QString() : PadLeftText(lek.REGNUM, QStringLiteral("0"), 6);
+        // Registration numbers have at least six digits. The fund's schema
+        // refuses an empty REGNUM (and with it the whole file), so a missing
+        // one goes out padded as "000000"; the missing-value line still
+        // tells, with the case.
+        const QString regnum = PadLeftText(lek.REGNUM, QStringLiteral("0"), 6);
+        if (lek.REGNUM.trimmed().isEmpty())
+            LogMissingValue(node, QStringLiteral("REGNUM"), /*namingCase=*/true);
         AddTextElement(node, QStringLiteral("REGNUM"), regnum, M);
         AddTextElement(node, QStringLiteral("CODE_SH"), lek.CODE_SH, M);
         for (qint32 i = 0; i < lek.DATE_INJ.Walked(); ++i)
@@ -434,6 +454,7 @@ bool TXML_PARSER::WritePersList(XmlNode parent)
     const Struct_XML_ZAP_LIST& zaps = m_registry.ZAPS;
     for (qint32 i = 0; i < zaps.Walked(); ++i) {
         const Struct_XML_PACIENT& p = zaps.Items[i].PACIENT;
+        const WrittenCase writing(m_writtenCase, zaps.Items[i]);
         XmlNode node = nullptr;
         try {
             node = AddElement(parent, QStringLiteral("PERS"));
