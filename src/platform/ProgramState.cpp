@@ -9,11 +9,17 @@ namespace taven {
 
 ProgramState::ProgramState() = default;
 ProgramState::~ProgramState() = default;
+ProgramState& ProgramState::operator=(ProgramState&&) noexcept = default;
 
 ProgramState& state()
 {
     static ProgramState instance;
     return instance;
+}
+
+void resetState()
+{
+    state() = ProgramState();
 }
 
 QString programFolderOfExecutable()

@@ -25,6 +25,7 @@ struct ProgramState {
     ~ProgramState();
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;
+    ProgramState& operator=(ProgramState&&) noexcept;
 
     // Mode and command carriers.
     std::int32_t ActionCode = 0;      // mode of the multi-purpose forms; newer codes are dates (11012018)
@@ -85,6 +86,10 @@ struct ProgramState {
 
 // The one instance.
 ProgramState& state();
+
+// Puts every value of the one instance back as at program start (the
+// settings object closed). Tests call it before each test.
+void resetState();
 
 // Saves ActionCode and puts it back when the scope ends, around a dialog
 // opened from inside another:
