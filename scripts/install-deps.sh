@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libqt6svg6
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
+  firebird3.0-server  # the binary of the tests' own server (scripts/test.sh); its service is not used
   libxml2-dev libzip-dev libxlsxwriter-dev libshp-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core

@@ -134,8 +134,12 @@ public:
             return;
         QFile f(folder.filePath(QStringLiteral("kv.ini")));
         if (f.open(QIODevice::WriteOnly)) {
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);  // private before the password goes in
             QTextStream out(&f);
-            out << "[Start]\nLpu=001\n[DataBase]\nserver_name=" << db.path() << "\n" << ini;
+            out << "[Start]\nLpu=001\n[DataBase]\nserver_name=" << db.databaseName() << "\n";
+            if (db.onServer())  // the program's own safe form: a private kv.ini
+                out << "user_name=" << db.login().user << "\npassword=" << db.login().password << "\n";
+            out << ini;
         }
         f.close();
         settings = std::make_unique<SettingsFile>(f.fileName());
