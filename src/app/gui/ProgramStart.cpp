@@ -120,11 +120,13 @@ StartOutcome Program::start(const StartOptions& options)
     m_window->refreshCommandStates();
 
     bool endRequested = false;
+    StartupResult started;
     {
         DataModuleStartup startup(*m_dm, ini, st.ProgramDir);
-        startup.window = m_window.get();
+        // The organisation choice of the window, a service of the layer above.
+        startup.hooks.chooseOrganisation = [this] { m_window->chooseOrganisation(); };
         try {
-            startup.run();  // a failing step has shown its error; the start goes on
+            started = startup.run();  // a failing step has shown its error; the start goes on
         } catch (const ProgramEndRequest&) {
             endRequested = true;
         }
@@ -139,7 +141,7 @@ StartOutcome Program::start(const StartOptions& options)
         return StartOutcome::EndedByUser;
     }
 
-    m_window->afterDataModuleStart();
+    m_window->afterDataModuleStart(started);
     m_window->RefreshPage();
     m_splash.reset();
 
