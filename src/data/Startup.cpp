@@ -1068,7 +1068,9 @@ void DataModuleStartup::step23()
     withMessage(QStringLiteral("Ошибка обновления (операции в список)"), [&] {
         // The movements to convert are found through the index on the list
         // and the code, the codes through the index of the nomenclature, so
-        // a database with nothing to convert costs two look-ups.
+        // a database with nothing to convert costs two look-ups. Each branch
+        // of the condition bounds both columns of the index: a movement
+        // without a list and without a code is never read.
         createIndex(QStringLiteral("PACMOV_IDX2"), QStringLiteral("PACMOV"), QStringLiteral("OPER_LIST_ID, NOMK_ID"));
         createIndex(QStringLiteral("SPR_NOMK_OPER_IDX1"), QStringLiteral("SPR_NOMK_OPER"), QStringLiteral("ID"));
         // One statement for all of them: each movement gets the next list
@@ -1088,8 +1090,9 @@ void DataModuleStartup::step23()
             "BEGIN\n"
             "  CONVERTED = 0;\n"
             "  FOR SELECT m.RDB$DB_KEY, m.NOMK_ID FROM PACMOV m\n"
-            "      WHERE (m.OPER_LIST_ID IS NULL OR m.OPER_LIST_ID = 0)\n"
-            "        AND (m.NOMK_ID > '' OR m.NOMK_ID < '') AND m.NOMK_ID <> '0'\n"
+            "      WHERE ((m.OPER_LIST_ID IS NULL AND m.NOMK_ID > '') OR (m.OPER_LIST_ID IS NULL AND m.NOMK_ID < '')\n"
+            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID > '') OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID < ''))\n"
+            "        AND m.NOMK_ID <> '0'\n"
             "        AND EXISTS (SELECT 1 FROM SPR_NOMK_OPER o WHERE o.ID = m.NOMK_ID)\n"
             "      INTO :MOVEMENT, :NOMK DO\n"
             "  BEGIN\n"
