@@ -203,5 +203,7 @@ COMMIT;
 INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (0, 'begin');
 INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (1, 'Документы обновлены');
 INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (2, 'Документы обновлены повторно');
+-- The tariff update record every database holds.
+INSERT INTO UPMES (UPMES_ID, DATE_UP, DATE_REAL) VALUES (1, '2005-08-01', '2005-11-08');
 
 COMMIT;

@@ -331,13 +331,15 @@ CREATE TABLE MES_EXCEPT (
   EXCEPT_TYPE   INTEGER
 );
 
--- A tariff of a paid service by service code.
+-- A tariff of a paid service by service code, with the service's name for
+-- the operation editor's picker.
 CREATE TABLE MES_DPL (
   MES           VARCHAR(50),
   TARIF_1       DOUBLE PRECISION,
   TARIF_2       DOUBLE PRECISION,
   DATE_INPUT    DATE,
-  DATE_CLOSE    DATE
+  DATE_CLOSE    DATE,
+  NAME          VARCHAR(1000)
 );
 
 -- A refusal tariff of an article at a tariff level.

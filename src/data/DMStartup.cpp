@@ -154,31 +154,39 @@ int documentTypeAfterMigration2(int code)
     return mapped(kMigration2, mapped(kMigration1, code));
 }
 
-void CheckVersionTable(TDM& dm)
+void CheckVersionTable(TDM& dm, const std::function<void()>& afterCommit)
 {
+    auto commit = [&] {
+        dm.commitRestart();
+        if (afterCommit)
+            afterCommit();
+    };
     const bool exists =
         !sql::scalar(dm.database(), QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
                 {QString::fromLatin1(VersionTable)})
              .isNull();
     if (!exists) {
         sql::run(dm.database(), QStringLiteral("CREATE TABLE VERSION_TAVEN (ID INTEGER, PRIM VARCHAR(300))"));
-        dm.commitRestart();
+        commit();
+    }
+    // The table's own row, also when a start stopped right after the table.
+    if (sql::scalar(dm.database(), QStringLiteral("SELECT FIRST 1 1 FROM VERSION_TAVEN")).isNull()) {
         sql::run(dm.database(), QStringLiteral("INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (?, ?)"),
                 {0, QStringLiteral("begin")});
-        dm.commitRestart();
+        commit();
     }
     if (maxVersion(dm) <= 0) {
         recodeDocuments(dm, kMigration1);
         sql::run(dm.database(), QStringLiteral("INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (?, ?)"),
                 {1, QStringLiteral("Документы обновлены")});
-        dm.commitRestart();
+        commit();
     }
     if (maxVersion(dm) > 1)
         return;
     recodeDocuments(dm, kMigration2);
     sql::run(dm.database(), QStringLiteral("INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (?, ?)"),
             {2, QStringLiteral("Документы обновлены повторно")});
-    dm.commitRestart();
+    commit();
 }
 
 // ---- one-off corrections ---------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,8 +49,9 @@ void widenColumn(TDM& dm, SchemaCheck& schema, const QString& table, const QStri
 inline constexpr const char* VersionTable = "VERSION_TAVEN";
 
 // Creates VERSION_TAVEN when missing and runs every document-type migration
-// above the recorded version, each recorded with its row. Throws DataError.
-void CheckVersionTable(TDM& dm);
+// above the recorded version, each recorded with its row; afterCommit (when
+// set) is called after each of its commits. Throws DataError.
+void CheckVersionTable(TDM& dm, const std::function<void()>& afterCommit = {});
 // Document type of a case discharged from 01.01.2022 on after migration 1
 // and after migrations 1 and 2 (for callers that show the mapping).
 int documentTypeAfterMigration1(int code);

@@ -48,7 +48,9 @@ SchemaSnapshot SchemaSnapshot::read(const QSqlDatabase& db)
             "       f.rdb$field_sub_type, f.rdb$field_scale, f.rdb$field_length, f.rdb$character_length, "
             "       f.rdb$character_set_id, coalesce(rf.rdb$collation_id, f.rdb$collation_id, 0), "
             "       coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0), "
-            "       iif(rf.rdb$default_source is null and f.rdb$default_source is null, 0, 1) "
+            // the text cast on the server: no blob to fetch per column
+            "       cast(coalesce(rf.rdb$default_source, f.rdb$default_source) as varchar(1000)), "
+            "       rf.rdb$field_source "
             "from rdb$relations r "
             "left join rdb$relation_fields rf on rf.rdb$relation_name = r.rdb$relation_name "
             "left join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
@@ -71,7 +73,11 @@ SchemaSnapshot SchemaSnapshot::read(const QSqlDatabase& db)
                 c.charSet = q.value(8).toInt();
             c.collation = c.isText() ? q.value(9).toInt() : 0;
             c.notNull = q.value(10).toInt() != 0;
-            c.hasDefault = q.value(11).toInt() != 0;
+            c.hasDefault = !q.value(11).isNull();
+            c.defaultSource = q.value(11).toString().simplified();
+            if (c.defaultSource.startsWith(QLatin1String("default"), Qt::CaseInsensitive))
+                c.defaultSource.replace(0, 7, QStringLiteral("DEFAULT"));
+            c.source = key(q.value(12).toString());
             t.columns.push_back(c);
         }
         for (TableInfo& t : s.m_tables)
@@ -193,13 +199,15 @@ QStringList SchemaSnapshot::describe() const
                 line += QStringLiteral(" length %1 charset %2 collation %3").arg(c.charLength).arg(c.charSet).arg(c.collation);
             if (c.notNull)
                 line += QStringLiteral(" not null");
+            if (c.hasDefault)
+                line += QLatin1Char(' ') + c.defaultSource;
             lines << line;
         }
     }
     for (auto it = m_generators.cbegin(); it != m_generators.cend(); ++it)
         lines << QStringLiteral("generator %1").arg(it.key());
     for (auto it = m_procedures.cbegin(); it != m_procedures.cend(); ++it)
-        lines << QStringLiteral("procedure %1").arg(it.key());
+        lines << QStringLiteral("procedure %1: %2").arg(it.key(), it.value().simplified());
     for (const IndexInfo& i : m_indexes) {
         const bool isKey = !i.constraintType.isEmpty();
         const QString name = generatedName(isKey ? i.constraintName : i.name) ? QStringLiteral("<unnamed>")

@@ -45,7 +45,9 @@ struct ColumnInfo {
     int charSet = -1;      // -1: not a text column
     int collation = 0;
     bool notNull = false;
-    bool hasDefault = false;  // the text itself is not read: a blob per column costs a round trip
+    bool hasDefault = false;
+    QString defaultSource;  // "DEFAULT '0'" as declared (column or domain), simplified
+    QString source;         // RDB$FIELD_SOURCE: a domain of its own or the generated RDB$n
 
     bool isText() const { return type == short(FieldTypeCode::VarChar) || type == short(FieldTypeCode::Char); }
 };
@@ -95,9 +97,10 @@ public:
 
     QStringList tableNames() const;
 
-    // One line per object, sorted, independent of column order, of the
-    // generated names of unnamed keys and of column defaults: two databases
-    // of the same structure give the same lines.
+    // One line per object, sorted, independent of column order and of the
+    // generated names of unnamed keys: a column with its type, width,
+    // character set, nullability and default; a procedure with its body. Two
+    // databases of the same structure give the same lines.
     QStringList describe() const;
 
 private:

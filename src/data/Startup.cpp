@@ -2,6 +2,7 @@
 
 #include "data/Sql.h"
 
+#include "data/Connection.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
@@ -16,7 +17,9 @@
 #include "platform/UserDialogs.h"
 #include "platform/workbook/ReportTemplates.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
@@ -65,6 +68,52 @@ QString procedureStatement(const QString& name)
         if (head.match(s).hasMatch())
             return s;
     throw DataError(QStringLiteral("Нет текста процедуры ") + name);
+}
+
+// Thrown through the guards of the steps when the structure may not change
+// in this start (no backup copy, and the user chose not to go on without).
+struct StructureChangeDeclined {
+    QString text;
+};
+
+// The last step that changes stored data; the progress of an upgrade ends
+// with it, before the organisation choice.
+constexpr int kLastChangingStep = 41;
+
+// The one-time steps that make database objects, with what they make: a
+// flag that says done while the database lacks them runs its step again.
+struct ColumnWidth {
+    const char* table;
+    const char* column;
+    int length;
+};
+constexpr ColumnWidth kUp40Widths[] = {
+    {"PACIENT", "SUR_NAME", 60}, {"PACIENT", "FIRST_NAME", 40}, {"PACIENT", "LAST_NAME", 40},
+    {"PACIENT", "SERIA", 15},    {"PACIENT", "NUMBER", 15},     {"PACIENT", "RAION", 150},
+    {"PACIENT", "PLACE", 150},   {"PACIENT", "STREET", 150},    {"PACINO", "WORKPL", 150},
+    {"LPU_ALL", "SHORTNAME", 80},
+};
+constexpr ColumnWidth kUp44Widths[] = {{"PACINO", "COMPANY", 100}};
+constexpr ColumnWidth kUp46Widths[] = {{"FIRSTN", "FIRSTNAME", 40}, {"LASTN", "LASTNAME", 40}};
+constexpr ColumnWidth kUp47Widths[] = {{"PACIENT", "OUT_MES", 7}, {"PACMOV", "MESL", 7}};
+
+struct KindColumn {
+    int kind;
+    const char* table;
+    int length;
+    const char* column;
+};
+constexpr KindColumn kUp41Columns[] = {
+    {2, "PACINO", 0, "TERR_REG"},  {2, "PACINO", 0, "STATUS_P"},   {3, "PACINO", 0, "P_BEGIN"},
+    {3, "PACINO", 0, "P_END"},     {1, "PACINO", 3, "GRAJD"},      {1, "PACINO", 4, "OS_SL"},
+    {1, "PACINO", 15, "OGRN_SMO"}, {2, "PACIENT", 0, "KOD_PLACE"}, {2, "PACIENT", 0, "KOD_STREET"},
+    {1, "PACIENT", 5, "KORP"},     {1, "PACMOV", 9, "KOD_SPEC"},
+};
+constexpr KindColumn kUp45Columns[] = {{3, "PACIENT", 0, "DATE_TR"}, {2, "PACIENT", 0, "VID_TR"}};
+
+QString latin(const char* name)
+{
+    return QString::fromLatin1(name);
 }
 
 bool labelOpensGridColumn(const QString& label)
@@ -182,31 +231,114 @@ StartupResult DataModuleStartup::run()
 
 StartupResult DataModuleStartup::run(int first, int last)
 {
-    StartupResult result;
+    m_result = StartupResult{};
+    m_changing = false;
+    m_progressShown = false;
+    auto endProgress = [&] {
+        if (m_progressShown)
+            m_dm.dialogs().progressFinish();
+        m_progressShown = false;
+    };
+    auto fail = [&](int step, const QString& error) {
+        // A step without a guard of its own ends the start here.
+        rollback();
+        m_schema.invalidate();
+        endProgress();
+        m_result.failedStep = step;
+        m_result.error = error;
+        message(error);
+        return std::move(m_result);
+    };
     for (const Step& step : steps()) {
         if (step.number < first || step.number > last)
             continue;
+        m_step = step.number;
         try {
             (this->*step.run)();
         } catch (const std::exception& e) {
-            // A step without a guard of its own ends the start here.
-            m_dm.rollbackRestart();
-            m_schema.invalidate();
-            result.failedStep = step.number;
-            result.error = text(e);
-            m_dm.dialogs().message(result.error, MessageKind::Error);
-            return result;
+            return fail(step.number, text(e));
+        } catch (const StructureChangeDeclined& d) {
+            return fail(step.number, d.text);
+        }
+        if (m_progressShown) {
+            if (step.number >= kLastChangingStep)
+                endProgress();
+            else
+                m_dm.dialogs().progressStep();
         }
     }
-    result.completed = true;
-    return result;
+    endProgress();
+    m_result.completed = true;
+    return std::move(m_result);
+}
+
+QString DataModuleStartup::upgradeBackupPath() const
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString server = readDatabaseLogin(m_settings).serverName.trimmed();
+    if (!server.isEmpty() && isEmbeddedDatabase(server)) {
+        const QFileInfo file(QDir(m_programDir).absoluteFilePath(server));
+        return file.absoluteDir().filePath(QStringLiteral("%1-%2.fbk").arg(file.completeBaseName(), stamp));
+    }
+    return QDir(m_programDir).filePath(QStringLiteral("Backup/taven-%1.fbk").arg(stamp));
+}
+
+void DataModuleStartup::beforeStructureChange()
+{
+    if (m_changing)
+        return;
+    UserDialogs& dialogs = m_dm.dialogs();
+    const QString path = upgradeBackupPath();
+    dialogs.progressStart(0, QStringLiteral("Резервное копирование базы данных перед обновлением её структуры"));
+    QString failure;
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        failure = QStringLiteral("не создана папка %1").arg(QDir::toNativeSeparators(QFileInfo(path).path()));
+    else if (!hooks.backupDatabase)
+        failure = QStringLiteral("резервное копирование недоступно");
+    else
+        failure = hooks.backupDatabase(path);
+    dialogs.progressFinish();
+    if (failure.isEmpty()) {
+        m_result.backupPath = path;
+    } else {
+        const QString question =
+            QStringLiteral("Не удалось сделать резервную копию базы данных (%1) перед обновлением её структуры: %2\n\n"
+                           "Обновить структуру базы данных без резервной копии?")
+                .arg(QDir::toNativeSeparators(path), failure);
+        m_result.messages << StartupMessage{question, MessageKind::Warning};
+        if (dialogs.question(question, DialogButton::Yes | DialogButton::No, MessageKind::Warning) != DialogButton::Yes)
+            throw StructureChangeDeclined{
+                QStringLiteral("Структура базы данных не обновлена: нет резервной копии. Работа с базой прежней "
+                               "структуры может завершаться ошибками.")};
+    }
+    m_changing = true;
+    resumeUpgradeProgress();
+}
+
+void DataModuleStartup::resumeUpgradeProgress()
+{
+    if (!m_changing || m_step > kLastChangingStep)
+        return;
+    m_dm.dialogs().progressStart(kLastChangingStep - m_step + 1, QStringLiteral("Обновление структуры базы данных"));
+    m_progressShown = true;
 }
 
 // ---- statements and guards -----------------------------------------------------------
 
 QSqlQuery DataModuleStartup::exec(const QString& sql, const QVariantList& values)
 {
-    return sql::run(m_dm.database(), sql, values);
+    QSqlQuery q = sql::run(m_dm.database(), sql, values);
+    // What is to be committed: a change of rows, or any other statement
+    // that is not a query. A start with nothing to do commits nothing, as
+    // every commit of a durable database waits for the disk.
+    const QString head = sql.trimmed().left(7).toUpper();
+    if (head.startsWith(QLatin1String("SELECT")))
+        return q;
+    const bool dml = head.startsWith(QLatin1String("UPDATE")) || head.startsWith(QLatin1String("INSERT")) ||
+                     head.startsWith(QLatin1String("DELETE"));
+    if (!dml || q.numRowsAffected() != 0)
+        m_dirty = true;
+    return q;
 }
 
 QVariant DataModuleStartup::scalar(const QString& sql, const QVariantList& values)
@@ -216,13 +348,26 @@ QVariant DataModuleStartup::scalar(const QString& sql, const QVariantList& value
 
 void DataModuleStartup::ddl(const QString& sql)
 {
+    beforeStructureChange();
     m_schema.invalidate();
     exec(sql);
+    m_dirty = true;
 }
 
 void DataModuleStartup::commit()
 {
+    if (!m_dirty)
+        return;
     m_dm.commitRestart();
+    m_dirty = false;
+    if (hooks.afterCommit)
+        hooks.afterCommit(m_step);
+}
+
+void DataModuleStartup::rollback()
+{
+    m_dm.rollbackRestart();
+    m_dirty = false;
 }
 
 template <class F>
@@ -231,7 +376,7 @@ void DataModuleStartup::withMessage(const QString& text, F&& work)
     try {
         work();
     } catch (const std::exception&) {
-        m_dm.rollbackRestart();
+        rollback();
         m_schema.invalidate();
         message(text);
     }
@@ -243,7 +388,7 @@ void DataModuleStartup::silentRollback(F&& work)
     try {
         work();
     } catch (const std::exception&) {
-        m_dm.rollbackRestart();
+        rollback();
         m_schema.invalidate();
     }
 }
@@ -270,12 +415,36 @@ void DataModuleStartup::setUpFlag(const char* flag, bool value)
     m_settings.write(kv::upFlag(flag), value);
 }
 
-void DataModuleStartup::message(const QString& text)
+void DataModuleStartup::message(const QString& text, MessageKind kind)
 {
-    m_dm.dialogs().message(text, MessageKind::Error);
+    m_result.messages << StartupMessage{text, kind};
+    m_dm.dialogs().message(text, kind);
 }
 
 // ---- structure helpers -----------------------------------------------------------------
+
+void DataModuleStartup::addColumnOfKind(int kind, const QString& table, int length, const QString& column)
+{
+    if (s().hasColumn(table, column))
+        return;
+    beforeStructureChange();
+    addColumn(m_dm, m_schema, kind, table, length, column);
+    m_dirty = false;
+    if (hooks.afterCommit)
+        hooks.afterCommit(m_step);
+}
+
+void DataModuleStartup::widenColumnTo(const QString& table, const QString& column, int length)
+{
+    const ColumnInfo* c = s().column(table, column);
+    if (!c || !c->isText() || c->charLength >= length)
+        return;
+    beforeStructureChange();
+    widenColumn(m_dm, m_schema, table, column, length);
+    m_dirty = false;
+    if (hooks.afterCommit)
+        hooks.afterCommit(m_step);
+}
 
 void DataModuleStartup::addColumnSql(const QString& table, const QString& column, const QString& type)
 {
@@ -335,18 +504,32 @@ void DataModuleStartup::retypeColumn(const QString& table, const QString& column
 
 // A number column becomes text in place. The server takes no character set
 // in ALTER ... TYPE from a number, so the column passes through a domain of
-// the right set and then gets a plain type of its own again.
+// the right set and then gets a plain type of its own again. Each change is
+// committed by itself and looked for again, so a start that stopped between
+// two of them goes on from there.
 void DataModuleStartup::retypeToText(const QString& table, const QString& column, int length)
 {
     const QString domain = QStringLiteral("TAVEN_TEXT_%1").arg(length);
-    if (scalar(QStringLiteral("SELECT 1 FROM RDB$FIELDS WHERE RDB$FIELD_NAME = ?"), {domain}).isNull()) {
-        ddl(QStringLiteral("CREATE DOMAIN %1 AS VARCHAR(%2) CHARACTER SET WIN1251").arg(domain).arg(length));
+    auto domainExists = [&] {
+        return !scalar(QStringLiteral("SELECT 1 FROM RDB$FIELDS WHERE RDB$FIELD_NAME = ?"), {domain}).isNull();
+    };
+    const ColumnInfo* c = s().column(table, column);
+    if (!c)
+        return;
+    if (!c->isText()) {
+        if (!domainExists()) {
+            ddl(QStringLiteral("CREATE DOMAIN %1 AS VARCHAR(%2) CHARACTER SET WIN1251").arg(domain).arg(length));
+            commit();
+        }
+        retypeColumn(table, column, domain);
+        c = s().column(table, column);
+    }
+    if (c->source == domain)
+        retypeColumn(table, column, QStringLiteral("VARCHAR(%1)").arg(length));
+    if (domainExists()) {
+        ddl(QStringLiteral("DROP DOMAIN %1").arg(domain));
         commit();
     }
-    retypeColumn(table, column, domain);
-    retypeColumn(table, column, QStringLiteral("VARCHAR(%1)").arg(length));
-    ddl(QStringLiteral("DROP DOMAIN %1").arg(domain));
-    commit();
 }
 
 void DataModuleStartup::widenText(const QString& table, const QString& column, int length, bool notNull)
@@ -387,20 +570,23 @@ void DataModuleStartup::retypeKeyColumn(const QString& table, const QString& col
 
 void DataModuleStartup::alignGenerator(const QString& generator, const QString& table)
 {
-    // A table not made yet counts as empty.
-    QVariant greatest;
-    if (s().hasTable(table))
-        greatest = scalar(QStringLiteral("SELECT MAX(ID) FROM %1").arg(table));
-    const qint64 next = greatest.isNull() ? 0 : greatest.toLongLong() + 1;
+    const bool hasTable = s().hasTable(table);
     if (!s().hasGenerator(generator)) {
-        createGenerator(generator, next);
+        // A table not made yet counts as empty.
+        const QVariant greatest = hasTable ? scalar(QStringLiteral("SELECT MAX(ID) FROM %1").arg(table)) : QVariant();
+        createGenerator(generator, greatest.isNull() ? 0 : greatest.toLongLong() + 1);
         return;
     }
+    if (!hasTable)
+        return;
+    // Only ids above the generator are read (through the index on ID), so
+    // a generator that is ahead costs one look-up however long the table.
     const qint64 current = scalar(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(generator)).toLongLong();
-    if (current + 1 < next) {
-        exec(QStringLiteral("SET GENERATOR %1 TO %2").arg(generator).arg(next));
-        commit();
-    }
+    const QVariant greatest = scalar(QStringLiteral("SELECT MAX(ID) FROM %1 WHERE ID > ?").arg(table), {current});
+    if (greatest.isNull())
+        return;
+    exec(QStringLiteral("SET GENERATOR %1 TO %2").arg(generator).arg(greatest.toLongLong() + 1));
+    commit();
 }
 
 void DataModuleStartup::writeProcedure(const QString& name)
@@ -410,10 +596,12 @@ void DataModuleStartup::writeProcedure(const QString& name)
     // left alone, which keeps a start on an up-to-date database free of DDL.
     if (s().hasProcedure(name) && s().procedureSource(name).simplified() == procedureBody(statement).simplified())
         return;
+    beforeStructureChange();
     m_schema.invalidate();
     QSqlQuery q(m_dm.database());
     if (!q.exec(statement))  // no parameter parsing: the body's :names go to the server as they are
         throw DataError(q.lastError().text());
+    m_dirty = true;
     commit();
 }
 
@@ -461,7 +649,14 @@ void DataModuleStartup::step01()
 
 void DataModuleStartup::step02()
 {
-    CheckVersionTable(m_dm);
+    if (!s().hasTable(QString::fromLatin1(VersionTable))) {
+        beforeStructureChange();
+        m_schema.invalidate();
+    }
+    CheckVersionTable(m_dm, [this] {
+        if (hooks.afterCommit)
+            hooks.afterCommit(m_step);
+    });
 }
 
 void DataModuleStartup::step03()
@@ -495,15 +690,19 @@ void DataModuleStartup::step05()
     if (!s().hasTable(QStringLiteral("OPERLIST")))
         return;
     withMessage(QStringLiteral("Ошибка: добавить поле \"NPP_OPER\" не удалось (OPERLIST)"), [&] {
-        if (s().hasColumn(QStringLiteral("OPERLIST"), QStringLiteral("NPP_OPER")))
-            return;
-        ddl(QStringLiteral("ALTER TABLE OPERLIST ADD NPP_OPER INTEGER"));
-        commit();
-        // The numbers come from the list generator, which step 14 would
-        // only make later on an old database.
-        alignGenerator(QStringLiteral("GEN_OPER_LIST"), QStringLiteral("OPERLIST"));
-        exec(QStringLiteral("UPDATE OPERLIST SET NPP_OPER = GEN_ID(GEN_OPER_LIST, 1)"));
-        commit();
+        if (!s().hasColumn(QStringLiteral("OPERLIST"), QStringLiteral("NPP_OPER"))) {
+            ddl(QStringLiteral("ALTER TABLE OPERLIST ADD NPP_OPER INTEGER"));
+            commit();
+        }
+        // Rows still without their record number, also after a start that
+        // stopped between the add and the numbering. The numbers come from
+        // the list generator, which step 14 would only make later on an old
+        // database.
+        if (!scalar(QStringLiteral("SELECT FIRST 1 1 FROM OPERLIST WHERE NPP_OPER IS NULL")).isNull()) {
+            alignGenerator(QStringLiteral("GEN_OPER_LIST"), QStringLiteral("OPERLIST"));
+            exec(QStringLiteral("UPDATE OPERLIST SET NPP_OPER = GEN_ID(GEN_OPER_LIST, 1) WHERE NPP_OPER IS NULL"));
+            commit();
+        }
         createIndex(QStringLiteral("I_OL_002"), QStringLiteral("OPERLIST"), QStringLiteral("NPP_OPER"));
     });
 }
@@ -521,9 +720,8 @@ void DataModuleStartup::step06()
     };
     for (const Detail& d : details) {
         const QString table = QString::fromLatin1(d.table);
-        if (s().hasTable(table))
-            continue;
         createTable(table, QString::fromLatin1(d.columns));
+        // Each index by itself: a start may have stopped after the table.
         const QString prefix = QString::fromLatin1(d.prefix);
         createIndex(prefix + QStringLiteral("001"), table, QStringLiteral("ID, NPP_OPER"));
         createIndex(prefix + QStringLiteral("002"), table, QStringLiteral("NPP_OPER"));
@@ -631,8 +829,6 @@ void DataModuleStartup::step13()
     auto table = [&](const char* name, const char* columns, const char* index = nullptr,
                      const char* indexColumns = nullptr) {
         const QString t = QString::fromLatin1(name);
-        if (s().hasTable(t))
-            return;
         createTable(t, QString::fromLatin1(columns));
         if (index)
             createIndex(QString::fromLatin1(index), t, QString::fromLatin1(indexColumns));
@@ -688,8 +884,13 @@ void DataModuleStartup::step15()
         addColumnSql(QStringLiteral("PACMOV"), QStringLiteral("ID"), QStringLiteral("INTEGER"));
         commit();
     }
-    if (!s().hasGenerator(QStringLiteral("GEN_ID_PACMOV"))) {
+    // Movements still without their number are found through the index,
+    // also after a start that stopped between the generator and the
+    // numbering.
+    createIndex(QStringLiteral("PACMOV_IDX1"), QStringLiteral("PACMOV"), QStringLiteral("ID"));
+    if (!s().hasGenerator(QStringLiteral("GEN_ID_PACMOV")))
         createGenerator(QStringLiteral("GEN_ID_PACMOV"), 1);
+    if (!scalar(QStringLiteral("SELECT FIRST 1 1 FROM PACMOV WHERE ID IS NULL")).isNull()) {
         exec(QStringLiteral("UPDATE PACMOV SET ID = GEN_ID(GEN_ID_PACMOV, 1) WHERE ID IS NULL"));
         commit();
     }
@@ -698,8 +899,14 @@ void DataModuleStartup::step15()
         commit();
     }
     if (!s().hasGenerator(QStringLiteral("GEN_ID_ACCOUNT"))) {
+        // A new numbering: every account, whatever its id.
         createGenerator(QStringLiteral("GEN_ID_ACCOUNT"), 1);
         exec(QStringLiteral("UPDATE ACCOUNT SET ID = GEN_ID(GEN_ID_ACCOUNT, 1)"));
+        commit();
+    } else if (!scalar(QStringLiteral("SELECT FIRST 1 1 FROM ACCOUNT WHERE ID IS NULL")).isNull()) {
+        // A start that stopped after the generator, or accounts written
+        // without their number.
+        exec(QStringLiteral("UPDATE ACCOUNT SET ID = GEN_ID(GEN_ID_ACCOUNT, 1) WHERE ID IS NULL"));
         commit();
     }
     if (!s().hasGenerator(QStringLiteral("GEN_N_PAKETA")))
@@ -711,6 +918,9 @@ void DataModuleStartup::step16()
     createTable(QStringLiteral("ZNO_LEK_PR"),
                 QStringLiteral("ID_POLY INTEGER, ID_ONK_USL INTEGER, ID INTEGER, DATE_INJ DATE, REGNUM VARCHAR(100), "
                                "CODE_SH VARCHAR(20)"));
+    // The record numbers the registry import writes, as a new database has them.
+    addColumnSql(QStringLiteral("ZNO_LEK_PR"), QStringLiteral("NPP"), QStringLiteral("INTEGER"));
+    addColumnSql(QStringLiteral("ZNO_LEK_PR"), QStringLiteral("NPPD"), QStringLiteral("INTEGER"));
     const QString t = QStringLiteral("ZNO_LECHENIE");
     if (s().columnCount(t) == 9) {
         ddl(QStringLiteral("ALTER TABLE ZNO_LECHENIE ADD NPP INTEGER, ADD NPPD INTEGER"));
@@ -741,10 +951,8 @@ void DataModuleStartup::step17()
 void DataModuleStartup::step18()
 {
     const QString t = QStringLiteral("OPERLIST");
-    if (!s().hasTable(t)) {
-        createTable(t, QStringLiteral("ID INTEGER NOT NULL, NOMK_ID VARCHAR(50) NOT NULL"));
-        createIndex(QStringLiteral("OPERLIST_IDX1"), t, QStringLiteral("ID"));
-    }
+    createTable(t, QStringLiteral("ID INTEGER NOT NULL, NOMK_ID VARCHAR(50) NOT NULL"));
+    createIndex(QStringLiteral("OPERLIST_IDX1"), t, QStringLiteral("ID"));
     if (s().columnCount(t) == 2) {
         ddl(QStringLiteral("ALTER TABLE OPERLIST ADD DATA_OPER DATE"));
         commit();
@@ -752,6 +960,13 @@ void DataModuleStartup::step18()
     if (s().columnCount(t) == 3) {
         ddl(QStringLiteral("ALTER TABLE OPERLIST ADD PR_CONS INTEGER, ADD USL_TIP INTEGER, ADD HIR_TIP INTEGER, "
                            "ADD LEK_TIP_L INTEGER, ADD LEK_TIP_V INTEGER, ADD LUCH_TIP INTEGER"));
+        commit();
+    }
+    // The profile and specialty the operation editor writes, as a new
+    // database has them (after the record number of step 5).
+    if (s().hasColumn(t, QStringLiteral("NPP_OPER"))) {
+        addColumnSql(t, QStringLiteral("PROFIL"), QStringLiteral("INTEGER"));
+        addColumnSql(t, QStringLiteral("PRVS"), QStringLiteral("INTEGER"));
         commit();
     }
 }
@@ -783,12 +998,10 @@ void DataModuleStartup::step20()
 
 void DataModuleStartup::step21()
 {
-    const QString lpu = m_settings.read(kv::SiteOutColumnsLpu);
-    auto present = [&] { return !scalar(QStringLiteral("SELECT 1 FROM LPU_ALL WHERE LPU = ?"), {lpu}).isNull(); };
+    // On every database: the case rows read and write both columns, whatever
+    // the organisations.
     const std::pair<const char*, const char*> columns[] = {{"OUT_OTDEL", "VARCHAR(3)"}, {"OUT_MKB", "VARCHAR(10)"}};
     for (const auto& [column, type] : columns) {
-        if (!present())
-            return;
         const QString name = QString::fromLatin1(column);
         withMessage(QStringLiteral("Ошибка: добавить поле \"%1\" не удалось (PACIENT)").arg(name), [&] {
             if (s().hasColumn(QStringLiteral("PACIENT"), name))
@@ -853,41 +1066,52 @@ void DataModuleStartup::step22()
 void DataModuleStartup::step23()
 {
     withMessage(QStringLiteral("Ошибка обновления (операции в список)"), [&] {
-        // Rows are addressed by the table's primary key as it stands (its
-        // movement number may still be empty on an old database).
-        QStringList key{QStringLiteral("INDEF"), QStringLiteral("LPU"), QStringLiteral("PROF"),
-                        QStringLiteral("DATE_IN")};
-        if (const IndexInfo* pk = s().primaryKey(QStringLiteral("PACMOV")))
-            key = pk->segments;
-        QStringList where;
-        for (const QString& k : key)
-            where << QStringLiteral("%1 IS NOT DISTINCT FROM ?").arg(k);
-        struct Movement { QVariantList key; QString nomk; };
-        std::vector<Movement> movements;
-        {
-            QSqlQuery q = exec(QStringLiteral("SELECT %1, NOMK_ID FROM PACMOV WHERE NOMK_ID IS NOT NULL AND "
-                                              "NOMK_ID <> '' AND NOMK_ID <> '0' AND "
-                                              "(OPER_LIST_ID = 0 OR OPER_LIST_ID IS NULL)")
-                                   .arg(key.join(QStringLiteral(", "))));
-            while (q.next()) {
-                Movement m;
-                for (int i = 0; i < key.size(); ++i)
-                    m.key << q.value(i);
-                m.nomk = q.value(key.size()).toString();
-                movements.push_back(m);
-            }
-        }
-        for (const Movement& m : movements) {
-            if (scalar(QStringLiteral("SELECT FIRST 1 1 FROM SPR_NOMK_OPER WHERE ID = ?"), {m.nomk}).isNull())
-                continue;
-            qint64 id = m_dm.nextGeneratorValue(QStringLiteral("GEN_OPER_LIST"));
-            if (id == 0)
-                id = 1;
-            QVariantList values{id};
-            values << m.key;
-            exec(QStringLiteral("UPDATE PACMOV SET OPER_LIST_ID = ? WHERE %1").arg(where.join(QStringLiteral(" AND "))),
-                 values);
-            exec(QStringLiteral("INSERT INTO OPERLIST (ID, NOMK_ID) VALUES (?, ?)"), {id, m.nomk});
+        // The movements to convert are found through the index on the list
+        // and the code, the codes through the index of the nomenclature, so
+        // a database with nothing to convert costs two look-ups. Each branch
+        // of the condition bounds both columns of the index: a movement
+        // without a list and without a code is never read.
+        createIndex(QStringLiteral("PACMOV_IDX2"), QStringLiteral("PACMOV"), QStringLiteral("OPER_LIST_ID, NOMK_ID"));
+        createIndex(QStringLiteral("SPR_NOMK_OPER_IDX1"), QStringLiteral("SPR_NOMK_OPER"), QStringLiteral("ID"));
+        // One statement for all of them: each movement gets the next list
+        // id and its list the one row with the old code, numbered as every
+        // operation record is. A list made before the record number existed
+        // (a table made by step 18 of this start) gets it at the next start.
+        const bool numbered = s().hasColumn(QStringLiteral("OPERLIST"), QStringLiteral("NPP_OPER"));
+        const QString insert =
+            numbered ? QStringLiteral("INSERT INTO OPERLIST (ID, NOMK_ID, NPP_OPER) "
+                                      "VALUES (:LIST_ID, :NOMK, GEN_ID(GEN_OPER_LIST, 1));")
+                     : QStringLiteral("INSERT INTO OPERLIST (ID, NOMK_ID) VALUES (:LIST_ID, :NOMK);");
+        const QString block = QStringLiteral(
+            "EXECUTE BLOCK RETURNS (CONVERTED INTEGER) AS\n"
+            "  DECLARE VARIABLE MOVEMENT CHAR(8) CHARACTER SET OCTETS;\n"
+            "  DECLARE VARIABLE NOMK TYPE OF COLUMN PACMOV.NOMK_ID;\n"
+            "  DECLARE VARIABLE LIST_ID INTEGER;\n"
+            "BEGIN\n"
+            "  CONVERTED = 0;\n"
+            "  FOR SELECT m.RDB$DB_KEY, m.NOMK_ID FROM PACMOV m\n"
+            "      WHERE ((m.OPER_LIST_ID IS NULL AND m.NOMK_ID > '') OR (m.OPER_LIST_ID IS NULL AND m.NOMK_ID < '')\n"
+            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID > '') OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID < ''))\n"
+            "        AND m.NOMK_ID <> '0'\n"
+            "        AND EXISTS (SELECT 1 FROM SPR_NOMK_OPER o WHERE o.ID = m.NOMK_ID)\n"
+            "      INTO :MOVEMENT, :NOMK DO\n"
+            "  BEGIN\n"
+            "    LIST_ID = GEN_ID(GEN_OPER_LIST, 1);\n"
+            "    IF (LIST_ID = 0) THEN LIST_ID = 1;\n"
+            "    UPDATE PACMOV SET OPER_LIST_ID = :LIST_ID WHERE RDB$DB_KEY = :MOVEMENT;\n"
+            "    %1\n"
+            "    CONVERTED = CONVERTED + 1;\n"
+            "  END\n"
+            "  SUSPEND;\n"
+            "END")
+                                  .arg(insert);
+        QSqlQuery q(m_dm.database());
+        if (!q.exec(block) || !q.next())  // not prepared by Qt: the block's :names are its own
+            throw DataError(q.lastError().text());
+        const int converted = q.value(0).toInt();
+        q.finish();
+        if (converted > 0) {
+            m_dirty = true;
             commit();
         }
     });
@@ -895,11 +1119,9 @@ void DataModuleStartup::step23()
 
 void DataModuleStartup::step24()
 {
-    if (!s().hasTable(QStringLiteral("KSG_MONEY"))) {
-        createTable(QStringLiteral("KSG_MONEY"),
-                    QStringLiteral("INDEF INTEGER NOT NULL, LPU INTEGER NOT NULL, ST INTEGER, MONEY DOUBLE PRECISION"));
-        createIndex(QStringLiteral("KSG_MONEY_IDX1"), QStringLiteral("KSG_MONEY"), QStringLiteral("INDEF, LPU"));
-    }
+    createTable(QStringLiteral("KSG_MONEY"),
+                QStringLiteral("INDEF INTEGER NOT NULL, LPU INTEGER NOT NULL, ST INTEGER, MONEY DOUBLE PRECISION"));
+    createIndex(QStringLiteral("KSG_MONEY_IDX1"), QStringLiteral("KSG_MONEY"), QStringLiteral("INDEF, LPU"));
     createTable(QStringLiteral("MKB_LIST"),
                 QStringLiteral("ID INTEGER NOT NULL, MKB VARCHAR(20) NOT NULL, "
                                "CONSTRAINT PK_MKB_LIST PRIMARY KEY (ID, MKB)"));
@@ -914,6 +1136,12 @@ void DataModuleStartup::step25()
                 true);
     createIndex(QStringLiteral("PACIENT_IDX3"), QStringLiteral("PACIENT"), QStringLiteral("INDEF"));
     createIndex(QStringLiteral("PACINO_IDX2"), QStringLiteral("PACINO"), QStringLiteral("INDEF"));
+    // Look-ups of the case lists, the KSG links and the oncology lists.
+    createIndex(QStringLiteral("PACIENT_IDX6"), QStringLiteral("PACIENT"), QStringLiteral("LPU, NIB"));
+    createIndex(QStringLiteral("PACMOV_KSG_IDX1"), QStringLiteral("PACMOV_KSG"), QStringLiteral("ID_PACMOV"), true);
+    createIndex(QStringLiteral("ZNO_PODOZRENIE_IDX1"), QStringLiteral("ZNO_PODOZRENIE"), QStringLiteral("ID_POLY"));
+    createIndex(QStringLiteral("ZNO_LECHENIE_IDX1"), QStringLiteral("ZNO_LECHENIE"), QStringLiteral("ID_POLY"));
+    createIndex(QStringLiteral("ZNO_LEK_PR_IDX1"), QStringLiteral("ZNO_LEK_PR"), QStringLiteral("ID_POLY"));
 }
 
 void DataModuleStartup::step26()
@@ -948,24 +1176,39 @@ void DataModuleStartup::step26()
     addColumnSql(p, QStringLiteral("TAL_P"), QStringLiteral("DATE"));
     addColumnSql(p, QStringLiteral("TAL_NUM"), QStringLiteral("VARCHAR(20)"));
     addColumnSql(QStringLiteral("PACMOV"), QStringLiteral("SH"), QStringLiteral("VARCHAR(10)"));
+    // The name of a paid service, for the operation editor's picker.
+    if (s().hasTable(QStringLiteral("MES_DPL")))
+        addColumnSql(QStringLiteral("MES_DPL"), QStringLiteral("NAME"), QStringLiteral("VARCHAR(1000)"));
     commit();
 }
 
 void DataModuleStartup::step27()
 {
+    const QString p = QStringLiteral("PACIENT");
     silentRollback([&] {
-        if (scalar(QStringLiteral("SELECT FIRST 1 1 FROM PACIENT WHERE KSG IS NULL AND ACCOUNT IS NULL")).isNull())
+        if (scalar(QStringLiteral("SELECT FIRST 1 1 FROM PACIENT WHERE ACCOUNT IS NULL AND KSG IS NULL")).isNull())
             return;
-        exec(QStringLiteral("UPDATE PACIENT SET KSG = '0' WHERE KSG IS NULL AND ACCOUNT IS NULL"));
+        exec(QStringLiteral("UPDATE PACIENT SET KSG = '0' WHERE ACCOUNT IS NULL AND KSG IS NULL"));
         commit();
     });
     silentRollback([&] {
-        const ColumnInfo* ksg = s().column(QStringLiteral("PACIENT"), QStringLiteral("KSG"));
-        if (!ksg || ksg->type == short(FieldTypeCode::VarChar))
+        if (!s().hasColumn(p, QStringLiteral("KSG")))
             return;
-        // In place: every stored code becomes its text.
-        retypeToText(QStringLiteral("PACIENT"), QStringLiteral("KSG"), 20);
+        // In place: every stored code becomes its text. A retype that
+        // stopped half-way is finished from where it stands.
+        retypeToText(p, QStringLiteral("KSG"), 20);
+        // The default a new database has; a retyped column has none.
+        const ColumnInfo* ksg = s().column(p, QStringLiteral("KSG"));
+        if (ksg->defaultSource != QLatin1String("DEFAULT '0'")) {
+            ddl(QStringLiteral("ALTER TABLE PACIENT ALTER KSG SET DEFAULT '0'"));
+            commit();
+        }
     });
+    // Open cases without a KSG are found through this index at every later
+    // start; it is made on the text column, after the retype.
+    const ColumnInfo* ksg = s().column(p, QStringLiteral("KSG"));
+    if (ksg && ksg->isText())
+        createIndex(QStringLiteral("PACIENT_IDX4"), p, QStringLiteral("ACCOUNT, KSG"));
 }
 
 void DataModuleStartup::step28()
@@ -975,11 +1218,12 @@ void DataModuleStartup::step28()
         addColumnSql(p, QStringLiteral("PORAKTANT_A"), QStringLiteral("SMALLINT DEFAULT 0"));
         commit();
     }
+    createIndex(QStringLiteral("PACIENT_IDX5"), p, QStringLiteral("ACCOUNT, PORAKTANT_A"));
     silentRollback([&] {
-        if (scalar(QStringLiteral("SELECT FIRST 1 1 FROM PACIENT WHERE PORAKTANT_A IS NULL AND ACCOUNT IS NULL"))
+        if (scalar(QStringLiteral("SELECT FIRST 1 1 FROM PACIENT WHERE ACCOUNT IS NULL AND PORAKTANT_A IS NULL"))
                 .isNull())
             return;
-        exec(QStringLiteral("UPDATE PACIENT SET PORAKTANT_A = 0 WHERE PORAKTANT_A IS NULL AND ACCOUNT IS NULL"));
+        exec(QStringLiteral("UPDATE PACIENT SET PORAKTANT_A = 0 WHERE ACCOUNT IS NULL AND PORAKTANT_A IS NULL"));
         commit();
     });
     addColumnSql(p, QStringLiteral("KANAK"), QStringLiteral("SMALLINT DEFAULT 0"));
@@ -1083,7 +1327,9 @@ void DataModuleStartup::step37()
 
 void DataModuleStartup::step38()
 {
-    if (!upFlag("up13") || s().hasColumn(QStringLiteral("ACCOUNT"), QStringLiteral("COMM1")))
+    // Whatever the flag says: an older database beside a newer kv.ini lacks
+    // the column all the same.
+    if (s().hasColumn(QStringLiteral("ACCOUNT"), QStringLiteral("COMM1")))
         return;
     addColumnSql(QStringLiteral("ACCOUNT"), QStringLiteral("COMM1"), QStringLiteral("VARCHAR(64)"));
     commit();
@@ -1092,10 +1338,11 @@ void DataModuleStartup::step38()
 
 void DataModuleStartup::step39()
 {
-    if (s().hasTable(QStringLiteral("UPMES")))
-        return;
     createTable(QStringLiteral("UPMES"),
                 QStringLiteral("UPMES_ID INTEGER NOT NULL, DATE_UP DATE, DATE_REAL DATE, PRIMARY KEY (UPMES_ID)"));
+    // The row by its key, whether the table is new or not.
+    if (!scalar(QStringLiteral("SELECT 1 FROM UPMES WHERE UPMES_ID = 1")).isNull())
+        return;
     exec(QStringLiteral("INSERT INTO UPMES (UPMES_ID, DATE_UP, DATE_REAL) VALUES (?, ?, ?)"),
          {1, QDate(2005, 8, 1), QDate(2005, 11, 8)});
     commit();
@@ -1103,38 +1350,38 @@ void DataModuleStartup::step39()
 
 void DataModuleStartup::step40()
 {
-    if (upFlag("up15"))
+    if (oneTimeStepDue("up15"))
         up15();
     upTemplates("up16");
     if (upFlag("up17"))
         up17();
-    if (upFlag("up20"))
+    if (oneTimeStepDue("up20"))
         up20();
-    if (upFlag("up21"))
+    if (oneTimeStepDue("up21"))
         up21();
     upTemplates("up22");
-    if (upFlag("up23"))
+    if (oneTimeStepDue("up23"))
         up23();
     if (upFlag("up24"))
         up24();
-    if (upFlag("up26"))
+    if (oneTimeStepDue("up26"))
         up26();
     upTemplates("up27");
     upTemplates("up29");
-    if (upFlag("up40"))
+    if (oneTimeStepDue("up40"))
         up40();
-    if (upFlag("up41"))
+    if (oneTimeStepDue("up41"))
         up41();
     upTemplates("up42");
     if (upFlag("up43"))
         up43();
-    if (upFlag("up44"))
+    if (oneTimeStepDue("up44"))
         up44();
-    if (upFlag("up45"))
+    if (oneTimeStepDue("up45"))
         up45();
-    if (upFlag("up46"))
+    if (oneTimeStepDue("up46"))
         up46();
-    if (upFlag("up47"))
+    if (oneTimeStepDue("up47"))
         up47();
     if (upFlag("up48"))
         up48();
@@ -1150,6 +1397,62 @@ void DataModuleStartup::step41()
 }
 
 // ---- the one-time steps ----------------------------------------------------------------------
+
+// A one-time step that makes database objects runs while its flag reads
+// true, and also when the flag says done but the database lacks what the
+// step makes (a restored backup or a copied file beside a newer kv.ini).
+bool DataModuleStartup::oneTimeStepDue(const char* flag)
+{
+    if (upFlag(flag))
+        return true;
+    auto wide = [&](const char* table, const char* column, int length, bool notNull = false) {
+        // A column that is not there has nothing to widen.
+        const ColumnInfo* c = s().column(latin(table), latin(column));
+        return !c || !c->isText() || (c->charLength >= length && (!notNull || c->notNull));
+    };
+    auto allWide = [&](const auto& list) {
+        for (const ColumnWidth& w : list)
+            if (!wide(w.table, w.column, w.length))
+                return false;
+        return true;
+    };
+    auto allThere = [&](const auto& list) {
+        for (const KindColumn& c : list)
+            if (!s().hasColumn(latin(c.table), latin(c.column)))
+                return false;
+        return true;
+    };
+    const QByteArray f(flag);
+    bool inPlace = true;
+    if (f == "up15") {
+        const IndexInfo* pk = s().primaryKey(QStringLiteral("RECVIZ"));
+        const bool keyRight = !s().hasColumn(QStringLiteral("RECVIZ"), QStringLiteral("NAME")) ||
+                              (pk && pk->constraintName == QLatin1String("RECVIZPRIMARYKEY1"));
+        inPlace = keyRight && wide("RECVIZ", "NAME", 80, true) && wide("COMPANY", "COMPANY_NAME", 80, true);
+    } else if (f == "up20") {
+        inPlace = wide("PACINO", "COMPANY", 50) && s().hasTable(QStringLiteral("SMO_INO"));
+    } else if (f == "up21") {
+        inPlace = s().hasColumn(QStringLiteral("PACIENT"), QStringLiteral("OTKAZ")) &&
+                  s().hasTable(QStringLiteral("SPR_OTKAZ"));
+    } else if (f == "up23") {
+        inPlace = wide("RECVIZ", "LICENSE", 32);
+    } else if (f == "up26") {
+        inPlace = s().hasColumn(QStringLiteral("PACIENT"), QStringLiteral("PR_M"));
+    } else if (f == "up40") {
+        inPlace = allWide(kUp40Widths);
+    } else if (f == "up41") {
+        inPlace = allThere(kUp41Columns);
+    } else if (f == "up44") {
+        inPlace = allWide(kUp44Widths);
+    } else if (f == "up45") {
+        inPlace = allThere(kUp45Columns);
+    } else if (f == "up46") {
+        inPlace = allWide(kUp46Widths);
+    } else if (f == "up47") {
+        inPlace = allWide(kUp47Widths);
+    }
+    return !inPlace;
+}
 
 void DataModuleStartup::upTemplates(const char* flag)
 {
@@ -1188,7 +1491,7 @@ void DataModuleStartup::up15()
         widenText(QStringLiteral("COMPANY"), QStringLiteral("COMPANY_NAME"), 80, true);
         setUpFlag("up15", false);
     } catch (const std::exception&) {
-        m_dm.rollbackRestart();
+        rollback();
         m_schema.invalidate();
         setUpFlag("up15", true);
         message(QStringLiteral("Обновление не произведено2"));
@@ -1206,11 +1509,14 @@ void DataModuleStartup::up20()
 {
     try {
         widenText(QStringLiteral("PACINO"), QStringLiteral("COMPANY"), 50);
+        // As a new database has it, with the two columns the reference file brings.
         createTable(QStringLiteral("SMO_INO"),
-                    QStringLiteral("COD INTEGER, NAME VARCHAR(100) CHARACTER SET WIN1251 COLLATE WIN1251"));
+                    QStringLiteral("COD INTEGER, NAME VARCHAR(100) CHARACTER SET WIN1251 COLLATE WIN1251, "
+                                   "OKATO VARCHAR(10) CHARACTER SET WIN1251 COLLATE WIN1251, "
+                                   "OGRN VARCHAR(20) CHARACTER SET WIN1251 COLLATE WIN1251"));
         setUpFlag("up20", false);
     } catch (const std::exception&) {
-        m_dm.rollbackRestart();
+        rollback();
         m_schema.invalidate();
         setUpFlag("up20", true);
         message(QStringLiteral("Обновление не произведено1"));
@@ -1239,7 +1545,7 @@ void DataModuleStartup::up21()
         commit();
         setUpFlag("up21", false);
     } catch (const std::exception&) {
-        m_dm.rollbackRestart();
+        rollback();
         m_schema.invalidate();
         setUpFlag("up21", true);
         message(QStringLiteral("Обновление 21 не произведено"));
@@ -1259,7 +1565,7 @@ void DataModuleStartup::up23()
         }
         setUpFlag("up23", false);
     } catch (const std::exception&) {
-        m_dm.rollbackRestart();
+        rollback();
         m_schema.invalidate();
         setUpFlag("up23", true);
         message(QStringLiteral("Обновление не произведено 23"));
@@ -1272,8 +1578,8 @@ void DataModuleStartup::revalidate(const QString& condition, const QVariantList&
     // Without the validation routine the step waits for a later start.
     if (!hooks.validateBatchCase)
         return;
-    m_dm.dialogs().message(QStringLiteral("Будет произведено обновление базы.Возможно это займет несколько минут"),
-                           MessageKind::Information);
+    message(QStringLiteral("Будет произведено обновление базы.Возможно это займет несколько минут"),
+            MessageKind::Information);
     // The batch datasets walk the cases; their movements and out-of-region
     // row follow the current case for the validation.
     Dataset& cases = m_dm.sets.tmpqpacient;
@@ -1287,15 +1593,20 @@ void DataModuleStartup::revalidate(const QString& condition, const QVariantList&
         cases.open();
         for (Dataset* d : details)
             d->open();
+        m_dm.dialogs().progressStart(cases.recordCount(), QStringLiteral("Проверка случаев"));
         for (cases.first(); !cases.isEmpty() && !cases.eof(); cases.next()) {
             const int code = hooks.validateBatchCase();
             exec(QStringLiteral("UPDATE PACIENT SET DIRECT = ? WHERE INDEF = ? AND LPU = ?"),
                  {code, cases.value(QStringLiteral("INDEF")), cases.value(QStringLiteral("LPU"))});
+            m_dm.dialogs().progressStep();
         }
         commit();
     } catch (const std::exception&) {
         message(failure);
     }
+    m_dm.dialogs().progressFinish();
+    m_progressShown = false;
+    resumeUpgradeProgress();
     for (Dataset* d : details)
         d->close();
     cases.close();
@@ -1324,7 +1635,7 @@ void DataModuleStartup::up26()
         commit();
         setUpFlag("up26", false);
     } catch (const std::exception&) {
-        m_dm.rollbackRestart();
+        rollback();
         m_schema.invalidate();
         setUpFlag("up26", true);
         message(QStringLiteral("Обновление не произведено 26"));
@@ -1342,54 +1653,43 @@ void DataModuleStartup::up40()
                     .arg(backup, failure));
         return;
     }
-    const std::tuple<const char*, const char*, int> columns[] = {
-        {"PACIENT", "SUR_NAME", 60}, {"PACIENT", "FIRST_NAME", 40}, {"PACIENT", "LAST_NAME", 40},
-        {"PACIENT", "SERIA", 15},    {"PACIENT", "NUMBER", 15},     {"PACIENT", "RAION", 150},
-        {"PACIENT", "PLACE", 150},   {"PACIENT", "STREET", 150},    {"PACINO", "WORKPL", 150},
-        {"LPU_ALL", "SHORTNAME", 80},
-    };
-    for (const auto& [table, column, length] : columns)
-        widenColumn(m_dm, m_schema, QString::fromLatin1(table), QString::fromLatin1(column), length);
+    for (const ColumnWidth& w : kUp40Widths)
+        widenColumnTo(latin(w.table), latin(w.column), w.length);
     setUpFlag("up40", false);
 }
 
 void DataModuleStartup::up41()
 {
-    const std::tuple<int, const char*, int, const char*> columns[] = {
-        {2, "PACINO", 0, "TERR_REG"},  {2, "PACINO", 0, "STATUS_P"}, {3, "PACINO", 0, "P_BEGIN"},
-        {3, "PACINO", 0, "P_END"},     {1, "PACINO", 3, "GRAJD"},    {1, "PACINO", 4, "OS_SL"},
-        {1, "PACINO", 15, "OGRN_SMO"}, {2, "PACIENT", 0, "KOD_PLACE"}, {2, "PACIENT", 0, "KOD_STREET"},
-        {1, "PACIENT", 5, "KORP"},     {1, "PACMOV", 9, "KOD_SPEC"},
-    };
-    for (const auto& [kind, table, length, column] : columns)
-        addColumn(m_dm, m_schema, kind, QString::fromLatin1(table), length, QString::fromLatin1(column));
+    for (const KindColumn& c : kUp41Columns)
+        addColumnOfKind(c.kind, latin(c.table), c.length, latin(c.column));
     setUpFlag("up41", false);
 }
 
 void DataModuleStartup::up44()
 {
-    widenColumn(m_dm, m_schema, QStringLiteral("PACINO"), QStringLiteral("COMPANY"), 100);
+    for (const ColumnWidth& w : kUp44Widths)
+        widenColumnTo(latin(w.table), latin(w.column), w.length);
     setUpFlag("up44", false);
 }
 
 void DataModuleStartup::up45()
 {
-    addColumn(m_dm, m_schema, 3, QStringLiteral("PACIENT"), 0, QStringLiteral("DATE_TR"));
-    addColumn(m_dm, m_schema, 2, QStringLiteral("PACIENT"), 0, QStringLiteral("VID_TR"));
+    for (const KindColumn& c : kUp45Columns)
+        addColumnOfKind(c.kind, latin(c.table), c.length, latin(c.column));
     setUpFlag("up45", false);
 }
 
 void DataModuleStartup::up46()
 {
-    widenColumn(m_dm, m_schema, QStringLiteral("FIRSTN"), QStringLiteral("FIRSTNAME"), 40);
-    widenColumn(m_dm, m_schema, QStringLiteral("LASTN"), QStringLiteral("LASTNAME"), 40);
+    for (const ColumnWidth& w : kUp46Widths)
+        widenColumnTo(latin(w.table), latin(w.column), w.length);
     setUpFlag("up46", false);
 }
 
 void DataModuleStartup::up47()
 {
-    widenColumn(m_dm, m_schema, QStringLiteral("PACIENT"), QStringLiteral("OUT_MES"), 7);
-    widenColumn(m_dm, m_schema, QStringLiteral("PACMOV"), QStringLiteral("MESL"), 7);
+    for (const ColumnWidth& w : kUp47Widths)
+        widenColumnTo(latin(w.table), latin(w.column), w.length);
     setUpFlag("up47", false);
 }
 
@@ -1408,52 +1708,49 @@ void DataModuleStartup::step42()
     if (!m_settings.read(kv::StartLpuSelect))
         return;
     state().ActionCode = 19;
-    if (window)
-        window->chooseOrganisation();
+    if (hooks.chooseOrganisation)
+        hooks.chooseOrganisation();
 }
 
 void DataModuleStartup::step43()
 {
     const QString code = m_settings.read(kv::StartLpu, QStringLiteral("001"));
     ProgramState& st = state();
-    if (window)
-        window->resetCaseListSort();
     st.PacientListSql = QStringLiteral(" ");
 
-    QString lpu, shortName, levelName;
+    WorkingOrganisation organisation;
     if (Dataset* work = dataset("LPUWork")) {
         work->close();
         work->setParam(QStringLiteral("Lpu"), code);
         work->open();
         if (!work->isEmpty()) {
-            lpu = work->value(QStringLiteral("LPU")).toString();
-            shortName = work->value(QStringLiteral("SHORTNAME")).toString();
-            levelName = work->value(QStringLiteral("NAME")).toString();
+            organisation.code = work->value(QStringLiteral("LPU")).toString();
+            organisation.shortName = work->value(QStringLiteral("SHORTNAME")).toString();
+            organisation.levelName = work->value(QStringLiteral("NAME")).toString();
         }
     } else {
         QSqlQuery q = exec(QStringLiteral("SELECT l.LPU, l.SHORTNAME, k.NAME FROM LPU_ALL l "
                                           "LEFT JOIN KKAT k ON k.KAT = l.LPU_RANG WHERE l.LPU = ?"),
                            {code});
         if (q.next()) {
-            lpu = q.value(0).toString();
-            shortName = q.value(1).toString();
-            levelName = q.value(2).toString();
+            organisation.code = q.value(0).toString();
+            organisation.shortName = q.value(1).toString();
+            organisation.levelName = q.value(2).toString();
         }
     }
-    lpu = lpu.trimmed();
-    if (lpu.isEmpty()) {
-        m_dm.dialogs().message(
-            QStringLiteral("Не нашла медицинскую организация. Перехожу не страничку Областной код 001!!!!"),
-            MessageKind::Warning);
+    organisation.code = organisation.code.trimmed();
+    // The window shows it even when the code below ends the start.
+    m_result.organisation = organisation;
+    if (organisation.code.isEmpty()) {
+        message(QStringLiteral("Не нашла медицинскую организация. Перехожу не страничку Областной код 001!!!!"),
+                MessageKind::Warning);
     } else {
         bool numeric = false;
-        lpu.toInt(&numeric);
+        organisation.code.toInt(&numeric);
         if (!numeric)
-            throw DataError(QStringLiteral("'%1' is not a valid integer value").arg(lpu));
+            throw DataError(QStringLiteral("'%1' is not a valid integer value").arg(organisation.code));
     }
-    m_workingLpu = lpu;
-    if (window)
-        window->showOrganisation(QStringLiteral("Код ") + lpu, shortName, levelName);
+    m_workingLpu = organisation.code;
 }
 
 void DataModuleStartup::step44()
@@ -1469,22 +1766,12 @@ void DataModuleStartup::step45()
     LpuFilters filters;
     filters.lpuFilter = st.LpuFilter;
     st.PacientFilter = pacientFilterText(st.ShowSubLpu, m_workingLpu, filters);
-    Dataset* pacient = dataset("qPacient");
-    if (st.ShowSubLpu) {
-        if (pacient) {
-            pacient->setFieldCaption(QStringLiteral("LPU"), QStringLiteral("ЛПУ"));
-            pacient->setFieldVisible(QStringLiteral("LPU"), true);
-        }
-        if (window)
-            window->setFilterButtonHint(QStringLiteral("Не отображать пациентов подчиненных ЛПУ"));
-    } else {
-        if (window)
-            window->setFilterButtonHint(QStringLiteral("Отображать пациентов подчиненных ЛПУ"));
-        if (pacient) {
-            pacient->setFieldCaption(QStringLiteral("LPU"), QStringLiteral("LPU"));
-            pacient->setFieldVisible(QStringLiteral("LPU"), false);
-        }
+    if (Dataset* pacient = dataset("qPacient")) {
+        pacient->setFieldCaption(QStringLiteral("LPU"), st.ShowSubLpu ? QStringLiteral("ЛПУ") : QStringLiteral("LPU"));
+        pacient->setFieldVisible(QStringLiteral("LPU"), st.ShowSubLpu);
     }
+    m_result.filterButtonHint = st.ShowSubLpu ? QStringLiteral("Не отображать пациентов подчиненных ЛПУ")
+                                              : QStringLiteral("Отображать пациентов подчиненных ЛПУ");
 }
 
 void DataModuleStartup::step46()
@@ -1500,15 +1787,27 @@ void DataModuleStartup::step46()
 
 void DataModuleStartup::step47()
 {
-    if (window)
-        window->fillAccountTree(m_settings.read(kv::CardAccountTree));
+    StartupResult::AccountTree tree;
+    tree.byYear = m_settings.read(kv::CardAccountTree);
+    tree.roots = emptyAccountTree();
+    const int order = m_settings.read(kv::ConstansOrdertree);
+    try {
+        if (tree.byYear)
+            fillAccountTreeByYear(m_dm.database(), m_workingLpu, order, tree.roots);
+        else
+            fillAccountTree(m_dm.database(), m_workingLpu, order, tree.roots);
+    } catch (const DataError& e) {
+        // The tree keeps the accounts read so far.
+        message(e.text());
+    }
+    m_result.accountTree = std::move(tree);
 }
 
 void DataModuleStartup::step48()
 {
     hideFields("qpacient", "qPacient");
-    if (window)
-        window->setMovementGridColumns({});
+    // The grid's columns go first; a key naming no field leaves it empty.
+    m_result.movementGridColumns = QList<MovementGridColumn>();
     hideFields("qpacmov", "qpacmov");
     QList<MovementGridColumn> columns;
     columns << MovementGridColumn{};
@@ -1527,14 +1826,12 @@ void DataModuleStartup::step48()
             columns << c;
         }
     }
-    if (window)
-        window->setMovementGridColumns(columns);
+    m_result.movementGridColumns = columns;
 }
 
 void DataModuleStartup::step49()
 {
-    if (window)
-        window->button1Click();
+    m_result.runRepair = true;
 }
 
 void DataModuleStartup::step50()
@@ -1545,9 +1842,7 @@ void DataModuleStartup::step50()
 
 void DataModuleStartup::step51()
 {
-    if (window)
-        window->setDuplicateCheckVisible(!m_workingLpu.isEmpty() &&
-                                         m_workingLpu == m_settings.read(kv::SiteDupCheckLpu));
+    m_result.duplicateCheckVisible = !m_workingLpu.isEmpty() && m_workingLpu == m_settings.read(kv::SiteDupCheckLpu);
 }
 
 } // namespace taven

@@ -7,17 +7,27 @@
 //
 // Every structure step looks at a snapshot of the system tables first (read
 // once, again only after a change), so a database that is up to date passes
-// with a few statements and no change. A step with a message of its own
-// rolls back, shows it and the start goes on; a failure elsewhere ends the
-// start with the error's text (run() then reports the step).
+// with a few statements and no change; what a step looks for at every start
+// is found through an index. Each step is guarded by the state of the data
+// and of the system tables, so a start killed between two commits is
+// finished by the next one. Before its first change of structure the start
+// takes a backup copy beside the database and shows its progress. A step
+// with a message of its own rolls back, shows it and the start goes on; a
+// failure elsewhere ends the start with the error's text.
+//
+// The start returns what the main window shows; it never calls into the
+// window.
 //
 //   DataModuleStartup startup(dm, settingsIni(), state().ProgramDir);
-//   startup.window = &mainWindowSide;          // optional
-//   startup.hooks.validateBatchCase = ...;     // optional
+//   startup.hooks.validateBatchCase = ...;     // the program's validation
+//   startup.hooks.chooseOrganisation = ...;    // the organisation choice
 //   const StartupResult r = startup.run();
+//   window.applyStartup(r);
 
+#include "data/AccountTree.h"
 #include "data/DMStartup.h"
 #include "data/SchemaCheck.h"
+#include "platform/UserDialogs.h"
 
 #include <QList>
 #include <QSqlQuery>
@@ -27,6 +37,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace taven {
@@ -34,7 +45,6 @@ namespace taven {
 class TDM;
 class Dataset;
 class SettingsFile;
-class UserDialogs;
 
 // A column of the main window's movement grid: the leading one has no field.
 struct MovementGridColumn {
@@ -43,35 +53,55 @@ struct MovementGridColumn {
     bool checkBox = false;  // ticked "1", unticked "0"
 };
 
-// What the main window offers the start. Every call has an empty default, so
-// a headless start (tests, batch runs) needs none of them.
-class StartupWindow {
-public:
-    virtual ~StartupWindow() = default;
-    // The organisation choice, shown modally in mode 19 (ActionCode is set);
-    // it may rewrite Start/Lpu.
-    virtual void chooseOrganisation() {}
-    // The case list's sort clause and sort caption become a single blank.
-    virtual void resetCaseListSort() {}
-    // The three panels of the organisation status bar.
-    virtual void showOrganisation(const QString& /*code*/, const QString& /*shortName*/,
-                                  const QString& /*levelName*/) {}
-    virtual void setFilterButtonHint(const QString& /*hint*/) {}
-    // The account tree, by year or plain.
-    virtual void fillAccountTree(bool /*byYear*/) {}
-    // The movement grid rebuilt: all columns removed, then these.
-    virtual void setMovementGridColumns(const QList<MovementGridColumn>& /*columns*/) {}
-    // The repair command run at the end of the start.
-    virtual void button1Click() {}
-    // The menu item "Проверка на дубли (по срокам лечения)".
-    virtual void setDuplicateCheckVisible(bool /*visible*/) {}
+// The working organisation as the status bar shows it; an organisation the
+// settings name but the database does not hold has every text empty.
+struct WorkingOrganisation {
+    QString code;
+    QString shortName;
+    QString levelName;
+};
+
+struct StartupMessage {
+    QString text;
+    MessageKind kind = MessageKind::Information;
+};
+
+// What the start did and what the main window shows after it. Each part of
+// the window's share is set once its step has run: a start that ended early
+// leaves the later ones empty.
+struct StartupResult {
+    bool completed = false;  // every step ran
+    int failedStep = 0;      // the step that ended the start
+    QString error;           // its error text (already shown)
+    QList<StartupMessage> messages;  // what the start told the user, in order (already shown)
+    QString backupPath;      // the copy taken before the first change of structure; empty: none
+
+    // Step 43: the organisation's status bar; the case list's sort clause
+    // and caption are reset with it.
+    std::optional<WorkingOrganisation> organisation;
+    // Step 45: the hint of the filter button.
+    std::optional<QString> filterButtonHint;
+    // Step 47: the account tree, flat or by year.
+    struct AccountTree {
+        bool byYear = false;
+        AccountTreeRoots roots;
+    };
+    std::optional<AccountTree> accountTree;
+    // Step 48: the movement grid's columns (empty when the hidden fields of
+    // qpacmov could not be applied: the grid was emptied first).
+    std::optional<QList<MovementGridColumn>> movementGridColumns;
+    // Step 49: the window runs its repair command.
+    bool runRepair = false;
+    // Step 51: the menu item "Проверка на дубли (по срокам лечения)".
+    std::optional<bool> duplicateCheckVisible;
 };
 
 // Services of other parts of the program, called at their steps. The
-// constructor wires the reference files, the SQL folders, the templates and
-// the data module's datasets; the case validation belongs to a higher layer
-// and stays empty until the program sets it, and a step whose service is
-// empty is left for a later start (its one-time flag stays set).
+// constructor wires the reference files, the SQL folders, the templates, the
+// data module's datasets and the backup; the case validation and the
+// organisation choice belong to higher layers and stay empty until the
+// program sets them. A revalidation step whose service is empty is left for
+// a later start (its one-time flag stays set).
 struct StartupHooks {
     std::function<void(int step)> importReferenceFiles;           // steps 30, 36, 41
     std::function<void()> runSqlFolders;                          // step 32
@@ -80,6 +110,9 @@ struct StartupHooks {
     // Validation code (0 when it passes every check) of the current case of
     // the batch datasets tmpqpacient, tmpqpacmov and tmpqpacino.
     std::function<int()> validateBatchCase;
+    // The organisation choice in mode 19 (ActionCode is set); it may rewrite
+    // Start/Lpu, or end the program by throwing.
+    std::function<void()> chooseOrganisation;
     // A named dataset of the data module; null when there is none.
     std::function<Dataset*(QStringView name)> findDataset;
     // Rebuilds LpuFilter, LpuFilterP and LpuList of the program state for
@@ -88,12 +121,8 @@ struct StartupHooks {
     // Backs the database up into the file; returns the reason of a failure,
     // empty on success (default: gbak).
     std::function<QString(const QString& backupPath)> backupDatabase;
-};
-
-struct StartupResult {
-    bool completed = false;  // every step ran
-    int failedStep = 0;      // the step that ended the start
-    QString error;           // its error text (already shown)
+    // Called after every commit of the start with the step that made it.
+    std::function<void(int step)> afterCommit;
 };
 
 class DataModuleStartup {
@@ -104,7 +133,6 @@ public:
     DataModuleStartup& operator=(const DataModuleStartup&) = delete;
 
     StartupHooks hooks;
-    StartupWindow* window = nullptr;
     // The one-off corrections of step 1 (the built-in list by default).
     std::vector<CaseCorrection> corrections;
     // The backup tool used by the default backupDatabase.
@@ -116,6 +144,10 @@ public:
     StartupResult run(int first, int last);
 
     SchemaCheck& schema() { return m_schema; }
+
+    // Where the copy before a change of structure goes: beside an embedded
+    // database file, in the Backup folder of the program for a server's.
+    QString upgradeBackupPath() const;
 
     // Seed organisations: step and code, in the order they are tried.
     static const QStringList& seedOrganisations(int step);
@@ -129,7 +161,9 @@ private:
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     void ddl(const QString& sql);
+    // Commits what was written since the last commit; nothing when nothing was.
     void commit();
+    void rollback();
     const SchemaSnapshot& s() { return m_schema.get(); }
 
     // guards
@@ -138,9 +172,16 @@ private:
     template <class F> void silentIgnore(F&& work);
     bool upFlag(const char* flag) const;
     void setUpFlag(const char* flag, bool value);
-    void message(const QString& text);
+    void message(const QString& text, MessageKind kind = MessageKind::Error);
+    // Before the first change of structure of the start: the backup copy and
+    // the progress display. Throws when the user declines to go on without a
+    // copy.
+    void beforeStructureChange();
+    void resumeUpgradeProgress();
 
     // structure helpers
+    void addColumnOfKind(int kind, const QString& table, int length, const QString& column);
+    void widenColumnTo(const QString& table, const QString& column, int length);
     void addColumnSql(const QString& table, const QString& column, const QString& type);
     void addColumnsWhenNoneExists(const QString& table, const QList<QPair<QString, QString>>& columns);
     void createTable(const QString& table, const QString& columns);
@@ -153,6 +194,7 @@ private:
     void alignGenerator(const QString& generator, const QString& table);
     void writeProcedure(const QString& name);
     void seedOrganisation(const QString& code, int rang, const QVariant& type1, bool throughTable);
+    bool oneTimeStepDue(const char* flag);
     void revalidate(const QString& condition, const QVariantList& values, const char* flag,
                     const QString& failure);
     Dataset* dataset(const char* name);
@@ -234,6 +276,11 @@ private:
     QString m_programDir;
     SchemaCheck m_schema;
     QString m_workingLpu;  // code of the opened working organisation
+    StartupResult m_result;
+    int m_step = 0;              // the step running
+    bool m_changing = false;     // the structure is being changed in this start
+    bool m_progressShown = false;
+    bool m_dirty = false;        // written since the last commit
 };
 
 } // namespace taven

@@ -144,7 +144,6 @@ void writeIncludedLpus(IniFile& ini, const QString& lpu, const QStringList& code
 
 // [Site]: values of one installation; no part of the program writes them.
 inline constexpr TextSetting SiteDupCheckLpu{Site, "DupCheckLpu", "126"};
-inline constexpr TextSetting SiteOutColumnsLpu{Site, "OutColumnsLpu", "111"};
 inline constexpr TextSetting SiteReportLpu{Site, "ReportLpu", "111"};
 inline constexpr IntSetting SiteAddRegistryLpuMin{Site, "AddRegistryLpuMin", 600};
 inline constexpr IntSetting SiteAddRegistryLpuMax{Site, "AddRegistryLpuMax", 657};

@@ -6,12 +6,20 @@
 #include "app/gui/Tmainfrm.h"
 #include "app/gui/PanelBar.h"
 #include "app/gui/ProgramStart.h"
+#include "data/Connection.h"
 #include "data/DM.h"
+#include "data/ProgramFolder.h"
+#include "data/Sql.h"
+#include "platform/SettingsIni.h"
+#include "platform/workbook/ReportTemplates.h"
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -76,7 +84,10 @@ TEST(ProgramStart, OnTheFixtureDatabaseTheWindowShowsOrganisationTreeAndCases)
     options.splash = false;
     options.showWindow = false;
     ASSERT_EQ(program.start(options), StartOutcome::Running) << program.connectionError().toStdString();
-    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    // The first start of a program folder runs the two one-time
+    // revalidations with the program's validation; nothing else is said.
+    const QString notice = QStringLiteral("Будет произведено обновление базы.Возможно это займет несколько минут");
+    EXPECT_EQ(dialogs.texts(), QStringList({notice, notice}));
     Tmainfrm* w = program.window();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Тавен 8.9.2022.0"));
@@ -88,6 +99,73 @@ TEST(ProgramStart, OnTheFixtureDatabaseTheWindowShowsOrganisationTreeAndCases)
     EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 24"));
     EXPECT_EQ(w->notebookPage(), QStringLiteral("pacient"));
     EXPECT_GT(w->accountTree()->topLevelItem(1)->childCount(), 0);
+}
+
+TEST(ProgramStart, TheOneTimeRevalidationsRunWithTheProgramsValidation)
+{
+    QTemporaryDir folder;
+    auto db = test::appProgramFolder(folder.path());
+    ASSERT_TRUE(db->isValid()) << db->error().toStdString();
+    // An open refused case and an open out-of-region one, each without a
+    // payment source, which the validation refuses with code 1; a refused
+    // case in an account stays as it is.
+    {
+        Connection c;
+        ASSERT_TRUE(c.open(db->login()));
+        const char* rows[] = {
+            "INSERT INTO PACIENT (LPU, INDEF, NIB, SUR_NAME, OUT_DATE, EFFECT, INSUR_C, DIRECT) "
+            "VALUES ('001', 9001, 'R1', 'Отказов', '2024-03-01', 6, 1, 0)",
+            "INSERT INTO PACIENT (LPU, INDEF, NIB, SUR_NAME, OUT_DATE, EFFECT, INSUR_C, DIRECT) "
+            "VALUES ('001', 9002, 'R2', 'Приезжих', '2024-03-01', 1, 3, 0)",
+            "INSERT INTO PACIENT (LPU, INDEF, NIB, SUR_NAME, OUT_DATE, EFFECT, INSUR_C, DIRECT, ACCOUNT, AC_DATE) "
+            "VALUES ('001', 9003, 'R3', 'Счетов', '2024-03-01', 6, 1, 0, 77, '2024-04-01')",
+        };
+        for (const char* sql : rows) {
+            QSqlQuery q(c.database());
+            ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
+        }
+        c.close(true);
+    }
+
+    ScriptedUserDialogs dialogs;
+    Program program;
+    StartOptions options;
+    options.programDir = folder.path();
+    options.dialogs = &dialogs;
+    options.splash = false;
+    options.showWindow = false;
+    ASSERT_EQ(program.start(options), StartOutcome::Running) << program.connectionError().toStdString();
+
+    auto direct = [&](int indef) {
+        return sql::scalar(program.connection()->database(), QStringLiteral("SELECT DIRECT FROM PACIENT WHERE INDEF = ?"),
+                           {indef})
+            .toInt();
+    };
+    EXPECT_EQ(direct(9001), 1);
+    EXPECT_EQ(direct(9002), 1);
+    EXPECT_EQ(direct(9003), 0);
+    EXPECT_FALSE(settingsIni().read(kv::upFlag("up24")));
+    EXPECT_FALSE(settingsIni().read(kv::upFlag("up43")));
+}
+
+TEST(ProgramStart, ANewProgramFolderGetsEveryTemplate)
+{
+    // The set-up makes the folder with an empty reports folder; the first
+    // start writes every template into it.
+    QTemporaryDir folder;
+    ASSERT_TRUE(prepareProgramFolder(folder.path()).ok);
+    ASSERT_TRUE(QDir(folder.filePath(QStringLiteral("reports"))).isEmpty());
+
+    ScriptedUserDialogs dialogs;
+    Program program;
+    StartOptions options;
+    options.programDir = folder.path();
+    options.dialogs = &dialogs;
+    options.splash = false;
+    options.showWindow = false;
+    ASSERT_EQ(program.start(options), StartOutcome::Running) << program.connectionError().toStdString();
+    for (const BuiltinTemplate& t : builtinTemplates())
+        EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("reports/") + t.fileName))) << t.fileName.toStdString();
 }
 
 } // namespace

@@ -132,6 +132,7 @@ const std::vector<ExpectedColumn> kColumns = {
     {"PACMOV_KSG", "KSG", T, 20},
     {"LPU_ALL", "SHORTNAME", T, 80},
     {"FIRSTN", "FIRSTNAME", T, 40}, {"LASTN", "LASTNAME", T, 40},
+    {"MES_DPL", "NAME", T, 1000},
 };
 
 struct ExpectedIndex {
@@ -165,6 +166,17 @@ const std::vector<ExpectedIndex> kIndexes = {
     {"PROFILESPRIMARYKEY1", "PROFILES", "LPU,PROF"},
     {"RECVIZPRIMARYKEY1", "RECVIZ", "LPU,TIPE,NAME"},
     {"PK_MKB_LIST", "MKB_LIST", "ID,MKB"},
+    // Look-ups of the next parts and of what the start looks for at every start.
+    {"PACMOV_KSG_IDX1", "PACMOV_KSG", "ID_PACMOV"},
+    {"ZNO_LEK_PR_IDX1", "ZNO_LEK_PR", "ID_POLY"},
+    {"ZNO_LECHENIE_IDX1", "ZNO_LECHENIE", "ID_POLY"},
+    {"ZNO_PODOZRENIE_IDX1", "ZNO_PODOZRENIE", "ID_POLY"},
+    {"PACIENT_IDX6", "PACIENT", "LPU,NIB"},
+    {"SPR_NOMK_OPER_IDX1", "SPR_NOMK_OPER", "ID"},
+    {"PACIENT_IDX4", "PACIENT", "ACCOUNT,KSG"},
+    {"PACIENT_IDX5", "PACIENT", "ACCOUNT,PORAKTANT_A"},
+    {"PACMOV_IDX1", "PACMOV", "ID"},
+    {"PACMOV_IDX2", "PACMOV", "OPER_LIST_ID,NOMK_ID"},
 };
 
 const char* const kPrimaryKeys[] = {"PK_PACMOV", "PROFILESPRIMARYKEY1", "RECVIZPRIMARYKEY1", "PK_MKB_LIST"};

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the start-up tests: a program folder with its kv.ini, a
-// database of the older shape with a few rows, a main-window side that
-// records what the start asks of it, and a dump of a whole database.
+// database of the older shape with a few rows, and a dump of a whole
+// database.
 
 #include "data/DM.h"
 #include "data/SchemaCheck.h"
@@ -86,43 +86,6 @@ inline void seedOldRows(TempDatabase& db)
     db.connection().commitRestart();
 }
 
-// The main window's side of the start, recorded.
-struct RecordingWindow : StartupWindow {
-    QStringList calls;
-    QString code, shortName, levelName, hint;
-    QList<MovementGridColumn> columns;
-    int actionCodeAtChoice = 0;
-    bool duplicateCheckVisible = false;
-    bool accountTreeByYear = false;
-
-    void chooseOrganisation() override
-    {
-        calls << QStringLiteral("choose");
-        actionCodeAtChoice = state().ActionCode;
-    }
-    void resetCaseListSort() override { calls << QStringLiteral("sort"); }
-    void showOrganisation(const QString& c, const QString& s, const QString& l) override
-    {
-        calls << QStringLiteral("status");
-        code = c;
-        shortName = s;
-        levelName = l;
-    }
-    void setFilterButtonHint(const QString& h) override { hint = h; }
-    void fillAccountTree(bool byYear) override
-    {
-        calls << QStringLiteral("tree");
-        accountTreeByYear = byYear;
-    }
-    void setMovementGridColumns(const QList<MovementGridColumn>& c) override { columns = c; }
-    void button1Click() override { calls << QStringLiteral("button1"); }
-    void setDuplicateCheckVisible(bool v) override
-    {
-        calls << QStringLiteral("dup");
-        duplicateCheckVisible = v;
-    }
-};
-
 // A program folder with kv.ini and a database beside it, opened with the
 // data module on a scripted user.
 class StartupEnvironment {
@@ -151,9 +114,7 @@ public:
 
     std::unique_ptr<DataModuleStartup> startup()
     {
-        auto s = std::make_unique<DataModuleStartup>(*dm, *settings, programDir());
-        s->window = &window;
-        return s;
+        return std::make_unique<DataModuleStartup>(*dm, *settings, programDir());
     }
 
     StartupResult run()
@@ -163,6 +124,18 @@ public:
     }
 
     SchemaSnapshot snapshot() { return SchemaSnapshot::read(db.db()); }
+
+    // As after the program was killed: the open transaction is lost and the
+    // next start opens the database anew.
+    bool reconnect()
+    {
+        dm.reset();
+        db.connection().close(false);
+        if (!db.connection().open(db.login()))
+            return false;
+        dm = std::make_unique<TDM>(db.connection(), dialogs);
+        return true;
+    }
 
     // Every table's rows (sorted) and every generator's value.
     QStringList dump()
@@ -200,7 +173,6 @@ public:
     ScriptedUserDialogs dialogs;
     std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<TDM> dm;
-    RecordingWindow window;
 };
 
 } // namespace taven::test

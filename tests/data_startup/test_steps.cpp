@@ -52,7 +52,7 @@ TEST(StartupGuards, FailingStepsWithAMessageAreReportedAndTheStartGoesOn)
     EXPECT_TRUE(env.snapshot().hasTable(QStringLiteral("ZNO_LEK_PR")));
     EXPECT_FALSE(env.snapshot().hasColumn(QStringLiteral("ZNO_LEK_PR"), QStringLiteral("COD_MARK")));
     EXPECT_TRUE(env.db.scalar(QStringLiteral("SELECT OPER_LIST_ID FROM PACMOV")).isNull());
-    EXPECT_TRUE(env.window.calls.contains(QStringLiteral("dup")));
+    EXPECT_TRUE(r.duplicateCheckVisible.has_value());
 
     // The next start adds the drug columns without a word about them.
     env.dialogs.clear();
@@ -93,9 +93,10 @@ TEST(StartupGuards, StepWithoutAGuardEndsTheStartWithItsError)
     EXPECT_EQ(env.dialogs.shown[0].text, r.error);
     EXPECT_EQ(env.dialogs.shown[0].kind, MessageKind::Error);
     EXPECT_FALSE(r.error.isEmpty());
-    // Nothing after it ran: no one-time flag written, the window untouched.
+    // Nothing after it ran: no one-time flag written, nothing for the window.
     EXPECT_FALSE(env.settings->hasKey(QStringLiteral("Up"), QStringLiteral("up50")));
-    EXPECT_TRUE(env.window.calls.isEmpty());
+    EXPECT_FALSE(r.organisation || r.filterButtonHint || r.accountTree || r.movementGridColumns || r.runRepair ||
+                 r.duplicateCheckVisible);
 }
 
 TEST(StartupFlags, OneTimeStepsRunOnceAndFlagsWrittenByHandSkipThem)
@@ -245,6 +246,7 @@ protected:
     StartupResult run()
     {
         auto startup = env->startup();
+        startup->hooks.chooseOrganisation = [this] { actionCodeAtChoice = state().ActionCode; };
         startup->hooks.findDataset = [this](QStringView name) -> Dataset* {
             if (name == u"qPacient")
                 return qPacient.get();
@@ -259,26 +261,40 @@ protected:
 
     std::unique_ptr<StartupEnvironment> env;
     std::unique_ptr<Dataset> qPacient, qpacmov, LPUWork;
+    int actionCodeAtChoice = -1;  // -1: the choice was not shown
 };
 
 TEST_F(WorkingOrganisationTest, OpensTheOrganisationOfTheSettings)
 {
     open(QStringLiteral("[Site]\nDupCheckLpu=001\n[DefaultValforcard]\naccounttree=1\npovtor=2\n"));
-    ASSERT_TRUE(run().completed);
-    EXPECT_EQ(env->window.code, QStringLiteral("Код 001"));
-    EXPECT_EQ(env->window.shortName, QStringLiteral("Больница"));
-    EXPECT_EQ(env->window.levelName, QStringLiteral("1 уровень"));
+    env->db.exec(QStringLiteral("INSERT INTO ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS, PERIOD_BEG, PERIOD_END) "
+                                "VALUES (12, '2024-02-05', '001', 5, '2024-01-01', '2024-01-31')"));
+    env->db.connection().commitRestart();
+    const StartupResult r = run();
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(actionCodeAtChoice, -1);
+    ASSERT_TRUE(r.organisation);
+    EXPECT_EQ(r.organisation->code, QStringLiteral("001"));
+    EXPECT_EQ(r.organisation->shortName, QStringLiteral("Больница"));
+    EXPECT_EQ(r.organisation->levelName, QStringLiteral("1 уровень"));
     EXPECT_EQ(LPUWork->value(QStringLiteral("LPU")).toString(), QStringLiteral("001"));
-    EXPECT_EQ(env->window.calls,
-              QStringList({QStringLiteral("sort"), QStringLiteral("status"), QStringLiteral("tree"),
-                           QStringLiteral("button1"), QStringLiteral("dup")}));
-    EXPECT_TRUE(env->window.accountTreeByYear);
-    EXPECT_TRUE(env->window.duplicateCheckVisible);
+    // The account tree by year with the organisation's account, the repair
+    // command and the duplicate check for the window.
+    ASSERT_TRUE(r.accountTree);
+    EXPECT_TRUE(r.accountTree->byYear);
+    const AccountTreeNode& insured = r.accountTree->roots[1];
+    ASSERT_EQ(insured.children.size(), 1u);
+    EXPECT_EQ(insured.children[0].text, QStringLiteral("2024"));
+    ASSERT_EQ(insured.children[0].children.size(), 1u);
+    EXPECT_EQ(insured.children[0].children[0].data.Account, 12);
+    EXPECT_TRUE(r.runRepair);
+    EXPECT_EQ(r.duplicateCheckVisible, std::optional<bool>(true));
     EXPECT_EQ(state().DuplicateCheckMode, 2);
     EXPECT_EQ(state().PacientFilter, QStringLiteral(" lpu='001' "));
     EXPECT_EQ(state().PacientListSql, QStringLiteral(" "));
-    EXPECT_EQ(env->window.hint, QStringLiteral("Отображать пациентов подчиненных ЛПУ"));
+    EXPECT_EQ(r.filterButtonHint, std::optional<QString>(QStringLiteral("Отображать пациентов подчиненных ЛПУ")));
     EXPECT_TRUE(env->dialogs.texts().isEmpty());
+    EXPECT_TRUE(r.messages.isEmpty());
 }
 
 TEST_F(WorkingOrganisationTest, UnknownOrganisationIsReportedAndTheStartGoesOn)
@@ -289,22 +305,26 @@ TEST_F(WorkingOrganisationTest, UnknownOrganisationIsReportedAndTheStartGoesOn)
     state().ActionCode = 0;
     const StartupResult r = run();
     EXPECT_TRUE(r.completed) << r.error.toStdString();
-    EXPECT_EQ(env->window.calls.first(), QStringLiteral("choose"));
-    EXPECT_EQ(env->window.actionCodeAtChoice, 19);
-    EXPECT_EQ(env->dialogs.texts(),
-              QStringList(QStringLiteral("Не нашла медицинскую организация. Перехожу не страничку Областной код 001!!!!")));
-    EXPECT_EQ(env->window.code, QStringLiteral("Код "));
-    EXPECT_FALSE(env->window.duplicateCheckVisible);
+    EXPECT_EQ(actionCodeAtChoice, 19);
+    const QString notFound =
+        QStringLiteral("Не нашла медицинскую организация. Перехожу не страничку Областной код 001!!!!");
+    EXPECT_EQ(env->dialogs.texts(), QStringList(notFound));
+    ASSERT_EQ(r.messages.size(), 1);
+    EXPECT_EQ(r.messages[0].text, notFound);
+    ASSERT_TRUE(r.organisation);
+    EXPECT_TRUE(r.organisation->code.isEmpty());
+    EXPECT_EQ(r.duplicateCheckVisible, std::optional<bool>(false));
 }
 
 TEST_F(WorkingOrganisationTest, IncludedOrganisationsShowTheOrganisationColumn)
 {
     open(QStringLiteral("[IncludeLpu]\nLPU_data=1\n001_0=005\n"));
-    ASSERT_TRUE(run().completed);
+    const StartupResult r = run();
+    ASSERT_TRUE(r.completed);
     EXPECT_TRUE(state().ShowSubLpu);
     EXPECT_EQ(state().PacientFilter, state().LpuFilter);
     EXPECT_FALSE(state().LpuFilter.isEmpty());
-    EXPECT_EQ(env->window.hint, QStringLiteral("Не отображать пациентов подчиненных ЛПУ"));
+    EXPECT_EQ(r.filterButtonHint, std::optional<QString>(QStringLiteral("Не отображать пациентов подчиненных ЛПУ")));
     qPacient->open();
     const int lpu = qPacient->fieldIndex(QStringLiteral("LPU"));
     ASSERT_GE(lpu, 0);
@@ -326,8 +346,10 @@ TEST_F(WorkingOrganisationTest, HiddenFieldsAndTheMovementGrid)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
         open(QString::fromUtf8(c.ini));
-        ASSERT_TRUE(run().completed);
-        const QList<MovementGridColumn>& grid = env->window.columns;
+        const StartupResult r = run();
+        ASSERT_TRUE(r.completed);
+        ASSERT_TRUE(r.movementGridColumns);
+        const QList<MovementGridColumn>& grid = *r.movementGridColumns;
         ASSERT_FALSE(grid.isEmpty());
         EXPECT_TRUE(grid.first().field.isEmpty());
         QStringList fields;
@@ -351,7 +373,10 @@ TEST_F(WorkingOrganisationTest, HiddenKeyNamingNoFieldEndsTheStart)
     const StartupResult r = run();
     EXPECT_FALSE(r.completed);
     EXPECT_EQ(r.failedStep, 48);
-    EXPECT_FALSE(env->window.calls.contains(QStringLiteral("button1")));
+    EXPECT_FALSE(r.runRepair);
+    // The grid was emptied before the section was read.
+    ASSERT_TRUE(r.movementGridColumns);
+    EXPECT_TRUE(r.movementGridColumns->isEmpty());
 }
 
 } // namespace

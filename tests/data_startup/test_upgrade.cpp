@@ -1,7 +1,10 @@
 // A database of the older shape is brought up to exactly the current
-// structure at start, keeping and numbering its rows; a new database passes
-// the same start without a change of structure; a second start changes
-// nothing and reads the system tables once.
+// structure at start (columns with their type, width, nullability and
+// default; indexes, generators, procedures), keeping and numbering its rows,
+// after a backup copy and with its progress shown; a new database passes the
+// same start without a change of structure; a second start changes nothing
+// and reads the system tables once; a new and an upgraded database end
+// equal; done-flags of kv.ini do not hide missing objects.
 
 #include "StartupSupport.h"
 
@@ -9,6 +12,8 @@
 
 #include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
 
 using namespace taven;
 using namespace taven::test;
@@ -48,11 +53,24 @@ protected:
 
 QStringList* UpgradeTest::s_current = nullptr;
 
-TEST_F(UpgradeTest, OlderDatabaseReachesTheCurrentStructureAndKeepsItsRows)
+// The same older database with and without organisation "111" among its
+// organisations.
+class OlderDatabaseTest : public UpgradeTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Organisations, OlderDatabaseTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "With111" : "Without111";
+                         });
+
+TEST_P(OlderDatabaseTest, ReachesTheCurrentStructureAndKeepsItsRows)
 {
     StartupEnvironment env(oldShapeScript());
     ASSERT_TRUE(env.isValid()) << env.db.error().toStdString();
     seedOldRows(env.db);
+    if (!GetParam()) {
+        env.db.exec(QStringLiteral("DELETE FROM LPU_ALL WHERE LPU = '111'"));
+        env.db.connection().commitRestart();
+    }
     ASSERT_EQ(env.snapshot().columnCount(QStringLiteral("PACIENT")), 66);
     ASSERT_NE(env.snapshot().describe(), *s_current);
 
@@ -73,6 +91,16 @@ TEST_F(UpgradeTest, OlderDatabaseReachesTheCurrentStructureAndKeepsItsRows)
     // Only the two revalidation notices; no step failed.
     const QString notice = QStringLiteral("Будет произведено обновление базы.Возможно это займет несколько минут");
     EXPECT_EQ(env.dialogs.texts(), QStringList({notice, notice}));
+    ASSERT_EQ(r.messages.size(), 2);
+    EXPECT_EQ(r.messages[0].text, notice);
+
+    // A backup copy beside the database before the first change, and the
+    // progress shown while the upgrade ran.
+    ASSERT_FALSE(r.backupPath.isEmpty());
+    EXPECT_EQ(QFileInfo(r.backupPath).absolutePath(), QFileInfo(env.db.path()).absolutePath());
+    EXPECT_GT(QFileInfo(r.backupPath).size(), 0);
+    EXPECT_GT(env.dialogs.progressRuns, 0);
+    EXPECT_FALSE(env.dialogs.progressActive);
 
     auto value = [&](const char* sql) { return env.db.scalar(QString::fromUtf8(sql)); };
     // Migrations of the document type, by discharge date.
@@ -113,6 +141,7 @@ TEST_F(UpgradeTest, OlderDatabaseReachesTheCurrentStructureAndKeepsItsRows)
               QStringLiteral("27,28"));
     EXPECT_EQ(value("SELECT OPER_LIST_ID FROM PACMOV WHERE INDEF = 1 AND PROF = '1'").toInt(), 29);
     EXPECT_EQ(value("SELECT NOMK_ID FROM OPERLIST WHERE ID = 29").toString(), QStringLiteral("A16.1"));
+    EXPECT_EQ(value("SELECT NPP_OPER FROM OPERLIST WHERE ID = 29").toInt(), 30);
     EXPECT_TRUE(value("SELECT OPER_LIST_ID FROM PACMOV WHERE INDEF = 1 AND PROF = '2'").isNull());
     EXPECT_TRUE(value("SELECT OPER_LIST_ID FROM PACMOV WHERE INDEF = 2").isNull());
     EXPECT_EQ(value("SELECT GEN_ID(GEN_MKB_LIST, 0) FROM RDB$DATABASE").toInt(), 8);
@@ -143,7 +172,8 @@ TEST_F(UpgradeTest, OlderDatabaseReachesTheCurrentStructureAndKeepsItsRows)
         seeds << DataModuleStartup::seedOrganisations(step);
     seeds.removeDuplicates();
     EXPECT_EQ(seeds.size(), 42);
-    EXPECT_EQ(value("SELECT COUNT(*) FROM LPU_ALL").toInt(), 42 + 3);  // 001, 111, 104 besides the seeds
+    // 001, 104 and (in one of the two) 111 besides the seeds
+    EXPECT_EQ(value("SELECT COUNT(*) FROM LPU_ALL").toInt(), 42 + (GetParam() ? 3 : 2));
 
     // The one-time flags were written off, the backup made.
     for (const char* flag : kv::UpFlags)
@@ -152,12 +182,15 @@ TEST_F(UpgradeTest, OlderDatabaseReachesTheCurrentStructureAndKeepsItsRows)
     EXPECT_EQ(state().DuplicateCheckMode, 1);
 
     // And the working organisation was opened.
-    EXPECT_EQ(env.window.code, QStringLiteral("Код 001"));
-    EXPECT_EQ(env.window.levelName, QStringLiteral("1 уровень"));
+    ASSERT_TRUE(r.organisation);
+    EXPECT_EQ(r.organisation->code, QStringLiteral("001"));
+    EXPECT_EQ(r.organisation->levelName, QStringLiteral("1 уровень"));
 
-    // The second start: nothing changes, one look at the system tables.
+    // The second start: nothing changes, one look at the system tables, no
+    // copy and no progress.
     const QStringList before = env.dump();
     env.dialogs.clear();
+    const int progressRuns = env.dialogs.progressRuns;
     auto again = env.startup();
     again->hooks.validateBatchCase = startup->hooks.validateBatchCase;
     const StartupResult r2 = again->run();
@@ -166,6 +199,8 @@ TEST_F(UpgradeTest, OlderDatabaseReachesTheCurrentStructureAndKeepsItsRows)
     EXPECT_EQ(env.snapshot().describe(), upgraded);
     EXPECT_TRUE(env.dialogs.texts().isEmpty()) << joined(env.dialogs.texts());
     EXPECT_EQ(again->schema().reads(), 1);
+    EXPECT_TRUE(r2.backupPath.isEmpty());
+    EXPECT_EQ(env.dialogs.progressRuns, progressRuns);
 }
 
 TEST_F(UpgradeTest, NewDatabasePassesWithoutAChangeOfStructure)
@@ -187,11 +222,118 @@ TEST_F(UpgradeTest, NewDatabasePassesWithoutAChangeOfStructure)
     EXPECT_TRUE(env.settings->read(kv::upFlag("up26")));
     EXPECT_FALSE(env.settings->read(kv::upFlag("up50")));
 
+    // Nothing to copy, nothing to show.
+    EXPECT_TRUE(r.backupPath.isEmpty());
+    EXPECT_EQ(env.dialogs.progressRuns, 0);
+
     const QStringList before = env.dump();
     auto again = env.startup();
     ASSERT_TRUE(again->run().completed);
     EXPECT_EQ(env.dump(), before);
     EXPECT_EQ(again->schema().reads(), 1);
+}
+
+// Every table of a database without its generator values: what a new and an
+// upgraded database hold after their first starts.
+QStringList rowsOf(StartupEnvironment& env)
+{
+    QStringList rows = env.dump();
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const QString& line) { return !line.contains(':'); }),
+               rows.end());
+    return rows;
+}
+
+TEST_F(UpgradeTest, NewAndUpgradedDatabasesEndEqual)
+{
+    // The oldest shape: every table the start makes is missing. Both hold
+    // the same working organisation and nothing else.
+    const QString oldest = oldShapeScript() + QStringLiteral("\n") +
+                           readFixture(QStringLiteral("startup_oldest_shape.sql"));
+    StartupEnvironment upgraded(oldest, QStringLiteral("[Up]\nup24=0\nup43=0\n"));
+    StartupEnvironment fresh(schemaScript(), QStringLiteral("[Up]\nup24=0\nup43=0\n"));
+    for (StartupEnvironment* env : {&upgraded, &fresh}) {
+        ASSERT_TRUE(env->isValid()) << env->db.error().toStdString();
+        env->db.exec(QStringLiteral("INSERT INTO LPU_ALL (LPU, LPU_RANG, SHORTNAME) VALUES ('001', 1, 'Б1')"));
+        env->db.connection().commitRestart();
+    }
+    // A table made by a step of the start may get a later column from an
+    // earlier step at the next start, as an installation does.
+    for (int start = 0; start < 2; ++start) {
+        const StartupResult r = upgraded.run();
+        ASSERT_TRUE(r.completed) << r.failedStep << ": " << r.error.toStdString();
+    }
+    ASSERT_TRUE(fresh.run().completed);
+
+    const QStringList a = upgraded.snapshot().describe();
+    const QStringList b = fresh.snapshot().describe();
+    EXPECT_TRUE(difference(b, a).isEmpty()) << "missing:\n" << joined(difference(b, a));
+    EXPECT_TRUE(difference(a, b).isEmpty()) << "extra:\n" << joined(difference(a, b));
+    EXPECT_EQ(b, *s_current);
+    // The same rows: the tariff update record, the refusal reasons, the
+    // seed organisations, the version rows.
+    const QStringList rowsA = rowsOf(upgraded);
+    const QStringList rowsB = rowsOf(fresh);
+    EXPECT_TRUE(difference(rowsB, rowsA).isEmpty()) << "missing:\n" << joined(difference(rowsB, rowsA));
+    EXPECT_TRUE(difference(rowsA, rowsB).isEmpty()) << "extra:\n" << joined(difference(rowsA, rowsB));
+}
+
+TEST_F(UpgradeTest, DoneFlagsOfAnotherDatabaseDoNotHideMissingObjects)
+{
+    // An older database (a restored backup) beside the kv.ini of a current
+    // one: every flag of [Up] says done.
+    QString ini = QStringLiteral("[Up]\n");
+    for (const char* flag : kv::UpFlags)
+        ini += QString::fromLatin1(flag) + QStringLiteral("=0\n");
+    StartupEnvironment env(oldShapeScript(), ini);
+    ASSERT_TRUE(env.isValid()) << env.db.error().toStdString();
+    seedOldRows(env.db);
+
+    const StartupResult r = env.run();
+    ASSERT_TRUE(r.completed) << r.failedStep << ": " << r.error.toStdString();
+    const QStringList upgraded = env.snapshot().describe();
+    EXPECT_TRUE(difference(*s_current, upgraded).isEmpty()) << "missing:\n" << joined(difference(*s_current, upgraded));
+    // The steps that ran again said done once more; the revalidations and
+    // the other data steps are left as the flags say.
+    for (const char* flag : kv::UpFlags)
+        EXPECT_FALSE(env.settings->read(kv::upFlag(flag))) << flag;
+    EXPECT_EQ(env.db.scalar(QStringLiteral("SELECT NAME FROM KKAT WHERE KAT = 1")).toString(), QStringLiteral("Первый"));
+    EXPECT_EQ(env.db.scalar(QStringLiteral("SELECT DIRECT FROM PACIENT WHERE INDEF = 1")).toInt(), 0);
+}
+
+TEST_F(UpgradeTest, WithoutABackupCopyTheStructureStaysUnlessTheUserSaysOtherwise)
+{
+    struct Case {
+        DialogButton answer;
+        bool changed;
+    };
+    for (const Case c : {Case{DialogButton::No, false}, Case{DialogButton::Yes, true}}) {
+        SCOPED_TRACE(c.changed ? "Yes" : "No");
+        StartupEnvironment env(oldShapeScript());
+        ASSERT_TRUE(env.isValid()) << env.db.error().toStdString();
+        seedOldRows(env.db);
+        const QStringList old = env.snapshot().describe();
+        env.dialogs.answers.enqueue(c.answer);
+        auto startup = env.startup();
+        startup->gbakProgram = env.programDir() + QStringLiteral("no-such-gbak");
+        const StartupResult r = startup->run();
+
+        ASSERT_FALSE(env.dialogs.shown.isEmpty());
+        EXPECT_TRUE(env.dialogs.shown[0].isQuestion);
+        EXPECT_TRUE(env.dialogs.shown[0].text.startsWith(QStringLiteral("Не удалось сделать резервную копию базы данных")))
+            << env.dialogs.shown[0].text.toStdString();
+        EXPECT_TRUE(r.backupPath.isEmpty());
+        EXPECT_FALSE(env.dialogs.progressActive);
+        if (c.changed) {
+            EXPECT_TRUE(r.completed) << r.failedStep << ": " << r.error.toStdString();
+            EXPECT_NE(env.snapshot().describe(), old);
+        } else {
+            // Ended at the first change (the version table), nothing changed.
+            EXPECT_FALSE(r.completed);
+            EXPECT_EQ(r.failedStep, 2);
+            EXPECT_EQ(env.snapshot().describe(), old);
+            EXPECT_EQ(env.dialogs.lastText(), r.error);
+        }
+    }
 }
 
 } // namespace

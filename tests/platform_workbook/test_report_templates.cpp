@@ -85,27 +85,36 @@ TEST(ReportTemplates, CaptionsThatReportsRelyOn)
     EXPECT_EQ(ch.sheet(1).value(2, 9), CellValue(QStringLiteral("Сумма всего, руб.")));
 }
 
-TEST(ReportTemplates, FirstStartWritesTheFirstThree)
+TEST(ReportTemplates, FirstStartWritesEveryTemplate)
 {
     QTemporaryDir dir;
     prepareReportFolders(dir.path());
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("temp"))).exists());
-    EXPECT_EQ(reportFiles(dir), (QStringList{QStringLiteral("reportsi.xlsx"), QStringLiteral("reportsi_2.xlsx"),
-                                             QStringLiteral("tarifs.xlsx")}));
+    EXPECT_EQ(reportFiles(dir),
+              (QStringList{QStringLiteral("reg_death.xlsx"), QStringLiteral("reports_ino.xlsx"),
+                           QStringLiteral("reportsi.xlsx"), QStringLiteral("reportsi_2.xlsx"),
+                           QStringLiteral("reportsi_o.xlsx"), QStringLiteral("sprav_ch.xlsx"),
+                           QStringLiteral("tarifs.xlsx")}));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("reports/tarifs.xlsx"))),
               builtinTemplateData(QStringLiteral("rcdata_2")));
 }
 
-TEST(ReportTemplates, ExistingFolderIsLeftAlone)
+TEST(ReportTemplates, MissingTemplatesOfAnExistingFolderAreWrittenChangedOnesStay)
 {
+    // The set-up of a program folder makes an empty reports folder.
     QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("reports")));
     prepareReportFolders(dir.path());
-    // A template removed by hand is not written again; one changed by hand
-    // survives.
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("reports/tarifs.xlsx"))),
+              builtinTemplateData(QStringLiteral("rcdata_2")));
+    EXPECT_EQ(reportFiles(dir).size(), 7);
+
+    // A template removed by hand comes back; one changed by hand survives.
     QFile::remove(dir.filePath(QStringLiteral("reports/tarifs.xlsx")));
     writeFile(dir.filePath(QStringLiteral("reports/reportsi.xlsx")), "site template");
     prepareReportFolders(dir.path());
-    EXPECT_EQ(reportFiles(dir), (QStringList{QStringLiteral("reportsi.xlsx"), QStringLiteral("reportsi_2.xlsx")}));
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("reports/tarifs.xlsx"))),
+              builtinTemplateData(QStringLiteral("rcdata_2")));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("reports/reportsi.xlsx"))), QByteArray("site template"));
 }
 

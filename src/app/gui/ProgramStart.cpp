@@ -5,6 +5,7 @@
 #include "app/gui/SelectionDialogSide.h"
 #include "app/gui/Tmainfrm.h"
 #include "app/gui/TLoadForm.h"
+#include "card/CaseRoutines.h"
 #include "data/Connection.h"
 #include "data/DM.h"
 #include "data/Startup.h"
@@ -120,11 +121,19 @@ StartOutcome Program::start(const StartOptions& options)
     m_window->refreshCommandStates();
 
     bool endRequested = false;
+    StartupResult started;
     {
         DataModuleStartup startup(*m_dm, ini, st.ProgramDir);
-        startup.window = m_window.get();
+        // The services of the layers above the data module: the organisation
+        // choice of the window and the program's case validation for the
+        // one-time revalidation steps.
+        startup.hooks.chooseOrganisation = [this] { m_window->chooseOrganisation(); };
+        CaseRoutines routines(*m_dm, dialogs);
+        startup.hooks.validateBatchCase = [this, &routines] {
+            return routines.ValidateCase(batchCaseDatasets(m_dm->sets));
+        };
         try {
-            startup.run();  // a failing step has shown its error; the start goes on
+            started = startup.run();  // a failing step has shown its error; the start goes on
         } catch (const ProgramEndRequest&) {
             endRequested = true;
         }
@@ -139,7 +148,7 @@ StartOutcome Program::start(const StartOptions& options)
         return StartOutcome::EndedByUser;
     }
 
-    m_window->afterDataModuleStart();
+    m_window->afterDataModuleStart(started);
     m_window->RefreshPage();
     m_splash.reset();
 

@@ -647,8 +647,29 @@ void Tmainfrm::setDuplicateCheckVisible(bool visible)
         a->setVisible(visible);
 }
 
-void Tmainfrm::afterDataModuleStart()
+void Tmainfrm::afterDataModuleStart(const StartupResult& start)
 {
+    // In the order of the steps that left them.
+    if (start.organisation) {
+        resetCaseListSort();
+        showOrganisation(QStringLiteral("Код ") + start.organisation->code, start.organisation->shortName,
+                         start.organisation->levelName);
+    }
+    if (start.filterButtonHint)
+        setFilterButtonHint(*start.filterButtonHint);
+    if (start.accountTree) {
+        selectRootZero();
+        clearAccountNodes();
+        showAccountTree(start.accountTree->roots);
+        m_accountTreeByYear = start.accountTree->byYear;
+    }
+    if (start.movementGridColumns)
+        setMovementGridColumns(*start.movementGridColumns);
+    if (start.runRepair)
+        button1Click();
+    if (start.duplicateCheckVisible)
+        setDuplicateCheckVisible(*start.duplicateCheckVisible);
+
     m_caseModel->rebuildColumns();
     m_profilesModel->rebuildColumns();
     m_rekvizModel->rebuildColumns();

@@ -36,7 +36,7 @@ class PanelBar;
 class TDM;
 class UserDialogs;
 
-class Tmainfrm : public QMainWindow, public StartupWindow {
+class Tmainfrm : public QMainWindow {
     Q_OBJECT
 public:
     Tmainfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent = nullptr);
@@ -46,17 +46,20 @@ public:
     FormOpeners& openers() { return m_openers; }
     void refreshCommandStates();
 
-    // ---- the data module's start (StartupWindow)
-    void chooseOrganisation() override;
-    void resetCaseListSort() override;
-    void showOrganisation(const QString& code, const QString& shortName, const QString& levelName) override;
-    void setFilterButtonHint(const QString& hint) override;
-    void fillAccountTree(bool byYear) override;
-    void setMovementGridColumns(const QList<MovementGridColumn>& columns) override;
-    void button1Click() override;
-    void setDuplicateCheckVisible(bool visible) override;
-    // After the start: the grids take the fields as the start left them.
-    void afterDataModuleStart();
+    // ---- the data module's start
+    // The organisation choice at start (mode 19).
+    void chooseOrganisation();
+    // After the start: what the start left for the window (the parts of the
+    // steps it reached), then the grids take the fields as it left them.
+    void afterDataModuleStart(const StartupResult& start);
+
+    void resetCaseListSort();
+    void showOrganisation(const QString& code, const QString& shortName, const QString& levelName);
+    void setFilterButtonHint(const QString& hint);
+    void fillAccountTree(bool byYear);
+    void setMovementGridColumns(const QList<MovementGridColumn>& columns);
+    void button1Click();
+    void setDuplicateCheckVisible(bool visible);
     // True once the data module's start is over: from then on the window
     // is the user's, and the organisation choice comes from its menu.
     bool isStarted() const { return m_started; }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 static void initTemplateResources()
@@ -79,17 +80,17 @@ void writeBuiltinTemplate(const QString& resource, const QString& path)
 void prepareReportFolders(const QString& programDir)
 {
     const QDir dir(programDir);
-    const QString temp = dir.filePath(QStringLiteral("temp"));
-    if (!QDir(temp).exists() && !QDir().mkpath(temp))
-        throw WorkbookError(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(temp)));
-    const QString reports = dir.filePath(QStringLiteral("reports"));
-    if (QDir(reports).exists())
-        return;
-    if (!QDir().mkpath(reports))
-        throw WorkbookError(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(reports)));
-    for (const char* resource : {"rcdata_1", "rcdata_2", "rcdata_3"}) {
-        const BuiltinTemplate* t = findTemplate(QString::fromLatin1(resource));
-        writeBuiltinTemplate(t->resource, reportsPath(programDir, t->fileName));
+    for (const char* sub : {"temp", "reports"}) {
+        const QString path = dir.filePath(QString::fromLatin1(sub));
+        if (!QDir(path).exists() && !QDir().mkpath(path))
+            throw WorkbookError(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(path)));
+    }
+    // Every template whose file is missing, whoever made the folder: a file
+    // that is there, replaced at the site or not, stays as it is.
+    for (const BuiltinTemplate& t : builtinTemplates()) {
+        const QString path = reportsPath(programDir, t.fileName);
+        if (!QFileInfo::exists(path))
+            writeBuiltinTemplate(t.resource, path);
     }
 }
 

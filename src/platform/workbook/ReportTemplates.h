@@ -3,10 +3,10 @@
 // `reports` folder of the program folder. Reports always open the file in
 // `reports`, so a site may replace a template by replacing the file.
 //
-// Start-up order: prepareReportFolders() when the folders are set up, then,
-// for each one-time flag of section [Up] that still reads true and names
-// templates (templateFlags()), rewriteTemplatesOfFlag() and the flag written
-// false.
+// Start-up order: prepareReportFolders() writes every template that is
+// missing, then, for each one-time flag of section [Up] that still reads
+// true and names templates (templateFlags()), rewriteTemplatesOfFlag() and
+// the flag written false.
 
 #include <QByteArray>
 #include <QString>
@@ -42,10 +42,9 @@ QByteArray builtinTemplateData(const QString& resource);
 // WorkbookError when the file cannot be written.
 void writeBuiltinTemplate(const QString& resource, const QString& path);
 
-// Creates `temp` when missing. Creates `reports` when missing and then
-// writes the first three templates; an existing `reports` is left as it is,
-// even when some of their files are gone. Throws WorkbookError when a folder
-// or file cannot be made.
+// Creates `temp` and `reports` when missing and writes every built-in
+// template whose file is not in `reports`; a file that is there is left as
+// it is. Throws WorkbookError when a folder or file cannot be made.
 void prepareReportFolders(const QString& programDir);
 
 // One-time flags of section [Up] that rewrite templates, in their order.
