@@ -28,8 +28,10 @@ std::int64_t checked(__int128 v)
     return static_cast<std::int64_t>(v);
 }
 
-// q and r of a truncating division (r carries the sign of the dividend):
-// moves q one step away from zero when the rule says so.
+} // namespace
+
+namespace detail {
+
 __int128 roundQuotient(__int128 q, __int128 r, __int128 divisor, Rounding rule)
 {
     if (r == 0)
@@ -39,6 +41,8 @@ __int128 roundQuotient(__int128 q, __int128 r, __int128 divisor, Rounding rule)
     bool up;
     if (twice != divisor)
         up = twice > divisor;
+    else if (rule == Rounding::HalfUp)
+        up = !negative;
     else
         up = rule == Rounding::HalfAwayFromZero || (q % 2 != 0);
     if (!up)
@@ -46,7 +50,9 @@ __int128 roundQuotient(__int128 q, __int128 r, __int128 divisor, Rounding rule)
     return negative ? q - 1 : q + 1;
 }
 
-} // namespace
+} // namespace detail
+
+using detail::roundQuotient;
 
 Money Money::fromDouble(long double value, Rounding rule)
 {
@@ -56,6 +62,8 @@ Money Money::fromDouble(long double value, Rounding rule)
     long double result;
     if (rule == Rounding::HalfAwayFromZero) {
         result = std::round(scaled);
+    } else if (rule == Rounding::HalfUp) {
+        result = std::floor(scaled + 0.5L);
     } else {
         // Explicit rather than nearbyint, so no rounding mode of the FPU matters.
         const long double low = std::floor(scaled);
@@ -113,7 +121,8 @@ std::optional<Money> Money::fromText(QStringView text, Rounding rule)
         if (firstDropped != 5 || restNonZero)
             up = firstDropped >= 5;
         else
-            up = rule == Rounding::HalfAwayFromZero || (units % 2 != 0);
+            up = rule == Rounding::HalfAwayFromZero || (rule == Rounding::HalfUp && !negative) ||
+                 (rule == Rounding::HalfToEven && units % 2 != 0);
         if (up)
             ++units;
     }
