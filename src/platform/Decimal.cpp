@@ -183,13 +183,21 @@ Decimal Decimal::rounded(int decimals, Rounding rule) const
     return Decimal(detail::roundQuotient(mantissa_ / step, mantissa_ % step, step, rule), decimals);
 }
 
-Money Decimal::toMoney(Rounding rule) const
+std::optional<Money> Decimal::toMoneyInRange(Rounding rule) const
 {
     const Decimal r = rounded(4, rule);
-    const __int128 units = mul(r.mantissa_, pow10(4 - r.scale_));
-    if (units > std::numeric_limits<std::int64_t>::max() || units < std::numeric_limits<std::int64_t>::min())
-        throw MoneyRangeError("Сумма вне допустимого диапазона");
+    __int128 units;
+    if (__builtin_mul_overflow(r.mantissa_, pow10(4 - r.scale_), &units) ||
+        units > std::numeric_limits<std::int64_t>::max() || units < std::numeric_limits<std::int64_t>::min())
+        return std::nullopt;
     return Money::fromUnits(static_cast<std::int64_t>(units));
+}
+
+Money Decimal::toMoney(Rounding rule) const
+{
+    if (const auto m = toMoneyInRange(rule))
+        return *m;
+    throw MoneyRangeError("Сумма вне допустимого диапазона");
 }
 
 QString Decimal::toText() const

@@ -49,6 +49,8 @@ public:
     // Rounded to 0.0001 by the rule and held as money; throws
     // MoneyRangeError beyond money's range.
     Money toMoney(Rounding rule = Rounding::HalfToEven) const;
+    // The same, empty beyond money's range.
+    std::optional<Money> toMoneyInRange(Rounding rule = Rounding::HalfToEven) const;
 
     // Shortest text with "." and no exponent: 0.8 → "0.8", 1.0 → "1".
     QString toText() const;

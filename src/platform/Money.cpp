@@ -1,5 +1,7 @@
 #include "platform/Money.h"
 
+#include "platform/Decimal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -83,54 +85,13 @@ Money Money::fromDouble(long double value, Rounding rule)
 
 std::optional<Money> Money::fromText(QStringView text, Rounding rule)
 {
-    const QStringView t = text.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
-        negative = t[i] == u'-';
-        ++i;
-    }
-    __int128 units = 0;
-    int digits = 0;
-    constexpr __int128 limit = __int128(std::numeric_limits<std::int64_t>::max()) + 1;
-    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++digits) {
-        units = units * 10 + (t[i].unicode() - u'0');
-        if (units * UnitsPerOne > limit)
-            return std::nullopt;
-    }
-    units *= UnitsPerOne;
-    int decimals = 0;
-    int firstDropped = -1;  // fifth decimal
-    bool restNonZero = false;
-    if (i < t.size() && t[i] == u'.') {
-        ++i;
-        for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++digits, ++decimals) {
-            const int d = t[i].unicode() - u'0';
-            if (decimals < 4)
-                units += d * pow10(3 - decimals);
-            else if (decimals == 4)
-                firstDropped = d;
-            else if (d != 0)
-                restNonZero = true;
-        }
-    }
-    if (digits == 0 || i != t.size())
+    // Plain decimal notation only: an exponent is no money text.
+    if (text.contains(u'e') || text.contains(u'E'))
         return std::nullopt;
-    if (firstDropped > 0 || restNonZero) {
-        bool up;
-        if (firstDropped != 5 || restNonZero)
-            up = firstDropped >= 5;
-        else
-            up = rule == Rounding::HalfAwayFromZero || (rule == Rounding::HalfUp && !negative) ||
-                 (rule == Rounding::HalfToEven && units % 2 != 0);
-        if (up)
-            ++units;
-    }
-    if (negative)
-        units = -units;
-    if (units >= limit || units < -limit)
+    const std::optional<Decimal> d = Decimal::fromText(text);
+    if (!d)
         return std::nullopt;
-    return fromUnits(static_cast<std::int64_t>(units));
+    return d->toMoneyInRange(rule);
 }
 
 QString Money::toText(int minDecimals) const

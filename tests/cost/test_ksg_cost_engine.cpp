@@ -11,6 +11,7 @@
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,23 @@ namespace {
 QString t(const char* s)
 {
     return QString::fromUtf8(s);
+}
+
+// The rows of a statement on one case key, columns joined by "/", rows by " ".
+QString rowsOf(TempDatabase& db, const char* sql, int indef)
+{
+    QSqlQuery q(db.db());
+    EXPECT_TRUE(q.prepare(QString::fromLatin1(sql)));
+    q.addBindValue(indef);
+    EXPECT_TRUE(q.exec());
+    QStringList rows;
+    while (q.next()) {
+        QStringList columns;
+        for (int i = 0; i < q.record().count(); ++i)
+            columns << q.value(i).toString().trimmed();
+        rows << columns.join(QLatin1Char('/'));
+    }
+    return rows.join(QLatin1Char(' '));
 }
 
 Money money(const char* text)
@@ -76,29 +94,14 @@ protected:
             db.exec("insert into ksg_money (indef, lpu, st, money) values (?, ?, ?, ?)", {indef, lpu, st, m});
     }
 
-    // "41:57520.53 42:0 43:0"
-    QString moneyRows(int indef)
-    {
-        QSqlQuery q(db.db());
-        q.prepare(t("select st, money from ksg_money where indef = ? order by st, money"));
-        q.addBindValue(indef);
-        EXPECT_TRUE(q.exec());
-        QStringList rows;
-        while (q.next())
-            rows << QStringLiteral("%1:%2").arg(q.value(0).toInt()).arg(Decimal::fromDouble(q.value(1).toDouble()).toText());
-        return rows.join(QLatin1Char(' '));
-    }
+    // "41/57520.53 42/0 43/0"
+    QString moneyRows(int indef) { return rowsOf(db, "select st, money from ksg_money where indef = ? order by st", indef); }
     double summa(int indef) { return db.scalar("select summa from pacient where indef = ?", {indef}).toDouble(); }
+    // "11/1/st04.002": movement, KSG number, KSG
     QString links(int indef)
     {
-        QSqlQuery q(db.db());
-        q.prepare(t("select id_pacmov, n_ksg, ksg from pacmov_ksg where indef = ? order by id_pacmov, n_ksg"));
-        q.addBindValue(indef);
-        EXPECT_TRUE(q.exec());
-        QStringList rows;
-        while (q.next())
-            rows << QStringLiteral("%1/%2/%3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toString());
-        return rows.join(QLatin1Char(' '));
+        return rowsOf(db, "select id_pacmov, n_ksg, ksg from pacmov_ksg where indef = ? order by id_pacmov, n_ksg",
+                      indef);
     }
 
     KsgCostOutcome price(int indef, const char* lpu, const char* ksg)
@@ -122,7 +125,7 @@ TEST_F(KsgCostEngineTest, APricedCaseHasExactlyThreeMoneyRowsAndTheirSum)
     for (int pricing = 0; pricing < 2; ++pricing) {
         const KsgCostOutcome o = price(1, "001", "st04.002");
         ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
-        EXPECT_EQ(moneyRows(1), t("41:57520.53 42:0 43:0"));
+        EXPECT_EQ(moneyRows(1), t("41/57520.53 42/0 43/0"));
         EXPECT_DOUBLE_EQ(summa(1), 57520.53);
         EXPECT_EQ(o.pricing().parts.total(), money("57520.53"));
         EXPECT_EQ(state().KsgCostTotal, money("57520.53"));
@@ -132,7 +135,7 @@ TEST_F(KsgCostEngineTest, APricedCaseHasExactlyThreeMoneyRowsAndTheirSum)
     patient(2, "001", "st04.002");
     movement(2, "001", 21, "20", QDate(2024, 2, 20), QDate(2024, 3, 1));
     ASSERT_TRUE(price(2, "001", "st04.002").isPriced());
-    EXPECT_EQ(moneyRows(2), t("41:58195.69 42:0 43:0"));
+    EXPECT_EQ(moneyRows(2), t("41/58195.69 42/0 43/0"));
     EXPECT_DOUBLE_EQ(summa(2), 58195.69);
 }
 
@@ -149,7 +152,7 @@ TEST_F(KsgCostEngineTest, AFailureKeepsTheOldMoneyAndIsReported)
     const KsgCostOutcome o = price(1, "001", "st09.001");
     EXPECT_FALSE(o.isPriced());
     EXPECT_FALSE(o.reason().isEmpty());
-    EXPECT_EQ(moneyRows(1), t("41:100 42:50 43:0"));
+    EXPECT_EQ(moneyRows(1), t("41/100 42/50 43/0"));
     EXPECT_DOUBLE_EQ(summa(1), 150);
     EXPECT_EQ(links(1), QString());
     EXPECT_EQ(db.scalar("select summa from pacmov where pk = 11").toDouble(), 1000);
@@ -214,7 +217,7 @@ TEST_F(KsgCostEngineTest, TheCasesOwnOrganisationGivesTheLevel)
     patient(1, "002", "st04.002");
     movement(1, "002", 11, "20", QDate(2024, 2, 1), QDate(2024, 2, 10));
     ASSERT_TRUE(price(1, "002", "st04.002").isPriced());
-    EXPECT_EQ(moneyRows(1), t("41:52727.15 42:0 43:0"));  // 1.5 × 1.1 × 31955.85
+    EXPECT_EQ(moneyRows(1), t("41/52727.15 42/0 43/0"));  // 1.5 × 1.1 × 31955.85
     EXPECT_EQ(db.scalar("select distinct lpu from ksg_money where indef = 1").toInt(), 2);
 }
 
@@ -248,7 +251,7 @@ TEST_F(KsgCostEngineTest, ACaseThatIsNotPricedKeepsItsMoney)
         const KsgCostOutcome o = price(c.indef, c.lpu, c.ksg);
         EXPECT_FALSE(o.isPriced()) << c.indef;
         EXPECT_FALSE(o.reason().isEmpty()) << c.indef;
-        EXPECT_EQ(moneyRows(c.indef), t("41:100 42:50 43:0")) << c.indef;
+        EXPECT_EQ(moneyRows(c.indef), t("41/100 42/50 43/0")) << c.indef;
         EXPECT_DOUBLE_EQ(summa(c.indef), 150) << c.indef;
         EXPECT_EQ(db.scalar("select summa from pacmov where indef = ?", {c.indef}).toDouble(), 1000) << c.indef;
     }
@@ -268,7 +271,7 @@ TEST_F(KsgCostEngineTest, DataModuleRoutineReportsInsteadOfShowing)
     EXPECT_FALSE(o.isPriced());
     EXPECT_EQ(o.reason(), t("Нет расчёта стоимости КСГ для даты выписки 10.02.2024"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_EQ(moneyRows(1), t("41:100 42:50 43:0"));
+    EXPECT_EQ(moneyRows(1), t("41/100 42/50 43/0"));
 }
 
 TEST(KsgCostWriter, EveryLinkCarriesTheKsgOfItsNumber)
@@ -277,12 +280,8 @@ TEST(KsgCostWriter, EveryLinkCarriesTheKsgOfItsNumber)
     ASSERT_TRUE(db.isValid());
     KsgCostWriter writer(db.db());
     writer.writeMovementLinks(7, t("st02.003"), t("st02.001"), {{70, 1}, {71, 2}, {70, 2}, {71, 2}});
-    QSqlQuery q(db.db());
-    ASSERT_TRUE(q.exec(t("select id_pacmov, n_ksg, ksg from pacmov_ksg where indef = 7 order by id_pacmov, n_ksg")));
-    QStringList rows;
-    while (q.next())
-        rows << QStringLiteral("%1/%2/%3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toString());
-    EXPECT_EQ(rows.join(QLatin1Char(' ')), t("70/1/st02.003 70/2/st02.001 71/2/st02.001"));
+    EXPECT_EQ(rowsOf(db, "select id_pacmov, n_ksg, ksg from pacmov_ksg where indef = ? order by id_pacmov, n_ksg", 7),
+              t("70/1/st02.003 70/2/st02.001 71/2/st02.001"));
 
     KoefKsgRecord r;
     r.nKsg = 2;
