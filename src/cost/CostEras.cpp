@@ -1,5 +1,7 @@
 #include "cost/CostEras.h"
 
+#include "cost/CostRounding.h"
+
 #include <stdexcept>
 
 namespace taven {
@@ -22,12 +24,14 @@ std::span<const CostEraRow> costEras()
     static const CostEraRow rows[] = {
         {CostEra::Before2021, 0, 0, 0, "CalcCostBefore2021", {CareLevelRoutine::FindCareLevel2020, std::nullopt},
          nullptr},
-        {CostEra::P012021, 2021, 1, 1, "CalcCost012021", {CareLevelRoutine::FindCareLevel2021, tariff2021}, nullptr},
-        {CostEra::P042021, 2021, 4, 1, "CalcCost042021", {CareLevelRoutine::FindCareLevel2021, tariff2021}, nullptr},
-        {CostEra::P202201, 2022, 1, 1, "CalcCost202201", {CareLevelRoutine::FindCareLevel, tariff2022}, nullptr},
-        {CostEra::P202204, 2022, 4, 1, "CalcCost202204", {CareLevelRoutine::FindCareLevel, tariff2022}, nullptr},
-        {CostEra::P202301, 2023, 1, 1, "CalcCost202301", {CareLevelRoutine::FindCareLevel, tariff2023}, nullptr},
-        {CostEra::P202401, 2024, 1, 1, "CalcCost202401", {CareLevelRoutine::FindCareLevel, tariff2024}, nullptr},
+        {CostEra::P012021, 2021, 1, 1, "CalcCost012021", {CareLevelRoutine::FindCareLevel2021, tariff2021},
+         tariffPipeline},
+        {CostEra::P042021, 2021, 4, 1, "CalcCost042021", {CareLevelRoutine::FindCareLevel2021, tariff2021},
+         tariffPipeline},
+        {CostEra::P202201, 2022, 1, 1, "CalcCost202201", {CareLevelRoutine::FindCareLevel, tariff2022}, tariffPipeline},
+        {CostEra::P202204, 2022, 4, 1, "CalcCost202204", {CareLevelRoutine::FindCareLevel, tariff2022}, tariffPipeline},
+        {CostEra::P202301, 2023, 1, 1, "CalcCost202301", {CareLevelRoutine::FindCareLevel, tariff2023}, tariffPipeline},
+        {CostEra::P202401, 2024, 1, 1, "CalcCost202401", {CareLevelRoutine::FindCareLevel, tariff2024}, tariffPipeline},
     };
     return rows;
 }
@@ -93,6 +97,38 @@ EraTariffs eraTariffs(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calc
     calculator.setTariffTexts(1, *t1.tariff);
     calculator.setTariffTexts(2, *t2.tariff);
     return {std::move(t1.tariff), std::move(t2.tariff), QString()};
+}
+
+KsgCostPricing tariffPricing(const EraTariffs& tariffs, const KSGCostClass& calculator, const KsgCostCase& c)
+{
+    if (!tariffs.priced())
+        throw std::logic_error("tariffPricing of a case the gate stopped");
+    KsgCostPricing p;
+    const auto part = [](const KsgTariff& t, CostTrail& trail) {
+        t.addTo(trail);
+        const Money cents = cost::round2(Decimal::fromMoney(t.tariff));
+        trail.add(QStringLiteral("part"), Decimal::fromMoney(cents));
+        return cents;
+    };
+    p.parts.ksg1 = part(*tariffs.ksg1, p.trails[0]);
+    if (c.row.hasKsg2())
+        p.parts.ksg2 = part(*tariffs.ksg2, p.trails[1]);
+    for (const CostMovement& m : c.movements)
+        if (m.priced())
+            p.links.push_back({m.key, 1});
+    p.koef.push_back(calculator.koefRecord(1, c.ksg1));
+    if (c.row.hasKsg2())
+        p.koef.push_back(calculator.koefRecord(2, c.ksg2()));
+    return p;
+}
+
+KsgCostOutcome tariffPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator,
+                              const KsgCostCase& c)
+{
+    const EraTariffs tariffs = eraTariffs(run, era, calculator, c);
+    if (!tariffs.priced())
+        return KsgCostOutcome::notPriced(tariffs.reason);
+    return KsgCostOutcome::priced(tariffPricing(tariffs, calculator, c));
 }
 
 } // namespace taven

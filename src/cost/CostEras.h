@@ -5,7 +5,8 @@
 // engine over those rules, never a copy per period.
 //
 // An era whose pipeline is not built yet (pipeline null) prices nothing:
-// the engine reports its cases as not priced.
+// the engine reports its cases as not priced. The eras from 2021 price by
+// the tariff stage (tariffPipeline) until their own pipelines replace it.
 
 #include "cost/CareLevel.h"
 #include "cost/CostReference.h"
@@ -90,5 +91,17 @@ struct EraTariffs {
     bool priced() const { return ksg1.has_value(); }
 };
 EraTariffs eraTariffs(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c);
+
+// The pricing every pipeline from 2021 starts from, once the gate is passed:
+// each KSG's part is its tariff to the cent ("0.00", halves to even), with
+// the trail that made it; every priced movement (profile 90 left out)
+// belongs to KSG 1; a coefficient record for KSG 1 and, when the case has
+// one, for KSG 2. The eras' pipelines then regroup the movements and apply
+// the coefficients of their periods.
+KsgCostPricing tariffPricing(const EraTariffs& tariffs, const KSGCostClass& calculator, const KsgCostCase& c);
+
+// The tariff stage as an era's whole pipeline: the gate, then tariffPricing.
+KsgCostOutcome tariffPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator,
+                              const KsgCostCase& c);
 
 } // namespace taven

@@ -18,7 +18,10 @@ QString describe(const CostEraRow& e)
     lines << QStringLiteral("%1 from %2").arg(QLatin1String(e.name),
                                              e.year ? e.start().toString(QStringLiteral("dd.MM.yyyy"))
                                                     : QStringLiteral("the beginning"));
-    lines << QStringLiteral("  pipeline: %1").arg(e.pipeline ? QStringLiteral("built") : QStringLiteral("not built"));
+    lines << QStringLiteral("  pipeline: %1")
+                 .arg(!e.pipeline                    ? QStringLiteral("not built")
+                      : e.pipeline == tariffPipeline ? QStringLiteral("the tariff stage")
+                                                     : QStringLiteral("its own"));
     const char* level = "";
     switch (e.rules.careLevel) {
     case CareLevelRoutine::FindCareLevel2020: level = "FindCareLevel2020"; break;

@@ -1,8 +1,6 @@
 // The KSG cost engine on an embedded database: what it stores for a priced
 // case, what it leaves for one it cannot price, and that it never commits.
-// The 2024 era prices by the plain tariff path of the tests.
 
-#include "PlainTariffPipeline.h"
 #include "cost/KsgCostEngine.h"
 #include "cost/KsgCostWriter.h"
 #include "data/DM.h"
@@ -61,8 +59,7 @@ protected:
         level("004", "2,5", "");
         db.connection().commitRestart();
         engine = std::make_unique<KsgCostEngine>(db.connection(), std::make_shared<SqlCostReferenceSource>(db.db()),
-                                                 std::make_shared<SqlCostCaseSource>(db.db()), CostSiteRules{},
-                                                 eras);
+                                                 std::make_shared<SqlCostCaseSource>(db.db()), CostSiteRules{});
     }
 
     void kf(const char* ksg, double value)
@@ -110,7 +107,6 @@ protected:
     }
 
     TempDatabase db;
-    std::vector<CostEraRow> eras = erasWithPlainTariff();
     std::unique_ptr<KsgCostEngine> engine;
 };
 
@@ -129,7 +125,8 @@ TEST_F(KsgCostEngineTest, APricedCaseHasExactlyThreeMoneyRowsAndTheirSum)
         EXPECT_DOUBLE_EQ(summa(1), 57520.53);
         EXPECT_EQ(o.pricing().parts.total(), money("57520.53"));
         EXPECT_EQ(state().KsgCostTotal, money("57520.53"));
-        EXPECT_EQ(o.pricing().trails[0].toText(), t("kf=1.5; level=1.2; rate=31955.85; tariff=57520.53"));
+        EXPECT_EQ(o.pricing().trails[0].toText(),
+                  t("kf=1.5; level=1.2; rate=31955.85; tariff=57520.53; part=57520.53"));
     }
 
     patient(2, "001", "st04.002");
@@ -242,7 +239,7 @@ TEST_F(KsgCostEngineTest, ACaseThatIsNotPricedKeepsItsMoney)
         {1, "004", "st04.002", QDate(2024, 2, 10)},  // "2,5" is no level of the table
         {2, "001", "st12.016", QDate(2024, 2, 10)},  // an empty infectious-disease level
         {3, "009", "st04.002", QDate(2024, 2, 10)},  // no level row
-        {4, "001", "st04.002", QDate(2023, 5, 10)},  // 2023: no pipeline yet
+        {4, "001", "st04.002", QDate(2020, 5, 10)},  // before 2021: no pipeline yet
     };
     for (const auto& c : cases) {
         patient(c.indef, c.lpu, c.ksg);
@@ -258,20 +255,47 @@ TEST_F(KsgCostEngineTest, ACaseThatIsNotPricedKeepsItsMoney)
     EXPECT_EQ(state().KsgCostTotal, Money());
 }
 
-// Through the data module, with the eras as they stand: no era prices yet,
-// and nothing is shown to the user.
-TEST_F(KsgCostEngineTest, DataModuleRoutineReportsInsteadOfShowing)
+TEST_F(KsgCostEngineTest, TheSecondKsgIsPricedAtItsOwnLevel)
 {
-    patient(1, "001", "st04.002");
-    movement(1, "001", 11, "20", QDate(2024, 2, 1), QDate(2024, 2, 10));
-    oldMoney(1, 1);
+    level("003", "2.3", "3");
+    patient(1, "003", "st04.002", "st12.016");
+    movement(1, "003", 11, "20", QDate(2024, 2, 1), QDate(2024, 2, 10));
+    const KsgCostOutcome o = price(1, "003", "st04.002");
+    ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
+    // 1.0 × 1.25 × 31955.85 = 39944.8125
+    EXPECT_EQ(moneyRows(1), t("41/57520.53 42/39944.81 43/0"));
+    EXPECT_DOUBLE_EQ(summa(1), 97465.34);
+    EXPECT_EQ(o.pricing().trails[1].toText(), t("kf=1; level=1.25; rate=31955.85; tariff=39944.8125; part=39944.81"));
+    EXPECT_EQ(links(1), t("11/1/st04.002"));
+    EXPECT_EQ(rowsOf(db, "select n_ksg, ksg, k_f_103, ves_ksg_104 from koef_ksg where id_indef = ? order by n_ksg", 1),
+              t("1/st04.002/1.2/1.5 2/st12.016/1.25/1"));
+}
+
+// Through the data module: the working organisation is another one than the
+// case's, and nothing is shown to the user.
+TEST_F(KsgCostEngineTest, DataModuleRoutinePricesAtTheCasesLevelAndShowsNothing)
+{
+    db.exec("insert into lpu_all (lpu, lpu_rang, shortname) values ('001', 1, 'ЛПУ 001')");
+    patient(1, "002", "st04.002");
+    movement(1, "002", 11, "20", QDate(2024, 2, 1), QDate(2024, 2, 10));
+    oldMoney(1, 2);
     ScriptedUserDialogs dialogs;
     TDM dm(db.connection(), dialogs);
-    const KsgCostOutcome o = CalcKsgCost(dm, 1, t("001"), t("st04.002"), 101);
-    EXPECT_FALSE(o.isPriced());
-    EXPECT_EQ(o.reason(), t("Нет расчёта стоимости КСГ для даты выписки 10.02.2024"));
+    dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), t("001"));
+    dm.sets.LPUWork.open();
+    ASSERT_FALSE(dm.sets.LPUWork.isEmpty());
+
+    const KsgCostOutcome o = CalcKsgCost(dm, 1, t("002"), t("st04.002"), 101);
+    ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
+    EXPECT_EQ(moneyRows(1), t("41/52727.15 42/0 43/0"));  // 3.1 of the case's organisation, not 2.3 of 001
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_EQ(moneyRows(1), t("41/100 42/50 43/0"));
+
+    // A case it cannot price: the reason, no message.
+    patient(2, "002", "st04.002");
+    movement(2, "002", 21, "20", QDate(2020, 2, 1), QDate(2020, 2, 10));
+    EXPECT_EQ(CalcKsgCost(dm, 2, t("002"), t("st04.002"), 101).reason(),
+              t("Нет расчёта стоимости КСГ для даты выписки 10.02.2020"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST(KsgCostWriter, EveryLinkCarriesTheKsgOfItsNumber)

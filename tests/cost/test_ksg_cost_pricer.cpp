@@ -1,14 +1,11 @@
 // The pricer on in-memory sources: what it reads of a case, which era
 // prices it, and why a case is not priced.
 
-#include "PlainTariffPipeline.h"
-
 #include "cost/KsgCostEngine.h"
 
 #include <gtest/gtest.h>
 
 using namespace taven;
-using namespace taven::test;
 
 namespace {
 
@@ -64,8 +61,7 @@ protected:
 
     std::shared_ptr<MemoryCostReferenceSource> reference = std::make_shared<MemoryCostReferenceSource>();
     std::shared_ptr<MemoryCostCaseSource> cases = std::make_shared<MemoryCostCaseSource>();
-    std::vector<CostEraRow> eras = erasWithPlainTariff();
-    KsgCostPricer pricer{reference, cases, CostSiteRules{}, eras};
+    KsgCostPricer pricer{reference, cases, CostSiteRules{}};
 };
 
 } // namespace
@@ -118,7 +114,7 @@ TEST_F(KsgCostPricerTest, WhyACaseIsNotPriced)
         {2, "001", "st12.016", QDate(2024, 2, 10),
          "Уровень оказания медицинской помощи \"\" не найден в таблице коэффициентов уровня (КСГ st12.016)"},
         {3, "009", "st04.002", QDate(2024, 2, 10), "Нет уровня оказания медицинской помощи организации 009 на 10.02.2024"},
-        {4, "001", "st04.002", QDate(2023, 12, 31), "Нет расчёта стоимости КСГ для даты выписки 31.12.2023"},
+        {4, "001", "st04.002", QDate(2020, 12, 31), "Нет расчёта стоимости КСГ для даты выписки 31.12.2020"},
     };
     for (const auto& c : cases) {
         patient(c.indef, c.lpu, c.ksg);
