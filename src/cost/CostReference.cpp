@@ -129,6 +129,19 @@ void MemoryCostReferenceSource::addKf(const QString& code, const char* kf, const
     ksg.push_back({code, value, value.toText(), {begin, end}});
 }
 
+void MemoryCostReferenceSource::addLevel(const QString& lpu, const QDate& begin, const QDate& end, const QString& lvl,
+                                         const QString& akush, const QString& covid, const QString& zno)
+{
+    LpuLevelRow r;
+    r.lpu = lpu;
+    r.valid = {begin, end};
+    r.lvl = lvl;
+    r.lvlAkush = akush;
+    r.lvlCovid = covid;
+    r.lvlZno = zno;
+    levels.push_back(std::move(r));
+}
+
 QStringList MemoryCostReferenceSource::codes(CostCodeTable table)
 {
     const auto it = lists.find(table);

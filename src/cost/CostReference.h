@@ -113,6 +113,9 @@ public:
 
     // Adds an SPR_KSG row from the coefficient's text.
     void addKf(const QString& ksg, const char* kf, const QDate& begin, const QDate& end);
+    // Adds a spr_ksg_lpu_levels row with the level texts as stored.
+    void addLevel(const QString& lpu, const QDate& begin, const QDate& end, const QString& lvl,
+                  const QString& akush = {}, const QString& covid = {}, const QString& zno = {});
 
     std::vector<KsgKfRow> ksgRows() override { return ksg; }
     std::vector<KsgShareRow> shareRows() override { return shares; }

@@ -3,16 +3,14 @@
 #include "cost/CareLevel.h"
 #include "cost/CostReference.h"
 
+#include "CostTestText.h"
+
 #include <gtest/gtest.h>
 
 using namespace taven;
+using namespace taven::test;
 
 namespace {
-
-QString t(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 class CareLevelTest : public ::testing::Test {
 protected:
@@ -29,14 +27,7 @@ protected:
 
     void levelRow(const char* lpu, const char* lvl, const char* akush, const char* covid, const char* zno)
     {
-        LpuLevelRow r;
-        r.lpu = t(lpu);
-        r.valid = {QDate(2019, 1, 1), QDate(2024, 12, 31)};
-        r.lvl = t(lvl);
-        r.lvlAkush = t(akush);
-        r.lvlCovid = t(covid);
-        r.lvlZno = t(zno);
-        source->levels.push_back(r);
+        source->addLevel(t(lpu), QDate(2019, 1, 1), QDate(2024, 12, 31), t(lvl), t(akush), t(covid), t(zno));
     }
 
     CostReference& ref()

@@ -4,17 +4,14 @@
 #include "cost/CostReference.h"
 #include "support/TestDatabase.h"
 
+#include "CostTestText.h"
+
 #include <gtest/gtest.h>
 
 using namespace taven;
 using namespace taven::test;
 
 namespace {
-
-QString t(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // Counts how often each table is asked for.
 class CountingSource : public MemoryCostReferenceSource {

@@ -11,17 +11,14 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "CostTestText.h"
+
 #include <gtest/gtest.h>
 
 using namespace taven;
 using namespace taven::test;
 
 namespace {
-
-QString t(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // The rows of a statement on one case key, columns joined by "/", rows by " ".
 QString rowsOf(TempDatabase& db, const char* sql, int indef)

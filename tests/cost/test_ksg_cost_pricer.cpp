@@ -3,16 +3,14 @@
 
 #include "cost/KsgCostEngine.h"
 
+#include "CostTestText.h"
+
 #include <gtest/gtest.h>
 
 using namespace taven;
+using namespace taven::test;
 
 namespace {
-
-QString t(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 class KsgCostPricerTest : public ::testing::Test {
 protected:
@@ -28,11 +26,7 @@ protected:
 
     void level(const char* lpu, const char* lvl)
     {
-        LpuLevelRow r;
-        r.lpu = t(lpu);
-        r.valid = {QDate(2023, 1, 1), QDate(2024, 12, 31)};
-        r.lvl = t(lvl);
-        reference->levels.push_back(r);
+        reference->addLevel(t(lpu), QDate(2023, 1, 1), QDate(2024, 12, 31), t(lvl));
     }
 
     void patient(int indef, const char* lpu, const char* ksg)

@@ -4,16 +4,14 @@
 #include "cost/CostRounding.h"
 #include "cost/KsgTariff.h"
 
+#include "CostTestText.h"
+
 #include <gtest/gtest.h>
 
 using namespace taven;
+using namespace taven::test;
 
 namespace {
-
-QString t(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 Decimal d(const char* s)
 {
