@@ -1,5 +1,7 @@
 #include "platform/Money.h"
 
+#include "platform/Decimal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,8 +30,10 @@ std::int64_t checked(__int128 v)
     return static_cast<std::int64_t>(v);
 }
 
-// q and r of a truncating division (r carries the sign of the dividend):
-// moves q one step away from zero when the rule says so.
+} // namespace
+
+namespace detail {
+
 __int128 roundQuotient(__int128 q, __int128 r, __int128 divisor, Rounding rule)
 {
     if (r == 0)
@@ -39,6 +43,8 @@ __int128 roundQuotient(__int128 q, __int128 r, __int128 divisor, Rounding rule)
     bool up;
     if (twice != divisor)
         up = twice > divisor;
+    else if (rule == Rounding::HalfUp)
+        up = !negative;
     else
         up = rule == Rounding::HalfAwayFromZero || (q % 2 != 0);
     if (!up)
@@ -46,7 +52,9 @@ __int128 roundQuotient(__int128 q, __int128 r, __int128 divisor, Rounding rule)
     return negative ? q - 1 : q + 1;
 }
 
-} // namespace
+} // namespace detail
+
+using detail::roundQuotient;
 
 Money Money::fromDouble(long double value, Rounding rule)
 {
@@ -56,6 +64,8 @@ Money Money::fromDouble(long double value, Rounding rule)
     long double result;
     if (rule == Rounding::HalfAwayFromZero) {
         result = std::round(scaled);
+    } else if (rule == Rounding::HalfUp) {
+        result = std::floor(scaled + 0.5L);
     } else {
         // Explicit rather than nearbyint, so no rounding mode of the FPU matters.
         const long double low = std::floor(scaled);
@@ -75,53 +85,13 @@ Money Money::fromDouble(long double value, Rounding rule)
 
 std::optional<Money> Money::fromText(QStringView text, Rounding rule)
 {
-    const QStringView t = text.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
-        negative = t[i] == u'-';
-        ++i;
-    }
-    __int128 units = 0;
-    int digits = 0;
-    constexpr __int128 limit = __int128(std::numeric_limits<std::int64_t>::max()) + 1;
-    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++digits) {
-        units = units * 10 + (t[i].unicode() - u'0');
-        if (units * UnitsPerOne > limit)
-            return std::nullopt;
-    }
-    units *= UnitsPerOne;
-    int decimals = 0;
-    int firstDropped = -1;  // fifth decimal
-    bool restNonZero = false;
-    if (i < t.size() && t[i] == u'.') {
-        ++i;
-        for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++digits, ++decimals) {
-            const int d = t[i].unicode() - u'0';
-            if (decimals < 4)
-                units += d * pow10(3 - decimals);
-            else if (decimals == 4)
-                firstDropped = d;
-            else if (d != 0)
-                restNonZero = true;
-        }
-    }
-    if (digits == 0 || i != t.size())
+    // Plain decimal notation only: an exponent is no money text.
+    if (text.contains(u'e') || text.contains(u'E'))
         return std::nullopt;
-    if (firstDropped > 0 || restNonZero) {
-        bool up;
-        if (firstDropped != 5 || restNonZero)
-            up = firstDropped >= 5;
-        else
-            up = rule == Rounding::HalfAwayFromZero || (units % 2 != 0);
-        if (up)
-            ++units;
-    }
-    if (negative)
-        units = -units;
-    if (units >= limit || units < -limit)
+    const std::optional<Decimal> d = Decimal::fromText(text);
+    if (!d)
         return std::nullopt;
-    return fromUnits(static_cast<std::int64_t>(units));
+    return d->toMoneyInRange(rule);
 }
 
 QString Money::toText(int minDecimals) const

@@ -2,7 +2,7 @@
 // Money of the whole program: fixed point with four decimals, held as a
 // 64-bit count of ten-thousandths. Rounding is always named by its rule:
 // case costs round halves to the even neighbour, RoundTo2 and a few rules
-// round them away from zero.
+// round them away from zero, one pricing rule rounds them upward.
 
 #include <QString>
 #include <QStringView>
@@ -14,7 +14,16 @@
 
 namespace taven {
 
-enum class Rounding { HalfToEven, HalfAwayFromZero };
+// What becomes of an exact half: the even neighbour, the neighbour away from
+// zero, or the neighbour above (toward plus infinity).
+enum class Rounding { HalfToEven, HalfAwayFromZero, HalfUp };
+
+namespace detail {
+// The quotient q of a truncating division with remainder r (r carries the
+// sign of the dividend), moved one step away from zero where the rule and
+// the remainder say so. Shared by Money and Decimal.
+__int128 roundQuotient(__int128 q, __int128 r, __int128 divisor, Rounding rule);
+} // namespace detail
 
 class MoneyRangeError : public std::range_error {
 public:

@@ -77,3 +77,13 @@ TEST(Money, ArithmeticIsExact)
     EXPECT_EQ(m("-12.3456").rubles(), -12);
     EXPECT_EQ(m("-12.3456").kopecks(), 34);
 }
+
+TEST(Money, HalfUpTakesTheNeighbourAbove)
+{
+    EXPECT_EQ(m("0.1250").rounded(2, Rounding::HalfUp), m("0.13"));
+    EXPECT_EQ(m("-0.1250").rounded(2, Rounding::HalfUp), m("-0.12"));
+    EXPECT_EQ(m("-0.1251").rounded(2, Rounding::HalfUp), m("-0.13"));
+    EXPECT_EQ(Money::fromText(u"-0.00005", Rounding::HalfUp)->units(), 0);
+    EXPECT_EQ(Money::fromText(u"0.00005", Rounding::HalfUp)->units(), 1);
+    EXPECT_EQ(Money::fromDouble(-0.00005L, Rounding::HalfUp).units(), 0);
+}

@@ -1,0 +1,142 @@
+#include "cost/CostCaseSource.h"
+
+#include "data/Sql.h"
+#include "ksg/KsgClasses.h"
+
+namespace taven {
+
+bool CostCaseRow::hasKsg2() const
+{
+    return !ksg2.isEmpty() && ksg2 != QLatin1String("0");
+}
+
+std::optional<qint64> CostMovement::days() const
+{
+    if (!dateIn.isValid() || !dateOut.isValid())
+        return std::nullopt;
+    return dateIn.daysTo(dateOut);
+}
+
+CaseDischarge caseDischarge(const std::vector<CostMovement>& movements)
+{
+    CaseDischarge d;
+    for (const CostMovement& m : movements) {
+        if (!m.priced())
+            continue;
+        if (const auto days = m.days())
+            d.totalDays += *days;
+        if (m.dateOut.isValid() && (!d.latest || m.dateOut > *d.latest))
+            d.latest = m.dateOut;
+    }
+    return d;
+}
+
+namespace {
+
+const char* const CaseRowSql =
+    "select ksg, ksg2, sex, bdate, out_date, pr_m, immuno, post, amicrob, kons_ger, reab, crit_sop, geria "
+    "from pacient where indef = ? and lpu = ?";
+const char* const MovementsSql =
+    "select pk, lpu, prof, profil, mkb, date_in, date_out, kdfact, sh, mesl, oper_list_id, mkb_list_id, "
+    "onk_sl_list from pacmov where indef = ? order by date_out, date_in, mesl desc";
+
+sql::Statement& prepared(std::unique_ptr<sql::Statement>& s, const QSqlDatabase& db, const char* text)
+{
+    if (!s)
+        s = std::make_unique<sql::Statement>(db, QString::fromLatin1(text));
+    return *s;
+}
+
+QString code(const QVariant& v)
+{
+    return ksg::rtrimmed(sql::textOf(v));
+}
+
+} // namespace
+
+SqlCostCaseSource::SqlCostCaseSource(QSqlDatabase db) : db_(std::move(db)) {}
+
+SqlCostCaseSource::~SqlCostCaseSource() = default;
+
+std::optional<CostCaseRow> SqlCostCaseSource::caseRow(int indef, const QString& lpu)
+{
+    QSqlQuery& q = prepared(caseRow_, db_, CaseRowSql).run({indef, lpu});
+    if (!q.next()) {
+        q.finish();
+        return std::nullopt;
+    }
+    CostCaseRow r;
+    r.ksg = code(q.value(0));
+    r.ksg2 = code(q.value(1));
+    r.sex = sql::intOf(q.value(2));
+    r.birthDate = sql::dateOf(q.value(3));
+    r.outDate = sql::dateOf(q.value(4));
+    r.prM = sql::intOf(q.value(5));
+    r.immuno = sql::intOf(q.value(6));
+    r.post = sql::intOf(q.value(7));
+    r.amicrob = sql::intOf(q.value(8));
+    r.konsGer = sql::intOf(q.value(9));
+    r.reab = sql::intOf(q.value(10));
+    r.critSop = sql::intOf(q.value(11));
+    r.geria = sql::intOf(q.value(12));
+    q.finish();
+    return r;
+}
+
+std::vector<CostMovement> SqlCostCaseSource::movements(int indef)
+{
+    QSqlQuery& q = prepared(movements_, db_, MovementsSql).run({indef});
+    std::vector<CostMovement> rows;
+    while (q.next()) {
+        CostMovement m;
+        m.key = sql::keyOf(q.value(0));
+        m.lpu = code(q.value(1));
+        m.prof = code(q.value(2));
+        m.profil = sql::intOf(q.value(3));
+        m.mkb = code(q.value(4));
+        m.dateIn = sql::dateOf(q.value(5));
+        m.dateOut = sql::dateOf(q.value(6));
+        if (!q.value(7).isNull())
+            m.kdfact = sql::intOf(q.value(7));
+        m.sh = code(q.value(8));
+        m.mesl = code(q.value(9));
+        m.operListId = sql::intOf(q.value(10));
+        m.mkbListId = sql::intOf(q.value(11));
+        m.onkSlList = sql::intOf(q.value(12));
+        rows.push_back(std::move(m));
+    }
+    q.finish();
+    return rows;
+}
+
+namespace {
+QString caseKey(int indef, const QString& lpu)
+{
+    return QString::number(indef) + QLatin1Char('/') + ksg::rtrimmed(lpu);
+}
+} // namespace
+
+void MemoryCostCaseSource::addCase(int indef, const QString& lpu, CostCaseRow row)
+{
+    cases_.insert(caseKey(indef, lpu), std::move(row));
+}
+
+void MemoryCostCaseSource::addMovement(int indef, CostMovement movement)
+{
+    movements_[indef].push_back(std::move(movement));
+}
+
+std::optional<CostCaseRow> MemoryCostCaseSource::caseRow(int indef, const QString& lpu)
+{
+    const auto it = cases_.constFind(caseKey(indef, lpu));
+    if (it == cases_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::vector<CostMovement> MemoryCostCaseSource::movements(int indef)
+{
+    return movements_.value(indef);
+}
+
+} // namespace taven

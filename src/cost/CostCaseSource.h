@@ -1,0 +1,101 @@
+#pragma once
+// What pricing reads about one case: its PACIENT row and its movements, as
+// typed records. The database implementation prepares each statement once
+// per run; the in-memory one serves tests.
+
+#include <QDate>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace taven {
+
+namespace sql {
+class Statement;
+}
+
+// The PACIENT columns pricing reads. Flags read as integers, a NULL as 0.
+struct CostCaseRow {
+    QString ksg;    // KSG, "0" or empty: none
+    QString ksg2;   // KSG2, "0" or empty: none
+    int sex = 0;
+    QDate birthDate;  // invalid when NULL
+    QDate outDate;    // invalid when NULL
+    int prM = 0, immuno = 0, post = 0, amicrob = 0, konsGer = 0, reab = 0, critSop = 0, geria = 0;
+
+    // KSG2 is a KSG of its own: neither empty nor "0".
+    bool hasKsg2() const;
+};
+
+// A PACMOV row of the case.
+struct CostMovement {
+    qint64 key = 0;  // PK
+    QString lpu;
+    QString prof;
+    int profil = 0;
+    QString mkb;
+    QDate dateIn, dateOut;  // invalid when NULL
+    std::optional<int> kdfact;
+    QString sh;
+    QString mesl;
+    int operListId = 0, mkbListId = 0, onkSlList = 0;  // NULL reads as 0
+
+    // date_out - date_in in days; none when a date is missing.
+    std::optional<qint64> days() const;
+    // Profile 90 is left out of pricing.
+    bool priced() const { return prof != QLatin1String("90"); }
+};
+
+// The movements' days and latest discharge, profile 90 left out: the total
+// of date_out - date_in and the greatest date_out (none without a dated
+// movement).
+struct CaseDischarge {
+    std::optional<QDate> latest;
+    qint64 totalDays = 0;
+};
+CaseDischarge caseDischarge(const std::vector<CostMovement>& movements);
+
+class CostCaseSource {
+public:
+    virtual ~CostCaseSource() = default;
+
+    // The case row of the key and organisation; none when there is no row.
+    // Failures throw DataError with the database's text.
+    virtual std::optional<CostCaseRow> caseRow(int indef, const QString& lpu) = 0;
+    // Every movement with the case key, of any organisation and profile,
+    // ordered by date_out, date_in, then mesl descending.
+    virtual std::vector<CostMovement> movements(int indef) = 0;
+};
+
+class SqlCostCaseSource : public CostCaseSource {
+public:
+    explicit SqlCostCaseSource(QSqlDatabase db);
+    ~SqlCostCaseSource() override;
+
+    std::optional<CostCaseRow> caseRow(int indef, const QString& lpu) override;
+    std::vector<CostMovement> movements(int indef) override;
+
+private:
+    QSqlDatabase db_;
+    std::unique_ptr<sql::Statement> caseRow_, movements_;
+};
+
+class MemoryCostCaseSource : public CostCaseSource {
+public:
+    void addCase(int indef, const QString& lpu, CostCaseRow row);
+    // Kept in the order of the database statement.
+    void addMovement(int indef, CostMovement movement);
+
+    std::optional<CostCaseRow> caseRow(int indef, const QString& lpu) override;
+    std::vector<CostMovement> movements(int indef) override;
+
+private:
+    QHash<QString, CostCaseRow> cases_;
+    QHash<int, std::vector<CostMovement>> movements_;
+};
+
+} // namespace taven

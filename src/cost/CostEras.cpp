@@ -1,0 +1,134 @@
+#include "cost/CostEras.h"
+
+#include "cost/CostRounding.h"
+
+#include <stdexcept>
+
+namespace taven {
+
+namespace {
+
+constexpr RateStep rates2021[] = {{0, 0, 0, "26740.1"}};
+constexpr RateStep rates2022[] = {{0, 0, 0, "27651.16"}, {2022, 9, 1, "30305.67"}};
+constexpr RateStep rates2023[] = {{0, 0, 0, "29604.06"}, {2023, 6, 1, "31232.28"}};
+constexpr RateStep rates2024[] = {{0, 0, 0, "31955.85"}, {2024, 3, 1, "32330.94"}};
+
+} // namespace
+
+std::span<const CostEraRow> costEras()
+{
+    static const TariffRules tariff2021{std::nullopt, rates2021, levelTable2021()};
+    static const TariffRules tariff2022{CostCodeTable::KsgIskl2022, rates2022, levelTable2022()};
+    static const TariffRules tariff2023{CostCodeTable::KsgIskl2023, rates2023, levelTable2021()};
+    static const TariffRules tariff2024{CostCodeTable::KsgIskl2023, rates2024, levelTable2021()};
+    static const CostEraRow rows[] = {
+        {CostEra::Before2021, 0, 0, 0, "CalcCostBefore2021", {CareLevelRoutine::FindCareLevel2020, std::nullopt},
+         nullptr},
+        {CostEra::P012021, 2021, 1, 1, "CalcCost012021", {CareLevelRoutine::FindCareLevel2021, tariff2021},
+         tariffPipeline},
+        {CostEra::P042021, 2021, 4, 1, "CalcCost042021", {CareLevelRoutine::FindCareLevel2021, tariff2021},
+         tariffPipeline},
+        {CostEra::P202201, 2022, 1, 1, "CalcCost202201", {CareLevelRoutine::FindCareLevel, tariff2022}, tariffPipeline},
+        {CostEra::P202204, 2022, 4, 1, "CalcCost202204", {CareLevelRoutine::FindCareLevel, tariff2022}, tariffPipeline},
+        {CostEra::P202301, 2023, 1, 1, "CalcCost202301", {CareLevelRoutine::FindCareLevel, tariff2023}, tariffPipeline},
+        {CostEra::P202401, 2024, 1, 1, "CalcCost202401", {CareLevelRoutine::FindCareLevel, tariff2024}, tariffPipeline},
+    };
+    return rows;
+}
+
+const CostEraRow& costEraFor(std::span<const CostEraRow> eras, const std::optional<QDate>& latestDischarge)
+{
+    if (eras.empty())
+        throw std::logic_error("no pricing eras");
+    const CostEraRow* found = &eras.front();
+    if (latestDischarge)
+        for (const CostEraRow& e : eras)
+            if (e.year == 0 || e.start() <= *latestDischarge)
+                found = &e;
+    return *found;
+}
+
+CareLevels eraCareLevels(KsgCostRun& run, const CostEraRow& era, const KsgCostCase& c)
+{
+    const QDate date = c.discharge.latest.value_or(QDate());
+    switch (era.rules.careLevel) {
+    case CareLevelRoutine::FindCareLevel:
+        return FindCareLevel(run.reference, c.lpu, c.ksg1, c.ksg2(), date, run.siteRules.st24Level32Lpu);
+    case CareLevelRoutine::FindCareLevel2021:
+        return FindCareLevel2021(run.reference, c.lpu, c.ksg1, c.ksg2(), date);
+    case CareLevelRoutine::FindCareLevel2020: {
+        CareLevelCase2020 l;
+        l.lpu = c.lpu;
+        l.ksg = c.row.ksg;
+        l.ksg2 = c.row.ksg2;
+        l.date = date;
+        // The movement of the case's organisation discharged last, any profile.
+        for (const CostMovement& m : c.movements)
+            if (m.lpu == c.lpu.trimmed())
+                l.latestProfile = m.prof;
+        return FindCareLevel2020(run.reference, l);
+    }
+    }
+    throw std::logic_error("unknown level routine");
+}
+
+TariffOutcome eraTariff(KsgCostRun& run, const CostEraRow& era, const KsgCostCase& c, const QString& ksg,
+                        const QString& levelText)
+{
+    if (!era.rules.tariff)
+        throw std::logic_error("era without the tariff of 2021 on");
+    return ksgTariff(run.reference, *era.rules.tariff, ksg, levelText, c.discharge.latest.value_or(QDate()));
+}
+
+EraTariffs eraTariffs(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c)
+{
+    calculator.SetIndef(c.indef);
+    calculator.setCareLevels(eraCareLevels(run, era, c));
+    if (calculator.CareLevel == QLatin1String(NoCareLevel))
+        return {std::nullopt, std::nullopt,
+                QStringLiteral("Нет уровня оказания медицинской помощи организации %1 на %2")
+                    .arg(c.lpu, c.discharge.latest.value_or(QDate()).toString(QStringLiteral("dd.MM.yyyy")))};
+    TariffOutcome t1 = eraTariff(run, era, c, c.ksg1, calculator.CareLevel);
+    if (!t1.tariff)
+        return {std::nullopt, std::nullopt, t1.reason};
+    TariffOutcome t2 = eraTariff(run, era, c, c.ksg2(), calculator.CareLevelKsg2);
+    if (!t2.tariff)
+        return {std::nullopt, std::nullopt, t2.reason};
+    calculator.setTariffTexts(1, *t1.tariff);
+    calculator.setTariffTexts(2, *t2.tariff);
+    return {std::move(t1.tariff), std::move(t2.tariff), QString()};
+}
+
+KsgCostPricing tariffPricing(const EraTariffs& tariffs, const KSGCostClass& calculator, const KsgCostCase& c)
+{
+    if (!tariffs.priced())
+        throw std::logic_error("tariffPricing of a case the gate stopped");
+    KsgCostPricing p;
+    const auto part = [](const KsgTariff& t, CostTrail& trail) {
+        t.addTo(trail);
+        const Money cents = cost::round2(Decimal::fromMoney(t.tariff));
+        trail.add(QStringLiteral("part"), Decimal::fromMoney(cents));
+        return cents;
+    };
+    p.parts.ksg1 = part(*tariffs.ksg1, p.trails[0]);
+    if (c.row.hasKsg2())
+        p.parts.ksg2 = part(*tariffs.ksg2, p.trails[1]);
+    for (const CostMovement& m : c.movements)
+        if (m.priced())
+            p.links.push_back({m.key, 1});
+    p.koef.push_back(calculator.koefRecord(1, c.ksg1));
+    if (c.row.hasKsg2())
+        p.koef.push_back(calculator.koefRecord(2, c.ksg2()));
+    return p;
+}
+
+KsgCostOutcome tariffPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator,
+                              const KsgCostCase& c)
+{
+    const EraTariffs tariffs = eraTariffs(run, era, calculator, c);
+    if (!tariffs.priced())
+        return KsgCostOutcome::notPriced(tariffs.reason);
+    return KsgCostOutcome::priced(tariffPricing(tariffs, calculator, c));
+}
+
+} // namespace taven

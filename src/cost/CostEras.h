@@ -1,0 +1,107 @@
+#pragma once
+// The pricing eras of KSG cases: which pipeline prices a case, chosen by its
+// latest discharge, and the rules record of each era. Everything that changes
+// with the discharge date is a field of an era's rules; a pipeline is one
+// engine over those rules, never a copy per period.
+//
+// An era whose pipeline is not built yet (pipeline null) prices nothing:
+// the engine reports its cases as not priced. The eras from 2021 price by
+// the tariff stage (tariffPipeline) until their own pipelines replace it.
+
+#include "cost/CareLevel.h"
+#include "cost/CostReference.h"
+#include "cost/CostSettings.h"
+#include "cost/KSGCostClass.h"
+#include "cost/KsgCostTypes.h"
+#include "cost/KsgTariff.h"
+
+#include <QDate>
+
+#include <optional>
+#include <span>
+
+namespace taven {
+
+enum class CostEra {
+    Before2021,  // CalcCostBefore2021: before 01.01.2021, and a case without a dated movement
+    P012021,     // CalcCost012021
+    P042021,     // CalcCost042021
+    P202201,     // CalcCost202201
+    P202204,     // CalcCost202204
+    P202301,     // CalcCost202301
+    P202401,     // CalcCost202401, also every later discharge
+};
+
+enum class CareLevelRoutine { FindCareLevel2020, FindCareLevel2021, FindCareLevel };
+
+struct CostEraRules {
+    CareLevelRoutine careLevel;
+    std::optional<TariffRules> tariff;  // from 2021; the older tariffs have period blocks of their own
+};
+
+struct CostEraRow;
+
+// What a pipeline works with during one run: the reference rows, loaded once,
+// and the settings.
+struct KsgCostRun {
+    CostReference& reference;
+    CostSiteRules siteRules;
+};
+
+// A pipeline prices one case of its era. A case it cannot price comes back
+// as not priced with the reason; a failed read throws DataError (the engine
+// reports it for the case); a missing source is a programming error.
+using KsgCostPipeline = KsgCostOutcome (*)(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator,
+                                           const KsgCostCase& c);
+
+struct CostEraRow {
+    CostEra era;
+    int year, month, day;  // the era's first latest discharge; 0 for the first era
+    const char* name;      // the pipeline's name
+    CostEraRules rules;
+    KsgCostPipeline pipeline;  // null: not built yet
+
+    QDate start() const { return year == 0 ? QDate() : QDate(year, month, day); }
+};
+
+// The eras in date order.
+std::span<const CostEraRow> costEras();
+
+// The era of a latest discharge: the last whose start is not after it; the
+// first era for a case without one.
+const CostEraRow& costEraFor(std::span<const CostEraRow> eras, const std::optional<QDate>& latestDischarge);
+
+// The level texts of the case's KSGs by the era's level routine, at the
+// latest discharge.
+CareLevels eraCareLevels(KsgCostRun& run, const CostEraRow& era, const KsgCostCase& c);
+
+// The tariff of a KSG by the era's tariff rules at the latest discharge
+// (eras from 2021).
+TariffOutcome eraTariff(KsgCostRun& run, const CostEraRow& era, const KsgCostCase& c, const QString& ksg,
+                        const QString& levelText);
+
+// The gate of every pipeline from 2021: the level texts of both KSGs into
+// the calculator, then the tariffs of both (their texts into the calculator
+// as well). Not priced when the case's organisation has no level at the
+// latest discharge, or when a KSG needs a level coefficient its level text
+// does not have.
+struct EraTariffs {
+    std::optional<KsgTariff> ksg1, ksg2;  // both, or neither
+    QString reason;
+    bool priced() const { return ksg1.has_value(); }
+};
+EraTariffs eraTariffs(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c);
+
+// The pricing every pipeline from 2021 starts from, once the gate is passed:
+// each KSG's part is its tariff to the cent ("0.00", halves to even), with
+// the trail that made it; every priced movement (profile 90 left out)
+// belongs to KSG 1; a coefficient record for KSG 1 and, when the case has
+// one, for KSG 2. The eras' pipelines then regroup the movements and apply
+// the coefficients of their periods.
+KsgCostPricing tariffPricing(const EraTariffs& tariffs, const KSGCostClass& calculator, const KsgCostCase& c);
+
+// The tariff stage as an era's whole pipeline: the gate, then tariffPricing.
+KsgCostOutcome tariffPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator,
+                              const KsgCostCase& c);
+
+} // namespace taven

@@ -1,0 +1,232 @@
+#include "cost/CostReference.h"
+
+#include "data/Sql.h"
+#include "ksg/KsgClasses.h"
+
+#include <QSet>
+
+namespace taven {
+
+namespace {
+
+struct CodeTableName {
+    CostCodeTable table;
+    const char* name;
+    const char* column;
+};
+constexpr CodeTableName codeTables[] = {
+    {CostCodeTable::KsgIskl2022, "ksg_ISKL2022", "ksg"},
+    {CostCodeTable::KsgIskl2023, "ksg_ISKL2023", "ksg"},
+};
+
+const CodeTableName& codeTable(CostCodeTable table)
+{
+    for (const CodeTableName& t : codeTables)
+        if (t.table == table)
+            return t;
+    throw std::logic_error("cost code table without a name");
+}
+
+QString trimmed(const QVariant& v)
+{
+    return ksg::rtrimmed(sql::textOf(v));
+}
+
+ValidityRange range(const QVariant& begin, const QVariant& end)
+{
+    return {sql::dateOf(begin), sql::dateOf(end)};
+}
+
+Decimal decimalOf(const QVariant& v)
+{
+    return v.isNull() ? Decimal() : Decimal::fromDouble(v.toDouble());
+}
+
+QString levelText(const QVariant& v)
+{
+    return sql::textOf(v);  // as stored: the level rules normalise it
+}
+
+} // namespace
+
+const char* costCodeTableName(CostCodeTable table)
+{
+    return codeTable(table).name;
+}
+
+SqlCostReferenceSource::SqlCostReferenceSource(QSqlDatabase db) : db_(std::move(db)) {}
+
+std::vector<KsgKfRow> SqlCostReferenceSource::ksgRows()
+{
+    QSqlQuery q = sql::run(db_, QStringLiteral("select ksg, kf, date_begin, date_end from spr_ksg"));
+    std::vector<KsgKfRow> rows;
+    while (q.next()) {
+        KsgKfRow r;
+        r.ksg = trimmed(q.value(0));
+        r.kf = decimalOf(q.value(1));
+        r.kfText = q.value(1).isNull() ? QString() : r.kf.toText();
+        r.valid = range(q.value(2), q.value(3));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::vector<KsgShareRow> SqlCostReferenceSource::shareRows()
+{
+    QSqlQuery q = sql::run(db_, QStringLiteral("select ksg, doly, date_begin, date_end from spr_ksg_doly"));
+    std::vector<KsgShareRow> rows;
+    while (q.next())
+        rows.push_back({trimmed(q.value(0)), decimalOf(q.value(1)), range(q.value(2), q.value(3))});
+    return rows;
+}
+
+std::vector<LpuLevelRow> SqlCostReferenceSource::levelRows()
+{
+    QSqlQuery q = sql::run(db_, QStringLiteral("select lpu, date_begin, date_end, lvl, lvl_akush, lvl_covid, "
+                                               "lvl_zno, lvl_app from spr_ksg_lpu_levels"));
+    std::vector<LpuLevelRow> rows;
+    while (q.next()) {
+        LpuLevelRow r;
+        r.lpu = trimmed(q.value(0));
+        r.valid = range(q.value(1), q.value(2));
+        r.lvl = levelText(q.value(3));
+        r.lvlAkush = levelText(q.value(4));
+        r.lvlCovid = levelText(q.value(5));
+        r.lvlZno = levelText(q.value(6));
+        if (!q.value(7).isNull())
+            r.lvlApp = sql::intOf(q.value(7));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::vector<LpuProfileLevelRow> SqlCostReferenceSource::profileLevelRows()
+{
+    QSqlQuery q = sql::run(db_, QStringLiteral("select lpu, prof, date_begin, date_end, lvl "
+                                               "from spr_ksg_lpu_levels_prof"));
+    std::vector<LpuProfileLevelRow> rows;
+    while (q.next())
+        rows.push_back({trimmed(q.value(0)), trimmed(q.value(1)), range(q.value(2), q.value(3)),
+                        levelText(q.value(4))});
+    return rows;
+}
+
+QStringList SqlCostReferenceSource::codes(CostCodeTable table)
+{
+    const CodeTableName& t = codeTable(table);
+    QSqlQuery q = sql::run(db_, QStringLiteral("select %1 from %2")
+                                    .arg(QLatin1String(t.column), QLatin1String(t.name)));
+    QStringList out;
+    while (q.next())
+        if (!q.value(0).isNull())
+            out << trimmed(q.value(0));
+    return out;
+}
+
+void MemoryCostReferenceSource::addKf(const QString& code, const char* kf, const QDate& begin, const QDate& end)
+{
+    const Decimal value = Decimal::parse(kf);
+    ksg.push_back({code, value, value.toText(), {begin, end}});
+}
+
+void MemoryCostReferenceSource::addLevel(const QString& lpu, const QDate& begin, const QDate& end, const QString& lvl,
+                                         const QString& akush, const QString& covid, const QString& zno)
+{
+    LpuLevelRow r;
+    r.lpu = lpu;
+    r.valid = {begin, end};
+    r.lvl = lvl;
+    r.lvlAkush = akush;
+    r.lvlCovid = covid;
+    r.lvlZno = zno;
+    levels.push_back(std::move(r));
+}
+
+QStringList MemoryCostReferenceSource::codes(CostCodeTable table)
+{
+    const auto it = lists.find(table);
+    return it == lists.end() ? QStringList() : it->second;
+}
+
+struct CostReference::Tables {
+    std::optional<QHash<QString, std::vector<KsgKfRow>>> kf;
+    std::optional<QHash<QString, std::vector<KsgShareRow>>> shares;
+    std::optional<QHash<QString, std::vector<LpuLevelRow>>> levels;
+    std::optional<QHash<QString, std::vector<LpuProfileLevelRow>>> profileLevels;
+    std::map<CostCodeTable, QSet<QString>> lists;
+};
+
+namespace {
+
+// Rows grouped by their key, in source order within a key.
+template <typename Row, typename Key>
+QHash<QString, std::vector<Row>> byKey(std::vector<Row> rows, Key key)
+{
+    QHash<QString, std::vector<Row>> out;
+    for (Row& r : rows)
+        out[key(r)].push_back(std::move(r));
+    return out;
+}
+
+template <typename Row>
+const Row* firstValid(const QHash<QString, std::vector<Row>>& rows, const QString& key, const QDate& date)
+{
+    const auto it = rows.constFind(key);
+    if (it == rows.constEnd())
+        return nullptr;
+    for (const Row& r : *it)
+        if (r.valid.contains(date))
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+CostReference::CostReference(std::shared_ptr<CostReferenceSource> source)
+    : source_(std::move(source)), tables_(std::make_unique<Tables>())
+{
+    if (!source_)
+        throw std::logic_error("CostReference needs a source");
+}
+
+CostReference::~CostReference() = default;
+
+const KsgKfRow* CostReference::kf(const QString& ksg, const QDate& date)
+{
+    if (!tables_->kf)
+        tables_->kf = byKey(source_->ksgRows(), [](const KsgKfRow& r) { return r.ksg; });
+    return firstValid(*tables_->kf, ksg::rtrimmed(ksg), date);
+}
+
+const KsgShareRow* CostReference::share(const QString& ksg, const QDate& date)
+{
+    if (!tables_->shares)
+        tables_->shares = byKey(source_->shareRows(), [](const KsgShareRow& r) { return r.ksg; });
+    return firstValid(*tables_->shares, ksg::rtrimmed(ksg), date);
+}
+
+const LpuLevelRow* CostReference::level(const QString& lpu, const QDate& date)
+{
+    if (!tables_->levels)
+        tables_->levels = byKey(source_->levelRows(), [](const LpuLevelRow& r) { return r.lpu; });
+    return firstValid(*tables_->levels, ksg::rtrimmed(lpu), date);
+}
+
+const LpuProfileLevelRow* CostReference::profileLevel(const QString& lpu, const QString& prof, const QDate& date)
+{
+    if (!tables_->profileLevels)
+        tables_->profileLevels = byKey(source_->profileLevelRows(), [](const LpuProfileLevelRow& r) {
+            return r.lpu + QLatin1Char('/') + r.prof;
+        });
+    return firstValid(*tables_->profileLevels, ksg::rtrimmed(lpu) + QLatin1Char('/') + ksg::rtrimmed(prof), date);
+}
+
+bool CostReference::listed(CostCodeTable table, const QString& code)
+{
+    auto it = tables_->lists.find(table);
+    if (it == tables_->lists.end())
+        it = tables_->lists.emplace(table, ksg::setOf(source_->codes(table))).first;
+    return it->second.contains(ksg::rtrimmed(code));
+}
+
+} // namespace taven

@@ -1,0 +1,150 @@
+#pragma once
+// The reference rows pricing reads, loaded once per run and looked up by
+// their validity dates (both ends included; a row without a date is never
+// valid). A source gives the rows: the database one reads each table once,
+// on first use; the in-memory one serves tests.
+//
+//   CostReference ref(std::make_shared<SqlCostReferenceSource>(db));
+//   if (const KsgKfRow* row = ref.kf("st02.001", discharge)) ... row->kf ...
+
+#include "platform/Decimal.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace taven {
+
+namespace sql {
+class Statement;
+}
+
+// A row valid from begin to end, both included.
+struct ValidityRange {
+    QDate begin, end;
+    bool contains(const QDate& date) const
+    {
+        return begin.isValid() && end.isValid() && date.isValid() && begin <= date && date <= end;
+    }
+};
+
+// SPR_KSG: the coefficient of a KSG. kfText is the coefficient as the
+// stored number reads as text ("1.5", "0.89"); kf is that text's exact value.
+struct KsgKfRow {
+    QString ksg;
+    Decimal kf;
+    QString kfText;
+    ValidityRange valid;
+};
+
+// SPR_KSG_DOLY: the share of a KSG's tariff that the coefficients apply to.
+struct KsgShareRow {
+    QString ksg;
+    Decimal doly;
+    ValidityRange valid;
+};
+
+// spr_ksg_lpu_levels: the level texts of an organisation, as stored.
+struct LpuLevelRow {
+    QString lpu;
+    ValidityRange valid;
+    QString lvl, lvlAkush, lvlCovid, lvlZno;
+    std::optional<int> lvlApp;
+};
+
+// spr_ksg_lpu_levels_prof: the level of an organisation for one bed profile.
+struct LpuProfileLevelRow {
+    QString lpu;
+    QString prof;
+    ValidityRange valid;
+    QString lvl;
+};
+
+// The code lists of KSGs that the rules read from the database; the table
+// and its column are constants of the code.
+enum class CostCodeTable {
+    KsgIskl2022,  // ksg_ISKL2022: KSGs priced without the level coefficient in 2022
+    KsgIskl2023,  // ksg_ISKL2023: the same from 2023
+};
+const char* costCodeTableName(CostCodeTable table);
+
+class CostReferenceSource {
+public:
+    virtual ~CostReferenceSource() = default;
+
+    // Every row of the table, in the order the database returns them.
+    // Failures throw DataError with the database's text.
+    virtual std::vector<KsgKfRow> ksgRows() = 0;
+    virtual std::vector<KsgShareRow> shareRows() = 0;
+    virtual std::vector<LpuLevelRow> levelRows() = 0;
+    virtual std::vector<LpuProfileLevelRow> profileLevelRows() = 0;
+    virtual QStringList codes(CostCodeTable table) = 0;
+};
+
+class SqlCostReferenceSource : public CostReferenceSource {
+public:
+    explicit SqlCostReferenceSource(QSqlDatabase db);
+
+    std::vector<KsgKfRow> ksgRows() override;
+    std::vector<KsgShareRow> shareRows() override;
+    std::vector<LpuLevelRow> levelRows() override;
+    std::vector<LpuProfileLevelRow> profileLevelRows() override;
+    QStringList codes(CostCodeTable table) override;
+
+private:
+    QSqlDatabase db_;
+};
+
+// Rows given by the test.
+class MemoryCostReferenceSource : public CostReferenceSource {
+public:
+    std::vector<KsgKfRow> ksg;
+    std::vector<KsgShareRow> shares;
+    std::vector<LpuLevelRow> levels;
+    std::vector<LpuProfileLevelRow> profileLevels;
+    std::map<CostCodeTable, QStringList> lists;
+
+    // Adds an SPR_KSG row from the coefficient's text.
+    void addKf(const QString& ksg, const char* kf, const QDate& begin, const QDate& end);
+    // Adds a spr_ksg_lpu_levels row with the level texts as stored.
+    void addLevel(const QString& lpu, const QDate& begin, const QDate& end, const QString& lvl,
+                  const QString& akush = {}, const QString& covid = {}, const QString& zno = {});
+
+    std::vector<KsgKfRow> ksgRows() override { return ksg; }
+    std::vector<KsgShareRow> shareRows() override { return shares; }
+    std::vector<LpuLevelRow> levelRows() override { return levels; }
+    std::vector<LpuProfileLevelRow> profileLevelRows() override { return profileLevels; }
+    QStringList codes(CostCodeTable table) override;
+};
+
+// The looked-up reference of one run. Each table is read from the source the
+// first time it is needed, so a run never reads a table its cases do not use.
+// Codes and organisations compare without trailing blanks.
+class CostReference {
+public:
+    explicit CostReference(std::shared_ptr<CostReferenceSource> source);
+    ~CostReference();
+    CostReference(const CostReference&) = delete;
+    CostReference& operator=(const CostReference&) = delete;
+
+    // The first row of the code valid at the date; null when none.
+    const KsgKfRow* kf(const QString& ksg, const QDate& date);
+    const KsgShareRow* share(const QString& ksg, const QDate& date);
+    const LpuLevelRow* level(const QString& lpu, const QDate& date);
+    const LpuProfileLevelRow* profileLevel(const QString& lpu, const QString& prof, const QDate& date);
+    bool listed(CostCodeTable table, const QString& code);
+
+private:
+    struct Tables;
+    std::shared_ptr<CostReferenceSource> source_;
+    std::unique_ptr<Tables> tables_;
+};
+
+} // namespace taven

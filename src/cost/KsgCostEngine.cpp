@@ -1,0 +1,129 @@
+#include "cost/KsgCostEngine.h"
+
+#include "data/Connection.h"
+#include "data/DM.h"
+#include "data/DataError.h"
+#include "ksg/KsgError.h"
+#include "platform/ProgramState.h"
+
+namespace taven {
+
+namespace {
+
+const QString SavepointName = QStringLiteral("KSG_COST");
+
+QString dateText(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// The work for one case; a failed read or write, or a value out of range,
+// leaves this case not priced and the run goes on.
+template <typename Work>
+KsgCostOutcome forOneCase(Work work)
+{
+    try {
+        return work();
+    } catch (const DataError& e) {
+        return KsgCostOutcome::notPriced(e.text());
+    } catch (const KsgDataError& e) {
+        return KsgCostOutcome::notPriced(e.text());
+    } catch (const std::range_error& e) {
+        return KsgCostOutcome::notPriced(QString::fromUtf8(e.what()));
+    }
+}
+
+KsgCostOutcome missingCase(int indef, const QString& lpu)
+{
+    return KsgCostOutcome::notPriced(QStringLiteral("Случай %1 организации %2 не найден").arg(indef).arg(lpu));
+}
+
+} // namespace
+
+KsgCostPricer::KsgCostPricer(std::shared_ptr<CostReferenceSource> reference, std::shared_ptr<CostCaseSource> cases,
+                             CostSiteRules siteRules, std::span<const CostEraRow> eras)
+    : reference_(std::move(reference)), cases_(std::move(cases)), siteRules_(std::move(siteRules)), eras_(eras)
+{
+    if (!cases_)
+        throw std::logic_error("KsgCostPricer needs a case source");
+}
+
+std::optional<KsgCostCase> KsgCostPricer::readCase(int indef, const QString& lpu, const QString& ksg, int rezobr)
+{
+    std::optional<CostCaseRow> row = cases_->caseRow(indef, lpu);
+    if (!row)
+        return std::nullopt;
+    KsgCostCase c;
+    c.indef = indef;
+    c.lpu = lpu.trimmed();
+    c.ksg1 = ksg.trimmed();
+    c.rezobr = rezobr;
+    c.row = std::move(*row);
+    c.movements = cases_->movements(indef);
+    c.discharge = caseDischarge(c.movements);
+    return c;
+}
+
+KsgCostOutcome KsgCostPricer::price(const KsgCostCase& c)
+{
+    const CostEraRow& era = costEraFor(eras_, c.discharge.latest);
+    if (!era.pipeline)
+        return KsgCostOutcome::notPriced(
+            c.discharge.latest
+                ? QStringLiteral("Нет расчёта стоимости КСГ для даты выписки %1").arg(dateText(*c.discharge.latest))
+                : QStringLiteral("Нет расчёта стоимости КСГ для случая без даты выписки"));
+    KsgCostRun run{reference_, siteRules_};
+    KSGCostClass calculator(c.lpu);
+    return era.pipeline(run, era, calculator, c);
+}
+
+KsgCostOutcome KsgCostPricer::price(int indef, const QString& lpu, const QString& ksg, int rezobr)
+{
+    return forOneCase([&] {
+        const std::optional<KsgCostCase> c = readCase(indef, lpu, ksg, rezobr);
+        if (!c)
+            return missingCase(indef, lpu);
+        return price(*c);
+    });
+}
+
+KsgCostEngine::KsgCostEngine(TDM& dm)
+    : KsgCostEngine(dm.connection(), std::make_shared<SqlCostReferenceSource>(dm.database()),
+                    std::make_shared<SqlCostCaseSource>(dm.database()), CostSiteRules::current())
+{
+}
+
+KsgCostEngine::KsgCostEngine(Connection& connection, std::shared_ptr<CostReferenceSource> reference,
+                             std::shared_ptr<CostCaseSource> cases, CostSiteRules siteRules,
+                             std::span<const CostEraRow> eras)
+    : connection_(connection), pricer_(std::move(reference), std::move(cases), std::move(siteRules), eras),
+      writer_(connection.database())
+{
+}
+
+KsgCostEngine::~KsgCostEngine() = default;
+
+KsgCostOutcome KsgCostEngine::CalcKsgCost(int indef, const QString& lpu, const QString& ksg, int rezobr)
+{
+    return forOneCase([&] {
+        const std::optional<KsgCostCase> c = pricer_.readCase(indef, lpu, ksg, rezobr);
+        if (!c)
+            return missingCase(indef, lpu);
+        KsgCostOutcome outcome = pricer_.price(*c);
+        if (!outcome.isPriced())
+            return outcome;
+        SavepointGuard unit(connection_, SavepointName);
+        writer_.write(*c, outcome.pricing());
+        unit.release();
+        state().KsgCostTotal = outcome.pricing().parts.total();
+        return outcome;
+    });
+}
+
+KsgCostOutcome CalcKsgCost(TDM& dm, int indef, const QString& lpu, const QString& ksg, int rezobr)
+{
+    KsgCostEngine engine(dm);
+    return engine.CalcKsgCost(indef, lpu, ksg, rezobr);
+}
+
+} // namespace taven

@@ -1,0 +1,85 @@
+#pragma once
+// TDM.CalcKsgCost: prices one KSG case by the pipeline of its era and stores
+// what the pipeline returns.
+//
+//   KsgCostEngine engine(dm);                  // one per run: reference rows loaded once
+//   for (each case) {
+//       const KsgCostOutcome o = engine.CalcKsgCost(indef, lpu, ksg, rezobr);
+//       if (!o.isPriced()) errmoney << nib;   // o.reason() says why
+//   }
+//   dm.commitRestart();                         // the caller commits, per case or per batch
+//
+// A priced case gets its three KSG_MONEY rows, PACIENT.SUMMA, PACMOV_KSG and
+// KOEF_KSG as one unit (a savepoint), and KsgCostTotal. A case that is not
+// priced (no pipeline for its era, no level of care, a failed read or write)
+// keeps the money and rows it had, and the outcome says why. Nothing is
+// committed or shown here.
+
+#include "cost/CostCaseSource.h"
+#include "cost/CostEras.h"
+#include "cost/CostReference.h"
+#include "cost/CostSettings.h"
+#include "cost/KsgCostTypes.h"
+#include "cost/KsgCostWriter.h"
+
+#include <QString>
+
+#include <memory>
+#include <span>
+
+namespace taven {
+
+class Connection;
+class TDM;
+
+// Reads a case, chooses its era and runs the era's pipeline; stores nothing.
+class KsgCostPricer {
+public:
+    KsgCostPricer(std::shared_ptr<CostReferenceSource> reference, std::shared_ptr<CostCaseSource> cases,
+                  CostSiteRules siteRules, std::span<const CostEraRow> eras = costEras());
+
+    // The case as a pipeline gets it: its row, every movement of its key, the
+    // latest discharge and days; none when the case row is missing. A failed
+    // read throws DataError.
+    std::optional<KsgCostCase> readCase(int indef, const QString& lpu, const QString& ksg, int rezobr);
+    // The pricing of a case read: by its era's pipeline, or not priced.
+    // A failed read throws DataError.
+    KsgCostOutcome price(const KsgCostCase& c);
+    // Both; a failure of a read or of the arithmetic is the reason the case
+    // is not priced.
+    KsgCostOutcome price(int indef, const QString& lpu, const QString& ksg, int rezobr);
+
+private:
+    CostReference reference_;
+    std::shared_ptr<CostCaseSource> cases_;
+    CostSiteRules siteRules_;
+    std::span<const CostEraRow> eras_;
+};
+
+class KsgCostEngine {
+public:
+    // Reads and writes the data module's database; the settings of kv.ini.
+    explicit KsgCostEngine(TDM& dm);
+    // The same on a connection with the given sources, settings and eras.
+    KsgCostEngine(Connection& connection, std::shared_ptr<CostReferenceSource> reference,
+                  std::shared_ptr<CostCaseSource> cases, CostSiteRules siteRules,
+                  std::span<const CostEraRow> eras = costEras());
+    ~KsgCostEngine();
+    KsgCostEngine(const KsgCostEngine&) = delete;
+    KsgCostEngine& operator=(const KsgCostEngine&) = delete;
+
+    // Prices the case `indef` of organisation `lpu` whose stored KSG is `ksg`
+    // and whose result code is `rezobr`, and stores a priced case.
+    KsgCostOutcome CalcKsgCost(int indef, const QString& lpu, const QString& ksg, int rezobr);
+
+private:
+    Connection& connection_;
+    KsgCostPricer pricer_;
+    KsgCostWriter writer_;
+};
+
+// One case with an engine of its own, as the case cost sheet prices the
+// current case.
+KsgCostOutcome CalcKsgCost(TDM& dm, int indef, const QString& lpu, const QString& ksg, int rezobr);
+
+} // namespace taven
