@@ -18,6 +18,13 @@ bool askedYes(UserDialogs& dialogs, const QString& text, MessageKind kind)
     return dialogs.question(text, DialogButton::Yes | DialogButton::No, kind) == DialogButton::Yes;
 }
 
+// A question that names the account between its two texts.
+bool askedAbout(UserDialogs& dialogs, const char* before, const AccountKey& account, const char* after,
+                MessageKind kind = MessageKind::Warning)
+{
+    return askedYes(dialogs, QString::fromUtf8(before) + accountTitle(account) + QString::fromUtf8(after), kind);
+}
+
 // One unit of work; a failure is rolled back by the unit and reported with
 // the command's own message (a programming error goes on).
 AccountCommandOutcome runUnit(TDM& dm, UserDialogs& dialogs, const char* failure, const std::function<void()>& unit)
@@ -49,9 +56,7 @@ QString accountTitle(const AccountKey& account)
 AccountCommandOutcome disbandAccountCommand(TDM& dm, UserDialogs& dialogs, const QStringList& setCodes,
                                             const AccountKey& account)
 {
-    if (!askedYes(dialogs, QStringLiteral("Вы уверены ,что хотите расформировать счет №") + accountTitle(account) +
-                               QStringLiteral(" ?"),
-                  MessageKind::Warning))
+    if (!askedAbout(dialogs, "Вы уверены ,что хотите расформировать счет №", account, " ?"))
         return AccountCommandOutcome::Declined;
     return runUnit(dm, dialogs, "Ошибка при расформировании счета!",
                    [&] { disbandAccount(dm, setCodes, account); });
@@ -60,13 +65,10 @@ AccountCommandOutcome disbandAccountCommand(TDM& dm, UserDialogs& dialogs, const
 AccountCommandOutcome deleteAccountCommand(TDM& dm, UserDialogs& dialogs, const QStringList& setCodes,
                                            const AccountKey& account)
 {
-    if (!askedYes(dialogs, QStringLiteral("Вы уверены ,что хотите удалить счет №") + accountTitle(account) +
-                               QStringLiteral(" ?"),
-                  MessageKind::Warning))
+    if (!askedAbout(dialogs, "Вы уверены ,что хотите удалить счет №", account, " ?"))
         return AccountCommandOutcome::Declined;
-    if (!askedYes(dialogs, QStringLiteral("ВНИМАНИЕ ВСЕ ДАННЫЕ ПО СЧЕТУ №") + accountTitle(account) +
-                               QStringLiteral(" БУДУТ УДАЛЕНЫ БЕЗ ВОЗМОЖНОСТИ ВОССТАНОВЛЕНИЯ"),
-                  MessageKind::Warning))
+    if (!askedAbout(dialogs, "ВНИМАНИЕ ВСЕ ДАННЫЕ ПО СЧЕТУ №", account,
+                    " БУДУТ УДАЛЕНЫ БЕЗ ВОЗМОЖНОСТИ ВОССТАНОВЛЕНИЯ"))
         return AccountCommandOutcome::Declined;
     setCurrentAccount(account);
     const AccountCommandOutcome outcome = runUnit(dm, dialogs, "Ошибка при удалении счета!", [&] {
@@ -95,9 +97,7 @@ AccountCommandOutcome registryWorkbookCommand(TDM& dm, UserDialogs& dialogs, con
                                               const RegistryWorkbookRequest& request,
                                               const std::function<void()>& registryForm)
 {
-    if (!askedYes(dialogs, QStringLiteral("Сформировать реестр по счету №") + accountTitle(request.account) +
-                               QStringLiteral(" ?"),
-                  MessageKind::Confirmation))
+    if (!askedAbout(dialogs, "Сформировать реестр по счету №", request.account, " ?", MessageKind::Confirmation))
         return AccountCommandOutcome::Declined;
     ProgramState& st = state();
     st.RegistrySortField = request.order == 2 ? QStringLiteral("p.nib") : QStringLiteral("p.sur_name");

@@ -5,6 +5,7 @@
 #include "accounts/AccountCommands.h"
 #include "data/DM.h"
 #include "data/Sql.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
@@ -199,6 +200,53 @@ TEST_F(AccountCommands, AFailureRollsBackTheWholeAccount)
             EXPECT_EQ(dependants(indef), 6) << indef;
         }
     }
+}
+
+TEST_F(AccountCommands, RegistryAndCostRecalculationHandTheAccountToTheRegistryForm)
+{
+    ProgramState& st = state();
+    st.ProgramDir = db.folder() + QLatin1Char('/');
+    st.BatchRegistryFlag = true;
+    struct Seen {
+        int action;
+        int number;
+        QDate date;
+        QString sortField;
+        QString templatePath;
+    };
+    QList<Seen> seen;
+    const auto form = [&] {
+        seen << Seen{st.ActionCode, st.CurrentAccountNumber, st.CurrentAccountDate, st.RegistrySortField,
+                     st.RegistryTemplatePath};
+    };
+    IniFile settings(db.folder() + QStringLiteral("/kv.ini"));
+
+    answer({No});
+    RegistryWorkbookRequest request{kAccount, 2, 1, QStringLiteral("001")};
+    EXPECT_EQ(registryWorkbookCommand(dm, dialogs, settings, request, form), AccountCommandOutcome::Declined);
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Сформировать реестр по счету №12 от 01.02.2024 ?"));
+
+    answer({Yes});
+    EXPECT_EQ(registryWorkbookCommand(dm, dialogs, settings, request, form), AccountCommandOutcome::Done);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].action, 1);
+    EXPECT_EQ(seen[0].number, 12);
+    EXPECT_EQ(seen[0].date, kAccount.date);
+    EXPECT_EQ(seen[0].sortField, QStringLiteral("p.nib"));
+    EXPECT_EQ(seen[0].templatePath, st.ProgramDir + QStringLiteral("reports/report_sod.xlsx"));
+    EXPECT_FALSE(st.BatchRegistryFlag);
+
+    dialogs.clear();
+    answer({Yes});
+    EXPECT_EQ(recalculateAccountCommand(dm, dialogs, AccountKey{7, QDate(2024, 3, 1)}, form),
+              AccountCommandOutcome::Done);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1].action, 200);
+    EXPECT_EQ(seen[1].number, 7);
+    EXPECT_EQ(dialogs.texts(),
+              QStringList({QStringLiteral("Вы уверены что хотите пересчитать стоимость по сформироанному счету ?"),
+                           QStringLiteral("Пересчет стоимости счета закончен")}));
 }
 
 } // namespace
