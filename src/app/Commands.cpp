@@ -80,12 +80,14 @@ const CommandDef kCommands[] = {
     service(CalcRefusal, "N51", "Иногородние", 1003),
     work(CalcAccount, "disacc2", "Расформировать счет", 26, AccountNodeOnly),
     work(CalcAccount, "N37", "Удалить счет (с данными)", 0, AccountNodeOnly),
-    work(Calc, "N56", "Пересчитать стоимость счета", 0, AccountNodeOnly | HiddenOffAccount),
+    work(Calc, "N56", "Пересчитать стоимость счета", 0, AccountNodeOnly | HiddenOffAccount | UsesRegistryForm),
     service(Calc, "extr2", "Архив Экстренная помощь ", 4),
 
     // ---- Документы
-    work(DocsRegistry, "N40", "Упорядоченный по отделению, фамилии", 1, AccountNodeOnly | FollowsAccount),
-    work(DocsRegistry, "N41", "Упорядоченный по отделению, № истории", 2, AccountNodeOnly | FollowsAccount),
+    work(DocsRegistry, "N40", "Упорядоченный по отделению, фамилии", 1,
+         AccountNodeOnly | FollowsAccount | UsesRegistryForm),
+    work(DocsRegistry, "N41", "Упорядоченный по отделению, № истории", 2,
+         AccountNodeOnly | FollowsAccount | UsesRegistryForm),
     {Docs, "N59", "Формирование списка умерших", 50, T::BatchDialog, 50, 50, WritesCaseCount, nullptr, nullptr,
      nullptr},
     registry(Docs, "N11", "Тарифы МЭС", 32, "tarifs.xls"),
@@ -184,16 +186,18 @@ const CommandDef kCommands[] = {
     own(Tools, "filterbtn", "Отображать пациентов подчиненных ЛПУ"),
 
     // ---- pop-up menu of the account tree
-    work(TreeRegistry, "N38", "Упорядоченный по отделению, фамилии", 1, AccountNodeOnly | FollowsAccount),
-    work(TreeRegistry, "N39", "Упорядоченный по отделению, № истории", 2, AccountNodeOnly | FollowsAccount),
+    work(TreeRegistry, "N38", "Упорядоченный по отделению, фамилии", 1,
+         AccountNodeOnly | FollowsAccount | UsesRegistryForm),
+    work(TreeRegistry, "N39", "Упорядоченный по отделению, № истории", 2,
+         AccountNodeOnly | FollowsAccount | UsesRegistryForm),
     work(Tree, "DisAccount", "Расформировать счет", 0, AccountNodeOnly),
     service(TreeFormMain, "zastracc", "Застрахованные", 5),
     service(TreeFormMain, "inogacc", "Иногородние", 3),
     service(TreeFormMain, "extracc", "Экстренная помощь", 4),
     service(TreeFormRefusal, "N47", "Застрахованные", 1005),
     service(TreeFormRefusal, "N50", "Экстренная помошь", 1004),
-    work(Tree, "N57", "Пересчитать стоимость счета", 0, AccountNodeOnly),
-    work(Tree, "N24", "Упорядочить по дате счета"),
+    work(Tree, "N57", "Пересчитать стоимость счета", 0, AccountNodeOnly | UsesRegistryForm),
+    work(Tree, "N24", "Упорядочить по дате счета", 0, UsesRegistryForm),
     work(Tree, "N36", "Удалить счет (с данными)", 0, AccountNodeOnly),
 
     // ---- pop-up menu of the case grid

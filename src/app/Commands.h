@@ -40,6 +40,7 @@ enum CommandFlag : unsigned {
     DuplicateCheck = 1u << 7,     // shown only for the organisation of Site/DupCheckLpu
     FollowsAccount = 1u << 8,     // the caption follows the selected account (registry order items)
     ClosedBeforeRelease = 1u << 9,
+    UsesRegistryForm = 1u << 10,  // own work that runs the registry form: enabled only when it is there
 };
 
 inline constexpr int NoValue = -1;

@@ -531,33 +531,19 @@ void SpravBook::deleteRow()
 
 QString SpravBook::copyToWorkbook(bool gridFocused, QObject* grid)
 {
-    if (!gridFocused) {
-        m_dialogs.message(QStringLiteral("Не выбрана таблица для переброски в Excel"), MessageKind::Error);
-        return {};
-    }
-    if (m_dialogs.question(QStringLiteral("Данная операция создает копию текущей таблици в Microsoft Excel. "
-                                          "Продолжить?"),
-                           DialogButton::Yes | DialogButton::No) != DialogButton::Yes)
-        return {};
-    ProgramState& s = state();
-    ActionCodeScope scope(4);
-    s.RegistryTemplatePath = QDir(programDir()).filePath(QStringLiteral("reports/") +
-                                                         QString::fromLatin1(kGridCopyTemplate));
-    s.TargetGrid = grid;
-    QString path;
     try {
-        if (m_dataset && m_dataset->isActive()) {
+        return gridCopyCommand(m_dialogs, gridFocused, grid, programDir(), [&]() -> QString {
+            if (!m_dataset || !m_dataset->isActive())
+                return {};
             QList<GridCopyColumn> cols;
             for (const SpravColumn& c : columns())
                 cols << GridCopyColumn{c.field, c.title};
-            path = copyGridToWorkbook(*m_dataset, cols, programDir(), m_dialogs, readMaxsize());
-        }
+            return copyGridToWorkbook(*m_dataset, cols, programDir(), m_dialogs, readMaxsize());
+        });
     } catch (const std::exception& e) {
-        m_dialogs.progressFinish();
         m_dialogs.message(spravErrorText(e), MessageKind::Error);
     }
-    s.TargetGrid = nullptr;
-    return path;
+    return {};
 }
 
 }  // namespace taven

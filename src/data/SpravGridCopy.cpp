@@ -1,6 +1,7 @@
 #include "data/SpravGridCopy.h"
 
 #include "data/Dataset.h"
+#include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 #include "platform/workbook/ReportWorkbook.h"
 
@@ -33,6 +34,17 @@ QString gridCopyText(const QVariant& value)
 QString copyGridToWorkbook(const Dataset& data, const QList<GridCopyColumn>& columns, const QString& programDir,
                            UserDialogs& dialogs, int blockRows)
 {
+    QStringList titles;
+    for (const GridCopyColumn& c : columns)
+        titles << c.title;
+    const GridCopyRows rows{data.recordCount(),
+                            [&](int row, int column) { return data.valueAt(row, columns[column].field); }};
+    return copyRowsToWorkbook(titles, rows, programDir, dialogs, blockRows);
+}
+
+QString copyRowsToWorkbook(const QStringList& titles, const GridCopyRows& data, const QString& programDir,
+                           UserDialogs& dialogs, int blockRows)
+{
     ReportWorkbook book(programDir, dialogs);
     book.openTemplate(QString::fromLatin1(kGridCopyTemplate));
     Workbook& wb = book.workbook();
@@ -42,17 +54,21 @@ QString copyGridToWorkbook(const Dataset& data, const QList<GridCopyColumn>& col
             wb.setActiveSheet(i);
     Worksheet& sheet = wb.activeSheet();
 
-    const int width = int(columns.size());
+    const int width = int(titles.size());
     if (width > 0) {
-        ValueBlock titles(1, width);
+        ValueBlock header(1, width);
         for (int c = 0; c < width; ++c)
-            titles.set(1, c + 1, CellValue::text(columns[c].title));
-        sheet.setRange(1, 1, titles);
+            header.set(1, c + 1, CellValue::text(titles[c]));
+        sheet.setRange(1, 1, header);
     }
 
-    const int rows = data.recordCount();
+    const int rows = data.count;
     const int block = blockRows > 0 ? blockRows : 200;
     if (width > 0 && rows > 0) {
+        struct Progress {
+            UserDialogs& dialogs;
+            ~Progress() { dialogs.progressFinish(); }
+        } shown{dialogs};
         dialogs.progressStart(rows);
         ValueBlock values(block, width);
         for (int first = 0; first < rows; first += block) {
@@ -60,20 +76,41 @@ QString copyGridToWorkbook(const Dataset& data, const QList<GridCopyColumn>& col
             values.clear();
             for (int r = 0; r < count; ++r)
                 for (int c = 0; c < width; ++c) {
-                    const QString text = gridCopyText(data.valueAt(first + r, columns[c].field));
+                    const QString text = gridCopyText(data.value(first + r, c));
                     if (!text.isEmpty())
                         values.set(r + 1, c + 1, CellValue::typed(text));
                 }
             sheet.setRange(first + 2, 1, values, count);
             dialogs.progressStep(count);
         }
-        dialogs.progressFinish();
     }
 
     QDir().mkpath(book.tempFolder());
     const QString path = book.saveAs(QDir(book.tempFolder()).filePath(QString::fromLatin1(kGridCopyResult)));
     dialogs.openDocument(path);
     return path;
+}
+
+QString gridCopyCommand(UserDialogs& dialogs, bool gridFocused, QObject* grid, const QString& programDir,
+                        const std::function<QString()>& copy)
+{
+    if (!gridFocused) {
+        dialogs.message(QStringLiteral("Не выбрана таблица для переброски в Excel"), MessageKind::Error);
+        return {};
+    }
+    if (dialogs.question(QStringLiteral("Данная операция создает копию текущей таблици в Microsoft Excel. "
+                                        "Продолжить?"),
+                         DialogButton::Yes | DialogButton::No) != DialogButton::Yes)
+        return {};
+    ProgramState& s = state();
+    ActionCodeScope scope(4);
+    s.RegistryTemplatePath =
+        QDir(programDir).filePath(QStringLiteral("reports/") + QString::fromLatin1(kGridCopyTemplate));
+    struct Target {
+        ~Target() { state().TargetGrid = nullptr; }
+    } target;
+    s.TargetGrid = grid;
+    return copy();
 }
 
 }  // namespace taven

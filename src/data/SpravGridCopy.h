@@ -7,7 +7,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <functional>
 
 namespace taven {
 
@@ -33,5 +36,21 @@ QString gridCopyText(const QVariant& value);
 // The viewer is asked to open the file afterwards.
 QString copyGridToWorkbook(const Dataset& data, const QList<GridCopyColumn>& columns, const QString& programDir,
                            UserDialogs& dialogs, int blockRows);
+
+// Rows of any grid: how many, and a value by row and column (columns in the
+// order of the titles).
+struct GridCopyRows {
+    int count = 0;
+    std::function<QVariant(int row, int column)> value;
+};
+QString copyRowsToWorkbook(const QStringList& titles, const GridCopyRows& rows, const QString& programDir,
+                           UserDialogs& dialogs, int blockRows);
+
+// The copy command of a grid: says so and does nothing when no grid has the
+// focus, asks, then runs `copy` with ActionCode 4, the template path and
+// TargetGrid set for its run. The saved file, empty when nothing was copied;
+// a failure of the copy goes on to the caller.
+QString gridCopyCommand(UserDialogs& dialogs, bool gridFocused, QObject* grid, const QString& programDir,
+                        const std::function<QString()>& copy);
 
 }  // namespace taven

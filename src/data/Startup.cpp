@@ -5,13 +5,13 @@
 #include "data/Connection.h"
 #include "data/DM.h"
 #include "data/DataError.h"
+#include "data/DatabaseBackup.h"
 #include "data/Dataset.h"
 #include "data/RefImport.h"
 #include "data/SharedHelpers.h"
 #include "data/SqlFolders.h"
 #include "data/SqlScript.h"
 #include "platform/DatabaseLogin.h"
-#include "platform/ProcessRunner.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
@@ -200,25 +200,7 @@ DataModuleStartup::DataModuleStartup(TDM& dm, SettingsFile& settings, const QStr
         st.LpuList = f.lpuList;
     };
     hooks.backupDatabase = [this](const QString& backupPath) -> QString {
-        const DatabaseLogin login = readDatabaseLogin(m_settings);
-        if (login.serverName.trimmed().isEmpty())
-            return QStringLiteral("не указано имя базы данных");
-        ProcessRequest request;
-        request.program = gbakProgram;
-        request.arguments << QStringLiteral("-b");
-        if (!login.user.isEmpty())
-            request.arguments << QStringLiteral("-user") << login.user;
-        request.arguments << login.serverName.trimmed() << backupPath;
-        if (!login.password.isEmpty())
-            request.environment.insert(QStringLiteral("ISC_PASSWORD"), login.password);
-        const ProcessResult r = runProcess(request);
-        if (r.succeeded())
-            return {};
-        if (!r.started)
-            return r.errorText.isEmpty() ? QStringLiteral("программа %1 не запускается").arg(gbakProgram)
-                                         : r.errorText;
-        const QString out = QString::fromLocal8Bit(r.standardError + r.standardOutput).trimmed();
-        return out.isEmpty() ? QStringLiteral("код завершения %1").arg(r.exitCode) : out;
+        return gbakBackup(gbakProgram, readDatabaseLogin(m_settings), backupPath);
     };
 }
 

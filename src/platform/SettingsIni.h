@@ -62,6 +62,7 @@ inline constexpr const char* Constans = "constans";
 inline constexpr const char* Constants = "Constants";
 inline constexpr const char* IncludeLpu = "IncludeLpu";
 inline constexpr const char* Site = "Site";
+inline constexpr const char* SiteRules = "SiteRules";
 inline constexpr const char* MainForm = "Tmainform";
 inline constexpr const char* CardForm = "newmapfrm";
 inline constexpr const char* Up = "Up";
@@ -155,6 +156,11 @@ inline constexpr TextSetting SiteWideProfileLpu{Site, "WideProfileLpu", "670"};
 // (PACIENT.COMPANY): "НМ=2;СМ=1". Empty: no deduction.
 inline constexpr TextSetting SitePolicySeriesCompany{Site, "PolicySeriesCompany",
                                                      "НМ=2;БГ=2;БД=2;БН=2;БП=2;БС=2;БТ=2;БХ=2;СМ=1;ИМ=4"};
+
+// [SiteRules]: organisation codes of one installation's rules, each a list
+// separated by commas.
+// The organisations whose registry workbook has the extended layout.
+inline constexpr TextSetting SiteRulesExtendedRegistryLpus{SiteRules, "ExtendedRegistryLpus", "631,639,640,624"};
 
 // [Tmainform] and [newmapfrm]: window sizes.
 inline constexpr IntSetting MainFormPcontrolW{MainForm, "pcontrol_w", 159};

@@ -13,10 +13,12 @@
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
+#include "platform/workbook/Workbook.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMenu>
@@ -126,7 +128,7 @@ TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndT
 TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
 {
     start();
-    for (const char* item : {"KDcount", "N11", "Parambtn", "stat", "xml1", "N93", "N9"}) {
+    for (const char* item : {"KDcount", "N11", "Parambtn", "stat", "xml1", "N93", "N24"}) {
         ASSERT_NE(act(item), nullptr) << item;
         EXPECT_FALSE(act(item)->isEnabled()) << item;
     }
@@ -499,6 +501,59 @@ TEST_F(MainWindowTest, CtrlEIsBoundToTheExitItemAndToTheCaseGridOnly)
     EXPECT_EQ(edit->shortcutContext(), Qt::WidgetWithChildrenShortcut);
     EXPECT_TRUE(w->caseGrid()->actions().contains(edit));
     EXPECT_TRUE(act("N21")->shortcut().isEmpty());
+}
+
+TEST_F(MainWindowTest, DisbandingAnAccountShowsItsCasesUnderRootZero)
+{
+    start();
+    QTreeWidget* tree = w->accountTree();
+    tree->setCurrentItem(accountItem(1, QStringLiteral("№ 101,")));
+    ASSERT_TRUE(act("DisAccount")->isEnabled());
+    dialogs.clear();
+    dialogs.answers.enqueue(DialogButton::Yes);
+    act("DisAccount")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_EQ(dialogs.shown.first().text,
+              QStringLiteral("Вы уверены ,что хотите расформировать счет №101 от 05.02.2023 ?"));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    EXPECT_EQ(accountItem(1, QStringLiteral("№ 101,")), nullptr);
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 29"));
+}
+
+TEST_F(MainWindowTest, ExcelWithoutAGridInFocusSaysSo)
+{
+    start();
+    ASSERT_TRUE(act("excelbtn")->isEnabled());
+    w->accountTree()->setFocus();
+    act("excelbtn")->trigger();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Не выбрана таблица для переброски в Excel"));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+TEST_F(MainWindowTest, ExcelCopiesTheFocusedGridAsItShowsIt)
+{
+    start();
+    w->show();
+    w->caseGrid()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->focusWidget(), w->caseGrid());
+    dialogs.answers.enqueue(DialogButton::Yes);
+    act("excelbtn")->trigger();
+    const QString path = folder.filePath(QStringLiteral("temp/result.xlsx"));
+    ASSERT_TRUE(QFileInfo::exists(path)) << dialogs.lastText().toStdString();
+    EXPECT_EQ(dialogs.opened, QStringList(path));
+    Workbook wb = Workbook::open(path);
+    Worksheet& sheet = wb.activeSheet();
+    EXPECT_EQ(sheet.lastUsedRow(), 25);  // the titles and the 24 cases without an account
+    QAbstractItemModel* m = w->caseGrid()->model();
+    int column = 1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (!w->caseGrid()->isColumnHidden(c)) {
+            EXPECT_EQ(sheet.value(1, column++), CellValue(m->headerData(c, Qt::Horizontal).toString())) << c;
+        }
+    w->hide();
 }
 
 } // namespace

@@ -1,22 +1,106 @@
 #include "app/gui/FormOpeners.h"
 
+#include "accounts/AccountCommands.h"
+#include "app/gui/AccountNode.h"
 #include "app/gui/SelectionDialogSide.h"
 #include "app/gui/Tmainfrm.h"
 #include "card/gui/CaseCard.h"
+#include "data/DM.h"
+#include "data/DatabaseBackup.h"
 #include "data/gui/Spravfrm.h"
+#include "platform/ProgramState.h"
+#include "platform/SettingsIni.h"
+
+#include <QDate>
 
 namespace taven {
 
+namespace {
+
+AccountKey keyOf(const AccountNode& node) { return {node.data.Account, node.data.AcDate}; }
+
+// The commands on the selected account and the service menu's backup and
+// restore: headless routines, with the window's tree and lists around them.
+void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
+{
+    auto& work = window.openers().itemWork;
+    // disband and delete: whatever the outcome after Yes, the tree anew on root 0
+    auto removal = [&window, &dm, &dialogs](auto command) {
+        return [&window, &dm, &dialogs, command] {
+            const AccountNode* node = window.currentAccount();
+            if (!node)
+                return;
+            const QStringList setCodes = dm.sets.BuildLpuFilters().codes;
+            if (command(dm, dialogs, setCodes, keyOf(*node)) != AccountCommandOutcome::Declined)
+                window.showCasesWithoutAccount();
+        };
+    };
+    work[QStringLiteral("DisAccount")] = work[QStringLiteral("disacc2")] = removal(disbandAccountCommand);
+    work[QStringLiteral("N36")] = work[QStringLiteral("N37")] = removal(deleteAccountCommand);
+
+    auto recalculate = [&window, &dm, &dialogs] {
+        if (const AccountNode* node = window.currentAccount())
+            recalculateAccountCommand(dm, dialogs, keyOf(*node), window.openers().registryForm);
+    };
+    work[QStringLiteral("N57")] = work[QStringLiteral("N56")] = recalculate;
+
+    for (const char* item : {"N38", "N39", "N40", "N41"}) {
+        const int order = findCommand(QString::fromLatin1(item))->tag;
+        work[QString::fromLatin1(item)] = [&window, &dm, &dialogs, order] {
+            const AccountNode* node = window.currentAccount();
+            if (!node)
+                return;
+            window.ReestrOrder = order;
+            RegistryWorkbookRequest request;
+            request.account = keyOf(*node);
+            request.order = order;
+            request.registryKind = state().RegistryKind;
+            request.workingLpu = dm.sets.LPUWork.isActive() && !dm.sets.LPUWork.isEmpty()
+                                     ? dm.sets.LPUWork.value(QStringLiteral("LPU")).toString().trimmed()
+                                     : QString();
+            registryWorkbookCommand(dm, dialogs, settingsIni(), request, window.openers().registryForm);
+        };
+    }
+    work[QStringLiteral("N24")] = [&window] {
+        {
+            ActionCodeScope order(108);
+            window.openers().registryForm();
+        }
+        window.rebuildAccountTree();
+    };
+
+    work[QStringLiteral("excelbtn")] = work[QStringLiteral("pmExcel")] = [&window] { window.excelbtnClick(); };
+
+    auto session = [&window, &dm] {
+        return BackupSession{dm.connection(),
+                             [] { return readDatabaseLogin(settingsIni()); },
+                             state().ProgramDir,
+                             QDate::currentDate(),
+                             QString::fromLatin1(GbakProgram),
+                             [&window] { window.releaseDatabase(); },
+                             [&window] { window.databaseReopened(); }};
+    };
+    work[QStringLiteral("N9")] = [session, &dialogs] {
+        BackupSession s = session();
+        backupDatabaseCommand(s, dialogs);
+    };
+    work[QStringLiteral("N10")] = [session, &dialogs] {
+        BackupSession s = session();
+        restoreDatabaseCommand(s, dialogs);
+    };
+}
+
+} // namespace
+
 // Each part that builds a form wires it here, for instance
 //   window.openers().batchDialog = [&] { TBatchDialog d(dm, dialogs, &window); d.exec(); };
-//   window.openers().itemWork["N9"] = [&] { backupDatabase(dm, dialogs); };
 // and the window enables the commands that reach it. Still to come: the
-// settings and sort dialog, the
-// batch dialog, the registry form, the statistics browser, the XML export
-// form, the specialty recode tool, and the own work of the account commands,
-// backup and restore, reports and repair commands.
+// settings and sort dialog, the batch dialog, the registry form, the
+// statistics browser, the XML export form, the specialty recode tool, and
+// the own work of the reports and repair commands.
 void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
+    wireAccountCommands(window, dm, dialogs);
     window.openers().caseCard = [&window, &dm, &dialogs](const CaseCardRequest& request) {
         CaseCardOptions options;
         options.isNew = request.isNew;

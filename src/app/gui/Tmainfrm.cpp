@@ -9,6 +9,7 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Sql.h"
+#include "data/SpravGridCopy.h"
 #include "platform/Help.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
@@ -16,6 +17,7 @@
 #include "platform/Utility.h"
 
 #include <QAction>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -1302,6 +1304,8 @@ bool Tmainfrm::commandAvailable(const CommandDef& c) const
     case CommandTarget::SpecialtyRecode:
         return bool(m_openers.specialtyRecode);
     case CommandTarget::ItemWork: {
+        if ((c.flags & UsesRegistryForm) && !m_openers.registryForm)
+            return false;
         const auto it = m_openers.itemWork.find(item);
         return it != m_openers.itemWork.end() && bool(it->second);
     }
@@ -1743,6 +1747,100 @@ void Tmainfrm::closeFromOutermostLoop()
             QCoreApplication::exit(0);
         },
         Qt::QueuedConnection);
+}
+
+// ---- account commands, grid copy, backup and restore ---------------------------------
+
+void Tmainfrm::excelbtnClick()
+{
+    auto* grid = qobject_cast<DataGrid*>(focusWidget());
+    QAbstractItemModel* shown = grid ? grid->model() : nullptr;
+    // the rows in the order the grid shows them
+    QAbstractItemModel* source = shown;
+    auto* proxy = qobject_cast<QAbstractProxyModel*>(shown);
+    if (proxy)
+        source = proxy->sourceModel();
+    auto* cases = qobject_cast<CaseListModel*>(source);
+    auto* rows = qobject_cast<GridModel*>(source);
+    const bool isDataGrid = grid && (cases || (rows && rows->dataset()));
+    const int maxsize = settingsOrNull() ? settingsIni().read(kv::ConstansMaxsize) : kv::ConstansMaxsize.def;
+    try {
+        gridCopyCommand(m_dialogs, isDataGrid, grid, state().ProgramDir, [&]() -> QString {
+            DeleteFolderFiles(state().ProgramDir + QStringLiteral("temp"));
+            if (cases)
+                while (cases->canFetchMore(QModelIndex()))
+                    cases->fetchMore(QModelIndex());
+            QStringList titles;
+            QList<int> columns;
+            for (int c = 0; c < shown->columnCount(); ++c) {
+                if (grid->isColumnHidden(c))
+                    continue;
+                titles << shown->headerData(c, Qt::Horizontal).toString();
+                columns << c;
+            }
+            const GridCopyRows copy{shown->rowCount(), [&](int row, int column) -> QVariant {
+                                        QModelIndex index = shown->index(row, columns[column]);
+                                        if (proxy)
+                                            index = proxy->mapToSource(index);
+                                        if (cases)
+                                            return cases->value(index.row(), cases->fieldOfColumn(index.column()));
+                                        return rows->dataset()->valueAt(index.row(),
+                                                                        rows->fieldOfColumn(index.column()));
+                                    }};
+            return copyRowsToWorkbook(titles, copy, state().ProgramDir, m_dialogs, maxsize);
+        });
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    } catch (const std::exception& e) {
+        m_dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+}
+
+const AccountNode* Tmainfrm::currentAccount() const
+{
+    const AccountNode* node = nodeOf(m_accountTree->currentItem());
+    return node && node->isAccount() ? node : nullptr;
+}
+
+void Tmainfrm::showCasesWithoutAccount()
+{
+    QTreeWidgetItem* root = m_accountTree->topLevelItem(0);
+    const bool onRoot = m_accountTree->currentItem() == root;
+    rebuildAccountTree();  // selects root 0 on its way, which reads its list
+    if (onRoot)
+        AccountTreeChange(root);
+}
+
+void Tmainfrm::releaseDatabase()
+{
+    m_caseModel->close();
+    m_reopenAfterRestore.clear();
+    TDMDatasets& sets = m_dm.sets;
+#define TAVEN_CLOSE_DATASET(n)                                                                                       \
+    if (sets.n.isActive()) {                                                                                         \
+        m_reopenAfterRestore << QStringLiteral(#n);                                                                  \
+        sets.n.close();                                                                                              \
+    }
+    TAVEN_TDM_DATASETS(TAVEN_CLOSE_DATASET)
+#undef TAVEN_CLOSE_DATASET
+}
+
+void Tmainfrm::databaseReopened()
+{
+    const QString code = settingsOrNull() ? settingsIni().read(kv::StartLpu, QStringLiteral("001"))
+                                          : QStringLiteral("001");
+    Dataset& work = m_dm.sets.LPUWork;
+    work.setParam(QStringLiteral("Lpu"), code);
+    guarded([&] { work.open(); });
+    for (const QString& name : std::as_const(m_reopenAfterRestore))
+        if (Dataset* ds = m_dm.sets.find(name); ds && !ds->isActive())
+            try {
+                ds->open();
+            } catch (const DataError&) {
+                // a list that cannot be read stays closed, as after a failed open anywhere
+            }
+    m_reopenAfterRestore.clear();
+    showCasesWithoutAccount();
 }
 
 void Tmainfrm::closeEvent(QCloseEvent* event)

@@ -96,6 +96,18 @@ public:
     void searchbtnClick();
     void openexcel1Click();
     void N6Click();
+    // The focused grid into a workbook (toolbar Excel and the case grid's item).
+    void excelbtnClick();
+    // The account selected in the tree; null on any other node.
+    const AccountNode* currentAccount() const;
+    // After an account command changed the accounts: the tree read anew and
+    // root 0 selected, its list read again.
+    void showCasesWithoutAccount();
+    // Around a backup or restore, which close the connection: everything that
+    // reads through it lets go first, and afterwards the working
+    // organisation, the lists and the tree are read anew.
+    void releaseDatabase();
+    void databaseReopened();
     // Runs a command of the table as its target says.
     void runCommand(const CommandDef& command);
 
@@ -228,6 +240,7 @@ private:
     bool m_connectionClosed = false;
     bool m_endWithoutQuestions = false;
     int m_countRequest = 0;  // the case count shown belongs to the latest list
+    QStringList m_reopenAfterRestore;  // the datasets open before the connection closed
 };
 
 // The program-wide instance (the form variable of the main window); null

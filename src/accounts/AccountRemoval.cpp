@@ -1,0 +1,94 @@
+#include "accounts/AccountRemoval.h"
+
+#include "data/DM.h"
+#include "data/Sql.h"
+#include "platform/UserDialogs.h"
+
+#include <QSqlQuery>
+
+namespace taven {
+
+namespace {
+
+// "LPU in (?, ?) and ACCOUNT = ? and AC_DATE = ?" with its values.
+struct AccountCondition {
+    QString text;
+    QVariantList values;
+};
+
+AccountCondition conditionOf(const QStringList& organisations, const AccountKey& account)
+{
+    AccountCondition c;
+    c.text = QStringLiteral("LPU in (%1) and ACCOUNT = ? and AC_DATE = ?").arg(sql::placeholders(organisations.size()));
+    for (const QString& code : organisations)
+        c.values << sql::text(code);
+    c.values << account.number << account.date;
+    return c;
+}
+
+} // namespace
+
+QStringList accountOrganisations(const QSqlDatabase& db, const QStringList& setCodes, const AccountKey& account)
+{
+    if (setCodes.isEmpty() || !account.date.isValid())
+        return {};
+    const AccountCondition c = conditionOf(setCodes, account);
+    QSqlQuery q = sql::run(db, QStringLiteral("select distinct LPU from ACCOUNT where ") + c.text, c.values);
+    QStringList held;
+    while (q.next())
+        held << sql::textOf(q.value(0)).trimmed();
+    QStringList out;
+    for (const QString& code : setCodes)
+        if (held.contains(code) && !out.contains(code))
+            out << code;
+    return out;
+}
+
+int disbandAccount(TDM& dm, const QStringList& setCodes, const AccountKey& account)
+{
+    const QSqlDatabase db = dm.database();
+    const QStringList organisations = accountOrganisations(db, setCodes, account);
+    if (organisations.isEmpty())
+        return 0;
+    const AccountCondition c = conditionOf(organisations, account);
+    const int freed =
+        sql::exec(db, QStringLiteral("update PACIENT set ACCOUNT = null, AC_DATE = null where ") + c.text, c.values);
+    sql::exec(db, QStringLiteral("delete from ACCOUNT where ") + c.text, c.values);
+    return freed;
+}
+
+int deleteAccountWithCases(TDM& dm, const QStringList& setCodes, const AccountKey& account, UserDialogs* progress)
+{
+    const QSqlDatabase db = dm.database();
+    const QStringList organisations = accountOrganisations(db, setCodes, account);
+    if (organisations.isEmpty())
+        return 0;
+    const AccountCondition c = conditionOf(organisations, account);
+    QList<QVariantList> cases;  // LPU, INDEF
+    {
+        QSqlQuery q = sql::run(db, QStringLiteral("select LPU, INDEF from PACIENT where ") + c.text, c.values);
+        while (q.next())
+            cases.append({q.value(0), q.value(1)});
+    }
+    struct Progress {
+        UserDialogs* dialogs;
+        ~Progress()
+        {
+            if (dialogs)
+                dialogs->progressFinish();
+        }
+    } shown{progress};
+    if (progress)
+        progress->progressStart(int(cases.size()), QStringLiteral("Удаление счета"));
+    sql::Statement deleteCase(db, QStringLiteral("delete from PACIENT where LPU = ? and INDEF = ?"));
+    for (const QVariantList& key : cases) {
+        dm.sets.deleteCaseRows(key[1]);
+        deleteCase.exec(key);
+        if (progress)
+            progress->progressStep();
+    }
+    sql::exec(db, QStringLiteral("delete from ACCOUNT where ") + c.text, c.values);
+    return int(cases.size());
+}
+
+} // namespace taven

@@ -1,0 +1,78 @@
+#pragma once
+// Firebird's own backup tool (gbak) run as a child process with an argument
+// list, never a command line: a backup of the database into a file, and a
+// restore of such a file into a new database file. The login's user and
+// password reach the tool only through its environment (ISC_USER,
+// ISC_PASSWORD), never its arguments, so they show neither in the process
+// list nor in a message.
+//
+// The commands of the service menu stand on them: a dated backup under
+// Backup/ of the program folder, and a restore that builds the new database
+// beside the working one and swaps the files only after the tool succeeded.
+// The embedded engine holds the database file inside this process, so both
+// close the run's connection around the tool and open it again afterwards.
+
+#include "platform/DatabaseLogin.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+namespace taven {
+
+class Connection;
+class UserDialogs;
+
+// The tool, found through the search path.
+inline constexpr const char* GbakProgram = "gbak";
+
+// Each returns an empty text on success, else why the tool failed: its own
+// message, its exit code, or that it could not be started.
+QString gbakBackup(const QString& program, const DatabaseLogin& login, const QString& backupFile);
+// The target must be a new file (the tool refuses one that is there).
+QString gbakRestore(const QString& program, const DatabaseLogin& login, const QString& backupFile,
+                    const QString& target);
+
+// programDir + "Backup/" + day as ddMMyy.
+QString backupFolder(const QString& programDir, const QDate& day);
+// That folder + "/kv" + day as ddMMyy + ".gbk"; a second backup of the day
+// replaces the first.
+QString backupFile(const QString& programDir, const QDate& day);
+// The database file with its extension replaced by ".BAK": the old file
+// kept beside the restored one.
+QString savedDatabaseFile(const QString& databaseFile);
+
+// What the commands work with. `login` is read again for every reopening,
+// since the connection forgets the password once it is open.
+struct BackupSession {
+    Connection& connection;
+    std::function<DatabaseLogin()> login;
+    QString programDir;  // with a trailing "/"
+    QDate today;
+    QString program = QString::fromLatin1(GbakProgram);
+    // Run before the connection closes: whatever reads through it lets go.
+    std::function<void()> beforeClose;
+    // Run once the connection is open again: the working organisation and
+    // the lists are read anew.
+    std::function<void()> afterReopen;
+};
+
+enum class BackupOutcome {
+    Declined,   // the user said No or chose no file; nothing was done
+    Failed,     // the message said why; the database is the one of before
+    Done,
+};
+
+// "Резервное архивирование": asks, runs the tool into backupFile() and says
+// how it went. The connection is open again at the end whatever happened
+// (when it cannot be opened again the result is Failed with its message).
+BackupOutcome backupDatabaseCommand(BackupSession& session, UserDialogs& dialogs);
+
+// "Восстановление данных из архива": asks, lets the user choose a backup in
+// Backup/, restores it into a new file beside the database and only then
+// swaps the files (the old one stays as savedDatabaseFile()). Any failure
+// leaves the old database in place, opens it again and says what failed.
+BackupOutcome restoreDatabaseCommand(BackupSession& session, UserDialogs& dialogs);
+
+} // namespace taven

@@ -1,0 +1,271 @@
+// Backup and restore of the working database through the server's gbak,
+// while this program holds the database: the dated backup file, a restore
+// that swaps the files only after the tool succeeded, the old database kept
+// and reopened on every failure, and the tool's arguments and credentials.
+
+#include "data/DatabaseBackup.h"
+#include "data/Sql.h"
+#include "platform/ScriptedUserDialogs.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+using namespace taven;
+
+namespace {
+
+const QDate kToday(2026, 3, 9);
+
+class DatabaseBackup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+        // blanks and a quote in the folder: each path must reach the tool whole
+        programDir = db.folder() + QStringLiteral("/prog dir 'a b'/");
+        ASSERT_TRUE(QDir().mkpath(programDir));
+        db.exec(QStringLiteral("insert into PACIENT (LPU, INDEF, SUR_NAME, ACCOUNT, AC_DATE, BDATE) values"
+                               " ('001', 1, 'Иванов', 12, ?, ?)"),
+                {QDate(2024, 2, 1), QDate(1950, 5, 6)});
+        db.exec(QStringLiteral("insert into PACIENT (LPU, INDEF, SUR_NAME) values ('002', 2, 'Петрова')"));
+        db.exec(QStringLiteral("insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, MKB) values"
+                               " ('001', 1, 1, '001', ?, 'I10')"),
+                {QDate(2024, 1, 10)});
+        db.connection().commitRestart();
+    }
+
+    BackupSession session()
+    {
+        return BackupSession{db.connection(),       [this] { return login; }, programDir, kToday,
+                             QString::fromLatin1(GbakProgram), [this] { ++closed; },  [this] { ++reopened; }};
+    }
+
+    void answerYesAndChoose(const QString& file)
+    {
+        dialogs.answers.enqueue(DialogButton::Yes);
+        dialogs.files.enqueue(file);
+    }
+
+    BackupOutcome backup()
+    {
+        dialogs.answers.enqueue(DialogButton::Yes);
+        BackupSession s = session();
+        return backupDatabaseCommand(s, dialogs);
+    }
+    BackupOutcome restore(const QString& file)
+    {
+        answerYesAndChoose(file);
+        BackupSession s = session();
+        return restoreDatabaseCommand(s, dialogs);
+    }
+
+    int cases() { return sql::scalar(db.db(), QStringLiteral("select count(*) from PACIENT")).toInt(); }
+
+    test::TempDatabase db;
+    DatabaseLogin login = db.login();
+    ScriptedUserDialogs dialogs;
+    QString programDir;
+    int closed = 0;
+    int reopened = 0;
+};
+
+// Every row of a table, ordered by its key, each as its values.
+QList<QVariantList> rowsOf(const QSqlDatabase& database, const QString& table, const QString& order)
+{
+    QSqlQuery q = sql::run(database, QStringLiteral("select * from %1 order by %2").arg(table, order));
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i);
+        rows << row;
+    }
+    return rows;
+}
+
+TEST(BackupNames, DatedFolderFileAndSavedName)
+{
+    EXPECT_EQ(backupFolder(QStringLiteral("/opt/kv/"), kToday), QStringLiteral("/opt/kv/Backup/090326"));
+    EXPECT_EQ(backupFile(QStringLiteral("/opt/kv/"), kToday), QStringLiteral("/opt/kv/Backup/090326/kv090326.gbk"));
+    EXPECT_EQ(savedDatabaseFile(QStringLiteral("/data/kv.fdb")), QStringLiteral("/data/kv.BAK"));
+    EXPECT_EQ(savedDatabaseFile(QStringLiteral("/data/v1.2/KV")), QStringLiteral("/data/v1.2/KV.BAK"));
+}
+
+TEST_F(DatabaseBackup, BackupWhileHeldRestoresIntoAnEqualDatabase)
+{
+    ASSERT_EQ(backup(), BackupOutcome::Done) << dialogs.lastText().toStdString();
+    const QString file = backupFile(programDir, kToday);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Резервная копия создана успешно.") + backupFolder(programDir, kToday));
+    EXPECT_GT(QFileInfo(file).size(), 0);
+    // the program goes on on its connection
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(reopened, 1);
+    EXPECT_EQ(cases(), 2);
+
+    // a second backup of the day replaces the first
+    ASSERT_EQ(backup(), BackupOutcome::Done);
+    EXPECT_EQ(QDir(backupFolder(programDir, kToday)).entryList(QDir::Files), QStringList(QStringLiteral("kv090326.gbk")));
+
+    const QString copy = db.folder() + QStringLiteral("/copy of kv.fdb");
+    ASSERT_EQ(gbakRestore(QString::fromLatin1(GbakProgram), login, file, copy), QString());
+    DatabaseLogin copyLogin = login;
+    copyLogin.serverName = copy;
+    Connection other;
+    ASSERT_TRUE(other.open(copyLogin));
+    for (const char* table : {"PACIENT", "PACMOV"}) {
+        const QList<QVariantList> original = rowsOf(db.db(), QString::fromLatin1(table), QStringLiteral("LPU, INDEF"));
+        EXPECT_EQ(rowsOf(other.database(), QString::fromLatin1(table), QStringLiteral("LPU, INDEF")), original) << table;
+        EXPECT_FALSE(original.isEmpty());
+    }
+}
+
+TEST_F(DatabaseBackup, RestorePutsTheBackupInPlaceAndKeepsTheOldFile)
+{
+    ASSERT_EQ(backup(), BackupOutcome::Done);
+    sql::exec(db.db(), QStringLiteral("delete from PACIENT where INDEF = 2"));
+    db.connection().commitRestart();
+    ASSERT_EQ(cases(), 1);
+
+    dialogs.clear();
+    ASSERT_EQ(restore(backupFile(programDir, kToday)), BackupOutcome::Done) << dialogs.lastText().toStdString();
+    EXPECT_EQ(dialogs.texts(),
+              QStringList({QStringLiteral("ВНИМАНИЕ! Востановление из резервной копии приведет к потере текущих "
+                                          "данных. Продолжить?"),
+                           QStringLiteral("Данные из резервного архива востановлены успешно.")}));
+    EXPECT_EQ(cases(), 2);
+    EXPECT_TRUE(QFileInfo(savedDatabaseFile(db.path())).isFile());
+    EXPECT_FALSE(QFileInfo::exists(db.path() + QStringLiteral(".restore")));
+    EXPECT_EQ(reopened, 2);
+}
+
+TEST_F(DatabaseBackup, ADamagedBackupLeavesTheWorkingDatabaseAsItWas)
+{
+    ASSERT_TRUE(QDir().mkpath(programDir + QStringLiteral("Backup")));
+    const QString damaged = programDir + QStringLiteral("Backup/kv damaged.gbk");
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a backup at all");
+    }
+    const QList<QVariantList> before = rowsOf(db.db(), QStringLiteral("PACIENT"), QStringLiteral("LPU, INDEF"));
+
+    EXPECT_EQ(restore(damaged), BackupOutcome::Failed);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Ошибка при восстановлении данных из архива.\n")))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(rowsOf(db.db(), QStringLiteral("PACIENT"), QStringLiteral("LPU, INDEF")), before);
+    EXPECT_EQ(reopened, 1);
+    EXPECT_FALSE(QFileInfo::exists(savedDatabaseFile(db.path())));
+    EXPECT_FALSE(QFileInfo::exists(db.path() + QStringLiteral(".restore")));
+}
+
+TEST_F(DatabaseBackup, AFailedRenameReopensTheOldDatabaseAndSaysWhy)
+{
+    ASSERT_EQ(backup(), BackupOutcome::Done);
+    // the saved name is taken by a folder that cannot be removed
+    ASSERT_TRUE(QDir().mkpath(savedDatabaseFile(db.path()) + QStringLiteral("/held")));
+    sql::exec(db.db(), QStringLiteral("delete from PACIENT where INDEF = 2"));
+    db.connection().commitRestart();
+
+    dialogs.clear();
+    EXPECT_EQ(restore(backupFile(programDir, kToday)), BackupOutcome::Failed);
+    const QString text = dialogs.lastText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Невозможно выполнить восстановление из архива.\n Возможно, база "
+                                               "данных занята пользователем. Необходимо всем пользователям выйти из "
+                                               "программы\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(savedDatabaseFile(db.path())))) << text.toStdString();
+    ASSERT_TRUE(db.connection().isOpen());
+    EXPECT_EQ(cases(), 1);  // the working database, not the backup
+    EXPECT_FALSE(QFileInfo::exists(db.path() + QStringLiteral(".restore")));
+}
+
+TEST_F(DatabaseBackup, RestoreStopsEarlyWithoutBackupsOrWithoutAChoice)
+{
+    BackupSession s = session();
+    EXPECT_EQ(restoreDatabaseCommand(s, dialogs), BackupOutcome::Declined);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Резервный архив не был создан"));
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
+
+    ASSERT_TRUE(QDir().mkpath(programDir + QStringLiteral("Backup")));
+    dialogs.clear();
+    EXPECT_EQ(restore(QString()), BackupOutcome::Declined);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(cases(), 2);
+}
+
+// A stand-in for the tool: writes its arguments, one a line, and the
+// credentials it was given, then ends with the exit code it is told.
+QString fakeTool(const QString& folder, int exitCode)
+{
+    const QString path = folder + QStringLiteral("/fake-gbak");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1/args\"\n"
+                           "printf '%s|%s' \"$ISC_USER\" \"$ISC_PASSWORD\" > \"%1/env\"\n"
+                           "echo 'tool said no' >&2\nexit %2\n")
+                .arg(folder)
+                .arg(exitCode)
+                .toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+QString contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST_F(DatabaseBackup, TheToolGetsAnArgumentListAndTheCredentialsOnlyInItsEnvironment)
+{
+    DatabaseLogin remote;
+    remote.serverName = QStringLiteral(" /data/my base; rm -rf x.fdb ");
+    remote.user = QStringLiteral("CLERK");
+    remote.password = QStringLiteral("s3cret");
+    const QString file = QStringLiteral("/backup dir/kv \"1\".gbk");
+    const QString target = QStringLiteral("/data/new base.fdb");
+    const QString args = db.folder() + QStringLiteral("/args");
+    const QString env = db.folder() + QStringLiteral("/env");
+
+    EXPECT_EQ(gbakBackup(fakeTool(db.folder(), 0), remote, file), QString());
+    EXPECT_EQ(contentOf(args), QStringLiteral("-b\n/data/my base; rm -rf x.fdb\n") + file + QLatin1Char('\n'));
+    EXPECT_EQ(contentOf(env), QStringLiteral("CLERK|s3cret"));
+
+    EXPECT_EQ(gbakRestore(fakeTool(db.folder(), 3), remote, file, target), QStringLiteral("tool said no"));
+    EXPECT_EQ(contentOf(args), QStringLiteral("-c\n-r\n") + file + QLatin1Char('\n') + target + QLatin1Char('\n'));
+    EXPECT_EQ(contentOf(env), QStringLiteral("CLERK|s3cret"));
+
+    // an empty user is the embedded database's own
+    remote.user.clear();
+    remote.password.clear();
+    gbakBackup(fakeTool(db.folder(), 0), remote, file);
+    EXPECT_EQ(contentOf(env), QStringLiteral("SYSDBA|"));
+}
+
+TEST_F(DatabaseBackup, AFailingToolIsReportedWithWhatItSaid)
+{
+    dialogs.answers.enqueue(DialogButton::Yes);
+    BackupSession s = session();
+    s.program = fakeTool(db.folder(), 3);
+    EXPECT_EQ(backupDatabaseCommand(s, dialogs), BackupOutcome::Failed);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Ошибка при создании резервной копии!\ntool said no"));
+    EXPECT_EQ(cases(), 2);
+
+    dialogs.clear();
+    dialogs.answers.enqueue(DialogButton::Yes);
+    s.program = db.folder() + QStringLiteral("/no-such-tool");
+    EXPECT_EQ(backupDatabaseCommand(s, dialogs), BackupOutcome::Failed);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Ошибка при создании резервной копии!\nпрограмма ")))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(cases(), 2);
+}
+
+} // namespace
