@@ -6,6 +6,7 @@
 #include "app/CaseList.h"
 #include "app/MainWindowRules.h"
 #include "card/CardLists.h"
+#include "card/CardRules.h"
 #include "card/CaseRoutines.h"
 #include "card/CaseSave.h"
 #include "card/LpuSel.h"
@@ -137,27 +138,30 @@ TEST(NewDatabase, FirstStartChoosesTheOrganisationAndACaseIsSavedAndListed)
         EXPECT_FALSE(list->isEmpty()) << list->name().toStdString();
 
     // the header as a newcomer fills it, from the lists
-    p.setValue(l("NIB"), l("1"));
-    p.setValue(l("SUR_NAME"), u("Иванов"));
-    p.setValue(l("FIRST_NAME"), u("Иван"));
-    p.setValue(l("LAST_NAME"), u("Иванович"));
-    p.setValue(l("BDATE"), QDate(1970, 5, 17));
-    p.setValue(l("SEX"), pick(s.sex, "SEX_ID"));
-    p.setValue(l("INSUR_C"), pick(s.insur, "INSURID", 1));
-    EXPECT_TRUE(card.insuranceChanged()) << "status 1 is insured in the region: the insurer list is enabled";
-    p.setValue(l("COMPANY"), pick(s.company, "COMPANY_ID", 3));
-    p.setValue(l("SOCIUM"), pick(s.socium, "SOCIUM_ID"));
-    ASSERT_TRUE(card.sociumChanged());
-    EXPECT_FALSE(card.konting.isEmpty()) << "the contingent list offers rows for the social status";
-    p.setValue(l("KONTING"), pick(card.konting, "CODE"));
-    p.setValue(l("SERIA"), l(""));
-    p.setValue(l("NUMBER"), l("775123456789012"));
-    p.setValue(l("DOCTYPE"), 7);
-    p.setValue(l("DELIVERY"), pick(s.delivery, "DELIVERY_ID"));
-    p.setValue(l("DISEASEH"), pick(s.diseaseh, "DISEASEHID"));
-    p.setValue(l("HOSPIT"), pick(s.hospit, "HOSPIT_ID"));
-    p.setValue(l("FORM_POM"), pick(s.spr_form_pom, "ID", 3));
-    p.setValue(l("DIRECT_ID"), pick(s.directed, "DIRECT_ID"));
+    const auto fillHeader = [&](CaseCardData& c, const char* nib, const QString& surname) {
+        p.setValue(l("NIB"), l(nib));
+        p.setValue(l("SUR_NAME"), surname);
+        p.setValue(l("FIRST_NAME"), u("Иван"));
+        p.setValue(l("LAST_NAME"), u("Иванович"));
+        p.setValue(l("BDATE"), QDate(1970, 5, 17));
+        p.setValue(l("SEX"), pick(s.sex, "SEX_ID"));
+        p.setValue(l("INSUR_C"), pick(s.insur, "INSURID", 1));
+        EXPECT_TRUE(c.insuranceChanged()) << "status 1 is insured in the region: the insurer list is enabled";
+        p.setValue(l("COMPANY"), pick(s.company, "COMPANY_ID", 3));
+        p.setValue(l("SOCIUM"), pick(s.socium, "SOCIUM_ID"));
+        EXPECT_TRUE(c.sociumChanged());
+        EXPECT_FALSE(c.konting.isEmpty()) << "the contingent list offers rows for the social status";
+        p.setValue(l("KONTING"), pick(c.konting, "CODE"));
+        p.setValue(l("SERIA"), l(""));
+        p.setValue(l("NUMBER"), l("775123456789012"));
+        p.setValue(l("DOCTYPE"), 7);
+        p.setValue(l("DELIVERY"), pick(s.delivery, "DELIVERY_ID"));
+        p.setValue(l("DISEASEH"), pick(s.diseaseh, "DISEASEHID"));
+        p.setValue(l("HOSPIT"), pick(s.hospit, "HOSPIT_ID"));
+        p.setValue(l("FORM_POM"), pick(s.spr_form_pom, "ID", 3));
+        p.setValue(l("DIRECT_ID"), pick(s.directed, "DIRECT_ID"));
+    };
+    fillHeader(card, "1", u("Иванов"));
     p.setValue(l("REZOBR"), pick(s.rezobr, "ID", 101));
     p.setValue(l("ISHOD"), pick(s.ishod, "ID", 101));
     const QVariant indef = p.value(l("INDEF"));
@@ -210,4 +214,38 @@ TEST(NewDatabase, FirstStartChoosesTheOrganisationAndACaseIsSavedAndListed)
     const int code = routines.ValidateCase(cardCaseDatasets(s));
     for (int listCode : {1, 2, 6, 7, 8, 9, 12, 13, 16, 19, 25, 30, 88})
         EXPECT_NE(code, listCode) << "validation code " << code;
+
+    // ---- a refusal of hospitalisation: the lists offer the refusal's
+    // result, outcome and reason, and the refusal MES is typed in
+    p.close();
+    p.open();
+    p.append();
+    applyNewCaseDefaults(ini, p);
+    CaseCardData refusal(dm, dialogs);
+    ASSERT_TRUE(refusal.setUp().complete) << dialogs.texts().join('|').toStdString();
+    fillHeader(refusal, "2", u("Петров"));
+    refusal.setRefusal(true);
+    p.setValue(l("REZOBR"), pick(s.rezobr, "ID"));
+    p.setValue(l("ISHOD"), pick(s.ishod, "ID"));
+    p.setValue(l("OTKAZ"), pick(s.otkaz, "OTKAZ_ID"));
+    const QVariant refused = p.value(l("INDEF"));
+    MovementList refusalMovements(dm, s.qpacmov, dialogs);
+    ASSERT_TRUE(refusalMovements.addMovement());
+    m.setValue(l("PROF"), pick(profiles, "PROF", l("40")));
+    m.setValue(l("MESL"), QString::fromLatin1(kRefusalMes));
+    m.setValue(l("DATE_IN"), QDate(2024, 3, 5));
+    m.setValue(l("DATE_OUT"), QDate(2024, 3, 5));
+    m.setValue(l("MKB"), pick(mkb, "MKB", l("J18.9")));
+    const SaveOutcome refusalSaved = refusal.save();
+    ASSERT_TRUE(refusalSaved.saved) << (refusalSaved.stop ? refusalSaved.stop->message.toStdString() : std::string())
+                                    << dialogs.texts().join('|').toStdString();
+    connection.rollbackRestart();
+    list.open(casesWithoutAccountSql(st.PacientFilter), std::nullopt, 100);
+    const int refusalRow = list.rowOfKey(refused);
+    ASSERT_GE(refusalRow, 0);
+    EXPECT_EQ(list.value(refusalRow, l("SUR_NAME")).toString(), u("Петров"));
+    EXPECT_EQ(list.value(refusalRow, l("REZOBR")).toString().left(1), l("3"));
+    EXPECT_EQ(list.value(refusalRow, l("EFFECT")).toInt(), 6) << "a result of 3xx marks the refusal";
+    EXPECT_EQ(list.value(refusalRow, l("OUT_PROF")).toString().trimmed(), l("40"));
+    EXPECT_EQ(list.value(refusalRow, l("OUT_MES")).toString().trimmed(), QString::fromLatin1(kRefusalMes));
 }
