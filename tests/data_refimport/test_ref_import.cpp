@@ -1,7 +1,6 @@
 #include "data/DM.h"
 #include "data/RefImport.h"
 #include "data/SqlFolders.h"
-#include "data/SqlScript.h"
 #include "platform/CodePage.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/dbf/Dbf.h"
@@ -9,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -32,20 +30,13 @@ namespace {
 
 using Rows = QList<QVariantList>;
 
-// The reference tables exactly as the program's schema makes them (the whole
-// schema takes far longer to build than these tests run).
+// The reference tables exactly as the program's schema makes them.
 QString referenceTablesScript()
 {
     QStringList tables;
     for (const ReferenceFile& ref : referenceFiles())
         tables.append(QString::fromLatin1(ref.table));
-    const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(%1)\\s*\\(").arg(tables.join('|')),
-                                  QRegularExpression::CaseInsensitiveOption);
-    QString script;
-    for (const QString& statement : splitSqlScript(schemaScript()))
-        if (head.match(statement).hasMatch())
-            script += statement + QStringLiteral(";\n");
-    return script;
+    return test::schemaTablesScript(tables);
 }
 
 class RefImport : public ::testing::Test {

@@ -5,14 +5,12 @@
 
 #include "data/DM.h"
 #include "data/RefImport.h"
-#include "data/SqlScript.h"
 #include "data/StarterReference.h"
 #include "platform/Csv.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/dbf/Dbf.h"
 #include "support/TestDatabase.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -23,18 +21,6 @@ using namespace taven;
 namespace {
 
 using Rows = QList<QVariantList>;
-
-// The schema's statements that create the given tables.
-QString tablesScript(const QStringList& tables)
-{
-    const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(%1)\\s*\\(").arg(tables.join('|')),
-                                  QRegularExpression::CaseInsensitiveOption);
-    QString script;
-    for (const QString& statement : splitSqlScript(schemaScript()))
-        if (head.match(statement).hasMatch())
-            script += statement + QStringLiteral(";\n");
-    return script;
-}
 
 Rows select(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
 {
@@ -78,7 +64,7 @@ TEST(StarterReference, EverySetFileGoesWholeIntoTheSchemasTables)
                           "DIRECT", "EFFECT", "RESULT", "PROF_ALL", "DOCTYPE", "SPR_PRED", "SPR_PUNKT", "SPR_STREET"})
         EXPECT_TRUE(tables.contains(QLatin1String(t))) << t;
 
-    test::TempDatabase db(tablesScript(tables));
+    test::TempDatabase db(test::schemaTablesScript(tables));
     ASSERT_TRUE(db.isValid()) << db.error().toStdString();
     QTemporaryDir program;
     const QStringList failures = importStarterReference(db.connection(), program.path());
@@ -109,7 +95,7 @@ TEST(StarterReference, EverySetFileGoesWholeIntoTheSchemasTables)
 
 TEST(StarterReference, CsvRowsReplaceTheTableQuotedAndEmptyFieldsIncluded)
 {
-    test::TempDatabase db(tablesScript({QStringLiteral("SMO_INO")}));
+    test::TempDatabase db(test::schemaTablesScript({QStringLiteral("SMO_INO")}));
     ASSERT_TRUE(db.isValid()) << db.error().toStdString();
     db.exec("INSERT INTO SMO_INO (COD, NAME) VALUES (9, 'old')");
     db.connection().commitRestart();
@@ -130,7 +116,7 @@ TEST(StarterReference, CsvRowsReplaceTheTableQuotedAndEmptyFieldsIncluded)
 
 TEST(StarterReference, CsvThatFailsLeavesTheTableAsItWas)
 {
-    test::TempDatabase db(tablesScript({QStringLiteral("SEX")}));
+    test::TempDatabase db(test::schemaTablesScript({QStringLiteral("SEX")}));
     ASSERT_TRUE(db.isValid()) << db.error().toStdString();
     db.exec("INSERT INTO SEX (SEX_ID, SEX_NAME) VALUES (1, 'M')");
     db.connection().commitRestart();
@@ -158,7 +144,7 @@ TEST(StarterReference, CsvThatFailsLeavesTheTableAsItWas)
 
 TEST(StarterReference, FundFileTakenInAtStartReplacesTheStarterRows)
 {
-    test::TempDatabase db(tablesScript({QStringLiteral("SUBITEMSMKB")}));
+    test::TempDatabase db(test::schemaTablesScript({QStringLiteral("SUBITEMSMKB")}));
     ASSERT_TRUE(db.isValid()) << db.error().toStdString();
     QString error;
     ASSERT_TRUE(importReferenceCsv(db.connection(), QStringLiteral("SUBITEMSMKB"),

@@ -3,6 +3,7 @@
 #include "data/DataError.h"
 #include "data/SqlScript.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -64,6 +65,17 @@ QVariant TempDatabase::scalar(const QString& sql, const QVariantList& values)
     if (!q.exec())
         throw DataError(q.lastError().text());
     return q.next() ? q.value(0) : QVariant();
+}
+
+QString schemaTablesScript(const QStringList& tables)
+{
+    const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(%1)\\s*\\(").arg(tables.join('|')),
+                                  QRegularExpression::CaseInsensitiveOption);
+    QString script;
+    for (const QString& statement : splitSqlScript(schemaScript()))
+        if (head.match(statement).hasMatch())
+            script += statement + QStringLiteral(";\n");
+    return script;
 }
 
 } // namespace taven::test

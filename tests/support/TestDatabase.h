@@ -14,6 +14,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 
@@ -56,5 +57,9 @@ private:
     QString m_error;
     std::unique_ptr<Connection> m_connection;
 };
+
+// The statements of the program's schema that create the given tables, for
+// a database of only those (the whole schema takes far longer to build).
+QString schemaTablesScript(const QStringList& tables);
 
 } // namespace taven::test
