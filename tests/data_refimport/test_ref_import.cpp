@@ -8,8 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -64,19 +62,7 @@ protected:
         return path;
     }
 
-    Rows select(const QString& sql)
-    {
-        Rows out;
-        QSqlQuery q(db.db());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row.append(q.isNull(i) ? QVariant() : q.value(i));
-            out.append(row);
-        }
-        return out;
-    }
+    Rows select(const QString& sql) { return db.rows(sql); }
 
     QString log() const
     {

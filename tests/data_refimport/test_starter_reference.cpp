@@ -11,8 +11,6 @@
 #include "platform/dbf/Dbf.h"
 #include "support/TestDatabase.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,26 +20,9 @@ namespace {
 
 using Rows = QList<QVariantList>;
 
-Rows select(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+int count(test::TempDatabase& db, const QString& table)
 {
-    Rows out;
-    QSqlQuery q(db);
-    EXPECT_TRUE(q.prepare(sql)) << sql.toStdString();
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    EXPECT_TRUE(q.exec()) << sql.toStdString();
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row.append(q.isNull(i) ? QVariant() : q.value(i));
-        out.append(row);
-    }
-    return out;
-}
-
-int count(const QSqlDatabase& db, const QString& table)
-{
-    return select(db, QStringLiteral("SELECT COUNT(*) FROM ") + table).value(0).value(0).toInt();
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
 }
 
 int csvRows(const QByteArray& csv)
@@ -72,22 +53,22 @@ TEST(StarterReference, EverySetFileGoesWholeIntoTheSchemasTables)
     db.connection().rollbackRestart();  // every table is committed
 
     for (const QString& table : tables)
-        EXPECT_EQ(count(db.db(), table), csvRows(starterReferenceFile(table))) << table.toStdString();
+        EXPECT_EQ(count(db, table), csvRows(starterReferenceFile(table))) << table.toStdString();
 
     // Texts longer than their column are cut to its width, as the import cuts every reference text.
-    const QString y112 = select(db.db(), "SELECT MKB_NAME FROM SUBITEMSMKB WHERE MKB = 'Y11.2'").value(0).value(0).toString();
+    const QString y112 = db.rows("SELECT MKB_NAME FROM SUBITEMSMKB WHERE MKB = 'Y11.2'").value(0).value(0).toString();
     EXPECT_EQ(y112.size(), 254);
     EXPECT_TRUE(y112.startsWith(QStringLiteral("Отравление"))) << y112.toStdString();
-    EXPECT_EQ(select(db.db(), "SELECT CHAR_LENGTH(PROFMP_NAME) FROM V002_PROFMP WHERE ID_PROFMP = 154"),
+    EXPECT_EQ(db.rows("SELECT CHAR_LENGTH(PROFMP_NAME) FROM V002_PROFMP WHERE ID_PROFMP = 154"),
               (Rows{{254}}));
-    EXPECT_EQ(select(db.db(), "SELECT CHAR_LENGTH(VIDPOM_NAME) FROM SPR_VIDPOM WHERE ID_VIDPOM = 33"), (Rows{{100}}));
-    EXPECT_EQ(select(db.db(), "SELECT MKB_NAME FROM SUBITEMSMKB WHERE MKB = 'C88.0'"),
+    EXPECT_EQ(db.rows("SELECT CHAR_LENGTH(VIDPOM_NAME) FROM SPR_VIDPOM WHERE ID_VIDPOM = 33"), (Rows{{100}}));
+    EXPECT_EQ(db.rows("SELECT MKB_NAME FROM SUBITEMSMKB WHERE MKB = 'C88.0'"),
               (Rows{{QStringLiteral("Макроглобулинемия Вальденстрема [Waldenstrom]")}}));
     // Open-ended rows end on 31.12.3000; empty fields are null.
-    EXPECT_EQ(select(db.db(), "SELECT CAPTION, FILTER_OTKAZ, DATE_BEGIN, DATE_END FROM SPR_V009_REZOBR WHERE ID = 301"),
+    EXPECT_EQ(db.rows("SELECT CAPTION, FILTER_OTKAZ, DATE_BEGIN, DATE_END FROM SPR_V009_REZOBR WHERE ID = 301"),
               (Rows{{QStringLiteral("Лечение завершено"), 1, QDate(2011, 1, 1), QDate(3000, 12, 31)}}));
-    EXPECT_EQ(select(db.db(), "SELECT NAME, K FROM KKAT WHERE KAT = 3"), (Rows{{QStringLiteral("3 уровень"), QVariant()}}));
-    EXPECT_EQ(select(db.db(), "SELECT INSURID, INSURSHORTNAME FROM INSUR_C WHERE INSURID IN (3, 4, 5) ORDER BY 1"),
+    EXPECT_EQ(db.rows("SELECT NAME, K FROM KKAT WHERE KAT = 3"), (Rows{{QStringLiteral("3 уровень"), QVariant()}}));
+    EXPECT_EQ(db.rows("SELECT INSURID, INSURSHORTNAME FROM INSUR_C WHERE INSURID IN (3, 4, 5) ORDER BY 1"),
               (Rows{{3, QStringLiteral("Иногородний")},
                     {4, QStringLiteral("Иногородний, вне счетов")},
                     {5, QStringLiteral("Иногородний, без паспорта")}}));
@@ -109,7 +90,7 @@ TEST(StarterReference, CsvRowsReplaceTheTableQuotedAndEmptyFieldsIncluded)
                                    &error))
         << error.toStdString();
     db.connection().rollbackRestart();
-    EXPECT_EQ(select(db.db(), "SELECT COD, NAME, OKATO, OGRN FROM SMO_INO ORDER BY COD NULLS FIRST"),
+    EXPECT_EQ(db.rows("SELECT COD, NAME, OKATO, OGRN FROM SMO_INO ORDER BY COD NULLS FIRST"),
               (Rows{{QVariant(), QStringLiteral("две\nстроки"), QVariant(), QStringLiteral("1027739099772")},
                     {1, QStringLiteral("ФИЛИАЛ \"МАКС-М\", Г. УФА"), QStringLiteral("80000"), QVariant()}}));
 }
@@ -138,7 +119,7 @@ TEST(StarterReference, CsvThatFailsLeavesTheTableAsItWas)
         QString error;
         EXPECT_FALSE(importReferenceCsv(db.connection(), QStringLiteral("SEX"), c.csv, &error)) << c.what;
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << c.what << ": " << error.toStdString();
-        EXPECT_EQ(select(db.db(), "SELECT SEX_ID, SEX_NAME FROM SEX"), (Rows{{1, QStringLiteral("M")}})) << c.what;
+        EXPECT_EQ(db.rows("SELECT SEX_ID, SEX_NAME FROM SEX"), (Rows{{1, QStringLiteral("M")}})) << c.what;
     }
 }
 
@@ -150,7 +131,7 @@ TEST(StarterReference, FundFileTakenInAtStartReplacesTheStarterRows)
     ASSERT_TRUE(importReferenceCsv(db.connection(), QStringLiteral("SUBITEMSMKB"),
                                    starterReferenceFile(QStringLiteral("SUBITEMSMKB")), &error))
         << error.toStdString();
-    ASSERT_GT(count(db.db(), QStringLiteral("SUBITEMSMKB")), 14000);
+    ASSERT_GT(count(db, QStringLiteral("SUBITEMSMKB")), 14000);
 
     QTemporaryDir program;
     {
@@ -162,7 +143,7 @@ TEST(StarterReference, FundFileTakenInAtStartReplacesTheStarterRows)
     TDM dm(db.connection(), dialogs);
     ImportReferenceFiles(dm, program.path(), 36);
     db.connection().rollbackRestart();
-    EXPECT_EQ(select(db.db(), "SELECT MKB, MKB_NAME FROM SUBITEMSMKB"),
+    EXPECT_EQ(db.rows("SELECT MKB, MKB_NAME FROM SUBITEMSMKB"),
               (Rows{{QStringLiteral("J18.9"), QStringLiteral("Пневмония неуточненная")}}));
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Обновление МКБ произведено")});
 }

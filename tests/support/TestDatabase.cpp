@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace taven::test {
 
@@ -65,6 +66,25 @@ QVariant TempDatabase::scalar(const QString& sql, const QVariantList& values)
     if (!q.exec())
         throw DataError(q.lastError().text());
     return q.next() ? q.value(0) : QVariant();
+}
+
+QList<QVariantList> TempDatabase::rows(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db());
+    if (!q.prepare(sql))
+        throw DataError(q.lastError().text());
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw DataError(q.lastError().text());
+    QList<QVariantList> out;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row.append(q.isNull(i) ? QVariant() : q.value(i));
+        out.append(row);
+    }
+    return out;
 }
 
 QString schemaTablesScript(const QStringList& tables)

@@ -47,6 +47,8 @@ public:
     void exec(const QString& sql, const QVariantList& values = {});
     // First column of the first row (null when there is no row).
     QVariant scalar(const QString& sql, const QVariantList& values = {});
+    // Every row, a null column as an invalid QVariant.
+    QList<QVariantList> rows(const QString& sql, const QVariantList& values = {});
 
 private:
     void create(const QString& script);
