@@ -1,6 +1,7 @@
 #include "support/TestDatabase.h"
 
 #include "data/DataError.h"
+#include "data/Sql.h"
 #include "data/SqlScript.h"
 
 #include <QRegularExpression>
@@ -45,38 +46,16 @@ void TempDatabase::create(const QString& script)
     m_valid = m_connection->open(login(), &m_error);
 }
 
-void TempDatabase::exec(const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(db());
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
-}
+void TempDatabase::exec(const QString& sql, const QVariantList& values) { sql::exec(db(), sql, values); }
 
 QVariant TempDatabase::scalar(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q(db());
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
-    return q.next() ? q.value(0) : QVariant();
+    return sql::scalar(db(), sql, values);
 }
 
 QList<QVariantList> TempDatabase::rows(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q(db());
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
+    QSqlQuery q = sql::run(db(), sql, values);
     QList<QVariantList> out;
     while (q.next()) {
         QVariantList row;
