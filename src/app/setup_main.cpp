@@ -1,5 +1,6 @@
 // taven-setup <program folder>: prepares the folder the program runs from
-// (kv.ini, the database created when missing, temp/reports/Backup).
+// (kv.ini, the database created with its starter reference lists when
+// missing, temp/reports/Backup).
 
 #include "data/ProgramFolder.h"
 

@@ -52,8 +52,8 @@ QString statusText(const ISC_STATUS* status)
     return text;
 }
 
-// Forced (synchronous) writes: off while a schema is applied, statement by
-// statement, which is many times faster; on for a database in use.
+} // namespace
+
 bool setForcedWrites(const DatabaseLogin& login, bool on, QString* error)
 {
     QByteArray dpb;
@@ -78,8 +78,6 @@ bool setForcedWrites(const DatabaseLogin& login, bool on, QString* error)
     isc_detach_database(status, &db);
     return true;
 }
-
-} // namespace
 
 bool isEmbeddedDatabase(const QString& serverName)
 {

@@ -34,6 +34,11 @@ bool createDatabase(const DatabaseLogin& login, QString* error = nullptr);
 bool createDatabaseWithSchema(const DatabaseLogin& login, const QString& script, QString* error = nullptr,
                               bool durable = true);
 
+// Forced (synchronous) writes: off while a new database is filled, which is
+// many times faster; on for a database in use. The database must not be
+// open elsewhere.
+bool setForcedWrites(const DatabaseLogin& login, bool on, QString* error = nullptr);
+
 class Connection {
 public:
     // A unique Qt connection name is made when none is given.

@@ -2,17 +2,33 @@
 
 #include "data/Connection.h"
 #include "data/SqlScript.h"
+#include "data/StarterReference.h"
 #include "platform/CodePage.h"
 #include "platform/DatabaseLogin.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsIni.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
 
 namespace taven {
+namespace {
+
+QStringList takeInStarterReference(const DatabaseLogin& login, const QString& programDir)
+{
+    Connection connection;
+    QString error;
+    if (!connection.open(login, &error))
+        return {QStringLiteral("база не открывается: ") + error};
+    const QStringList failures = importStarterReference(connection, programDir);
+    connection.close(false);
+    return failures;
+}
+
+} // namespace
 
 ProgramFolderResult prepareProgramFolder(const QString& folder)
 {
@@ -24,11 +40,12 @@ ProgramFolderResult prepareProgramFolder(const QString& folder)
     }
     const QString iniPath = dir.filePath(QString::fromUtf8(SettingsFileName));
     try {
-        IniFile ini(iniPath);
+        SettingsFile ini(iniPath);
         if (!QFileInfo::exists(iniPath)) {
             const QString database = QDir::toNativeSeparators(dir.filePath(QString::fromUtf8(DefaultDatabaseFileName)));
-            ini.writeText(QString::fromUtf8(kv::DataBaseServerName.section),
-                          QString::fromUtf8(kv::DataBaseServerName.key), database);
+            ini.write(kv::DataBaseServerName, database);
+            // A new folder has no working organisation yet: the first start asks for it.
+            ini.write(kv::StartLpuSelect, true);
             result.done << QStringLiteral("Создан файл настроек %1").arg(QDir::toNativeSeparators(iniPath));
         }
         const DatabaseLogin login = readDatabaseLogin(ini);
@@ -43,11 +60,23 @@ ProgramFolderResult prepareProgramFolder(const QString& folder)
             local.serverName = dir.absoluteFilePath(login.serverName.trimmed());
             if (!QFileInfo::exists(local.serverName)) {
                 QString error;
-                if (!createDatabaseWithSchema(local, schemaScript(), &error)) {
+                // Filled with asynchronous writes, then made durable for use.
+                if (!createDatabaseWithSchema(local, schemaScript(), &error, false)) {
                     result.error = error;
                     return result;
                 }
-                result.done << QStringLiteral("Создана база данных %1").arg(QDir::toNativeSeparators(local.serverName));
+                QStringList failures = takeInStarterReference(local, dir.path());
+                if (failures.isEmpty() && !setForcedWrites(local, true, &error))
+                    failures << error;
+                if (!failures.isEmpty()) {
+                    // A database without its lists is of no use: it goes, and the next run makes it again.
+                    QFile::remove(local.serverName);
+                    result.error = QStringLiteral("Новая база данных %1 не подготовлена:\n%2")
+                                       .arg(QDir::toNativeSeparators(local.serverName), failures.join(QLatin1Char('\n')));
+                    return result;
+                }
+                result.done << QStringLiteral("Создана база данных %1 с начальными справочниками")
+                                   .arg(QDir::toNativeSeparators(local.serverName));
             }
         }
     } catch (const std::exception& e) {

@@ -1,8 +1,10 @@
 #pragma once
 // Prepares a program folder: kv.ini naming a database file beside the
-// program when there is no kv.ini yet, that database created with the
-// complete schema when it is an embedded file that does not exist, and the
-// folders temp, reports and Backup. What exists already is left as it is.
+// program when there is no kv.ini yet (asking for the working organisation
+// at the first start), that database created with the complete schema and
+// the starter reference set when it is an embedded file that does not
+// exist, and the folders temp, reports and Backup. What exists already is
+// left as it is.
 
 #include <QString>
 #include <QStringList>

@@ -43,9 +43,9 @@ enum : int {
     Varchar = 37,
 };
 
-QHash<QString, Column> columnsOf(TDM& dm, const QString& table)
+QHash<QString, Column> columnsOf(Connection& c, const QString& table)
 {
-    QSqlQuery q = sql::run(dm.database(),
+    QSqlQuery q = sql::run(c.database(),
                            QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE, "
                                           "F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
                                           "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
@@ -59,7 +59,7 @@ QHash<QString, Column> columnsOf(TDM& dm, const QString& table)
 }
 
 // A missing table is made as the program's schema makes it.
-void createTable(TDM& dm, const QString& table)
+void createTable(Connection& c, const QString& table)
 {
     const QRegularExpression head(
         QStringLiteral("^\\s*CREATE\\s+TABLE\\s+%1\\s*\\(").arg(QRegularExpression::escape(table)),
@@ -68,11 +68,11 @@ void createTable(TDM& dm, const QString& table)
         if (!head.match(statement).hasMatch())
             continue;
         try {
-            sql::exec(dm.database(), statement);
+            sql::exec(c.database(), statement);
         } catch (const DataError& e) {
             throw DataError(QStringLiteral("таблица %1 не создана: %2").arg(table, e.text()));
         }
-        dm.commitRestart();
+        c.commitRestart();
         return;
     }
     throw DataError(QStringLiteral("в схеме базы нет таблицы %1").arg(table));
@@ -208,72 +208,33 @@ QVariant forColumn(const QVariant& v, const Column& c, QString* why)
     }
 }
 
-// Copies the rows of the file into the table inside the running
-// transaction, after the table's old rows are deleted.
-void copyRows(TDM& dm, const ReferenceFile& ref, dbf::DbfReader& file)
-{
-    const QString table = QString::fromLatin1(ref.table);
-    QHash<QString, Column> columns = columnsOf(dm, table);
-    if (columns.isEmpty()) {
-        createTable(dm, table);
-        columns = columnsOf(dm, table);
-    }
-
-    struct Target {
-        int field;
-        CopyKind kind;
-        Column column;
-        QString name;
-    };
-    QList<Target> targets;
-    QStringList names;
-    for (const ReferenceCopy& copy : ref.copies) {
-        const int field = file.fieldIndex(QString::fromLatin1(copy.field));
-        if (field < 0) {
-            if (copy.optional)
-                continue;
-            throw DataError(QStringLiteral("в файле нет поля %1").arg(QString::fromLatin1(copy.field)));
-        }
-        const QString column = QString::fromLatin1(copy.column).toUpper();
-        if (!columns.contains(column))
-            throw DataError(QStringLiteral("в таблице %1 нет столбца %2").arg(table, column));
-        targets.append({field, copy.kind, columns.value(column), column});
-        names.append(column);
-    }
-
-    try {
-        sql::exec(dm.database(), QStringLiteral("DELETE FROM ") + table);
-    } catch (const DataError& e) {
-        throw DataError(QStringLiteral("строки таблицы %1 не удалены: %2").arg(table, e.text()));
-    }
-    sql::Statement insert(dm.database(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                             .arg(table, names.join(QStringLiteral(", ")), sql::placeholders(names.size())));
-    QVariantList values;
-    while (file.next()) {
-        values.clear();
-        for (int i = 0; i < targets.size(); ++i) {
-            const Target& t = targets.at(i);
-            QString why;
-            QVariant v;
-            try {
-                v = forColumn(byKind(file.value(t.field), t.kind, &why), t.column, &why);
-            } catch (const dbf::DbfError& e) {
-                why = e.text();
-            }
-            if (!why.isEmpty())
-                throw DataError(QStringLiteral("запись %1, поле %2: %3")
-                                    .arg(file.recordNumber() + 1)
-                                    .arg(file.fields().at(t.field).name, why));
-            values << v;
-        }
+// A dBASE file as the import reads it.
+class DbfRows : public ReferenceRows {
+public:
+    explicit DbfRows(dbf::DbfReader& file) : m_file(file) {}
+    int fieldIndex(const QString& name) const override { return m_file.fieldIndex(name); }
+    QString fieldName(int index) const override { return m_file.fields().at(index).name; }
+    bool next() override { return m_file.next(); }
+    QString position() const override { return QStringLiteral("запись %1").arg(m_file.recordNumber() + 1); }
+    QVariant value(int index) const override
+    {
         try {
-            insert.exec(values);
-        } catch (const DataError& e) {
-            throw DataError(QStringLiteral("запись %1 не принята таблицей %2: %3")
-                                .arg(file.recordNumber() + 1)
-                                .arg(table, e.text()));
+            return m_file.value(index);
+        } catch (const dbf::DbfError& e) {
+            throw DataError(e.text());
         }
     }
+
+private:
+    dbf::DbfReader& m_file;
+};
+
+QList<FieldCopy> copiesOf(const ReferenceFile& ref)
+{
+    QList<FieldCopy> copies;
+    for (const ReferenceCopy& copy : ref.copies)
+        copies.append({QString::fromLatin1(copy.field), QString::fromLatin1(copy.column), copy.kind, copy.optional});
+    return copies;
 }
 
 const QList<ReferenceFile> kFiles = {
@@ -365,6 +326,68 @@ bool importNamed(TDM& dm, const char* fileName, const QString& path)
 
 } // namespace
 
+void replaceReferenceRows(Connection& connection, const QString& table, const QList<FieldCopy>& copies,
+                          ReferenceRows& rows)
+{
+    QHash<QString, Column> columns = columnsOf(connection, table);
+    if (columns.isEmpty()) {
+        createTable(connection, table);
+        columns = columnsOf(connection, table);
+    }
+
+    struct Target {
+        int field;
+        CopyKind kind;
+        Column column;
+    };
+    QList<Target> targets;
+    QStringList names;
+    for (const FieldCopy& copy : copies) {
+        const int field = rows.fieldIndex(copy.field);
+        if (field < 0) {
+            if (copy.optional)
+                continue;
+            throw DataError(QStringLiteral("в файле нет поля %1").arg(copy.field));
+        }
+        const QString column = copy.column.toUpper();
+        if (!columns.contains(column))
+            throw DataError(QStringLiteral("в таблице %1 нет столбца %2").arg(table, column));
+        targets.append({field, copy.kind, columns.value(column)});
+        names.append(column);
+    }
+
+    try {
+        sql::exec(connection.database(), QStringLiteral("DELETE FROM ") + table);
+    } catch (const DataError& e) {
+        throw DataError(QStringLiteral("строки таблицы %1 не удалены: %2").arg(table, e.text()));
+    }
+    sql::Statement insert(connection.database(),
+                          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(table, names.join(QStringLiteral(", ")), sql::placeholders(names.size())));
+    QVariantList values;
+    while (rows.next()) {
+        values.clear();
+        for (int i = 0; i < targets.size(); ++i) {
+            const Target& t = targets.at(i);
+            QString why;
+            QVariant v;
+            try {
+                v = forColumn(byKind(rows.value(t.field), t.kind, &why), t.column, &why);
+            } catch (const DataError& e) {
+                why = e.text();
+            }
+            if (!why.isEmpty())
+                throw DataError(QStringLiteral("%1, поле %2: %3").arg(rows.position(), rows.fieldName(t.field), why));
+            values << v;
+        }
+        try {
+            insert.exec(values);
+        } catch (const DataError& e) {
+            throw DataError(QStringLiteral("%1 не принята таблицей %2: %3").arg(rows.position(), table, e.text()));
+        }
+    }
+}
+
 const QList<ReferenceFile>& referenceFiles()
 {
     return kFiles;
@@ -401,7 +424,8 @@ bool importReferenceFile(TDM& dm, const ReferenceFile& ref, const QString& path,
         // The file is read as it lies; the reader is closed before the file
         // is moved.
         dbf::DbfReader file(path);
-        copyRows(dm, ref, file);
+        DbfRows rows(file);
+        replaceReferenceRows(dm.connection(), QString::fromLatin1(ref.table), copiesOf(ref), rows);
     } catch (const dbf::DbfError& e) {
         return fail(e.text());
     } catch (const DataError& e) {

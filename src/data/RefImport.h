@@ -12,9 +12,11 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 namespace taven {
 
+class Connection;
 class TDM;
 
 // How a file field becomes a column value.
@@ -43,6 +45,38 @@ struct ReferenceFile {
     const char* failureMessage;
     bool askFirst = false;       // "errors.dbf": ask before taking it in
 };
+
+// Rows of a reference file as the import reads them: a dBASE file of the
+// fund, or a CSV file of the program's starter set.
+class ReferenceRows {
+public:
+    virtual ~ReferenceRows() = default;
+    // -1 when the file has no field of that name (case does not matter).
+    virtual int fieldIndex(const QString& name) const = 0;
+    virtual QString fieldName(int index) const = 0;
+    // Moves to the next row; false at the end.
+    virtual bool next() = 0;
+    // Where the current row lies in the file, for messages.
+    virtual QString position() const = 0;
+    virtual QVariant value(int index) const = 0;
+};
+
+// One field of a file copied into a column of the table.
+struct FieldCopy {
+    QString field;
+    QString column;
+    CopyKind kind = CopyKind::Value;
+    bool optional = false;
+};
+
+// The import itself, shared by every kind of reference file: the table's
+// rows are replaced by the file's rows inside the running transaction (a
+// missing table is first created as the schema defines it, and that is
+// committed). A text longer than its column is cut to the column's width.
+// Nothing else is committed. Throws DataError naming the row and the
+// reason; the caller rolls back.
+void replaceReferenceRows(Connection& connection, const QString& table, const QList<FieldCopy>& copies,
+                          ReferenceRows& rows);
 
 // The seventeen files in the order they are looked for.
 const QList<ReferenceFile>& referenceFiles();

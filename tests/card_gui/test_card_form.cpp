@@ -13,6 +13,7 @@
 #include "platform/ProgramState.h"
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 using namespace taven;
@@ -51,6 +52,7 @@ TEST_F(CardFormDb, OpensInBothModesWithTheRightPages)
         EXPECT_EQ(card.data().InoMode, c.ino) << c.insur;
         EXPECT_TRUE(card.inoPanel()->isVisibleTo(&card));
         EXPECT_EQ(card.control(l("os_sl"))->isEnabled(), c.ino) << c.insur;
+        EXPECT_EQ(card.control(l("os_slButton"))->isEnabled(), c.ino) << c.insur;
         EXPECT_EQ(card.control(l("smoedit"))->isEnabled(), !c.ino) << c.insur;
         EXPECT_EQ(qobject_cast<QLineEdit*>(card.control(l("nibedit")))->text(), l("42"));
         EXPECT_EQ(qobject_cast<QLineEdit*>(card.control(l("surnameedit")))->text(), QString::fromUtf8("Иванов"));
@@ -140,6 +142,9 @@ TEST_F(CardFormDb, PersonBoxesOpenTheirPageByModeAndShowItsResult)
         {3, "addressedit", Qt::Key_F1, 1110},   {4, "addressedit", Qt::Key_A, 1110},
         {1, "doctypeedit", Qt::Key_F1, 1101},   {3, "doctypeedit", Qt::Key_Down, 1111},
         {3, "os_sl", Qt::Key_F1, 1112},         {4, "os_sl", Qt::Key_Down, 1112},
+        // 0: the button beside the box
+        {1, "addressedit", 0, 1100},            {3, "doctypeedit", 0, 1111},
+        {3, "os_sl", 0, 1112},
     };
     for (const Case& c : cases) {
         const int indef = insertCase({{l("NIB"), l("8")}, {l("INSUR_C"), c.insur}, {l("COMPANY"), 1}});
@@ -159,7 +164,14 @@ TEST_F(CardFormDb, PersonBoxesOpenTheirPageByModeAndShowItsResult)
             p.setText(l("NUMBER"), l("555777"));
             return true;
         });
-        press(card.control(l(c.box)), c.key, c.key == Qt::Key_A ? Qt::ControlModifier : Qt::NoModifier);
+        if (c.key == 0) {
+            auto* button = qobject_cast<QPushButton*>(card.control(l(c.box) + l("Button")));
+            ASSERT_NE(button, nullptr) << c.box;
+            ASSERT_TRUE(button->isEnabled()) << c.box;
+            button->click();
+        } else {
+            press(card.control(l(c.box)), c.key, c.key == Qt::Key_A ? Qt::ControlModifier : Qt::NoModifier);
+        }
         EXPECT_EQ(seenMode, c.mode) << c.box << " " << c.insur;
         EXPECT_EQ(seenAction, c.mode) << c.box;
         EXPECT_EQ(qobject_cast<QLineEdit*>(card.control(l("addressedit")))->text(), dm->sets.AddressText());

@@ -30,6 +30,8 @@ TEST(ProgramFolder, FirstRunMakesSettingsDatabaseAndFoldersSecondRunChangesNothi
     // windows-1251, the folder's Cyrillic name included
     EXPECT_TRUE(ini.contains("[DataBase]")) << ini.constData();
     EXPECT_TRUE(ini.contains("server_name=" + encodeText(database, CodePage::Windows1251))) << ini.constData();
+    // no working organisation yet: the first start asks for one
+    EXPECT_TRUE(ini.contains("[Start]\r\nLpu_select=1\r\n")) << ini.constData();
     for (const char* sub : {"temp", "reports", "Backup"})
         EXPECT_TRUE(QFileInfo(QDir(folder).filePath(QString::fromLatin1(sub))).isDir()) << sub;
 
@@ -42,6 +44,12 @@ TEST(ProgramFolder, FirstRunMakesSettingsDatabaseAndFoldersSecondRunChangesNothi
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PACIENT'")));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 1);
+        // the starter reference set came with it
+        for (const char* table : {"SUBITEMSMKB", "INSUR_C", "SPR_V009_REZOBR"}) {
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)));
+            ASSERT_TRUE(q.next());
+            EXPECT_GT(q.value(0).toInt(), 0) << table;
+        }
         // A database in use writes synchronously.
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")));
         ASSERT_TRUE(q.next());

@@ -1,7 +1,6 @@
 #include "data/DM.h"
 #include "data/RefImport.h"
 #include "data/SqlFolders.h"
-#include "data/SqlScript.h"
 #include "platform/CodePage.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/dbf/Dbf.h"
@@ -9,9 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,20 +28,13 @@ namespace {
 
 using Rows = QList<QVariantList>;
 
-// The reference tables exactly as the program's schema makes them (the whole
-// schema takes far longer to build than these tests run).
+// The reference tables exactly as the program's schema makes them.
 QString referenceTablesScript()
 {
     QStringList tables;
     for (const ReferenceFile& ref : referenceFiles())
         tables.append(QString::fromLatin1(ref.table));
-    const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(%1)\\s*\\(").arg(tables.join('|')),
-                                  QRegularExpression::CaseInsensitiveOption);
-    QString script;
-    for (const QString& statement : splitSqlScript(schemaScript()))
-        if (head.match(statement).hasMatch())
-            script += statement + QStringLiteral(";\n");
-    return script;
+    return test::schemaTablesScript(tables);
 }
 
 class RefImport : public ::testing::Test {
@@ -73,19 +62,7 @@ protected:
         return path;
     }
 
-    Rows select(const QString& sql)
-    {
-        Rows out;
-        QSqlQuery q(db.db());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row.append(q.isNull(i) ? QVariant() : q.value(i));
-            out.append(row);
-        }
-        return out;
-    }
+    Rows select(const QString& sql) { return db.rows(sql); }
 
     QString log() const
     {

@@ -1,5 +1,6 @@
 #include "support/TestDatabase.h"
 
+#include "data/DataError.h"
 #include "data/Sql.h"
 #include "data/SqlScript.h"
 
@@ -7,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -180,6 +185,30 @@ void TempDatabase::exec(const QString& sql, const QVariantList& values)
 QVariant TempDatabase::scalar(const QString& sql, const QVariantList& values)
 {
     return sql::scalar(db(), sql, values);
+}
+
+QList<QVariantList> TempDatabase::rows(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = sql::run(db(), sql, values);
+    QList<QVariantList> out;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row.append(q.isNull(i) ? QVariant() : q.value(i));
+        out.append(row);
+    }
+    return out;
+}
+
+QString schemaTablesScript(const QStringList& tables)
+{
+    const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(%1)\\s*\\(").arg(tables.join('|')),
+                                  QRegularExpression::CaseInsensitiveOption);
+    QString script;
+    for (const QString& statement : splitSqlScript(schemaScript()))
+        if (head.match(statement).hasMatch())
+            script += statement + QStringLiteral(";\n");
+    return script;
 }
 
 } // namespace taven::test

@@ -24,6 +24,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 
@@ -79,6 +80,8 @@ public:
     void exec(const QString& sql, const QVariantList& values = {});
     // First column of the first row (null when there is no row).
     QVariant scalar(const QString& sql, const QVariantList& values = {});
+    // Every row, a null column as an invalid QVariant.
+    QList<QVariantList> rows(const QString& sql, const QVariantList& values = {});
 
 private:
     void create(const QString& script);
@@ -90,5 +93,9 @@ private:
     QString m_error;
     std::unique_ptr<Connection> m_connection;
 };
+
+// The statements of the program's schema that create the given tables, for
+// a database of only those (the whole schema takes far longer to build).
+QString schemaTablesScript(const QStringList& tables);
 
 } // namespace taven::test

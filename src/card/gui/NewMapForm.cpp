@@ -140,7 +140,7 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     m_address->setReadOnly(true);
     m_address->installEventFilter(this);
     m_controls.insert(l("addressedit"), m_address);
-    place(r++, 0, caption(l("MyEdit9"), u("Адрес")), m_address);
+    place(r++, 0, caption(l("MyEdit9"), u("Адрес")), withPageButton(m_address, [this] { openAddressPage(); }));
     place(r++, 0, caption(l("Edit16"), u("Особ. случай")), addText(l("DBEdit5"), l("OS_SLUCH")));
     place(r++, 0, caption(l("Edit18"), u("Приз. новорож.")), addText(l("DBEdit4"), l("NOVOR"), false, 2));
     place(r++, 0, caption(l("Edit15"), u("Гериа. статус")), addCheck(l("DBCheckBox2"), l("GERIA"), QString()));
@@ -156,7 +156,7 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     m_documents->setReadOnly(true);
     m_documents->installEventFilter(this);
     m_controls.insert(l("doctypeedit"), m_documents);
-    place(r++, 2, caption(l("MyEdit13"), u("Документы")), m_documents);
+    place(r++, 2, caption(l("MyEdit13"), u("Документы")), withPageButton(m_documents, [this] { openDocumentsPage(); }));
     place(r++, 2, caption(l("MyEdit14"), u("Страх. компания")),
           addLookup(l("smoedit"), l("COMPANY"), s.company, l("COMPANY_ID"), l("COMPANY_NAME")));
     place(r++, 2, caption(l("MyEdit15"), u("№ договора")), addText(l("ndogedit"), l("NDOG")));
@@ -293,6 +293,8 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         m_inoLayout->addWidget(label, row, 0);
         m_inoLayout->addWidget(editor, row, 1);
         m_captions.insert(editor, label);
+        if (QWidget* box = m_pageBoxes.value(editor))
+            m_captions.insert(box, label);
     };
     int ir = 0;
     inoRow(ir++, u("Место рождения"), addText(l("MR"), l("MR"), true));
@@ -300,7 +302,10 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     inoRow(ir++, u("ОКАТО пребыв."), addLookup(l("OKATOP"), l("OKATOP"), s.area_real, l("COD2"), l("NAME"), true));
     inoRow(ir++, u("Вид помощи"),
            addLookup(l("VIDPOM"), l("VIDPOM"), s.spr_vidpom, l("ID_VIDPOM"), l("VIDPOM_NAME"), true));
-    inoRow(ir++, u("Особый случай"), addText(l("os_sl"), l("OS_SL"), true, 4));
+    {
+        QLineEdit* os = addText(l("os_sl"), l("OS_SL"), true, 4);
+        inoRow(ir++, u("Особый случай"), withPageButton(os, [this] { openSpecialCasePage(); }));
+    }
     auto* workpl = addText(l("WORKPL"), l("WORKPL"), true);
     workpl->hide();
     inoRow(ir++, u("Специальность"), specialtyRow(l("PRVS"), s.Q_SPR_SPEC, l("CODE"), l("SPECIALTY")));
@@ -443,6 +448,33 @@ void Tnewmapfrm::place(int row, int col, QLabel* label, QWidget* editor, int spa
     m_grid_layout->addWidget(label, row, col);
     m_grid_layout->addWidget(editor, row, col + 1, 1, span);
     m_captions.insert(editor, label);
+    // a box with its page button: the caption belongs to the box
+    if (QWidget* box = m_pageBoxes.value(editor))
+        m_captions.insert(box, label);
+}
+
+// A box whose values are edited on a page gets a button that opens it, as
+// F1, Down and Ctrl+A in the box do; the button is enabled with the box.
+QWidget* Tnewmapfrm::withPageButton(QLineEdit* box, std::function<void()> open)
+{
+    auto* row = new QWidget(box->parentWidget());
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(1);
+    box->setParent(row);
+    auto* button = new QPushButton(QStringLiteral("..."), row);
+    button->setObjectName(box->objectName() + QStringLiteral("Button"));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 12);
+    h->addWidget(box, 1);
+    h->addWidget(button);
+    m_controls.insert(button->objectName(), button);
+    connect(button, &QPushButton::clicked, this, [this, box, open = std::move(open)] {
+        box->setFocus();
+        open();
+    });
+    m_pageBoxes.insert(row, box);
+    return row;
 }
 
 QCheckBox* Tnewmapfrm::addCheck(const QString& name, const QString& field, const QString& text)
@@ -671,7 +703,7 @@ void Tnewmapfrm::refreshControls()
 void Tnewmapfrm::applyMode()
 {
     const bool on = m_data.InoMode;
-    for (const char* n : {"os_sl", "WORKPL"})
+    for (const char* n : {"os_sl", "os_slButton", "WORKPL"})
         m_controls.value(l(n))->setEnabled(on);
     for (const char* n : {"ndogedit", "lpuhome"})
         if (QLabel* c = m_captions.value(m_controls.value(l(n))))

@@ -89,6 +89,7 @@ private:
     void commitTypedName(QComboBox* box);
     QLabel* caption(const QString& name, const QString& text);
     void place(int row, int col, QLabel* label, QWidget* editor, int span = 1);
+    QWidget* withPageButton(QLineEdit* box, std::function<void()> open);
     void refreshControls();
     // Reads the box's look-up table again and keeps the chosen value.
     void reloadLookup(QComboBox* box);
@@ -118,6 +119,7 @@ private:
     };
     QHash<QWidget*, Binding> m_bindings;
     QHash<QString, QWidget*> m_controls;
+    QHash<QWidget*, QLineEdit*> m_pageBoxes;  // a box's row with its page button -> the box
     QHash<QWidget*, QLabel*> m_captions;
     QWidget* m_header = nullptr;
     QGridLayout* m_grid_layout = nullptr;
