@@ -12,7 +12,6 @@
 namespace taven {
 
 namespace kv {
-inline constexpr const char* SiteRules = "SiteRules";
 // Level "3.2" for KSG st24.001 to st24.004 from 01.10.2023.
 inline constexpr TextSetting SiteRulesSt24Level32Lpu{SiteRules, "St24Level32Lpu", "126"};
 // The December 2023 uplift of the money parts.
