@@ -109,6 +109,9 @@ void KsgGroupingKernel::schemeStep()
     const QVariant& onkKey = movement_.onkSlList;
     if (onkKey.isNull() || onkKey.toString().isEmpty())
         return;
+    // The scheme whose KSG wins stays the movement's scheme for the rest of
+    // the run (the final overrides look it up again), not the last one tried.
+    QString winner = sh_;
     for (const QString& scheme : env_.cases->drugSchemes(ksgListKey(onkKey))) {
         if (scheme.isEmpty() || (rules_.skipSuptSchemes && scheme.startsWith(QLatin1String("supt"))))
             continue;
@@ -120,7 +123,10 @@ void KsgGroupingKernel::schemeStep()
             appendCandidate(result_.Code);
         if (kept.Kf > result_.Kf)
             result_ = kept;
+        else
+            winner = scheme;
     }
+    sh_ = winner;
 }
 
 void KsgGroupingKernel::therapeuticStep()

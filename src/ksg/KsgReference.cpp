@@ -190,8 +190,11 @@ const KsgCoefficientTable& KsgReferenceCache::coefficients()
 const KsgExceptionTable& KsgReferenceCache::exceptions()
 {
     if (!exceptions_) {
-        QSqlQuery q =
-            runQuery(db_, QStringLiteral("select ksg_mkb, ksg_nomk, date_begin, date_end from spr_ksg_exception"));
+        // In a fixed order: the walk over a KSG's pairs stops at the first
+        // partner found, so its outcome must not depend on how the rows lie.
+        QSqlQuery q = runQuery(db_, QStringLiteral("select ksg_mkb, ksg_nomk, date_begin, date_end from "
+                                                   "spr_ksg_exception order by ksg_mkb, ksg_nomk, date_begin, "
+                                                   "date_end"));
         std::vector<KsgExceptionRow> rows;
         while (q.next())
             rows.push_back({ksg::rtrimmed(q.value(0).toString()), ksg::rtrimmed(q.value(1).toString()),
