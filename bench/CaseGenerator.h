@@ -1,7 +1,13 @@
 #pragma once
 // Synthetic cases for the benchmarks: organisations of different sizes,
-// plausible profiles, dates and diagnoses, one to four movements per case,
-// about half of the cases in accounts. The same seed gives the same rows.
+// discharges from 2019 to 2024, round-the-clock and day-hospital stays of
+// one to four movements (now and then a stay in profile 90 between them),
+// operations, further diagnoses, oncology movements with drug schemes and
+// radiotherapy fractions, and about half of the cases in accounts. Beside
+// them, a grouping reference set of the same world: about 400 KSGs with a
+// coefficient per year and the grouping rules of every period from 2019 on,
+// matched by the diagnoses, operations and schemes the cases carry. The same
+// seed gives the same rows.
 
 #include "data/Connection.h"
 
@@ -17,6 +23,9 @@ struct GeneratedCases {
     int cases = 0;
     int movements = 0;
     QStringList organisations;  // codes, largest share first
+    int operations = 0;         // OPERLIST rows
+    int extraDiagnoses = 0;     // MKB_LIST rows
+    int oncologyMovements = 0;  // movements with ZNO_LEK_PR or ZNO_LECHENIE rows
 };
 
 // Writes `cases` cases into an empty database of the complete schema and
@@ -34,5 +43,23 @@ bool openBenchDatabase(const QString& folder, Connection& connection, DatabaseLo
 // generateCases on the connection, telling on stderr how long it took or why
 // it failed.
 bool generateBenchCases(Connection& connection, int cases, GeneratedCases& out);
+
+struct GeneratedReference {
+    int ksgs = 0;         // distinct KSG codes of SPR_KSG
+    int rulesPerTable = 0;
+    QStringList tables;   // grouping tables written
+};
+
+// Writes the grouping reference set: SPR_KSG (about 400 KSGs, one row per
+// year 2019 to 2024), exception pairs, excluded diagnosis ranges, drug
+// counts of SPR_KSG_LEK, and `rulesPerTable` rules into each grouping table
+// of 2019 to 2024; commits. The rules use the diagnoses, operations and
+// schemes of generateCases, so that its cases find their KSGs.
+GeneratedReference generateGroupingReference(QSqlDatabase& db, int rulesPerTable = 5000,
+                                             std::uint32_t seed = 20240101);
+
+// Replaces the rules of one grouping table (a name of ksg/KsgTables.h) by
+// `rules` generated rules; commits.
+void writeGroupingRules(QSqlDatabase& db, const QString& table, int rules, std::uint32_t seed = 20240101);
 
 }  // namespace taven::bench

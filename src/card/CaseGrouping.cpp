@@ -5,6 +5,8 @@
 #include "ksg/Walk.h"
 #include "platform/SettingsIni.h"
 
+#include <QDebug>
+
 #include <stdexcept>
 
 namespace taven {
@@ -14,11 +16,6 @@ namespace {
 // [Site] OnkoOperLpu: organisations whose oncology diagnoses of the pseudo
 // groups C00-C80, C97 and D00-D09 look up the movement's operations.
 constexpr TextSetting kOnkoOperLpu{kv::Site, "OnkoOperLpu", ""};
-
-// From this discharge date on a KSG the user typed may stand; before 2021
-// the card keeps it instead of grouping.
-const QDate kUserKsgFrom(2015, 1, 1);
-const QDate kUserKsgUntil(2021, 1, 1);
 
 } // namespace
 
@@ -43,29 +40,38 @@ QStringList onkoOperLpuSetting()
     }
 }
 
-CaseGroupingOnSave::CaseGroupingOnSave(TDM& dm) : env_(dm.database(), &dm.dialogs(), onkoOperLpuSetting()) {}
+// The reference tables come from the data module's cache: a save reads only
+// the case.
+CaseGroupingOnSave::CaseGroupingOnSave(TDM& dm) : env_(dm, onkoOperLpuSetting()) {}
 
 CaseGroupingOnSave::CaseGroupingOnSave(KsgEnvironment env) : env_(std::move(env)) {}
 
 KsgPeriod CaseGroupingOnSave::group(Dataset& pacient, const QDate& discharge, const CardKsgInput& input)
 {
-    const KsgPeriod period = grouperPeriodFor(discharge);
-    const bool datedFrom2015 = discharge.isValid() && discharge >= kUserKsgFrom;
-    if (input.userKsgEdited && datedFrom2015) {
+    // Without a discharge date nothing is grouped, and a typed KSG is taken
+    // as for a date before 2015.
+    if (!discharge.isValid())
+        return KsgPeriod::None;
+    const KsgPeriodRow& row = ksgPeriodRowFor(discharge);
+    const KsgCallerWalkRules& card = row.walk.card;
+    if (input.userKsgEdited && card.typedSecondKsg) {
         if (!pacient.isEditing())
             pacient.edit();
         pacient.setValue(QStringLiteral("KSG2"), input.secondKsgBox);
-        if (discharge < kUserKsgUntil)
+        if (card.typedKsgStays)
             return KsgPeriod::None;
     }
-    if (period == KsgPeriod::None)
-        return period;
-    // The grouper before 2015 groups the stay at the case's stored discharge
-    // date; every other one at D.
-    const QDate date =
-        period == KsgPeriod::Legacy ? ksgDateOf(pacient.value(QStringLiteral("OUT_DATE"))) : discharge;
-    KsgCaseWalk(env_, KsgWalkCaller::Card).RegroupCaseKsg(pacient, date, period);
-    return period;
+    if (row.period == KsgPeriod::None)
+        return KsgPeriod::None;
+    const QDate date = row.walk.atStoredDischarge ? ksgDateOf(pacient.value(QStringLiteral("OUT_DATE"))) : discharge;
+    KsgCaseWalk walk(env_, KsgWalkCaller::Card);
+    walk.RegroupCaseKsg(pacient, date, row.period);
+    // A movement the grouper could not group has the KSG "0"; why goes to
+    // the log, as the card shows nothing of the grouping.
+    for (const QString& failure : walk.failures())
+        qWarning().noquote() << QStringLiteral("КСГ случая %1 не определена: %2")
+                                    .arg(pacient.value(QStringLiteral("INDEF")).toString(), failure);
+    return row.period;
 }
 
 KsgPeriod GroupCaseOnSave(TDM& dm, Dataset& pacient, const QDate& discharge, bool userKsgEdited,

@@ -11,7 +11,9 @@
 // The case row is left in edit mode, not posted; the save posts it later. A
 // failed query of the grouping throws (KsgDataError) and leaves the row's
 // KSG and KSG2 as they were before the walk: the save stops there and the
-// card stays open.
+// card stays open. A movement a grouper could not group gets "0", and the
+// reason is logged. Which rules apply to a discharge date (a typed KSG, the
+// grouper's date) is the period table's card record (ksg/KsgPeriods.h).
 
 #include "ksg/KsgGrouper.h"
 #include "ksg/KsgPeriods.h"
@@ -43,8 +45,10 @@ QStringList onkoOperLpuSetting();
 
 class CaseGroupingOnSave {
 public:
-    // The groupers read the case through the data module's connection; the
-    // one message a grouper may show goes to the data module's dialogs.
+    // The groupers read the case through the data module's connection and
+    // the rule tables the data module keeps for the run (read once, and
+    // again after the reference data changed); the one message a grouper
+    // may show goes to the data module's dialogs.
     explicit CaseGroupingOnSave(TDM& dm);
     explicit CaseGroupingOnSave(KsgEnvironment env);
 

@@ -16,6 +16,7 @@
 
 #include "data/Connection.h"
 #include "data/Dataset.h"
+#include "data/ReferenceData.h"
 #include "data/TDMDatasets.h"
 
 #include <functional>
@@ -65,6 +66,9 @@ private:
     int m_savepoints = 0;
 
 public:
+    // The reference tables' generation and the run's caches of them.
+    ReferenceData referenceData;
+
     TDMDatasets sets{*this};  // every named dataset, with its rules
 };
 

@@ -450,6 +450,7 @@ bool importReferenceFile(TDM& dm, const ReferenceFile& ref, const QString& path,
         return false;
     }
     QFile::remove(aside);
+    dm.referenceData.changed();
     if (error)
         error->clear();
     return true;

@@ -464,6 +464,9 @@ bool SpravBook::search(int column, const QString& text)
 
 void SpravBook::finish()
 {
+    // Whatever the book changed is reference data.
+    if (editable())
+        m_dm.referenceData.changed();
     if (m_dataset && m_def && m_def->kind == ModeKind::Table && m_dataset->isEditing()) {
         try {
             m_dataset->checkBrowseMode();
@@ -517,6 +520,7 @@ void SpravBook::deleteRow()
             else
                 m_dataset->remove();
         });
+        m_dm.referenceData.changed();
     } catch (const std::exception& e) {
         // the list shows again what the database holds
         try {

@@ -131,6 +131,7 @@ bool SpravRekviz::accept(const QString& fullName, const QString& shortName, cons
             }
             r.post();
         });
+        m_dm.referenceData.changed();
     } catch (const SilentAbort&) {
         return false;
     } catch (const std::exception& e) {
@@ -312,6 +313,7 @@ bool SpravZakaz::accept(const QString& profileCode)
     }
     try {
         m_dm.work([&] { save(profileCode); });
+        m_dm.referenceData.changed();
     } catch (const std::exception& e) {
         // what the database holds after the rollback
         Dataset& plan = m_dm.sets.profiles;

@@ -72,6 +72,8 @@ bool runScriptFile(TDM& dm, const QString& path, bool commit, QString* error)
         *error = e.text();
         return false;
     }
+    // Scripts bring the grouping tables and the other reference rows.
+    dm.referenceData.changed();
     if (!commit)
         return true;
     try {

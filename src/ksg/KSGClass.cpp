@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace taven {
 
@@ -40,8 +41,9 @@ void KSGClass::Execute()
         LoadMainDiagnosis();
         GroupByOperations();
         GroupByDiagnosis();
-    } catch (...) {
+    } catch (const DataError& e) {
         // The result reached so far stands.
+        failure_ = e.text();
     }
 }
 
@@ -58,7 +60,7 @@ void KSGClass::LoadOperations()
 {
     operations_.clear();
     if (!env_.cases)
-        throw KsgDataError(QStringLiteral("No grouping data source"));
+        throw std::logic_error("the grouper before 2015 needs the case source of its environment");
     std::vector<KsgCaseMovement> movements = env_.cases->movements(lpu_, indef_);
     std::stable_sort(movements.begin(), movements.end(), [](const KsgCaseMovement& a, const KsgCaseMovement& b) {
         if (a.dateOut != b.dateOut)
@@ -149,7 +151,7 @@ std::vector<KSGClass::RuleRow> KSGClass::ruleRows(bool byOperation)
 QString KSGClass::KeepBetterKsg(const QString& ksg)
 {
     if (!env_.reference)
-        throw KsgDataError(QStringLiteral("No grouping data source"));
+        throw std::logic_error("the grouper before 2015 needs the reference data of its environment");
     const std::optional<double> kf = env_.reference->coefficients().kfAt(ksg, caseDate_);
     if (!kf)
         return kNone;
@@ -178,7 +180,7 @@ QString KSGClass::CheckExtraMkb(const QString& operation, const QString& ksg, bo
             return resultCode_;
         }
         return kNone;
-    } catch (...) {
+    } catch (const DataError&) {
         return kNone;
     }
 }
@@ -194,7 +196,7 @@ QString KSGClass::CheckExtraMkbAll(const QString& ksg)
         if (count(sql, texts(operations_) << textValue(mkb_) << textValue(resultCode_)) == 0)
             KeepBetterKsg(ksg);
         return resultCode_;
-    } catch (...) {
+    } catch (const DataError&) {
         return kNone;
     }
 }
@@ -211,7 +213,7 @@ QString KSGClass::CheckExtraOper(const QString& ksg)
             return resultCode_;
         }
         return kNone;
-    } catch (...) {
+    } catch (const DataError&) {
         return kNone;
     }
 }
@@ -239,7 +241,7 @@ QString KSGClass::CheckExclusOther(const QString& operation, const QString& ksg)
             return kNone;
         KeepBetterKsg(ksg);
         return resultCode_;
-    } catch (...) {
+    } catch (const DataError&) {
         return kNone;
     }
 }
@@ -358,6 +360,7 @@ void KsgLegacyGrouper::Execute()
     const QString code = legacy_.GetKSG();
     result_ = TKsg(code, legacy_.Kf());
     mkb_ = legacy_.Mkb();
+    failure_ = legacy_.Failure();
 }
 
 } // namespace taven

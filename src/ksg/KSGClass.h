@@ -23,6 +23,8 @@ public:
     QString GetKSG();
 
     double Kf() const { return resultKf_; }
+    // Why the run ended before its last step, empty when it did not.
+    const QString& Failure() const { return failure_; }
     const QString& Mkb() const { return mkb_; }
     int AgeGroup() const { return ageGroup_; }         // 1 adult, 2 child
     int NewbornClass() const { return newbornClass_; } // 2 up to 28 days of life, else 1
@@ -57,6 +59,7 @@ protected:
     int sex_ = 0;
     int indef_ = 0;
     QString lpu_;
+    QString failure_;
 
 private:
     struct RuleRow {

@@ -2,15 +2,13 @@
 // Grouper of the movements of cases discharged in 2019: the grouping table of
 // January 2019, from 01.06.2019 (by the reference date) that of June 2019.
 
-#include "ksg/KsgGroupers2019_2021.h"
+#include "ksg/KsgGroupingKernel.h"
 
 namespace taven {
 
-class KSGClass012019 : public KsgGrouper2019_2020 {
+class KSGClass012019 : public KsgGroupingKernel {
 public:
     KSGClass012019(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
-
-    static KsgKernelRules rules();
 };
 
 } // namespace taven

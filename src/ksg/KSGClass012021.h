@@ -2,7 +2,7 @@
 // Grouper of the movements of cases discharged from January to June 2021
 // (and of every discharge of 2021 priced by the cost calculation).
 
-#include "ksg/KsgGroupers2019_2021.h"
+#include "ksg/KsgGroupingKernel.h"
 
 namespace taven {
 
@@ -11,11 +11,6 @@ public:
     KSGClass012021(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
 
     bool SetKSG(const QString& code) override;
-
-    static KsgKernelRules rules();
-
-protected:
-    QString GroupByScheme() override;
 };
 
 } // namespace taven

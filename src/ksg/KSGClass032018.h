@@ -1,7 +1,7 @@
 #pragma once
 // Grouper of the movements of April to December 2018: as January's, but the
-// operations are always grouped, so their KSGs reach KsgCandidateList even
-// when a scheme decides.
+// operations are always grouped, so their KSGs are found even when a scheme
+// decides.
 
 #include "ksg/KSGClass072017.h"
 

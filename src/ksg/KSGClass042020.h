@@ -1,17 +1,15 @@
 #pragma once
 // Grouper of the movements of cases discharged from March to December 2020.
 
-#include "ksg/KsgGroupers2019_2021.h"
+#include "ksg/KsgGroupingKernel.h"
 
 namespace taven {
 
-class KSGClass042020 : public KsgGrouper2019_2020 {
+class KSGClass042020 : public KsgGroupingKernel {
 public:
     KSGClass042020(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
 
     bool SetKSG(const QString& code) override;
-
-    static KsgKernelRules rules();
 };
 
 } // namespace taven

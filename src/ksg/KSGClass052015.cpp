@@ -1,5 +1,7 @@
 #include "ksg/KSGClass052015.h"
 
+#include "ksg/KsgError.h"
+
 namespace taven {
 
 KSGClass052015::KSGClass052015(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date,
@@ -10,6 +12,7 @@ KSGClass052015::KSGClass052015(const KsgEnvironment& env, const QString& lpu, in
 
 void KSGClass052015::Execute()
 {
+    requireEnvironment();
     try {
         TKsg therapeutic;
         TKsg surgical;
@@ -29,8 +32,9 @@ void KSGClass052015::Execute()
             candidates_.push_back(therapeutic);
         }
         result_ = ChooseCandidate();
-    } catch (...) {
+    } catch (const DataError& e) {
         result_ = TKsg();
+        failure_ = e.text();
     }
 }
 

@@ -5,6 +5,8 @@
 #include "ksg/KsgError.h"
 #include "ksg/KsgSqlHelpers.h"
 
+#include <stdexcept>
+
 
 namespace taven {
 
@@ -23,6 +25,7 @@ KSGClass2015::KSGClass2015(const KsgEnvironment& env, const QString& lpu, int in
 
 void KSGClass2015::Execute()
 {
+    requireEnvironment();
     try {
         LoadOperations();
         const int a = GetAgeGroup();
@@ -32,8 +35,9 @@ void KSGClass2015::Execute()
         AddCandidates(rows, false);
         // The result of this period is a bare code.
         result_ = TKsg(ChooseCandidate().Code, 0.0);
-    } catch (...) {
+    } catch (const DataError& e) {
         result_ = TKsg();
+        failure_ = e.text();
     }
 }
 
@@ -41,7 +45,7 @@ const std::vector<KsgCaseMovement>& KSGClass2015::stay()
 {
     if (!stay_) {
         if (!env_.cases)
-            throw KsgDataError(QStringLiteral("No grouping data source"));
+            throw std::logic_error("a grouper needs the case source of its environment");
         stay_ = env_.cases->movements(lpu_, indef_);
     }
     return *stay_;

@@ -1,7 +1,6 @@
 #pragma once
 // Grouper of the movements of cases discharged from April to December 2022:
-// the grouper of 2023 with the table and fixed date of April 2022 and every
-// drug scheme taking part, "supt" ones included.
+// the kernel with the rules of April 2022 (ksg/KsgPeriods.cpp).
 
 #include "ksg/KsgGroupingKernel.h"
 
@@ -10,8 +9,6 @@ namespace taven {
 class KSGClass202204 : public KsgGroupingKernel {
 public:
     KSGClass202204(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
-
-    static KsgKernelRules rules202204();
 };
 
 } // namespace taven

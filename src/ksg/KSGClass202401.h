@@ -1,6 +1,6 @@
 #pragma once
 // Grouper of the movements of cases discharged in 2024: the grouping kernel
-// with the table, the dates and the code lists of 2024.
+// with the rules of 2024.
 
 #include "ksg/KsgGroupingKernel.h"
 

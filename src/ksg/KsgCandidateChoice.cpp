@@ -1,12 +1,14 @@
 #include "ksg/KsgCandidateChoice.h"
 
+#include "ksg/KsgError.h"
+
 namespace taven::ksg {
 
 bool hasException(KsgReferenceCache& reference, const QString& code, const QDate& date)
 {
     try {
         return !reference.exceptions().rowsAt(code, date).empty();
-    } catch (...) {
+    } catch (const KsgDataError&) {
         return false;
     }
 }
@@ -41,7 +43,7 @@ TKsg chooseCandidate(std::vector<TKsg>& candidates, KsgReferenceCache& reference
                 }
             ++i;
         }
-    } catch (...) {
+    } catch (const KsgDataError&) {
         if (!c)
             return TKsg();
         c->Reset();

@@ -2,11 +2,10 @@
 
 namespace taven {
 
-QString KsgCandidateList;
-
-void appendKsgCandidate(const QString& code)
+void appendKsgCandidates(QString& list, const QStringList& codes)
 {
-    KsgCandidateList += QLatin1Char('\'') + code + QStringLiteral("',");
+    for (const QString& code : codes)
+        list += QLatin1Char('\'') + code + QStringLiteral("',");
 }
 
 } // namespace taven

@@ -1,15 +1,16 @@
 #pragma once
-// Every KSG code that the groupers found for the case being priced, each in
-// single quotes and followed by a comma. The cost pipelines clear it per
-// priced case and read it; the groupers only append.
+// KsgCandidateList, the program-wide text of every KSG code the groupers
+// found for the case being priced (ProgramState::KsgCandidateList), is filled
+// by the callers that need it from what each grouper returns
+// (KsgGrouper::FoundCodes); the groupers themselves write no program-wide
+// value.
 
 #include <QString>
+#include <QStringList>
 
 namespace taven {
 
-extern QString KsgCandidateList;
-
-// Appends "'code'," to KsgCandidateList.
-void appendKsgCandidate(const QString& code);
+// Appends each code as "'code',".
+void appendKsgCandidates(QString& list, const QStringList& codes);
 
 } // namespace taven

@@ -2,10 +2,12 @@
 // What a grouper reads about the case: the movement to group (the current
 // row of the caller's movement query) and, through KsgCaseSource, the
 // patient's birth date, the case's movements and the lists of a movement.
+// A walk over the movements of a case reads the whole case at once
+// (readCase) and hands its groupers the case in memory.
 
 #include <QDate>
+#include <QHash>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
@@ -13,9 +15,14 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace taven {
+
+namespace sql {
+class Statement;
+}
 
 // The PACMOV columns a grouper reads from the movement it groups. A value
 // that is not valid (QVariant()) could not be read: the caller's row lacked
@@ -38,6 +45,16 @@ struct KsgCaseMovement {
     int mkbListId = 0;      // null reads as 0
 };
 
+// A PACMOV row as the movement walk reads it: where it belongs, how the
+// walk orders it, and the columns its grouper reads.
+struct KsgStoredMovement {
+    QString lpu;
+    QString mesl;           // null reads as empty; see meslNull
+    bool meslNull = true;
+    KsgCaseMovement row;
+    KsgMovement columns;
+};
+
 // A list key of a movement: a null or empty key counts as 0.
 int ksgListKey(const QVariant& key);
 
@@ -49,20 +66,69 @@ bool ksgDateBefore(const QDate& a, const QDate& b);
 // date comes first.
 bool ksgMainDiagnosisFrom(const KsgCaseMovement& last, const KsgCaseMovement& m);
 
+class KsgCaseData;
+
+// Every failure of a read throws KsgDataError with the database's text. An
+// oncology key of 0 (null) names no oncology rows: a movement without one
+// has no fractions, drug schemes or drug injections.
 class KsgCaseSource {
 public:
     virtual ~KsgCaseSource() = default;
 
-    // Every failure throws KsgDataError with the database's text.
     virtual QDate birthDate(const QString& lpu, int indef) = 0; // PACIENT.bdate, invalid when null or no row
     virtual std::vector<KsgCaseMovement> movements(const QString& lpu, int indef) = 0; // every profile
     virtual QStringList operations(int operListId) = 0;           // OPERLIST.NOMK_ID of the list
     virtual QStringList extraDiagnoses(int mkbListId) = 0;        // MKB_LIST.MKB of the list
     virtual std::optional<int> fractions(int onkSlList) = 0;      // sum of ZNO_LECHENIE.K_FR above 0
     virtual QStringList drugSchemes(int onkSlList) = 0;           // distinct ZNO_LEK_PR.CODE_SH
+    // ZNO_LEK_PR.REGNUM of the movement's drug injections with the number of
+    // injections of each (a null number left out).
+    virtual std::vector<std::pair<QString, int>> drugInjections(int onkSlList) = 0;
+
+    // The case as a whole, for a walk over its movements: its birth date and
+    // every PACMOV row of the key, in any organisation and profile, with the
+    // operation and further-diagnosis lists they name. The source given
+    // serves the reads above for that case from memory (anything else
+    // through this source).
+    virtual std::shared_ptr<KsgCaseData> readCase(const QString& lpu, int indef) = 0;
 };
 
-// The case tables of the database, with each statement prepared once.
+// One case in memory, as readCase gives it.
+class KsgCaseData : public KsgCaseSource {
+public:
+    // rest: the source that read the case; it outlives this one.
+    KsgCaseData(QString lpu, int indef, KsgCaseSource& rest) : lpu_(std::move(lpu)), indef_(indef), rest_(rest) {}
+
+    const QString& lpu() const { return lpu_; }
+    int indef() const { return indef_; }
+    QDate birth;
+    std::vector<KsgStoredMovement> stored; // every PACMOV row of the key, in stored order
+    QHash<int, QStringList> operationLists;
+    QHash<int, QStringList> diagnosisLists;
+
+    QDate birthDate(const QString& lpu, int indef) override;
+    std::vector<KsgCaseMovement> movements(const QString& lpu, int indef) override;
+    QStringList operations(int operListId) override;
+    QStringList extraDiagnoses(int mkbListId) override;
+    std::optional<int> fractions(int onkSlList) override;
+    QStringList drugSchemes(int onkSlList) override;
+    std::vector<std::pair<QString, int>> drugInjections(int onkSlList) override;
+    std::shared_ptr<KsgCaseData> readCase(const QString& lpu, int indef) override;
+
+private:
+    bool isThisCase(const QString& lpu, int indef) const;
+
+    QString lpu_;
+    int indef_ = 0;
+    KsgCaseSource& rest_;
+    QHash<int, std::optional<int>> fractions_;
+    QHash<int, QStringList> schemes_;
+};
+
+// The case tables of the database, with each statement prepared once (on
+// first use). Prepared statements belong to the transaction they were
+// prepared in: a source serves one run (a batch, a save) and is not kept
+// over a commit.
 class SqlKsgCaseSource : public KsgCaseSource {
 public:
     explicit SqlKsgCaseSource(QSqlDatabase db);
@@ -74,13 +140,25 @@ public:
     QStringList extraDiagnoses(int mkbListId) override;
     std::optional<int> fractions(int onkSlList) override;
     QStringList drugSchemes(int onkSlList) override;
+    std::vector<std::pair<QString, int>> drugInjections(int onkSlList) override;
+    std::shared_ptr<KsgCaseData> readCase(const QString& lpu, int indef) override;
 
 private:
-    enum Statement { BirthDate, Movements, Operations, ExtraDiagnoses, Fractions, DrugSchemes, StatementCount };
-    QSqlQuery& run(Statement s, const QVariantList& values);
+    enum Statement {
+        BirthDate,
+        Movements,
+        Operations,
+        ExtraDiagnoses,
+        Fractions,
+        DrugSchemes,
+        DrugInjections,
+        WholeCase,
+        StatementCount
+    };
+    sql::Statement& statement(Statement s);
 
     QSqlDatabase db_;
-    std::unique_ptr<QSqlQuery> queries_[StatementCount];
+    std::unique_ptr<sql::Statement> statements_[StatementCount];
 };
 
 } // namespace taven

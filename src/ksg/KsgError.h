@@ -1,19 +1,16 @@
 #pragma once
-// A failed read of the case or of the grouping reference data. Inside
-// Execute it turns into the KSG "0"; GetObstetricKsg2 lets it through.
+// A failed read of the case or of the grouping reference data, or a value a
+// grouper cannot group by. Inside Execute it turns into the KSG "0" with its
+// text as the reason; GetObstetricKsg2 and the movement walk let it through.
+// A kind of DataError: whoever reports data failures reports it too.
 
-#include <QString>
-#include <stdexcept>
+#include "data/DataError.h"
 
 namespace taven {
 
-class KsgDataError : public std::runtime_error {
+class KsgDataError : public DataError {
 public:
-    explicit KsgDataError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-    const QString& text() const { return text_; }
-
-private:
-    QString text_;
+    explicit KsgDataError(const QString& text) : DataError(text) {}
 };
 
 } // namespace taven

@@ -1,14 +1,35 @@
 #include "ksg/KsgGrouper.h"
 
+#include "data/DM.h"
+
+#include <stdexcept>
+
 namespace taven {
 
 KsgEnvironment::KsgEnvironment(const QSqlDatabase& db, UserDialogs* dialogs, QStringList onkoOperLpu)
-    : reference(std::make_shared<KsgReferenceCache>(db)),
+    : KsgEnvironment(std::make_shared<KsgReferenceCache>(db), db, dialogs, std::move(onkoOperLpu))
+{
+}
+
+KsgEnvironment::KsgEnvironment(std::shared_ptr<KsgReferenceCache> reference, const QSqlDatabase& db,
+                               UserDialogs* dialogs, QStringList onkoOperLpu)
+    : reference(std::move(reference)),
       cases(std::make_shared<SqlKsgCaseSource>(db)),
       db(db),
       dialogs(dialogs),
       onkoOperLpu(std::move(onkoOperLpu))
 {
+}
+
+KsgEnvironment::KsgEnvironment(TDM& dm, QStringList onkoOperLpu)
+    : KsgEnvironment(ksgReferenceOf(dm), dm.database(), &dm.dialogs(), std::move(onkoOperLpu))
+{
+}
+
+void KsgGrouper::requireEnvironment() const
+{
+    if (!env_.reference || !env_.cases)
+        throw std::logic_error("a grouper needs the reference data and the case source of its environment");
 }
 
 QStringList parseOnkoOperLpu(const QString& setting)

@@ -2,8 +2,11 @@
 // The grouper protocol. A grouper is made for one movement (or, in the early
 // periods, for the whole stay) with the organisation code, case key,
 // reference date and sex of the case; Execute runs once; GetKSG gives the
-// result; then the grouper is released. Execute never throws: any failure
-// leaves the result ("0", 0).
+// result, FoundCodes the KSG codes its steps found; then the grouper is
+// released. A case whose data the grouper cannot group (a failed read, a
+// malformed value) gives the result ("0", 0) and the reason in Failure; a
+// grouper without its environment or movement is a programming error and
+// throws std::logic_error.
 
 #include "ksg/Ksg.h"
 #include "ksg/KsgCaseSource.h"
@@ -18,15 +21,24 @@
 
 namespace taven {
 
+class TDM;
 class UserDialogs;
 
 // What the groupers of one run (a case save, a batch) share: the reference
-// tables loaded once, the case statements prepared once, the user dialogs
-// for the one message a grouper may show, and the organisations of the
-// setting OnkoOperLpu (section Site of kv.ini).
+// tables loaded once (they may outlive the run: a cache of them serves many
+// runs until the reference data changes), the case statements prepared once
+// for the run (they belong to its transaction), the user dialogs for the one
+// message a grouper may show, and the organisations of the setting
+// OnkoOperLpu (section Site of kv.ini).
 struct KsgEnvironment {
     KsgEnvironment() = default;
     explicit KsgEnvironment(const QSqlDatabase& db, UserDialogs* dialogs = nullptr, QStringList onkoOperLpu = {});
+    // With reference tables already loaded (or to be loaded) elsewhere.
+    KsgEnvironment(std::shared_ptr<KsgReferenceCache> reference, const QSqlDatabase& db,
+                   UserDialogs* dialogs = nullptr, QStringList onkoOperLpu = {});
+    // On the data module: its connection and dialogs, and the reference
+    // tables it keeps for the whole run (ksgReferenceOf).
+    explicit KsgEnvironment(TDM& dm, QStringList onkoOperLpu = {});
 
     std::shared_ptr<KsgReferenceCache> reference;
     std::shared_ptr<KsgCaseSource> cases;
@@ -56,6 +68,11 @@ public:
 
     QString GetKSG() const { return result_.Code; }
     const TKsg& Result() const { return result_; }
+    // The KSG codes the steps of the run found, in order (the groupers from
+    // 2018 on; the caller fills KsgCandidateList from them where it needs
+    // it); and why the run gave "0", empty when it did not fail.
+    const QStringList& FoundCodes() const { return foundCodes_; }
+    const QString& Failure() const { return failure_; }
 
     // Second KSG of a delivery case, "0" when none. A failed read is not
     // absorbed here: it throws KsgDataError to the caller.
@@ -84,11 +101,17 @@ protected:
     {
     }
 
+    // A grouper without reference data or case source is a programming
+    // error (std::logic_error), not a case that cannot be grouped.
+    void requireEnvironment() const;
+
     KsgEnvironment env_;
     KsgMovement movement_;
     bool hasMovement_ = false;
 
     TKsg result_;
+    QStringList foundCodes_;
+    QString failure_;
     QString lpu_;
     int indef_ = 0;
     int sex_ = 0;

@@ -1,6 +1,5 @@
 #include "ksg/KsgGroupingKernel.h"
 
-#include "ksg/KsgCandidateList.h"
 #include "ksg/KsgCandidateChoice.h"
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgError.h"
@@ -9,6 +8,7 @@
 #include "platform/UserDialogs.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace taven {
 
@@ -27,33 +27,18 @@ int distinctKsgCount(const KsgGroupingTable& t, const std::vector<int>& rows)
     return static_cast<int>(codes.size());
 }
 
-std::vector<int> merged(const std::vector<int>& a, std::span<const int> b)
+// Row numbers of both, in stored order, each once.
+std::vector<int> merged(const std::vector<int>& a, std::span<const int> b, std::span<const int> c = {})
 {
     std::vector<int> out(a);
     out.insert(out.end(), b.begin(), b.end());
+    out.insert(out.end(), c.begin(), c.end());
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
 } // namespace
-
-KsgKernelRules KsgKernelRules::of2024()
-{
-    KsgKernelRules r;
-    r.groupingTable = ksg_tables::Grouping202401;
-    r.keepBetterDate = QDate(2024, 1, 1);
-    r.fractionsDate = QDate(2024, 1, 1);
-    r.youngAdultRuleAfter = QDate(2022, 9, 1);
-    r.fallbacks = {KsgFallback::C00_C80, KsgFallback::D00_D09, KsgFallback::C81_C96,
-                   KsgFallback::D45_D47, KsgFallback::CClass,  KsgFallback::IClass};
-    const QStringList rehabSubCodes = {"st37.001.1", "st37.002.1", "st37.003.1",
-                                       "st37.001.2", "st37.002.2", "st37.003.2"};
-    r.surgicalFirst = setOf(rehabSubCodes + codeRun("st37.", 1, 7) + codeRun("st37.", 11, 23) +
-                            codeRun("st36.", 9, 11) + codeRun("st36.", 13, 16));
-    r.schemeOverride = setOf(rehabSubCodes + codeRun("st37.", 1, 23) + codeRun("st36.", 13, 16));
-    return r;
-}
 
 KsgGroupingKernel::KsgGroupingKernel(const KsgEnvironment& env, KsgKernelRules rules, const QString& lpu,
                                      int indef, const QDate& date, int sex)
@@ -77,15 +62,18 @@ void KsgGroupingKernel::Execute()
         if (surgical_.Code == QLatin1String("st02.004"))
             result_ = surgical_;
         finalOverrides();
-    } catch (...) {
+    } catch (const DataError& e) {
+        // Data the run cannot group by: the protocol's "0", the reason for the caller.
         result_ = TKsg();
+        failure_ = e.text();
     }
 }
 
 void KsgGroupingKernel::prepareRun()
 {
-    if (!env_.reference || !env_.cases)
-        throw KsgDataError(QStringLiteral("No grouping data source"));
+    requireEnvironment();
+    if (!hasMovement_)
+        throw std::logic_error("a grouper of one movement runs on its movement");
     therapeutic_ = TKsg();
     surgical_ = TKsg();
     table_ = &table();
@@ -109,6 +97,9 @@ void KsgGroupingKernel::schemeStep()
     const QVariant& onkKey = movement_.onkSlList;
     if (onkKey.isNull() || onkKey.toString().isEmpty())
         return;
+    // The scheme whose KSG wins stays the movement's scheme for the rest of
+    // the run (the final overrides look it up again), not the last one tried.
+    QString winner = sh_;
     for (const QString& scheme : env_.cases->drugSchemes(ksgListKey(onkKey))) {
         if (scheme.isEmpty() || (rules_.skipSuptSchemes && scheme.startsWith(QLatin1String("supt"))))
             continue;
@@ -120,7 +111,10 @@ void KsgGroupingKernel::schemeStep()
             appendCandidate(result_.Code);
         if (kept.Kf > result_.Kf)
             result_ = kept;
+        else
+            winner = scheme;
     }
+    sh_ = winner;
 }
 
 void KsgGroupingKernel::therapeuticStep()
@@ -286,8 +280,7 @@ void KsgGroupingKernel::finalOverrides()
 const KsgGroupingTable& KsgGroupingKernel::table()
 {
     if (!table_) {
-        if (!env_.reference)
-            throw KsgDataError(QStringLiteral("No grouping data source"));
+        requireEnvironment();
         const bool later = rules_.laterGroupingTable && rules_.laterTableFrom.isValid() &&
                            caseDate_.isValid() && caseDate_ >= rules_.laterTableFrom;
         table_ = &env_.reference->groupingTable(later ? rules_.laterGroupingTable : rules_.groupingTable);
@@ -315,16 +308,15 @@ void KsgGroupingKernel::LoadMovement()
 
 void KsgGroupingKernel::LoadOperations()
 {
-    if (!hasMovement_ || !movement_.operListId.isValid())
-        throw KsgDataError(QStringLiteral("No movement to group"));
+    if (!movement_.operListId.isValid())
+        throw KsgDataError(QStringLiteral("The movement to group has no operation list column"));
     operations_ = env_.cases->operations(ksgListKey(movement_.operListId));
 }
 
 const std::vector<KsgCaseMovement>& KsgGroupingKernel::caseMovements()
 {
     if (!caseMovements_) {
-        if (!env_.cases)
-            throw KsgDataError(QStringLiteral("No grouping data source"));
+        requireEnvironment();
         caseMovements_ = env_.cases->movements(lpu_, indef_);
     }
     return *caseMovements_;
@@ -332,8 +324,20 @@ const std::vector<KsgCaseMovement>& KsgGroupingKernel::caseMovements()
 
 const QStringList& KsgGroupingKernel::extraDiagnoses()
 {
-    if (!extraDiagnoses_)
-        extraDiagnoses_ = env_.cases->extraDiagnoses(ksgListKey(movement_.mkbListId));
+    if (!extraDiagnoses_) {
+        if (!rules_.wholeStay) {
+            extraDiagnoses_ = env_.cases->extraDiagnoses(ksgListKey(movement_.mkbListId));
+        } else {
+            QStringList diagnoses;
+            QList<int> lists;
+            for (const KsgCaseMovement& m : caseMovements())
+                if (m.prof != QLatin1String("90") && m.mkbListId != 0 && !lists.contains(m.mkbListId))
+                    lists << m.mkbListId;
+            for (int id : lists)
+                diagnoses += env_.cases->extraDiagnoses(id);
+            extraDiagnoses_ = diagnoses;
+        }
+    }
     return *extraDiagnoses_;
 }
 
@@ -433,7 +437,7 @@ bool KsgGroupingKernel::extraMatch(const Rule& r, const QStringList& extras) con
 {
     if (r.isNull(F::Mkb2))
         return false;
-    if (r.mkb2 == QLatin1String("C."))
+    if (rules_.extraClassC && r.mkb2 == QLatin1String("C."))
         return std::any_of(extras.begin(), extras.end(), [](const QString& e) { return startsWith(e, 'C'); });
     return extras.contains(r.mkb2);
 }
@@ -458,15 +462,17 @@ QString KsgGroupingKernel::applyCovidSchemes(const QString& found) const
     return found;
 }
 
-void KsgGroupingKernel::appendCandidate(const QString& code) const
-{
-    appendKsgCandidate(code);
-}
-
 // ---------------------------------------------------------------- scheme steps
 
 QString KsgGroupingKernel::GroupByScheme()
 {
+    if (rules_.schemeCascade == KsgKernelRules::SchemeCascade::Of2018)
+        return schemeCascadeOf2018();
+    if (rules_.schemeCascade != KsgKernelRules::SchemeCascade::Of2022)
+        return olderSchemeCascade();
+
+    // Every look-up goes through the rules of its diagnosis and scheme, so
+    // that the step does not grow with the table.
     const KsgGroupingTable& t = table();
     const int a = ageGroup_;
     const QStringList& extras = extraDiagnoses();
@@ -475,18 +481,20 @@ QString KsgGroupingKernel::GroupByScheme()
         return ageMatches(r.age, a) && r.blank(F::NomkId) && r.is(F::Sh, sh_) && extraMatch(r, extras);
     };
 
-    std::vector<int> rows = selectRows(t, t.withMkb(mkb_), bySchemeWithExtra);
+    std::vector<int> rows = selectRows(t, t.withMkbAndSh(mkb_, sh_), bySchemeWithExtra);
     if (found(rows))
         return applyCovidSchemes(t.at(rows[0]).ksg);
-    rows = selectRows(t, t.withMkb(QString()), bySchemeWithExtra);
+    rows = selectRows(t, t.withMkbAndSh(QString(), sh_), bySchemeWithExtra);
     if (found(rows))
         return applyCovidSchemes(t.at(rows[0]).ksg);
 
     auto diagnosisOrNone = [&](const Rule& r) {
         return r.is(F::Mkb, mkb_) || (r.blank(F::Mkb) && r.blank(F::Mkb2) && mkb3Free(r, false));
     };
-    rows = selectRows(t, t.withShIgnoringCase(sh_),
-                  [&](const Rule& r) { return ageMatches(r.age, a) && r.blank(F::NomkId) && diagnosisOrNone(r); });
+    const std::vector<int> ownOrNone =
+        merged({}, t.withMkbAndShIgnoringCase(mkb_, sh_), t.withMkbAndShIgnoringCase(QString(), sh_));
+    rows = selectRows(t, ownOrNone,
+                      [&](const Rule& r) { return ageMatches(r.age, a) && r.blank(F::NomkId) && diagnosisOrNone(r); });
     if (found(rows))
         return applyCovidSchemes(t.at(rows[0]).ksg);
 
@@ -522,6 +530,72 @@ QString KsgGroupingKernel::GroupByScheme()
             result = t.at(rows[0]).ksg;
     }
     return applyCovidSchemes(result);
+}
+
+QString KsgGroupingKernel::olderSchemeCascade()
+{
+    const KsgGroupingTable& t = table();
+    const QStringList& extras = extraDiagnoses();
+    const int a = ageGroup_;
+    // July 2021 asks for exactly one rule and for the age condition; the
+    // years before take the first rule found.
+    const bool single = rules_.schemeCascade == KsgKernelRules::SchemeCascade::SingleWithAge;
+    auto select = [&](const auto& rows, auto pred) {
+        std::vector<int> out;
+        for (int i : rows)
+            if ((!single || ageMatches(t.at(i).age, a)) && pred(t.at(i)))
+                out.push_back(i);
+        return out;
+    };
+    auto decides = [&](const std::vector<int>& rows) { return single ? rows.size() == 1 : !rows.empty(); };
+    auto covid = [&](const QString& found) { return rules_.schemeCovidCodes ? applyCovidSchemes(found) : found; };
+    auto scheme = [&](const Rule& r) {
+        return rules_.schemeIgnoringCase ? r.isIgnoringCase(F::Sh, sh_) : r.is(F::Sh, sh_);
+    };
+
+    std::vector<int> rows =
+        select(t.withMkb(mkb_), [&](const Rule& r) { return r.is(F::Sh, sh_) && extraMatch(r, extras); });
+    if (decides(rows))
+        return covid(t.at(rows[0]).ksg);
+    rows = select(t.withMkb(mkb_), [&](const Rule& r) { return (!single || r.blank(F::NomkId)) && scheme(r); });
+    if (decides(rows))
+        return covid(t.at(rows[0]).ksg);
+
+    const std::vector<int> byOperation =
+        select(rowsWithNomkId(operations_), [&](const Rule& r) { return scheme(r) && r.blank(F::Frakcii); });
+    QString found;
+    if (byOperation.size() == 1) {
+        found = t.at(byOperation[0]).ksg;
+    } else if (byOperation.empty()) {
+        found = kNone;
+        if (codeBetween(mkb_, u"C00", u"C80.99")) {
+            rows = select(t.withMkb(QStringLiteral("C00-C80")), scheme);
+            if (!rows.empty())
+                found = t.at(rows[0]).ksg;
+        }
+    } else if (single) {
+        rows = select(byOperation, [&](const Rule& r) { return r.is(F::Mkb, mkb_); });
+        if (rows.size() == 1)
+            found = t.at(rows[0]).ksg;
+    }
+    return covid(found);
+}
+
+QString KsgGroupingKernel::schemeCascadeOf2018()
+{
+    // The exact scheme, no class conditions; the first look-up with a rule decides.
+    const KsgGroupingTable& t = table();
+    const QStringList& extras = extraDiagnoses();
+    const std::span<const int> own = t.withMkb(mkb_);
+    auto scheme = [&](const Rule& r) { return r.is(F::Sh, sh_); };
+    std::vector<int> rows = selectRows(t, own, [&](const Rule& r) { return scheme(r) && extraMatch(r, extras); });
+    if (rows.empty())
+        rows = selectRows(t, own, scheme);
+    if (rows.empty())
+        rows = selectRows(t, rowsWithNomkId(operations_), scheme);
+    if (rows.empty() && codeBetween(mkb_, u"C00", u"C80.99"))
+        rows = selectRows(t, t.withMkb(QStringLiteral("C00-C80")), scheme);
+    return rows.empty() ? kNone : t.at(rows[0]).ksg;
 }
 
 QString KsgGroupingKernel::GroupBySchemeSecondary()
@@ -566,8 +640,11 @@ QString KsgGroupingKernel::GroupByDiagnosisSecondary()
 {
     const KsgGroupingTable& t = table();
     const QStringList& extras = extraDiagnoses();
-    const std::vector<int> rows =
-        selectRows(t, t.withMkb(mkb_), [&](const Rule& r) { return extraMatch(r, extras) && r.is(F::Sh, sh_); });
+    const std::vector<int> rows = selectRows(t, t.withMkb(mkb_), [&](const Rule& r) {
+        return extraMatch(r, extras) && (!rules_.schemeInDiagnosisSecondary || r.is(F::Sh, sh_));
+    });
+    if (rules_.diagnosisSecondaryFirstRow)
+        return rows.empty() ? kNone : t.at(rows[0]).ksg;
     if (rows.size() < 2)
         return rows.empty() ? kNone : t.at(rows[0]).ksg;
     const std::vector<int> withOperation = selectRows(t, rows, [&](const Rule& r) {
@@ -787,7 +864,8 @@ QString KsgGroupingKernel::GroupByOperation(const QString& n, int a, int d)
     } else {
         result = [&]() -> QString {
             const std::vector<int> strict = byAge(t, selectRows(t, rows, [&](const Rule& r) {
-                return r.blank(F::Mkb) && r.blank(F::Mkb2) && r.blank(F::Sh) && strictAgeMatches(r.age, a);
+                return r.blank(F::Mkb) && r.blank(F::Mkb2) && (rules_.operationStrictIgnoresSh || r.blank(F::Sh)) &&
+                       strictAgeMatches(r.age, a);
             }));
             if (!strict.empty())
                 return t.at(strict[0]).ksg;
@@ -846,7 +924,8 @@ QString KsgGroupingKernel::GroupByOperations(int a, int d)
     for (const QString& op : operations_) {
         const QString cur = GroupByOperation(op, a, d);
         KeepBetterKsg(cur, best, bestKf);
-        appendCandidate(cur);
+        if (rules_.operationsToCandidateList)
+            appendCandidate(cur);
     }
     return best;
 }

@@ -1,18 +1,20 @@
 #pragma once
 // The grouping kernel: the per-movement grouper of 2024 with the switches in
-// which the per-movement groupers of the other periods differ from it. A
-// period's grouper is a small class over the kernel that sets its rules
-// (KsgKernelRules) and, where a period's step has a shape of its own,
-// overrides that step (the steps are virtual). The grouper of 2023, say:
+// which the groupers of the other periods differ from it. A period's rules
+// (KsgKernelRules) are a row of the period table (ksg/KsgPeriods.cpp), a
+// dozen lines of differences over another period's, the grouper of 2023
+// say:
 //
-//   KsgKernelRules r = KsgKernelRules::of2024();
+//   KsgKernelRules r = rules2024();
 //   r.groupingTable = ksg_tables::Grouping202301;
 //   r.keepBetterDate = r.fractionsDate = QDate(2023, 1, 1);
 //   r.mkb3 = KsgKernelRules::Mkb3::NotInCascades;
 //   r.onkoOperLpuException = false;
 //   r.schemeCascadeKeepsWhenNoRule = false;
 //
-// A period that offers SetKSG overrides it (result_.Code = code; true).
+// A period's grouper class takes its rules from that table; only the
+// numeric groupers of 2017 and 2018 (KSGClass072017) keep an order of steps
+// of their own. A period that offers SetKSG overrides it.
 
 #include "ksg/KsgGrouper.h"
 
@@ -87,6 +89,30 @@ struct KsgKernelRules {
     QString obstetricKsg = QStringLiteral("st02.001"); // second KSG of a delivery case
     bool obstetricProfiles = true;                     // only movements of profiles 102, 105, 33
 
+    // The older shapes of the steps.
+    enum class SchemeCascade {
+        Of2022,        // GroupByScheme from 2022 on
+        SingleWithAge, // July to December 2021: exactly one rule, with the age condition
+        FirstFound,    // 2019 to June 2021: the first rule found
+        Of2018,        // 2018: the exact scheme, the first look-up with a rule decides
+    };
+    SchemeCascade schemeCascade = SchemeCascade::Of2022;
+    bool schemeIgnoringCase = true;          // the later steps of the older cascades compare sh ignoring case
+    bool schemeCovidCodes = true;            // "rb3cov" to "rb5cov" replace what the scheme steps found
+    bool extraClassC = true;                 // a rule's mkb2 "C." matches any further C diagnosis
+    bool diagnosisSecondaryFirstRow = false; // GroupByDiagnosisSecondary: the first rule decides
+    bool schemeInDiagnosisSecondary = true;  // ... of those with sh = Sh
+    bool operationStrictIgnoresSh = false;   // GroupByOperation's age-ordered look-up asks nothing of sh
+    bool operationsToCandidateList = true;   // GroupByOperations lists every operation's KSG as found
+
+    // The numeric groupers of 2017 and 2018 (KSGClass072017 and kin).
+    bool wholeStay = false;                 // one instance groups the whole stay
+    bool schemeCriterion = true;            // the movement's sh takes part
+    bool surgicalOnlyWithoutScheme = false; // the surgical step only when the scheme found nothing
+    bool loadsProfile = true;               // MkbClass, MovProf and Sh are filled
+    bool cancerFallback = false;            // a C diagnosis that found nothing gets "130"
+    bool singleAnyClassRule = false;        // cascade: the one rule without class conditions wins beside operation rules
+
     // The rules of 2024 (table and dates of 2024 included).
     static KsgKernelRules of2024();
 };
@@ -146,10 +172,15 @@ protected:
     virtual QString GroupByOperations(int ageGroup, int durationClass);
     // The diagnosis cascade of both; scheme null: without a scheme.
     QString diagnosisCascade(int ageGroup, int durationClass, const QString* scheme);
+    // GroupByScheme of 2019 to 2021 and of 2018.
+    QString olderSchemeCascade();
+    QString schemeCascadeOf2018();
 
     // Helpers for the steps.
     const KsgGroupingTable& table();
     const std::vector<KsgCaseMovement>& caseMovements();
+    // The movement's further diagnoses; for a whole stay those of every
+    // movement of the stay.
     const QStringList& extraDiagnoses();
     // The movement's operations and, for an I diagnosis, those of the case's
     // movements with the same diagnosis; a failed read is shown to the user
@@ -160,7 +191,7 @@ protected:
     bool extraMatch(const Rule& r, const QStringList& extras) const;
     bool mkb3Free(const Rule& r, bool cascade) const;
     QString applyCovidSchemes(const QString& found) const;
-    void appendCandidate(const QString& code) const;
+    void appendCandidate(const QString& code) { foundCodes_ << code; }
     static bool noneOrEmpty(const QString& code) { return code.isEmpty() || code == QLatin1String("0"); }
     QString therapeuticFallback(KsgFallback fallback, int ageGroup, int durationClass, bool& tried);
     // Runs f with Mkb set to a pseudo-diagnosis and puts Mkb back.

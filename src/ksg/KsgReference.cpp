@@ -1,10 +1,14 @@
 #include "ksg/KsgReference.h"
 
 #include "ksg/KsgClasses.h"
+#include "data/DM.h"
+#include "data/Sql.h"
 #include "ksg/KsgError.h"
+#include "ksg/KsgSqlHelpers.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QVariant>
 
 #include <algorithm>
@@ -40,8 +44,10 @@ KsgGroupingTable::KsgGroupingTable(std::vector<KsgGroupingRule> rules) : rules_(
             byNomk_[r.nomkId].push_back(i);
         if (!r.isNull(KsgGroupingRule::Ksg))
             byKsg_[r.ksg].push_back(i);
-        if (!r.isNull(KsgGroupingRule::Sh))
-            byShUpper_[r.sh.toUpper()].push_back(i);
+        if (!r.isNull(KsgGroupingRule::Sh) && !r.isNull(KsgGroupingRule::Mkb)) {
+            byMkbSh_[pair(r.mkb, r.sh)].push_back(i);
+            byMkbShUpper_[pair(r.mkb, r.sh.toUpper())].push_back(i);
+        }
     }
 }
 
@@ -76,6 +82,36 @@ std::optional<double> KsgCoefficientTable::kfAt(const QString& code, const QDate
         if (validAt(r.dateBegin, r.dateEnd, date))
             return r.kf;
     return std::nullopt;
+}
+
+std::optional<QString> KsgCoefficientTable::best(const QStringList& codes, const std::optional<QDate>& date) const
+{
+    const KsgCoefficientRow* best = nullptr;
+    // Higher kf first, then the lower group; a null sorts after every value.
+    auto before = [](const KsgCoefficientRow& a, const KsgCoefficientRow& b) {
+        if (a.kfNull != b.kfNull)
+            return !a.kfNull;
+        if (!a.kfNull && a.kf != b.kf)
+            return a.kf > b.kf;
+        if (a.ksgGroupNull != b.ksgGroupNull)
+            return !a.ksgGroupNull;
+        return !a.ksgGroupNull && a.ksgGroup < b.ksgGroup;
+    };
+    QSet<QString> seen;
+    for (const QString& code : codes) {
+        if (seen.contains(code))
+            continue;
+        seen.insert(code);
+        const auto it = byKsg_.constFind(code);
+        if (it == byKsg_.constEnd())
+            continue;
+        for (const KsgCoefficientRow& r : *it)
+            if ((!date || validAt(r.dateBegin, r.dateEnd, *date)) && (!best || before(r, *best)))
+                best = &r;
+    }
+    if (!best)
+        return std::nullopt;
+    return best->ksg;
 }
 
 KsgExceptionTable::KsgExceptionTable(std::vector<KsgExceptionRow> rows)
@@ -114,17 +150,38 @@ std::vector<int> KsgPolytraumaTable::regions(const QStringList& diagnoses) const
     return out;
 }
 
+bool KsgExclusionRanges::contains(const QString& mkb) const
+{
+    return std::any_of(ranges_.begin(), ranges_.end(),
+                       [&mkb](const auto& r) { return ksg::codeBetween(mkb, r.first, r.second); });
+}
+
+KsgDrugTable::KsgDrugTable(const std::vector<Row>& rows)
+{
+    for (const Row& r : rows)
+        byDrug_[QStringLiteral("%1/%2").arg(r.idLek).arg(r.count)] << r.ksg;
+}
+
+QStringList KsgDrugTable::ksgs(int idLek, int count) const
+{
+    return byDrug_.value(QStringLiteral("%1/%2").arg(idLek).arg(count));
+}
+
 namespace {
 
-QSqlQuery runQuery(const QSqlDatabase& db, const QString& sql)
+// The rows of a reference table; a failure is a KsgDataError.
+QSqlQuery runQuery(const QSqlDatabase& db, const QString& text)
 {
     if (!db.isValid())
         throw KsgDataError(QStringLiteral("No database connection for the grouping reference tables"));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
+    return ksg::reading([&] { return sql::run(db, text); });
+}
+
+// Every row read, or the driver's failure.
+void finished(const QSqlQuery& q)
+{
+    if (q.lastError().isValid())
         throw KsgDataError(q.lastError().text());
-    return q;
 }
 
 QString textOf(const QVariant& v, unsigned field, unsigned& nulls)
@@ -167,8 +224,7 @@ const KsgGroupingTable& KsgReferenceCache::groupingTable(const char* table)
         r.duration = intOf(q.value(9));
         rules.push_back(std::move(r));
     }
-    if (q.lastError().isValid())
-        throw KsgDataError(q.lastError().text());
+    finished(q);
     return grouping_.emplace(table, KsgGroupingTable(std::move(rules))).first->second;
 }
 
@@ -179,9 +235,8 @@ const KsgCoefficientTable& KsgReferenceCache::coefficients()
         std::vector<KsgCoefficientRow> rows;
         while (q.next())
             rows.push_back({ksg::rtrimmed(q.value(0).toString()), q.value(1).toDouble(), q.value(2).toInt(),
-                            q.value(3).toDate(), q.value(4).toDate()});
-        if (q.lastError().isValid())
-            throw KsgDataError(q.lastError().text());
+                            q.value(3).toDate(), q.value(4).toDate(), q.value(1).isNull(), q.value(2).isNull()});
+        finished(q);
         coefficients_.emplace(std::move(rows));
     }
     return *coefficients_;
@@ -190,14 +245,16 @@ const KsgCoefficientTable& KsgReferenceCache::coefficients()
 const KsgExceptionTable& KsgReferenceCache::exceptions()
 {
     if (!exceptions_) {
-        QSqlQuery q =
-            runQuery(db_, QStringLiteral("select ksg_mkb, ksg_nomk, date_begin, date_end from spr_ksg_exception"));
+        // In a fixed order: the walk over a KSG's pairs stops at the first
+        // partner found, so its outcome must not depend on how the rows lie.
+        QSqlQuery q = runQuery(db_, QStringLiteral("select ksg_mkb, ksg_nomk, date_begin, date_end from "
+                                                   "spr_ksg_exception order by ksg_mkb, ksg_nomk, date_begin, "
+                                                   "date_end"));
         std::vector<KsgExceptionRow> rows;
         while (q.next())
             rows.push_back({ksg::rtrimmed(q.value(0).toString()), ksg::rtrimmed(q.value(1).toString()),
                             q.value(2).toDate(), q.value(3).toDate()});
-        if (q.lastError().isValid())
-            throw KsgDataError(q.lastError().text());
+        finished(q);
         exceptions_.emplace(std::move(rows));
     }
     return *exceptions_;
@@ -211,11 +268,38 @@ const KsgPolytraumaTable& KsgReferenceCache::polytrauma()
         while (q.next())
             if (!q.value(0).isNull() && !q.value(1).isNull())
                 rows.push_back({ksg::rtrimmed(q.value(0).toString()), q.value(1).toInt()});
-        if (q.lastError().isValid())
-            throw KsgDataError(q.lastError().text());
+        finished(q);
         polytrauma_.emplace(std::move(rows));
     }
     return *polytrauma_;
+}
+
+const KsgExclusionRanges& KsgReferenceCache::exclusionRanges()
+{
+    if (!exclusionRanges_) {
+        QSqlQuery q = runQuery(db_, QStringLiteral("select mkb_ot, mkb_do from spr_mkb_iskl"));
+        std::vector<std::pair<QString, QString>> ranges;
+        while (q.next())
+            if (!q.value(0).isNull() && !q.value(1).isNull())
+                ranges.emplace_back(ksg::rtrimmed(q.value(0).toString()), ksg::rtrimmed(q.value(1).toString()));
+        finished(q);
+        exclusionRanges_.emplace(std::move(ranges));
+    }
+    return *exclusionRanges_;
+}
+
+const KsgDrugTable& KsgReferenceCache::drugs()
+{
+    if (!drugs_) {
+        QSqlQuery q = runQuery(db_, QStringLiteral("select id_lek, kol_vo, ksg from spr_ksg_lek"));
+        std::vector<KsgDrugTable::Row> rows;
+        while (q.next())
+            if (!q.value(0).isNull() && !q.value(1).isNull())
+                rows.push_back({q.value(0).toInt(), q.value(1).toInt(), ksg::rtrimmed(q.value(2).toString())});
+        finished(q);
+        drugs_.emplace(rows);
+    }
+    return *drugs_;
 }
 
 void KsgReferenceCache::setGroupingTable(const char* table, std::vector<KsgGroupingRule> rules)
@@ -244,6 +328,26 @@ void KsgReferenceCache::clear()
     coefficients_.reset();
     exceptions_.reset();
     polytrauma_.reset();
+    exclusionRanges_.reset();
+    drugs_.reset();
+}
+
+namespace {
+// The data module's cache of the grouping reference tables.
+struct KsgReferenceOfRun {
+    quint64 generation = 0;
+    std::shared_ptr<KsgReferenceCache> tables;
+};
+} // namespace
+
+std::shared_ptr<KsgReferenceCache> ksgReferenceOf(TDM& dm)
+{
+    KsgReferenceOfRun& run = dm.referenceData.cache<KsgReferenceOfRun>();
+    if (!run.tables || run.generation != dm.referenceData.generation()) {
+        run.tables = std::make_shared<KsgReferenceCache>(dm.database());
+        run.generation = dm.referenceData.generation();
+    }
+    return run.tables;
 }
 
 } // namespace taven

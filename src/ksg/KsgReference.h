@@ -12,12 +12,16 @@
 
 #include <climits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace taven {
+
+class TDM;
 
 // A stored null in an integer criterion: it matches nothing, as in SQL.
 inline constexpr int kNullCriterion = INT_MIN;
@@ -48,18 +52,29 @@ public:
     const std::vector<KsgGroupingRule>& rules() const { return rules_; }
     const KsgGroupingRule& at(int row) const { return rules_[static_cast<size_t>(row)]; }
 
-    // Row numbers in stored order.
+    // Row numbers in stored order, by what the look-ups match on (a null
+    // value is in no index).
     std::span<const int> withMkb(const QString& mkb) const { return find(byMkb_, mkb); }
     std::span<const int> withNomkId(const QString& code) const { return find(byNomk_, code); }
     std::span<const int> withKsg(const QString& ksg) const { return find(byKsg_, ksg); }
-    std::span<const int> withShIgnoringCase(const QString& sh) const { return find(byShUpper_, sh.toUpper()); }
+    // The rules of a diagnosis (or of none: "") with a scheme, exact or
+    // ignoring the case of the scheme.
+    std::span<const int> withMkbAndSh(const QString& mkb, const QString& sh) const
+    {
+        return find(byMkbSh_, pair(mkb, sh));
+    }
+    std::span<const int> withMkbAndShIgnoringCase(const QString& mkb, const QString& sh) const
+    {
+        return find(byMkbShUpper_, pair(mkb, sh.toUpper()));
+    }
 
 private:
     using Index = QHash<QString, std::vector<int>>;
     static std::span<const int> find(const Index& index, const QString& key);
+    static QString pair(const QString& a, const QString& b) { return a + QChar(0x1f) + b; }
 
     std::vector<KsgGroupingRule> rules_;
-    Index byMkb_, byNomk_, byKsg_, byShUpper_;
+    Index byMkb_, byNomk_, byKsg_, byMkbSh_, byMkbShUpper_;
 };
 
 struct KsgCoefficientRow {
@@ -67,6 +82,8 @@ struct KsgCoefficientRow {
     double kf = 0.0;
     int ksgGroup = 0;
     QDate dateBegin, dateEnd;
+    bool kfNull = false;       // a stored null: 0 for kfAt, last in a choice
+    bool ksgGroupNull = false;
 };
 
 class KsgCoefficientTable {
@@ -76,6 +93,12 @@ public:
     // kf of the first row of the code whose validity holds the date (both
     // ends included); none when there is no such row.
     std::optional<double> kfAt(const QString& code, const QDate& date) const;
+
+    // The best of the codes: among their rows (valid at the date when one is
+    // given), the one with the highest kf, ties to the lower ksg_group, nulls
+    // of either last, the first stored among equal ones; none when no row
+    // qualifies.
+    std::optional<QString> best(const QStringList& codes, const std::optional<QDate>& date) const;
 
 private:
     QHash<QString, std::vector<KsgCoefficientRow>> byKsg_;
@@ -90,8 +113,9 @@ struct KsgExceptionRow {
 class KsgExceptionTable {
 public:
     KsgExceptionTable() = default;
+    // The rows in the order given (loaded by ksg_mkb, ksg_nomk and dates).
     explicit KsgExceptionTable(std::vector<KsgExceptionRow> rows);
-    // Rows of the KSG valid at the date, in stored order.
+    // Rows of the KSG valid at the date, in that order.
     std::vector<const KsgExceptionRow*> rowsAt(const QString& ksg, const QDate& date) const;
 
 private:
@@ -114,6 +138,34 @@ private:
     QHash<QString, std::vector<int>> byMkb_;
 };
 
+// Diagnosis ranges of SPR_MKB_ISKL (both ends included, text order).
+class KsgExclusionRanges {
+public:
+    KsgExclusionRanges() = default;
+    explicit KsgExclusionRanges(std::vector<std::pair<QString, QString>> ranges) : ranges_(std::move(ranges)) {}
+    bool contains(const QString& mkb) const;
+
+private:
+    std::vector<std::pair<QString, QString>> ranges_;
+};
+
+// SPR_KSG_LEK: the KSG of a drug given a number of times.
+class KsgDrugTable {
+public:
+    KsgDrugTable() = default;
+    struct Row {
+        int idLek = 0;
+        int count = 0;
+        QString ksg;
+    };
+    explicit KsgDrugTable(const std::vector<Row>& rows);
+    // The KSGs of the drug and count, in stored order.
+    QStringList ksgs(int idLek, int count) const;
+
+private:
+    QHash<QString, QStringList> byDrug_;
+};
+
 // Loads each reference table from the database on first use and keeps it.
 // Tests may set the tables by hand instead. A failed load throws
 // KsgDataError and is tried again on the next use.
@@ -127,6 +179,8 @@ public:
     const KsgCoefficientTable& coefficients();
     const KsgExceptionTable& exceptions();
     const KsgPolytraumaTable& polytrauma();
+    const KsgExclusionRanges& exclusionRanges();
+    const KsgDrugTable& drugs();
 
     void setGroupingTable(const char* table, std::vector<KsgGroupingRule> rules);
     void setCoefficients(std::vector<KsgCoefficientRow> rows);
@@ -142,6 +196,13 @@ private:
     std::optional<KsgCoefficientTable> coefficients_;
     std::optional<KsgExceptionTable> exceptions_;
     std::optional<KsgPolytraumaTable> polytrauma_;
+    std::optional<KsgExclusionRanges> exclusionRanges_;
+    std::optional<KsgDrugTable> drugs_;
 };
+
+// The grouping reference tables of the data module's run: loaded once while
+// the program runs (each table on first use), and anew after the reference
+// data changed (a reference import, a script folder, the reference book).
+std::shared_ptr<KsgReferenceCache> ksgReferenceOf(TDM& dm);
 
 } // namespace taven

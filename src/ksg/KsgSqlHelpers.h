@@ -1,25 +1,36 @@
 #pragma once
-// The SQL plumbing the groupers share: placeholder lists for bound values,
-// prepared statements that end the run on a failure, and texts bound as such.
+// The groupers read through the data layer's one SQL helper (data/Sql.h);
+// this adapts its failure to the grouping's error type.
+#include "data/DataError.h"
 #include "data/Sql.h"
+#include "ksg/KsgError.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
 
 namespace taven::ksg {
 
 using sql::placeholders;
 
-// Prepares sql on q (forward only), binds values by position and runs it; a
-// failure is a KsgDataError with the driver's text.
-void runSql(QSqlQuery& q, const QString& sql, const QVariantList& values);
+// Runs a read; a failure of the data layer becomes a KsgDataError with the
+// driver's text.
+template <typename Read>
+auto reading(Read&& read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const KsgDataError&) {
+        throw;
+    } catch (const DataError& e) {
+        throw KsgDataError(e.text());
+    }
+}
 
-// runSql on a new query of the rule tables' database; no database is a
-// KsgDataError too.
-QSqlQuery runRuleQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
+// sql::run on the rule tables' database, as a read.
+inline QSqlQuery runRuleQuery(const QSqlDatabase& db, const QString& text, const QVariantList& values)
+{
+    return reading([&] { return sql::run(db, text, values); });
+}
 
 // A text bound as such, never as a null.
 inline QVariant textValue(const QString& value) { return sql::text(value); }

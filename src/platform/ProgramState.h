@@ -78,6 +78,7 @@ struct ProgramState {
     std::int16_t DuplicateCheckMode = 1;    // povtor: 0 admission date, 1 discharge date, 2 none
     bool BatchRunning = false;
     Money KsgCostTotal;                     // total of the last case priced by a KSG pipeline
+    QString KsgCandidateList;               // KSGs the groupers found for the case being priced, "'code',"
     std::int32_t KdfactTotal = 0;
     double MesCostKoef = 0;
     QDate ReportDateFrom;

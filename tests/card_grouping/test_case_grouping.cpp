@@ -207,3 +207,21 @@ TEST_F(CardGrouping, DischargeDateOfTheLastMovementRow)
     openCard(indef);
     EXPECT_FALSE(lastDischargeDate(dm->sets.qpacmov).isValid());
 }
+
+TEST_F(CardGrouping, RuleTablesAreReadOnceAndAgainAfterTheReferenceDataChanged)
+{
+    const int before = newCase("0", "0");
+    movement(before, "40", QDate(2024, 5, 1), QDate(2024, 5, 10), "K81.0");
+    EXPECT_EQ(save(before), pairOf("0", "0")); // no rule for K81.0 yet
+
+    // A rule that arrives while the program runs counts once the reference
+    // data is known to have changed (an import, a script, the reference book).
+    rule("st04.005", "K81.0");
+    db_->exec("insert into spr_ksg (ksg, kf, ksg_group, date_begin, date_end) values ('st04.005', 1.1, 1, ?, ?)",
+              {QDate(2024, 1, 1), QDate(2024, 12, 31)});
+    const int after = newCase("0", "0");
+    movement(after, "40", QDate(2024, 5, 1), QDate(2024, 5, 10), "K81.0");
+    EXPECT_EQ(save(after), pairOf("0", "0")); // the tables of the first save
+    dm->referenceData.changed();
+    EXPECT_EQ(save(after), pairOf("st04.005", "0"));
+}

@@ -100,7 +100,9 @@ TEST_F(RefImport, FileReplacesTheRowsAndIsDeleted)
     EXPECT_TRUE(dialogs.shown.isEmpty()) << "other steps find nothing";
     EXPECT_TRUE(QFile::exists(path));
 
+    const quint64 generation = dm->referenceData.generation();
     ImportReferenceFiles(*dm, program.path(), 30);
+    EXPECT_GT(dm->referenceData.generation(), generation) << "caches of reference rows load again";
     dm->rollbackRestart(); // what was taken in is committed
     EXPECT_EQ(select("SELECT ID_VPOLIS, VPOLIS_NAME FROM SPR_VPOLIS ORDER BY ID_VPOLIS"),
               (Rows{{0, QStringLiteral("Без номера")},
@@ -198,9 +200,11 @@ TEST_F(RefImport, FileThatFailsLeavesTableAndFileAsTheyWere)
         QFile::remove(updateLogPath(program.path()));
         const QString path = c.make();
         const QByteArray before = bytes(path);
+        const quint64 generation = dm->referenceData.generation();
 
         ImportReferenceFiles(*dm, program.path(), 30);
         EXPECT_EQ(select("SELECT ID_VPOLIS, VPOLIS_NAME FROM SPR_VPOLIS"), (Rows{{9, "old"}})) << c.what;
+        EXPECT_EQ(dm->referenceData.generation(), generation) << c.what << ": no reference row changed";
         EXPECT_EQ(bytes(path), before) << c.what << ": the file stays untouched";
         EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf8(vpolisFailure)}) << c.what;
         EXPECT_TRUE(log().contains(path) && log().contains(QString::fromUtf8(c.logged)))

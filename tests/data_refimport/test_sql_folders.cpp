@@ -80,8 +80,10 @@ TEST_F(SqlFolders, FoldersRunInTheirOrderAndEveryScriptIsCommittedAndDeleted)
     script("delete", ".hidden.sql", insert("delete hidden"));
     const QString other = script("delete", "notes.txt", insert("never"));
 
+    const quint64 generation = dm->referenceData.generation();
     const QList<ScriptFailure> failures = RunSqlFolders(*dm, program.path());
     EXPECT_TRUE(failures.isEmpty());
+    EXPECT_GT(dm->referenceData.generation(), generation) << "caches of reference rows load again";
     dm->rollbackRestart(); // nothing may be left uncommitted
     EXPECT_EQ(rows(), (QStringList{"delete hidden", "delete a", "delete b", "create", "update 1", "update 2", "insert"}));
     for (const char* kind : {"create", "update", "insert"})

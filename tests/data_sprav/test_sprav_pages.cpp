@@ -329,6 +329,7 @@ TEST_F(SpravTest, DeleteAskedAndAnsweredNoDeletesNothing)
     exec("insert into DOCTORS (LPU, CODE, SNAME) values ('001', '78', 'Иванов')");
     auto book = open(45);
     go(*book, "CODE", QStringLiteral("77"));
+    const quint64 generation = dm->referenceData.generation();
     dialogs.answers.enqueue(DialogButton::No);
     book->deleteRow();
     ASSERT_EQ(dialogs.shown.size(), 2);
@@ -337,12 +338,14 @@ TEST_F(SpravTest, DeleteAskedAndAnsweredNoDeletesNothing)
     EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("Отмена операции"));
     EXPECT_EQ(dialogs.shown[1].kind, MessageKind::Error);
     EXPECT_EQ(scalar("select count(*) from DOCTORS").toInt(), 2);
+    EXPECT_EQ(dm->referenceData.generation(), generation) << "nothing deleted, no reference row changed";
 
     dialogs.answers.enqueue(DialogButton::Yes);
     book->deleteRow();
     db.connection().rollbackRestart();  // committed
     EXPECT_EQ(scalar("select count(*) from DOCTORS where CODE = '77'").toInt(), 0);
     EXPECT_EQ(scalar("select count(*) from DOCTORS").toInt(), 1);
+    EXPECT_GT(dm->referenceData.generation(), generation) << "caches of reference rows load again";
 }
 
 TEST_F(SpravTest, AddAppendsTheRowForTheSelectionDialog)

@@ -76,6 +76,15 @@ public:
         return fractionSums.contains(id) ? std::optional<int>(fractionSums.value(id)) : std::nullopt;
     }
     QStringList drugSchemes(int id) override { return schemeLists.value(id); }
+    std::vector<std::pair<QString, int>> drugInjections(int) override { return {}; }
+    std::shared_ptr<KsgCaseData> readCase(const QString& lpu, int indef) override
+    {
+        auto data = std::make_shared<KsgCaseData>(lpu, indef, *this);
+        data->birth = birth;
+        for (const KsgCaseMovement& m : movementRows)
+            data->stored.push_back({lpu, QString(), true, m, KsgMovement()});
+        return data;
+    }
 };
 
 // A grouper over the kernel with given rules, its steps open to the tests.
@@ -155,12 +164,14 @@ struct GroupingFixture {
         return env;
     }
 
-    // The 2024 grouper run on the movement.
+    // The 2024 grouper run on the movement; what it found stays in `found`.
+    QStringList found;
     TKsg group()
     {
         KSGClass202401 grouper(environment(), QStringLiteral("001"), 7, date, sex);
         grouper.setMovement(movement);
         grouper.Execute();
+        found = grouper.FoundCodes();
         return grouper.Result();
     }
 

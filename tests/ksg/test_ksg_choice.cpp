@@ -3,7 +3,6 @@
 
 #include "KsgTestData.h"
 
-#include "ksg/KsgCandidateList.h"
 
 #include <gtest/gtest.h>
 
@@ -234,10 +233,8 @@ TEST(KsgOperationSteps, SurgicalCandidateIsTheBestOperationAndListsEveryOperatio
     f.kf("st04.010", 1.1);
     f.kf("st04.011", 1.4);
     f.kf("st04.012", 9.0);
-    KsgCandidateList.clear();
     EXPECT_EQ(f.group(), TKsg("st04.011", 1.4));
-    EXPECT_EQ(KsgCandidateList, QStringLiteral("'st04.010','st04.011','0',"));
-    KsgCandidateList.clear();
+    EXPECT_EQ(f.found, QStringList({"st04.010", "st04.011", "0"}));
 }
 
 TEST(KsgObstetric, SecondKsgOfAnEarlierPregnancyPathologyMovement)

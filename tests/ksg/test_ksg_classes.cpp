@@ -107,32 +107,51 @@ TEST(KsgCodes, RangesDigitsAndLists)
 
 TEST(KsgCandidateListText, QuotedAndCommaTerminated)
 {
-    KsgCandidateList.clear();
-    appendKsgCandidate("st19.041");
-    appendKsgCandidate("0");
-    EXPECT_EQ(KsgCandidateList, QStringLiteral("'st19.041','0',"));
-    KsgCandidateList.clear();
+    QString list = QStringLiteral("'st04.001',");
+    appendKsgCandidates(list, {"st19.041", "0"});
+    EXPECT_EQ(list, QStringLiteral("'st04.001','st19.041','0',"));
 }
 
 TEST(KsgPeriods, GrouperOfDischargeDate)
 {
-    const std::pair<QDate, KsgPeriod> cases[] = {
-        {QDate(2014, 12, 31), KsgPeriod::Legacy},  {QDate(2015, 1, 1), KsgPeriod::P2015},
-        {QDate(2015, 4, 30), KsgPeriod::P2015},    {QDate(2015, 5, 1), KsgPeriod::P052015},
-        {QDate(2016, 6, 1), KsgPeriod::None},      {QDate(2017, 2, 28), KsgPeriod::P012017},
-        {QDate(2017, 3, 1), KsgPeriod::P032017},   {QDate(2017, 7, 1), KsgPeriod::P072017},
-        {QDate(2018, 3, 31), KsgPeriod::P012018},  {QDate(2018, 4, 1), KsgPeriod::P032018},
-        {QDate(2019, 12, 31), KsgPeriod::P012019}, {QDate(2020, 2, 29), KsgPeriod::P012020},
-        {QDate(2020, 3, 1), KsgPeriod::P042020},   {QDate(2021, 6, 30), KsgPeriod::P012021},
-        {QDate(2021, 7, 1), KsgPeriod::P072021},   {QDate(2022, 3, 31), KsgPeriod::P202201},
-        {QDate(2022, 4, 1), KsgPeriod::P202204},   {QDate(2023, 12, 31), KsgPeriod::P202301},
-        {QDate(2024, 1, 1), KsgPeriod::P202401},   {QDate(2024, 12, 31), KsgPeriod::P202401},
-        {QDate(2025, 1, 1), KsgPeriod::None},      {QDate(), KsgPeriod::None},
+    // The first day of every period with its grouper; the day before it
+    // belongs to the period before.
+    struct Row {
+        QDate first;
+        KsgPeriod period;
+        const char* name;
+    } rows[] = {
+        {QDate(2015, 1, 1), KsgPeriod::P2015, "KSGClass2015"},
+        {QDate(2015, 5, 1), KsgPeriod::P052015, "KSGClass052015"},
+        {QDate(2016, 1, 1), KsgPeriod::None, ""},
+        {QDate(2017, 1, 1), KsgPeriod::P012017, "KSGClass012017"},
+        {QDate(2017, 3, 1), KsgPeriod::P032017, "KSGClass032017"},
+        {QDate(2017, 7, 1), KsgPeriod::P072017, "KSGClass072017"},
+        {QDate(2018, 1, 1), KsgPeriod::P012018, "KSGClass012018"},
+        {QDate(2018, 4, 1), KsgPeriod::P032018, "KSGClass032018"},
+        {QDate(2019, 1, 1), KsgPeriod::P012019, "KSGClass012019"},
+        {QDate(2020, 1, 1), KsgPeriod::P012020, "KSGClass012020"},
+        {QDate(2020, 3, 1), KsgPeriod::P042020, "KSGClass042020"},
+        {QDate(2021, 1, 1), KsgPeriod::P012021, "KSGClass012021"},
+        {QDate(2021, 7, 1), KsgPeriod::P072021, "KSGClass072021"},
+        {QDate(2022, 1, 1), KsgPeriod::P202201, "KSGClass202201"},
+        {QDate(2022, 4, 1), KsgPeriod::P202204, "KSGClass202204"},
+        {QDate(2023, 1, 1), KsgPeriod::P202301, "KSGClass202301"},
+        {QDate(2024, 1, 1), KsgPeriod::P202401, "KSGClass202401"},
+        {QDate(2025, 1, 1), KsgPeriod::None, ""},
     };
-    for (const auto& [date, period] : cases)
-        EXPECT_EQ(grouperPeriodFor(date), period) << date.toString("dd.MM.yyyy").toStdString();
-    EXPECT_STREQ(grouperClassName(KsgPeriod::P202401), "KSGClass202401");
+    KsgPeriod before = KsgPeriod::Legacy;
+    for (const Row& r : rows) {
+        const std::string day = r.first.toString("dd.MM.yyyy").toStdString();
+        EXPECT_EQ(grouperPeriodFor(r.first), r.period) << day;
+        EXPECT_EQ(grouperPeriodFor(r.first.addDays(-1)), before) << day;
+        EXPECT_STREQ(grouperClassName(r.period), r.name) << day;
+        before = r.period;
+    }
+    EXPECT_EQ(grouperPeriodFor(QDate(1995, 6, 1)), KsgPeriod::Legacy);
     EXPECT_STREQ(grouperClassName(KsgPeriod::Legacy), "KSGClass");
+    EXPECT_EQ(grouperPeriodFor(QDate(2030, 1, 1)), KsgPeriod::None);
+    EXPECT_EQ(grouperPeriodFor(QDate()), KsgPeriod::None);
 }
 
 TEST(KsgPeriods, GrouperReleasedWithoutExecuteGivesZero)
@@ -142,10 +161,11 @@ TEST(KsgPeriods, GrouperReleasedWithoutExecuteGivesZero)
     EXPECT_EQ(grouper->GetKSG(), QStringLiteral("0"));
     EXPECT_EQ(grouper->Result().Kf, 0.0);
     EXPECT_FALSE(grouper->SetKSG("st36.003.018"));
-    // Without any data source the run still ends quietly with "0".
+    // A grouper without its data sources is a programming error, not a case
+    // that cannot be grouped.
     grouper->setMovement(KsgMovement());
-    EXPECT_NO_THROW(grouper->Execute());
+    EXPECT_THROW(grouper->Execute(), std::logic_error);
     EXPECT_EQ(grouper->GetKSG(), QStringLiteral("0"));
-    EXPECT_THROW(grouper->GetObstetricKsg2(), KsgDataError);
+    EXPECT_THROW(grouper->GetObstetricKsg2(), std::logic_error);
     EXPECT_EQ(createGrouper(KsgPeriod::None, KsgEnvironment(), "001", 1, QDate(2016, 3, 1), 1), nullptr);
 }

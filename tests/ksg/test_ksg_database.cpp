@@ -5,7 +5,6 @@
 #include "support/TestDatabase.h"
 
 #include "ksg/KSGClass202401.h"
-#include "ksg/KsgCandidateList.h"
 #include "ksg/KsgError.h"
 #include "ksg/KsgPeriods.h"
 #include "ksg/KsgTables.h"
@@ -115,22 +114,21 @@ TEST_F(KsgDatabase, GroupsMovementsFromTheirStoredRows)
         int indef, pk;
         QDate out;
         TKsg expected;
-        const char* candidates;
+        QStringList found;
     } cases[] = {
-        {1, 11, QDate(2024, 3, 8), {"st04.003", 1.6}, "'st04.002','st04.003',"},
-        {2, 21, QDate(2024, 4, 20), {"st19.075", 2.5}, "'st19.100','st19.101','st19.075','st19.075',"},
-        {3, 32, QDate(2024, 6, 15), {"st02.003", 0.8}, "'st02.003',"},
+        {1, 11, QDate(2024, 3, 8), {"st04.003", 1.6}, {"st04.002", "st04.003"}},
+        {2, 21, QDate(2024, 4, 20), {"st19.075", 2.5}, {"st19.100", "st19.101", "st19.075", "st19.075"}},
+        {3, 32, QDate(2024, 6, 15), {"st02.003", 0.8}, {"st02.003"}},
     };
     for (const Case& c : cases) {
-        KsgCandidateList.clear();
         auto grouper = createGrouper(grouperPeriodFor(c.out), env, "001", c.indef, c.out, 1);
         ASSERT_NE(grouper, nullptr);
         grouper->setMovement(movementRow(c.pk));
         grouper->Execute();
         EXPECT_EQ(grouper->Result(), c.expected) << c.indef;
-        EXPECT_EQ(KsgCandidateList, QString::fromLatin1(c.candidates)) << c.indef;
+        EXPECT_EQ(grouper->FoundCodes(), c.found) << c.indef;
+        EXPECT_TRUE(grouper->Failure().isEmpty()) << c.indef;
     }
-    KsgCandidateList.clear();
 
     KSGClass202401 delivery(env, "001", 3, QDate(2024, 6, 15), 2);
     delivery.setMovement(movementRow(32));
@@ -154,6 +152,16 @@ TEST_F(KsgDatabase, RulesKeepTheirNullsApartFromEmptyTexts)
     EXPECT_EQ(t.at(0).age, 0); // the column's default
     EXPECT_EQ(t.at(1).age, kNullCriterion);
     EXPECT_EQ(t.withNomkId("").size(), 1u);
+    // The scheme look-ups: a diagnosis with its scheme, exact or in any case.
+    db->exec("insert into spr_ksg_grouping_mkb2_202301 (ksg, mkb, sh) values ('c', '', 'X')");
+    db->exec("insert into spr_ksg_grouping_mkb2_202301 (ksg, mkb, sh) values ('d', null, 'x')");
+    KsgReferenceCache again(db->db());
+    const KsgGroupingTable& u = again.groupingTable(ksg_tables::Grouping202301);
+    EXPECT_EQ(std::vector<int>(u.withMkbAndSh("K35.8", "x").begin(), u.withMkbAndSh("K35.8", "x").end()),
+              (std::vector<int>{0, 1}));
+    EXPECT_TRUE(u.withMkbAndSh("K35.8", "X").empty());
+    EXPECT_EQ(u.withMkbAndShIgnoringCase("", "x").size(), 1u) << "a null diagnosis is in no index";
+    EXPECT_EQ(u.at(u.withMkbAndShIgnoringCase("", "x")[0]).ksg, QStringLiteral("c"));
 }
 
 TEST(KsgDatabaseFailures, MissingTablesGiveZeroAndTheSecondKsgFailsToTheCaller)

@@ -4,11 +4,10 @@
 
 #include "KsgTestData.h"
 
-#include "ksg/KsgCandidateList.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace taven;
 using namespace taven::test;
@@ -19,6 +18,7 @@ struct Scenario {
     const char* name;
     std::function<void(GroupingFixture&)> setup;
     TKsg expected;
+    std::optional<QStringList> found = std::nullopt; // the codes the run returns as found
 };
 
 void runScenarios(const std::vector<Scenario>& scenarios)
@@ -29,6 +29,9 @@ void runScenarios(const std::vector<Scenario>& scenarios)
         const TKsg got = f.group();
         EXPECT_EQ(got.Code, s.expected.Code) << s.name;
         EXPECT_DOUBLE_EQ(got.Kf, s.expected.Kf) << s.name;
+        if (s.found) {
+            EXPECT_EQ(f.found, *s.found) << s.name;
+        }
     }
 }
 
@@ -233,7 +236,6 @@ TEST(KsgGrouping2024, SchemesAndFractions)
          {"st37.022", 3.0}},
         {"drug schemes: the highest coefficient, the later of equal ones, supt left out",
          [](GroupingFixture& f) {
-             KsgCandidateList.clear();
              f.setDiagnosis("C50.1");
              f.setScheme("sh0001");
              f.movement.onkSlList = 3;
@@ -245,10 +247,9 @@ TEST(KsgGrouping2024, SchemesAndFractions)
              f.kf("st19.102", 2.0);
              f.kf("st19.200", 9.0);
          },
-         {"st19.102", 2.0}},
+         {"st19.102", 2.0},
+         QStringList{"st19.100", "st19.101", "st19.102"}},
     });
-    EXPECT_EQ(KsgCandidateList, QStringLiteral("'st19.100','st19.101','st19.102',"));
-    KsgCandidateList.clear();
 
     struct Case {
         int fractions;

@@ -59,12 +59,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db->isValid()) << db->error().toStdString();
-        KsgCandidateList.clear();
+        found.clear();
     }
     void TearDown() override
     {
         db->connection().rollbackRestart();
-        KsgCandidateList.clear();
     }
 
     static void patient(int indef, const QDate& birth, int sex = 1)
@@ -147,8 +146,18 @@ protected:
         if (pk)
             grouper->setMovement(movementRow(pk));
         grouper->Execute();
+        found = grouper->FoundCodes();
         return grouper;
     }
+    // The KSG codes the last run found, as the program-wide list writes them.
+    static inline QStringList found;
+    static QString foundText()
+    {
+        QString text;
+        appendKsgCandidates(text, found);
+        return text;
+    }
+
     static QString group(KsgPeriod period, int indef, const QDate& date, int pk = 0, int sex = 1)
     {
         auto grouper = run(period, indef, date, pk, sex);

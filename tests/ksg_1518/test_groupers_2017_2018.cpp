@@ -205,10 +205,9 @@ TEST_F(Groupers2017And2018, SchemeDecidesAloneAnd2018ListsOperationsAsCandidates
     int indef = 0;
     for (const Case& c : cases) {
         ++indef;
-        KsgCandidateList.clear();
         const int pk = oneMovement(indef, "K80.1", {"A16.1", "A16.3"}, {}, c.sh);
         EXPECT_EQ(group(c.period, indef, dateOf(c.period), pk), c.expected) << grouperClassName(c.period) << c.sh;
-        EXPECT_EQ(KsgCandidateList, QString::fromLatin1(c.candidates)) << grouperClassName(c.period) << c.sh;
+        EXPECT_EQ(foundText(), QString::fromLatin1(c.candidates)) << grouperClassName(c.period) << c.sh;
     }
 }
 
@@ -282,7 +281,7 @@ TEST_F(Groupers2017And2018, AmbiguousOperationDiagnosisPairGivesZeroNotAMarker)
     kf("192", 1.0);
     const int pk = oneMovement(1, "K40.0", {"A16.7"});
     EXPECT_EQ(group(KsgPeriod::P032018, 1, kApril2018, pk), "0");
-    EXPECT_EQ(KsgCandidateList, "'0',");
+    EXPECT_EQ(foundText(), "'0',");
 }
 
 TEST_F(Groupers2017And2018, OperationWithExactAndCClassRulesTakesTheHigherCoefficient)

@@ -197,10 +197,8 @@ TEST(OldGrouperPeriods, EveryDischargeDateFromBefore2015To2018HasItsGrouper)
         auto grouper = createGrouper(grouperPeriodFor(c.date), KsgEnvironment(), "001", 1, c.date, 1);
         ASSERT_NE(grouper, nullptr) << c.date.toString("dd.MM.yyyy").toStdString();
         EXPECT_TRUE(c.isClass(grouper.get())) << c.date.toString("dd.MM.yyyy").toStdString();
-        // Without any data source a run ends quietly with "0" (the legacy
-        // grouper completes it).
-        grouper->Execute();
-        EXPECT_EQ(grouper->GetKSG(), c.date.year() < 2015 ? "199" : "0");
+        // Without its data sources a grouper is a programming error.
+        EXPECT_THROW(grouper->Execute(), std::logic_error) << c.date.toString("dd.MM.yyyy").toStdString();
     }
 }
 

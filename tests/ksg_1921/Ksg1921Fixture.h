@@ -107,7 +107,6 @@ protected:
         for (const char* t : tables)
             db->exec(QStringLiteral("delete from %1").arg(QString::fromLatin1(t)));
         db->exec("insert into pacient (lpu, indef, bdate, sex) values ('001', 1, ?, ?)", {birth, sex});
-        KsgCandidateList.clear();
     }
 
     static void rule(const char* table, const Row& r)

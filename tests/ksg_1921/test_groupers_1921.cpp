@@ -312,8 +312,9 @@ TEST_F(Groupers1921, DrugSchemesBeginningWithSuptAreTried)
         rules(p.table, {Row("st19.100").Mkb("C50.1").Sh("sh1"), Row("st19.101").Mkb("C50.1").Sh("supt01")});
         kf("st19.100", 1.0);
         kf("st19.101", 2.0);
-        EXPECT_EQ(run(p)->Result(), TKsg("st19.101", 2.0)) << p.name;
-        EXPECT_EQ(KsgCandidateList, QStringLiteral("'st19.100','st19.101',")) << p.name;
+        auto g = run(p);
+        EXPECT_EQ(g->Result(), TKsg("st19.101", 2.0)) << p.name;
+        EXPECT_EQ(g->FoundCodes(), QStringList({"st19.100", "st19.101"})) << p.name;
     }
 }
 
@@ -326,11 +327,11 @@ TEST_F(Groupers1921, SetKsgReplacesTheCodeAndKeepsTheCoefficient)
         kf("st36.003", 1.3);
         auto g = run(p);
         ASSERT_EQ(g->GetKSG(), QStringLiteral("st36.003")) << p.name;
-        const QString listed = KsgCandidateList;
+        const QStringList found = g->FoundCodes();
         const bool offered = p.period != KsgPeriod::P012019;
         EXPECT_EQ(g->SetKSG("st36.003.018"), offered) << p.name;
         EXPECT_EQ(g->Result(), TKsg(offered ? "st36.003.018" : "st36.003", 1.3)) << p.name;
-        EXPECT_EQ(KsgCandidateList, listed) << p.name;
+        EXPECT_EQ(g->FoundCodes(), found) << p.name;
     }
 }
 

@@ -4,15 +4,18 @@
 
 #include "Ksg1921Fixture.h"
 
-#include "ksg/Walk2019_2021.h"
+#include "ksg/Walk.h"
 
 using namespace taven;
 using namespace taven::test;
-using namespace taven::walk2019_2021;
 
 namespace {
 
-class Walk1921 : public Ksg1921Db {};
+class Walk1921 : public Ksg1921Db {
+protected:
+    KsgReferenceCache reference{db->db()};
+    SqlKsgCaseSource source{db->db()};
+};
 
 QStringList listOf(std::initializer_list<const char*> codes)
 {
@@ -62,7 +65,11 @@ TEST_F(Walk1921, DrugSchemeOfSt36003)
             lek(l.id, l.count, l.ksg);
         auto g = run(c.p);
         ASSERT_EQ(g->GetKSG(), QString::fromLatin1(c.grouped)) << c.name;
-        applyDrugSchemeRule(*g, c.p.period, db->db(), movementRow(1).onkSlList);
+        // the rule as the batch's walk applies it in the period
+        const KsgWalkRules& w = ksgPeriodRow(c.p.period).walk;
+        KsgReferenceCache drugs(db->db()); // this case's SPR_KSG_LEK rows
+        if (w.drugSchemes)
+            ksgApplyDrugSchemeRule(*g, drugs, source, movementRow(1).onkSlList, w.batch.drugSchemeFallback);
         EXPECT_EQ(g->Result(), TKsg(c.expected, 1.25)) << c.name;
     }
 }
@@ -79,21 +86,21 @@ TEST_F(Walk1921, ChooseBestKsg)
     struct Case {
         QStringList codes;
         std::optional<QDate> date;
-        BaseCodes base;
+        KsgBaseCodes base;
         const char* expected;
     } cases[] = {
-        {listOf({"st04.001", "st04.002"}), in2020, BaseCodes::Any, "st04.002"},
-        {listOf({"st04.001", "st04.002", "st04.003", "st04.002"}), in2020, BaseCodes::Any, "st04.003"},
-        {listOf({"st04.001", "st04.004"}), in2020, BaseCodes::Any, "st04.001"},
-        {listOf({"st04.001", "st04.004"}), std::nullopt, BaseCodes::Any, "st04.004"},
-        {listOf({"st04.001", "st12.013"}), in2020, BaseCodes::Without, "st04.001"},
-        {listOf({"st04.001", "st12.013"}), in2020, BaseCodes::Only, "st12.013"},
-        {listOf({"st04.001"}), in2020, BaseCodes::Only, ""},
-        {listOf({"st99.999"}), in2020, BaseCodes::Any, "0"},
-        {listOf({}), QDate(2022, 1, 1), BaseCodes::Any, ""},
+        {listOf({"st04.001", "st04.002"}), in2020, KsgBaseCodes::Any, "st04.002"},
+        {listOf({"st04.001", "st04.002", "st04.003", "st04.002"}), in2020, KsgBaseCodes::Any, "st04.003"},
+        {listOf({"st04.001", "st04.004"}), in2020, KsgBaseCodes::Any, "st04.001"},
+        {listOf({"st04.001", "st04.004"}), std::nullopt, KsgBaseCodes::Any, "st04.004"},
+        {listOf({"st04.001", "st12.013"}), in2020, KsgBaseCodes::Without, "st04.001"},
+        {listOf({"st04.001", "st12.013"}), in2020, KsgBaseCodes::Only, "st12.013"},
+        {listOf({"st04.001"}), in2020, KsgBaseCodes::Only, ""},
+        {listOf({"st99.999"}), in2020, KsgBaseCodes::Any, "0"},
+        {listOf({}), QDate(2022, 1, 1), KsgBaseCodes::Any, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(chooseBestKsg(db->db(), c.codes, c.date, c.base), QString::fromLatin1(c.expected))
+        EXPECT_EQ(ChooseBestKsg(reference, c.codes, c.date, c.base, QString()), QString::fromLatin1(c.expected))
             << c.codes.join(',').toStdString();
 }
 
@@ -134,7 +141,7 @@ TEST_F(Walk1921, CovidSubCodesOfABaseCode)
         QStringList expected;
         for (const char* e : c.expected)
             expected << QString::fromLatin1(e);
-        EXPECT_EQ(covidSubCodes(db->db(), 1, QString::fromLatin1(c.base)), expected)
+        EXPECT_EQ(ksgCovidSubCodes(*source.readCase("001", 1), QString::fromLatin1(c.base), {}, false), expected)
             << c.base << " " << c.extraOf2 << " " << c.sh1;
     }
 }
@@ -150,13 +157,15 @@ TEST_F(Walk1921, CovidStepOfAListThenTheChoiceWithoutBaseCodes)
     // Weighs more than st12.013, but only before 2020: the base probe ignores validity.
     kf("st23.004", 9.5, QDate(2019, 1, 1), QDate(2019, 12, 31));
 
+    const std::shared_ptr<KsgCaseData> c = source.readCase("001", 1);
     QStringList list = listOf({"st04.001", "st12.013"});
-    appendCovidSubCodes(db->db(), 1, list);
+    ksgAppendCovidSubCodes(reference, *c, list, {}, false);
     EXPECT_EQ(list, listOf({"st04.001", "st12.013", "st12.013.3", "st12.013.2"}));
-    EXPECT_EQ(chooseBestKsg(db->db(), list, QDate(2020, 11, 10), BaseCodes::Without), QStringLiteral("st12.013.2"));
+    EXPECT_EQ(ChooseBestKsg(reference, list, QDate(2020, 11, 10), KsgBaseCodes::Without, QString()),
+              QStringLiteral("st12.013.2"));
 
     list = listOf({"st12.013", "st23.004"});
-    appendCovidSubCodes(db->db(), 1, list);
+    ksgAppendCovidSubCodes(reference, *c, list, {}, false);
     EXPECT_EQ(list, listOf({"st12.013", "st23.004", "st23.004.1"}));
 }
 
@@ -176,8 +185,13 @@ TEST_F(Walk1921, SplitOf2019To2021)
         {"40", "I", "40", "I", "st37.001.1", false, true}, // nor the sub-codes
         {"40", "I", "40", "I", "st37.023", true, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(goesToFirstList(c.prof, c.cls, c.leadProf, c.leadCls, c.leadKsg, c.flag), c.first)
-            << c.prof << c.cls << " " << c.leadKsg;
-    EXPECT_EQ(rehabilitationKsgs2019().size(), 21);
+    for (const PeriodOf& p : kAllPeriods) {
+        const KsgSplitRules& split = ksgPeriodRow(p.period).walk.batch.split;
+        for (const Case& c : cases)
+            EXPECT_EQ(ksgGoesToFirstList(split, c.prof, c.cls, QString(), c.leadProf, c.leadCls, c.leadKsg, c.flag),
+                      c.first)
+                << p.name << " " << c.prof << c.cls << " " << c.leadKsg;
+        EXPECT_EQ(split.rehabilitation.size(), 21) << p.name;
+        EXPECT_EQ(ksgPeriodRow(p.period).walk.card.split.rehabilitation, split.rehabilitation) << p.name;
+    }
 }

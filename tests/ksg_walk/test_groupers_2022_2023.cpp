@@ -42,9 +42,7 @@ TKsg groupOn(GroupingFixture& f, const QDate& discharge, QString* className = nu
     if (className)
         *className = QString::fromLatin1(grouperClassName(period));
     grouper->setMovement(f.movement);
-    KsgCandidateList.clear();
     grouper->Execute();
-    KsgCandidateList.clear();
     return grouper->Result();
 }
 

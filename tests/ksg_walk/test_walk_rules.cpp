@@ -331,8 +331,9 @@ TEST_F(WalkDb, ChooseBestKsgByCoefficientGroupAndValidity)
         {{"st12.013", "st04.001"}, QDate(2020, 6, 1), KsgBaseCodes::Without, "st04.001"},
         {{"st12.013", "st04.001"}, QDate(2020, 1, 15), KsgBaseCodes::Any, "st12.013"},
     };
+    KsgReferenceCache reference(db_->db());
     for (const Case& c : cases)
-        EXPECT_EQ(ChooseBestKsg(db_->db(), c.codes, c.date, c.filter), QString::fromLatin1(c.expected))
+        EXPECT_EQ(ChooseBestKsg(reference, c.codes, c.date, c.filter), QString::fromLatin1(c.expected))
             << c.codes.join(',').toStdString();
 }
 
@@ -358,4 +359,21 @@ TEST_F(WalkDb, FailureOfTheSecondKsgEndsTheCallWithTheCaseValues)
                      KsgDataError);
         EXPECT_EQ(p, pairOf("st01.001", "st02.002")) << callerName(caller);
     }
+}
+
+TEST_F(WalkDb, AMovementThatCannotBeGroupedGivesZeroAndTheCallerItsReason)
+{
+    // A diagnosis whose second character is no digit ends its grouper's run.
+    const int indef = newCase("st04.001", "0");
+    movement(indef, "60", QDate(2024, 6, 1), QDate(2024, 6, 10), "CX1");
+    movement(indef, "60", QDate(2024, 5, 1), QDate(2024, 5, 10), "K80.1");
+    KsgCaseWalk walk(environment(), KsgWalkCaller::Batch);
+    KsgPair p = pairOf("st04.001", "0");
+    walk.RegroupCaseKsg({indef, QStringLiteral("001"), 1}, kRef2024, KsgPeriod::P202401, p.first, p.second);
+    EXPECT_EQ(p, pairOf("0", "0"));
+    ASSERT_EQ(walk.failures().size(), 1);
+    EXPECT_TRUE(walk.failures()[0].startsWith(QStringLiteral("CX1: "))) << walk.failures()[0].toStdString();
+
+    walk.RegroupCaseKsg({indef, QStringLiteral("001"), 1}, QDate(2016, 6, 1), KsgPeriod::None, p.first, p.second);
+    EXPECT_TRUE(walk.failures().isEmpty()) << "each call tells its own";
 }
