@@ -33,11 +33,11 @@ enum class PickerMode : int {
 };
 
 // The categories are taken as valid on this day, whatever the case's date.
-inline constexpr QDate kCategoryDay{2021, 7, 1};
+inline const QDate kCategoryDay{2021, 7, 1};
 // The drugs listed when the picker opens are those valid on this day.
-inline constexpr QDate kDrugDay{2022, 1, 31};
+inline const QDate kDrugDay{2022, 1, 31};
 // The infection schemes are offered from this day on (by today's date).
-inline constexpr QDate kInfectionSchemesFrom{2022, 1, 1};
+inline const QDate kInfectionSchemesFrom{2022, 1, 1};
 
 // The year choices "2021" .. "2024"; "2024" is chosen when the picker opens.
 inline constexpr int kFirstYear = 2021;

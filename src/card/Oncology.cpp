@@ -7,6 +7,7 @@
 #include "platform/UserDialogs.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace taven {
 

@@ -13,6 +13,7 @@ using onco::PickerMode;
 namespace {
 
 QString l(const char* s) { return QString::fromLatin1(s); }
+QVariant day(const QDate& date) { return date.isValid() ? QVariant(date) : QVariant(QMetaType(QMetaType::QDate)); }
 
 class OncoPickerDb : public CaseRoutinesDb {
 protected:
@@ -53,7 +54,7 @@ TEST_F(OncoPickerDb, CategoriesOfTheDiagnosisValidOnTheFirstOfJuly2021)
     };
     for (const auto& s : stages)
         exec("insert into SPR_N002 (ID_ST, DS_ST, KOD_ST, DATE_BEGIN, DATE_END) values (?, ?, ?, ?, ?)",
-             {s.id, l(s.prefix), QStringLiteral("S%1").arg(s.id), s.begin, s.end});
+             {s.id, l(s.prefix), QStringLiteral("S%1").arg(s.id), day(s.begin), day(s.end)});
     EXPECT_EQ(codes(PickerMode::Stage, on("C50.9")), (QStringList{l("1"), l("2"), l("3")}));
     // no non-empty prefix fits: the rows with an empty prefix
     EXPECT_EQ(codes(PickerMode::Stage, on("D10.1")), QStringList{l("7")});
@@ -84,7 +85,7 @@ TEST_F(OncoPickerDb, DrugsByValidityDayAndScheme)
     };
     for (const auto& x : drugs)
         exec("insert into SPR_V011 (REGNUM, MNN, DATE_BEGIN, DATE_END) values (?, ?, ?, ?)",
-             {l(x.regnum), QString::fromUtf8(x.mnn), x.begin, x.end});
+             {l(x.regnum), QString::fromUtf8(x.mnn), day(x.begin), day(x.end)});
     exec("insert into V033 (SCHEDRUGGRCD, DRUGCODE) values ('gr1', '000102')");
     exec("insert into V033 (SCHEDRUGGRCD, DRUGCODE) values ('gr1', '000104')");
 

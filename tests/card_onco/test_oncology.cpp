@@ -6,6 +6,9 @@
 
 #include "card/Oncology.h"
 
+#include <QSet>
+#include <QSqlRecord>
+
 using namespace taven;
 using namespace taven::test;
 using onco::HeaderColumn;

@@ -242,4 +242,45 @@ TEST_F(OncologyFormDb, TreatmentButtonsAndHelpTexts)
     EXPECT_EQ(dialogs.shown.size(), shown);
 }
 
+TEST_F(OncologyFormDb, ATreatmentIsAddedThroughItsFormAndListed)
+{
+    exec("insert into SPR_V011 (REGNUM, MNN) values ('LP-7', 'Доцетаксел')");
+    Dataset& pacmov = movementOf("C50.1");
+    hold = std::make_unique<CardTransaction>(*dm);
+    auto f = form(pacmov);
+    script.push_back([this](QDialog& d) {
+        auto& t = static_cast<TreatmentForm&>(d);
+        EXPECT_EQ(t.windowTitle(), u("Лечение"));
+        EXPECT_FALSE(t.lineBox(1)->isVisibleTo(&t));
+        t.kindBox(2)->click();
+        EXPECT_TRUE(t.lineBox(1)->isVisibleTo(&t));
+        EXPECT_FALSE(t.fractionsBox()->isVisibleTo(&t));
+        t.lineBox(3)->click();
+        t.cycleBox(2)->click();
+        // a drug picked and injected on two days
+        script.push_back([](QDialog& p) {
+            static_cast<OncoPickerDialog&>(p).chooseRow(0);
+            return int(QDialog::Accepted);
+        });
+        t.drugSearchClick();
+        EXPECT_EQ(t.drugBox()->text(), l("LP-7"));
+        t.injectionDateBox()->setText(l("10.03.2023"));
+        t.untilBox()->setText(l("11.03.2023"));
+        t.doseBox()->setText(l("75"));
+        t.addInjectionClick();
+        EXPECT_EQ(t.injectionGrid()->rowCount(), 2);
+        EXPECT_TRUE(t.drugBox()->text().isEmpty());
+        t.saveClick();
+        return t.result();
+    });
+    f->addTreatmentClick();
+    ASSERT_EQ(f->treatmentGrid()->rowCount(), 1);
+    EXPECT_EQ(f->treatmentGrid()->item(0, 2)->text(), l("2"));
+    EXPECT_EQ(f->treatmentGrid()->item(0, 4)->text(), l("3"));
+    EXPECT_EQ(f->treatmentGrid()->item(0, 5)->text(), l("2"));
+    EXPECT_EQ(count("select count(*) from ZNO_LEK_PR where ID_POLY = ? and ID_ONK_USL = 1 and DOSE_INJ = 75",
+                    {f->editor().id()}),
+              2);
+}
+
 }  // namespace

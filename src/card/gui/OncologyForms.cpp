@@ -36,6 +36,7 @@ QDateEdit* pickerDate(QWidget* parent)
     box->setCalendarPopup(true);
     box->setDisplayFormat(l("dd.MM.yyyy"));
     box->setDateRange(QDate(1980, 1, 1), QDate(3000, 12, 31));
+    box->setDate(QDate::currentDate());
     return box;
 }
 
@@ -246,7 +247,19 @@ OncologyCaseForm::OncologyCaseForm(TDM& dm, Dataset& pacmov, UserDialogs& dialog
 {
     setWindowTitle(u(onco::kCaption));
     m_editor.open();
+    m_treatment = [this, &dm, &pacmov, &dialogs](bool edit, const QVariant& id) {
+        TreatmentForm form(dm, pacmov, dialogs, m_editor.mkb(), edit ? std::optional<int>(id.toInt()) : std::nullopt,
+                           m_run, this);
+        m_run(form);
+    };
     build();
+    // a sign or marker without a stored date starts at its picker's date
+    for (int sign = 1; sign <= 10; ++sign)
+        if (!m_editor.data().signs[sign - 1].date.isValid())
+            m_editor.setSignDate(sign, m_signDateEdits[sign - 1]->date());
+    for (int marker = 1; marker <= 12; ++marker)
+        if (!m_editor.data().markers[marker - 1].date.isValid())
+            m_editor.setMarkerDate(marker, m_markerDateEdits[marker - 1]->date());
     showHeader();
     refresh();
     reloadLists();
@@ -380,7 +393,8 @@ void OncologyCaseForm::build()
             refresh();
         });
     }
-    connect(m_consDate, &QLineEdit::textEdited, this, [this] { m_editor.setConsiliumDate(maskedDateText(*m_consDate)); });
+    m_consDate->setText(m_editor.data().consiliumDate);
+    connect(m_consDate, &QLineEdit::textChanged, this, [this] { m_editor.setConsiliumDate(maskedDateText(*m_consDate)); });
     m_pages->addTab(cons, u("Проведение консилиума"));
 
     // suspicion and referrals
@@ -487,8 +501,6 @@ void OncologyCaseForm::refresh()
         const QSignalBlocker block(m_purposes[purpose]);
         m_purposes[purpose]->setChecked(d.purposes[purpose]);
     }
-    if (maskedDateText(*m_consDate) != d.consiliumDate)
-        m_consDate->setText(d.consiliumDate);
     m_consDate->setVisible(m_editor.consiliumDateShown());
     m_consDateLabel->setVisible(m_editor.consiliumDateShown());
     {
@@ -651,6 +663,300 @@ void OncologyCaseForm::deleteTreatmentClick()
         m_dialogs.message(e.text(), MessageKind::Error);
     }
     reloadLists();
+}
+
+// ---- treatment -------------------------------------------------------------------------------------
+
+TreatmentForm::TreatmentForm(TDM& dm, Dataset& pacmov, UserDialogs& dialogs, const QString& mkb,
+                             std::optional<int> treatmentId, ModalRunner run, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_dialogs(dialogs), m_editor(dm, pacmov, dialogs, mkb, treatmentId),
+      m_run(std::move(run)), m_mkb(mkb)
+{
+    setWindowTitle(u(treatment::kCaption));
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    layout->addLayout(left);
+    const auto boxes = [&](std::span<const treatment::Choice> choices, auto& into, QWidget* owner, QLayout* to) {
+        for (const treatment::Choice& c : choices) {
+            into[c.code - 1] = new QCheckBox(u(c.caption), owner);
+            to->addWidget(into[c.code - 1]);
+        }
+    };
+    for (const treatment::Choice& c : treatment::kinds()) {
+        m_kinds[c.code - 1] = new QCheckBox(u(c.caption), this);
+        left->addWidget(m_kinds[c.code - 1]);
+        connect(m_kinds[c.code - 1], &QCheckBox::clicked, this, [this, kind = c.code](bool on) { kindClick(kind, on); });
+        if (c.code == 1) {
+            auto* w = new QWidget(this);
+            boxes(treatment::surgeryTypes(), m_surgery, w, new QVBoxLayout(w));
+            left->addWidget(w);
+        } else if (c.code == 2) {
+            m_linesBox = new QWidget(this);
+            auto* ll = new QVBoxLayout(m_linesBox);
+            ll->addWidget(new QLabel(u("Линия лекарственной терапии"), m_linesBox));
+            boxes(treatment::lines(), m_lines, m_linesBox, ll);
+            left->addWidget(m_linesBox);
+            m_cyclesBox = new QWidget(this);
+            auto* cl = new QVBoxLayout(m_cyclesBox);
+            cl->addWidget(new QLabel(u("Цикл лекарственной терапии "), m_cyclesBox));
+            boxes(treatment::cycles(), m_cycles, m_cyclesBox, cl);
+            left->addWidget(m_cyclesBox);
+        } else if (c.code == 3) {
+            auto* w = new QWidget(this);
+            boxes(treatment::radioTypes(), m_radio, w, new QVBoxLayout(w));
+            left->addWidget(w);
+        } else if (c.code == 4) {
+            auto* w = new QWidget(this);
+            boxes(treatment::chemoRadioTypes(), m_chemoRadio, w, new QVBoxLayout(w));
+            left->addWidget(w);
+        }
+    }
+    m_pptr = new QCheckBox(u(treatment::kProphylaxis), this);
+    left->addWidget(m_pptr);
+    const auto field = [&](const char* caption, const char* pattern, int length) {
+        auto* box = new QLineEdit(this);
+        box->setMaxLength(length);
+        box->setValidator(new QRegularExpressionValidator(QRegularExpression(l(pattern)), box));
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(u(caption), this));
+        row->addWidget(box);
+        left->addLayout(row);
+        return box;
+    };
+    m_fractions = field("Количество Фракций", "[0-9]*", 2);
+    m_weight = field("Масса тела (кг) ", "[0-9.]*", 5);
+    m_height = field("Рост (см) ", "[0-9]*", 3);
+    m_area = field("Площадь поверхности тела (м2) ", "[0-9.]*", 4);
+    for (QLineEdit* box : {m_weight, m_height, m_area})
+        connect(box, &QLineEdit::textEdited, this, [this] { checkMeasures(); });
+
+    // the drug panel and the injections
+    auto* right = new QVBoxLayout;
+    layout->addLayout(right);
+    m_drugPanel = new QWidget(this);
+    auto* dp = new QGridLayout(m_drugPanel);
+    int r = 0;
+    const auto panelBox = [&](const char* caption, QPushButton* button = nullptr) {
+        auto* box = new QLineEdit(m_drugPanel);
+        dp->addWidget(new QLabel(u(caption), m_drugPanel), r, 0);
+        dp->addWidget(box, r, 1);
+        if (button)
+            dp->addWidget(button, r, 2);
+        ++r;
+        return box;
+    };
+    auto* findDrug = new QPushButton(u("Поиск"), m_drugPanel);
+    auto* findScheme = new QPushButton(u("Поиск"), m_drugPanel);
+    m_drug = panelBox("лекарственный препарат", findDrug);
+    m_scheme = panelBox("Код схемы", findScheme);
+    m_injDate = newMaskedDateBox(m_drugPanel);
+    dp->addWidget(new QLabel(u("Дата введения"), m_drugPanel), r, 0);
+    dp->addWidget(m_injDate, r++, 1);
+    m_until = newMaskedDateBox(m_drugPanel);
+    dp->addWidget(new QLabel(u("Добавить  на  каждый день до"), m_drugPanel), r, 0);
+    dp->addWidget(m_until, r++, 1);
+    m_mark = panelBox("Код маркировки ");
+    m_unit = panelBox("Единица измерения");
+    m_dose = panelBox("Доза введения");
+    m_route = panelBox("Путь введения");
+    m_count = panelBox("Количество введений");
+    auto* add = new QPushButton(u("<< добавить"), m_drugPanel);
+    dp->addWidget(add, r++, 1);
+    right->addWidget(m_drugPanel);
+    m_injections = new QTableWidget(0, 10, this);
+    m_injections->setHorizontalHeaderLabels({u("№"), u("Дата ввода препарата"), u("Название препарата и доза"),
+                                             u("Схема"), u("№ Движения"), u("Код маркировки"),
+                                             u("Единица измерения"), u("Доза введения"), u("Путь введения"),
+                                             u("Кол-во введения")});
+    m_injections->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_injections->setSelectionBehavior(QAbstractItemView::SelectRows);
+    right->addWidget(m_injections);
+    auto* ib = new QHBoxLayout;
+    auto* del = new QPushButton(u("Удалить>>"), this);
+    auto* show = new QPushButton(u("Отобразить Лекарственный препарат"), this);
+    ib->addWidget(del);
+    ib->addWidget(show);
+    right->addLayout(ib);
+    auto* bottom = new QHBoxLayout;
+    auto* save = new QPushButton(u("Сохранить"), this);
+    auto* cancel = new QPushButton(u("Отмена"), this);
+    bottom->addWidget(save);
+    bottom->addWidget(cancel);
+    right->addLayout(bottom);
+    connect(findDrug, &QPushButton::clicked, this, [this] { drugSearchClick(); });
+    connect(findScheme, &QPushButton::clicked, this, [this] { schemeSearchClick(); });
+    connect(add, &QPushButton::clicked, this, [this] { addInjectionClick(); });
+    connect(del, &QPushButton::clicked, this, [this] { deleteInjectionClick(); });
+    connect(show, &QPushButton::clicked, this, [this] { showInjectionClick(); });
+    connect(save, &QPushButton::clicked, this, [this] { saveClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // the service as loaded
+    const treatment::Service& s = m_editor.service();
+    const auto check = [](auto& boxes, const auto& ticks) {
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            boxes[i]->setChecked(ticks[i]);
+    };
+    check(m_surgery, s.surgery);
+    check(m_lines, s.lines);
+    check(m_cycles, s.cycles);
+    check(m_radio, s.radio);
+    check(m_chemoRadio, s.chemoRadio);
+    m_pptr->setChecked(s.prophylaxis);
+    m_fractions->setText(s.fractions);
+    m_weight->setText(s.weight);
+    m_height->setText(s.height);
+    m_area->setText(s.area);
+    showKind();
+    reloadInjections();
+}
+
+void TreatmentForm::showKind()
+{
+    const int kind = m_editor.service().kind;
+    for (int k = 1; k <= 6; ++k)
+        m_kinds[k - 1]->setChecked(k == kind);
+    const treatment::Shown s = treatment::shownFor(kind, m_editor.infection());
+    for (QCheckBox* b : m_surgery)
+        b->setVisible(s.surgery);
+    m_linesBox->setVisible(s.lines);
+    m_cyclesBox->setVisible(s.cycles);
+    // the symptomatic type is kept but never offered
+    for (int i = 0; i < 2; ++i) {
+        m_radio[i]->setVisible(s.radio);
+        m_chemoRadio[i]->setVisible(s.chemoRadio);
+    }
+    m_radio[2]->setVisible(false);
+    m_chemoRadio[2]->setVisible(false);
+    m_pptr->setVisible(s.prophylaxis);
+    m_fractions->setVisible(s.fractions);
+    for (QLineEdit* b : {m_weight, m_height, m_area})
+        b->setVisible(s.measures);
+    m_drugPanel->setVisible(kind == 0 || s.drugPanel);
+}
+
+void TreatmentForm::kindClick(int kind, bool on)
+{
+    m_editor.tickKind(kind, on);
+    showKind();
+}
+
+void TreatmentForm::checkMeasures()
+{
+    if (treatment::tooLarge(m_weight->text(), m_height->text(), m_area->text()))
+        m_dialogs.message(u(treatment::kTooLarge), MessageKind::Warning);
+}
+
+void TreatmentForm::drugSearchClick()
+{
+    OncoPickerDialog picker(m_dm, m_dialogs, onco::PickerMode::Drug, {m_mkb, m_scheme->text()}, this);
+    m_run(picker);
+    if (picker.picked())
+        m_drug->setText(picker.picked()->code);
+}
+
+void TreatmentForm::schemeSearchClick()
+{
+    const onco::PickerMode mode =
+        onco::infectionDiagnosis(m_mkb) ? onco::PickerMode::InfectionScheme : onco::PickerMode::Scheme;
+    OncoPickerDialog picker(m_dm, m_dialogs, mode, {m_mkb, {}}, this);
+    m_run(picker);
+    if (picker.picked())
+        m_scheme->setText(picker.picked()->code);
+}
+
+void TreatmentForm::addInjectionClick()
+{
+    treatment::Injection in;
+    in.date = onco::typedDate(maskedDateText(*m_injDate)).value_or(QDate());
+    in.until = onco::typedDate(maskedDateText(*m_until)).value_or(QDate());
+    in.regnum = m_drug->text();
+    in.scheme = m_scheme->text();
+    in.mark = m_mark->text();
+    in.unit = m_unit->text();
+    in.dose = m_dose->text();
+    in.route = m_route->text();
+    in.count = m_count->text();
+    if (!m_editor.addInjection(in))
+        return;
+    reloadInjections();
+    for (QLineEdit* b : {m_drug, m_scheme, m_injDate, m_until, m_mark, m_unit, m_dose, m_route, m_count})
+        b->clear();
+}
+
+void TreatmentForm::deleteInjectionClick()
+{
+    const int row = m_injections->currentRow() >= 0 ? m_injections->currentRow() : 0;
+    if (row >= m_injections->rowCount())
+        return;
+    try {
+        m_editor.deleteInjection(m_injections->item(row, 0)->text().toInt());
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    }
+    reloadInjections();
+}
+
+void TreatmentForm::showInjectionClick()
+{
+    const auto rows = m_editor.injections();
+    const int row = m_injections->currentRow() >= 0 ? m_injections->currentRow() : 0;
+    if (row >= int(rows.size()))
+        return;
+    const treatment::InjectionRow& x = rows[row];
+    m_drug->setText(x.regnum);
+    m_scheme->setText(x.scheme);
+    m_injDate->setText(onco::dateText(x.date));
+    m_mark->setText(x.mark);
+    m_unit->setText(x.unit);
+    m_dose->setText(QString::number(x.dose));
+    m_route->setText(x.route);
+    m_count->setText(QString::number(x.count));
+}
+
+void TreatmentForm::reloadInjections()
+{
+    std::vector<treatment::InjectionRow> rows;
+    try {
+        rows = m_editor.injections();
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    }
+    m_injections->setRowCount(int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const treatment::InjectionRow& x = rows[i];
+        const QStringList cells{QString::number(x.id), onco::dateText(x.date), x.regnum, x.scheme,
+                                QString::number(m_editor.serviceId()), x.mark, x.unit, QString::number(x.dose),
+                                x.route, QString::number(x.count)};
+        for (int c = 0; c < cells.size(); ++c)
+            m_injections->setItem(i, c, new QTableWidgetItem(cells[c]));
+    }
+}
+
+void TreatmentForm::takeService()
+{
+    treatment::Service& s = m_editor.service();
+    const auto take = [](const auto& boxes, auto& ticks) {
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            ticks[i] = boxes[i]->isChecked();
+    };
+    take(m_surgery, s.surgery);
+    take(m_lines, s.lines);
+    take(m_cycles, s.cycles);
+    take(m_radio, s.radio);
+    take(m_chemoRadio, s.chemoRadio);
+    s.prophylaxis = m_pptr->isChecked();
+    s.fractions = m_fractions->text();
+    s.weight = m_weight->text();
+    s.height = m_height->text();
+    s.area = m_area->text();
+}
+
+void TreatmentForm::saveClick()
+{
+    takeService();
+    if (m_editor.save())
+        accept();
 }
 
 }  // namespace taven

@@ -6,13 +6,16 @@
 
 #include "card/OncoPicker.h"
 #include "card/Oncology.h"
+#include "card/Treatment.h"
 #include "card/gui/OperChildDialogs.h"
 
 #include <QDialog>
+#include <QSqlDatabase>
 
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QCheckBox;
@@ -95,6 +98,77 @@ private:
     QPushButton* m_add = nullptr;
 };
 
+// A treatment service with its drug injections.
+class TreatmentForm : public QDialog {
+public:
+    TreatmentForm(TDM& dm, Dataset& pacmov, UserDialogs& dialogs, const QString& mkb, std::optional<int> treatmentId,
+                  ModalRunner run, QWidget* parent = nullptr);
+
+    TreatmentEditor& editor() { return m_editor; }
+    void kindClick(int kind, bool on);
+    void drugSearchClick();
+    void schemeSearchClick();
+    void addInjectionClick();
+    void deleteInjectionClick();
+    void showInjectionClick();
+    void saveClick();
+
+    QCheckBox* kindBox(int kind) const { return m_kinds[kind - 1]; }
+    QCheckBox* surgeryBox(int code) const { return m_surgery[code - 1]; }
+    QCheckBox* lineBox(int code) const { return m_lines[code - 1]; }
+    QCheckBox* cycleBox(int code) const { return m_cycles[code - 1]; }
+    QCheckBox* radioBox(int code) const { return m_radio[code - 1]; }
+    QCheckBox* chemoRadioBox(int code) const { return m_chemoRadio[code - 1]; }
+    QCheckBox* prophylaxisBox() const { return m_pptr; }
+    QLineEdit* fractionsBox() const { return m_fractions; }
+    QLineEdit* weightBox() const { return m_weight; }
+    QLineEdit* heightBox() const { return m_height; }
+    QLineEdit* areaBox() const { return m_area; }
+    QLineEdit* drugBox() const { return m_drug; }
+    QLineEdit* schemeBox() const { return m_scheme; }
+    QLineEdit* injectionDateBox() const { return m_injDate; }
+    QLineEdit* untilBox() const { return m_until; }
+    QLineEdit* doseBox() const { return m_dose; }
+    QTableWidget* injectionGrid() const { return m_injections; }
+    QWidget* drugPanel() const { return m_drugPanel; }
+
+private:
+    void showKind();
+    void takeService();
+    void reloadInjections();
+    void checkMeasures();
+
+    TDM& m_dm;
+    UserDialogs& m_dialogs;
+    TreatmentEditor m_editor;
+    ModalRunner m_run;
+    QString m_mkb;
+    std::array<QCheckBox*, 6> m_kinds{};
+    std::array<QCheckBox*, 6> m_surgery{};
+    std::array<QCheckBox*, 8> m_lines{};
+    std::array<QCheckBox*, 4> m_cycles{};
+    std::array<QCheckBox*, 3> m_radio{};
+    std::array<QCheckBox*, 3> m_chemoRadio{};
+    QWidget* m_linesBox = nullptr;
+    QWidget* m_cyclesBox = nullptr;
+    QCheckBox* m_pptr = nullptr;
+    QLineEdit* m_fractions = nullptr;
+    QLineEdit* m_weight = nullptr;
+    QLineEdit* m_height = nullptr;
+    QLineEdit* m_area = nullptr;
+    QWidget* m_drugPanel = nullptr;
+    QLineEdit* m_drug = nullptr;
+    QLineEdit* m_scheme = nullptr;
+    QLineEdit* m_injDate = nullptr;
+    QLineEdit* m_until = nullptr;
+    QLineEdit* m_mark = nullptr;
+    QLineEdit* m_unit = nullptr;
+    QLineEdit* m_dose = nullptr;
+    QLineEdit* m_route = nullptr;
+    QLineEdit* m_count = nullptr;
+    QTableWidget* m_injections = nullptr;
+};
+
 // The oncology case editor of the card's current movement.
 class OncologyCaseForm : public QDialog {
 public:
@@ -103,7 +177,7 @@ public:
 
     void setModalRunner(ModalRunner run) { m_run = run ? std::move(run) : execRunner(); }
     // Opens the treatment editor: true for editing the given row, false for
-    // adding one. Without it the treatment buttons do nothing.
+    // adding one. The treatment form by default; tests replace it.
     using TreatmentOpener = std::function<void(bool edit, const QVariant& id)>;
     void setTreatmentOpener(TreatmentOpener opener) { m_treatment = std::move(opener); }
 
