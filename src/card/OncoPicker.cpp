@@ -184,19 +184,19 @@ void OncoPicker::search(const QString& text)
     switch (m_mode) {
     case PickerMode::ReferralService:
         list(QStringLiteral("select ID_OPER, NAME from ZNO_OPER where %1 order by ID_OPER").arg(contains("ID_OPER")),
-             {text});
+             {sql::text(text)});
         break;
     case PickerMode::Drug: {
         m_allDrugs = true;
         const QDate day(m_year, 1, 31);
         list(QStringLiteral("select REGNUM, MNN from SPR_V011 where %1 and %2 order by MNN")
                  .arg(contains("MNN"), valid()),
-             {text, day, day});
+             {sql::text(text), day, day});
         break;
     }
     case PickerMode::Scheme: {
         const QString table = m_context.today < QDate(2020, 1, 1) ? l(kSchemes2018) : l(schemeTableOfYear(m_year));
-        list(QStringLiteral("select COD, NAME from %1 where %2 order by COD").arg(table, contains("COD")), {text});
+        list(QStringLiteral("select COD, NAME from %1 where %2 order by COD").arg(table, contains("COD")), {sql::text(text)});
         break;
     }
     default:
@@ -210,7 +210,7 @@ void OncoPicker::chooseYear(int year, const QString& text)
     if (m_mode == PickerMode::Scheme)
         list(QStringLiteral("select COD, NAME from %1 where %2 order by COD")
                  .arg(l(schemeTableOfYear(m_year)), contains("COD")),
-             {text});
+             {sql::text(text)});
 }
 
 void OncoPicker::setAllDrugs(bool on, const QString& text)
@@ -221,7 +221,7 @@ void OncoPicker::setAllDrugs(bool on, const QString& text)
     if (on)
         list(QStringLiteral("select REGNUM, MNN from SPR_V011 where %1 and %2 order by MNN")
                  .arg(contains("MNN"), valid()),
-             {text, kDrugDay, kDrugDay});
+             {sql::text(text), kDrugDay, kDrugDay});
     else
         drugsOpening();
 }

@@ -176,7 +176,7 @@ TEST_F(OncologyDb, SaveWritesTheHeaderAndEachListAsTicked)
     e->clickSignDate(6, true);
     e->setSignDate(6, d(3, 2, 2023));
     // marker 2: "Да" and "Нет" with the marker's own date; marker 5: date only;
-    // marker 7: a result without the date tick
+    // marker 7: a result without the date tick (rows come in the page's order)
     e->clickMarkerResult(2, 4, true);
     e->clickMarkerResult(2, 5, true);
     e->clickMarkerDate(2, true);
@@ -198,7 +198,7 @@ TEST_F(OncologyDb, SaveWritesTheHeaderAndEachListAsTicked)
               QStringList{l("0|11|12|13|14|1|2.5|null|null")});
     EXPECT_EQ(histology(901), (QStringList{l("2|1|null"), l("10|4|02.02.2023"), l("0|6|03.02.2023")}));
     EXPECT_EQ(markerRows(901),
-              (QStringList{l("2|4|04.02.2023"), l("2|5|04.02.2023"), l("7|16|null"), l("5|0|05.02.2023")}));
+              (QStringList{l("7|16|null"), l("2|4|04.02.2023"), l("2|5|04.02.2023"), l("5|0|05.02.2023")}));
     EXPECT_EQ(rows("select ID_PROT, DATA from PROT_MOV where ID_POLY = ?", l("901")),
               (QStringList{l("3|07.02.2023"), l("7|08.02.2023")}));
     EXPECT_EQ(consilium(901), (QStringList{l("2|1|09.02.2023"), l("3|1|09.02.2023")}));

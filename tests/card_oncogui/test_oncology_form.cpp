@@ -113,7 +113,7 @@ TEST_F(OncologyFormDb, AnEnteredCaseIsKeptByTheCardsOkAndOpensAgainAsEntered)
     f->markerResultBox(17)->click();
     f->markerDateBox(8)->click();
     f->markerDateEdit(8)->setDate(d(2, 3, 2023));
-    EXPECT_FALSE(f->markerResultBox(3)->isVisibleTo(f.get()));
+    EXPECT_TRUE(f->markerResultBox(3)->isHidden());  // kept, never shown
     f->contraindicationBox(5)->click();
     f->contraindicationDate(5)->setDate(d(3, 3, 2023));
     f->purposeBox(2)->click();
@@ -211,9 +211,9 @@ TEST_F(OncologyFormDb, ABadConsiliumDateKeepsTheEditorOpen)
     EXPECT_EQ(dialogs.lastText(), u("Неправильная дата проведения консилиума"));
     EXPECT_NE(f->result(), int(QDialog::Accepted));
     // purposes 0 and 4 hide the date
-    EXPECT_TRUE(f->consiliumDateBox()->isVisibleTo(f.get()));
+    EXPECT_FALSE(f->consiliumDateBox()->isHidden());
     f->purposeBox(4)->click();
-    EXPECT_FALSE(f->consiliumDateBox()->isVisibleTo(f.get()));
+    EXPECT_TRUE(f->consiliumDateBox()->isHidden());
 }
 
 TEST_F(OncologyFormDb, TreatmentButtonsAndHelpTexts)
