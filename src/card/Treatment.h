@@ -4,6 +4,8 @@
 // shows, loading, the checks and values of the save, and the injections.
 // Nothing commits here: the rows join the card's transaction in savepoints.
 
+#include "card/Oncology.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -31,10 +33,7 @@ inline constexpr const char* kBadPeriod = "НЕ верный период";
 inline constexpr const char* kDeleteInjectionQuestion = "Вы действитеьно хотите удалить запись c №=";
 inline constexpr const char* kTooLarge = "Больше допустимого значения";
 
-struct Choice {
-    int code;
-    const char* caption;
-};
+using Choice = onco::Choice;
 std::span<const Choice> kinds();         // TIP_USL 1..6
 std::span<const Choice> surgeryTypes();  // HIR_TIP 1..6
 std::span<const Choice> lines();         // LEK_TIP_L 1..8

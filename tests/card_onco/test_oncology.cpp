@@ -4,10 +4,10 @@
 
 #include "../card_routines/CaseFixture.h"
 
+#include "RowTexts.h"
 #include "card/Oncology.h"
 
 #include <QSet>
-#include <QSqlRecord>
 
 using namespace taven;
 using namespace taven::test;
@@ -41,21 +41,7 @@ protected:
     }
 
     // Rows of a list of an oncology id as "a|b|c" texts in the stored order.
-    static QStringList rows(const char* sql, const QVariant& id)
-    {
-        QSqlQuery q(db_->db());
-        q.prepare(QString::fromLatin1(sql));
-        q.addBindValue(id);
-        q.exec();
-        QStringList out;
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << (q.value(i).isNull() ? l("null") : q.value(i).toString());
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    static QStringList rows(const char* sql, const QVariant& id) { return rowTexts(db_->db(), sql, {id}); }
     static QStringList histology(qint64 id)
     {
         return rows("select ID_R_M, STATUS, DIAG_DATE from DIAG_RSLT_MOV where ID_POLY = ?", QString::number(id));

@@ -4,9 +4,8 @@
 
 #include "../card_routines/CaseFixture.h"
 
+#include "RowTexts.h"
 #include "card/Treatment.h"
-
-#include <QSqlRecord>
 
 using namespace taven;
 using namespace taven::test;
@@ -26,19 +25,7 @@ protected:
     }
     static QString row(const char* sql, const QVariantList& values)
     {
-        QSqlQuery q(db_->db());
-        q.prepare(QString::fromLatin1(sql));
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        q.exec();
-        QStringList out;
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << (q.value(i).isNull() ? l("null") : q.value(i).toString());
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out.join(QLatin1Char(';'));
+        return rowTexts(db_->db(), sql, values).join(QLatin1Char(';'));
     }
     static QString service(int list, int id)
     {
