@@ -246,5 +246,7 @@ CREATE GENERATOR GEN_OPER_LIST;
 CREATE GENERATOR GEN_MKB_LIST;
 -- Oncology keys: ONK_SL.ID, PACMOV.ONK_SL_LIST and ID_POLY of the oncology lists.
 CREATE GENERATOR GEN_ONK;
+-- Referral numbers (ZNO_PODOZRENIE.ID): never given twice, deletions or not.
+CREATE GENERATOR GEN_ZNO_NAPR;
 
 COMMIT;

@@ -111,8 +111,10 @@ CardSetup CaseCardData::setUp()
         r.addressText = s.AddressText();
         r.kontingEnabled = sociumChanged(false);
 
+        // 5 is insured outside the region as well, as the status change, the
+        // checks and the registries take it
         const int insur = p.value(l("INSUR_C")).toInt();
-        if (insur == 3 || insur == 4) {
+        if (insur == 3 || insur == 4 || insur == 5) {
             if (!hasRow(s.qpacino))
                 s.qpacino.append();
             p.setValue(l("COMPANY"), 0);

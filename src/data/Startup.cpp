@@ -858,6 +858,7 @@ void DataModuleStartup::step14()
 {
     alignGenerator(QStringLiteral("GEN_OPER_LIST"), QStringLiteral("OPERLIST"));
     alignGenerator(QStringLiteral("GEN_MKB_LIST"), QStringLiteral("MKB_LIST"));
+    alignGenerator(QStringLiteral("GEN_ZNO_NAPR"), QStringLiteral("ZNO_PODOZRENIE"));
 }
 
 void DataModuleStartup::step15()

@@ -41,7 +41,7 @@ TEST_F(CardFormDb, OpensInBothModesWithTheRightPages)
         int insur;
         bool ino;
     };
-    for (const Case& c : {Case{1, false}, Case{3, true}, Case{5, false}}) {
+    for (const Case& c : {Case{1, false}, Case{3, true}, Case{5, true}}) {
         const int indef = insertCase({{l("NIB"), l("42")}, {l("INSUR_C"), c.insur}, {l("COMPANY"), 1},
                                       {l("SUR_NAME"), QString::fromUtf8("Иванов")}});
         insertMovement(indef, movement("12", d(1, 3, 2019), d(5, 3, 2019)));

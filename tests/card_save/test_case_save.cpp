@@ -296,7 +296,7 @@ TEST_F(CardSaveDb, SetUpNormalisesFlagsAndPicksTheMode)
         int stored;
         bool ino;
     };
-    for (const Case& c : {Case{5, QVariant(), 0, false}, Case{1, 7, 1, false}, Case{4, 0, 0, true}}) {
+    for (const Case& c : {Case{5, QVariant(), 0, true}, Case{1, 7, 1, false}, Case{4, 0, 0, true}}) {
         const int indef = insertCase({{l("INSUR_C"), c.insur}, {l("PORAKTANT_A"), c.flag}, {l("KANAK"), c.flag},
                                       {l("KONTING"), 10}});
         openCard(indef);

@@ -183,7 +183,7 @@ const char* const kPrimaryKeys[] = {"PK_PACMOV", "PROFILESPRIMARYKEY1", "RECVIZP
 
 const char* const kGenerators[] = {
     "GEN_OPER_LIST", "GEN_MKB_LIST", "GEN_ID_PACMOV", "GEN_ID_ACCOUNT", "GEN_N_PAKETA",
-    "GEN_PACMOV_PK", "PACIENT_INDEF_GEN", "GEN_ONK",
+    "GEN_PACMOV_PK", "PACIENT_INDEF_GEN", "GEN_ONK", "GEN_ZNO_NAPR",
 };
 
 const char* const kProcedures[] = {"LPU_ALL_INSERT_NEW", "FULL_YEARS", "GET_PACIENT_INDEF", "GET_RECVIZ_ID"};

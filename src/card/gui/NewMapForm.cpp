@@ -3,6 +3,7 @@
 #include "card/gui/CaseCard.h"
 #include "card/gui/LpuSelFrm.h"
 #include "card/gui/MovementGrid.h"
+#include "card/gui/OncologyForms.h"
 #include "card/CardRules.h"
 #include "data/gui/Spravfrm.h"
 #include "data/DM.h"
@@ -357,6 +358,10 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     mv->setContentsMargins(2, 2, 2, 2);
     m_grid = new MovementGrid(dm, dialogs, movements);
     m_grid->setSaveHandler([this] { okbtnClick(); });
+    m_grid->setOncologyOpener([this] {
+        OncologyCaseForm form(m_dm, m_dm.sets.qpacmov, m_dialogs, this);
+        form.exec();
+    });
     mv->addWidget(m_grid);
     top->addWidget(movements, 1);
 
