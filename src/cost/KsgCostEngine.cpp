@@ -3,7 +3,6 @@
 #include "data/Connection.h"
 #include "data/DM.h"
 #include "data/DataError.h"
-#include "ksg/KsgError.h"
 #include "platform/ProgramState.h"
 
 namespace taven {
@@ -24,9 +23,7 @@ KsgCostOutcome forOneCase(Work work)
 {
     try {
         return work();
-    } catch (const DataError& e) {
-        return KsgCostOutcome::notPriced(e.text());
-    } catch (const KsgDataError& e) {
+    } catch (const DataError& e) {  // a grouping data error too
         return KsgCostOutcome::notPriced(e.text());
     } catch (const std::range_error& e) {
         return KsgCostOutcome::notPriced(QString::fromUtf8(e.what()));

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -155,6 +156,16 @@ TEST(ProgramStart, ANewProgramFolderGetsEveryTemplate)
     QTemporaryDir folder;
     ASSERT_TRUE(prepareProgramFolder(folder.path()).ok);
     ASSERT_TRUE(QDir(folder.filePath(QStringLiteral("reports"))).isEmpty());
+    {
+        // No organisation choice at this start: nobody is there to answer it.
+        QFile kv(folder.filePath(QStringLiteral("kv.ini")));
+        ASSERT_TRUE(kv.open(QIODevice::ReadOnly));
+        QString text = QString::fromLatin1(kv.readAll());  // byte for byte, whatever the code page
+        kv.close();
+        text.replace(QRegularExpression(QStringLiteral("Lpu_select=\\w+")), QStringLiteral("Lpu_select=0"));
+        ASSERT_TRUE(kv.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        kv.write(text.toLatin1());
+    }
 
     ScriptedUserDialogs dialogs;
     Program program;

@@ -32,11 +32,11 @@ QString u(const char* s) { return QString::fromUtf8(s); }
 // The main window's side of the first start: the organisation choice is
 // answered as a newcomer answers it, with the first organisation that the
 // dialog's reference list ("Справочник", the organisations by code) offers.
-class FirstStartWindow : public StartupWindow {
+class FirstStartWindow {
 public:
     FirstStartWindow(TDM& dm, UserDialogs& dialogs) : m_dm(dm), m_dialogs(dialogs) {}
 
-    void chooseOrganisation() override
+    void chooseOrganisation()
     {
         asked = true;
         LpuChoice choice(m_dm, m_dialogs, nullptr);
@@ -50,16 +50,10 @@ public:
         picked = list.value(l("LPU")).toString();
         chosen = choice.confirm(picked, choice.showAtStart()) == LpuChoice::Result::Close;
     }
-    void showOrganisation(const QString& code, const QString& shortName, const QString& levelName) override
-    {
-        statusBar = QStringList{code, shortName, levelName};
-    }
-
     bool asked = false;
     bool chosen = false;
     QString codeShown;
     QString picked;
-    QStringList statusBar;
 
 private:
     TDM& m_dm;
@@ -99,10 +93,11 @@ TEST(NewDatabase, FirstStartChoosesTheOrganisationAndACaseIsSavedAndListed)
     dialogs.defaultAnswer = DialogButton::Yes;
     TDM dm(connection, dialogs);
     FirstStartWindow window(dm, dialogs);
+    StartupResult started;
     {
         DataModuleStartup startup(dm, ini, folder);
-        startup.window = &window;
-        const StartupResult started = startup.run();
+        startup.hooks.chooseOrganisation = [&window] { window.chooseOrganisation(); };
+        started = startup.run();
         EXPECT_TRUE(started.completed) << started.failedStep << ": " << started.error.toStdString();
     }
     ASSERT_TRUE(window.asked) << "a new folder asks for the working organisation";
@@ -110,10 +105,10 @@ TEST(NewDatabase, FirstStartChoosesTheOrganisationAndACaseIsSavedAndListed)
     ASSERT_TRUE(window.chosen) << window.picked.toStdString() << ": " << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(ini.read(kv::StartLpu), window.picked);
     EXPECT_TRUE(ini.read(kv::StartLpuSelect)) << "the box \"Показывать при старте\" stays ticked";
-    ASSERT_EQ(window.statusBar.size(), 3);
-    EXPECT_EQ(window.statusBar[0], QStringLiteral("Код ") + window.picked);
-    EXPECT_FALSE(window.statusBar[1].isEmpty());
-    EXPECT_TRUE(window.statusBar[2].endsWith(u(" уровень"))) << window.statusBar[2].toStdString();
+    ASSERT_TRUE(started.organisation.has_value());
+    EXPECT_EQ(started.organisation->code, window.picked);
+    EXPECT_FALSE(started.organisation->shortName.isEmpty());
+    EXPECT_TRUE(started.organisation->levelName.endsWith(u(" уровень"))) << started.organisation->levelName.toStdString();
     EXPECT_FALSE(dialogs.texts().join('|').contains(u("Не нашла медицинскую организация")))
         << dialogs.texts().join('|').toStdString();
 

@@ -34,7 +34,6 @@ protected:
     {
         CaseRoutinesDb::SetUpTestSuite();
         iniDir_ = std::make_unique<QTemporaryDir>();
-        openSettingsIni(iniDir_->path());
     }
     static void TearDownTestSuite()
     {
@@ -44,6 +43,7 @@ protected:
     void SetUp() override
     {
         CaseRoutinesDb::SetUp();
+        openSettingsIni(iniDir_->path());  // program-wide state is reset before each test
         settingsIni().write(kv::ConstansDel, 0);
     }
 

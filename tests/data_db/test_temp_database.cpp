@@ -116,6 +116,8 @@ TEST(TempDatabasePlace, TwoConnectionsSaveAtTheSameTime)
     EXPECT_EQ(sql::scalar(second->database(), QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);
     db.connection().commitRestart();
     second->commitRestart();
+    // a transaction begun after both commits sees both rows
+    db.connection().commitRestart();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
     EXPECT_EQ(sql::scalar(second->database(), QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
 }
