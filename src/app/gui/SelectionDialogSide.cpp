@@ -2,7 +2,6 @@
 
 #include "app/gui/CaseListModel.h"
 #include "app/gui/DataGrid.h"
-#include "app/gui/GridModel.h"
 #include "app/gui/Tmainfrm.h"
 #include "card/gui/LpuSelFrm.h"
 #include "data/Dataset.h"
@@ -56,7 +55,7 @@ DataGridSearch::DataGridSearch(DataGrid& grid) : m_grid(grid), m_model(grid.mode
 {
     m_cases = qobject_cast<CaseListModel*>(m_model);
     m_proxy = qobject_cast<QSortFilterProxyModel*>(m_model);
-    m_rows = qobject_cast<GridModel*>(m_proxy ? m_proxy->sourceModel() : m_model);
+    m_rows = qobject_cast<DatasetModel*>(m_proxy ? m_proxy->sourceModel() : m_model);
     m_savedPalette = grid.palette();
     QPalette p = m_savedPalette;
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));

@@ -15,7 +15,7 @@ namespace taven {
 
 class CaseListModel;
 class DataGrid;
-class GridModel;
+class DatasetModel;
 class TDM;
 class Tmainfrm;
 class UserDialogs;
@@ -66,7 +66,7 @@ private:
     QAbstractItemModel* m_model = nullptr;
     CaseListModel* m_cases = nullptr;
     QSortFilterProxyModel* m_proxy = nullptr;
-    GridModel* m_rows = nullptr;
+    DatasetModel* m_rows = nullptr;
     QPalette m_savedPalette;  // the grid shows its selection without focus meanwhile
 };
 

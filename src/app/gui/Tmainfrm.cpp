@@ -4,7 +4,6 @@
 #include "app/gui/AccountNode.h"
 #include "app/gui/CaseListModel.h"
 #include "app/gui/DataGrid.h"
-#include "app/gui/GridModel.h"
 #include "app/gui/PanelBar.h"
 #include "data/DM.h"
 #include "data/DataError.h"
@@ -264,8 +263,9 @@ void Tmainfrm::buildLayout()
 
     // models
     const QSqlDatabase db = m_dm.database();
-    auto attach = [this](DataGrid* grid, GridModel* model) {
-        auto* proxy = new GridSortProxy(grid);
+    auto attach = [this](DataGrid* grid, DatasetModel* model) {
+        model->setReadOnly(true);
+        auto* proxy = new DatasetSortProxy(grid);
         proxy->setSourceModel(model);
         grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         grid->setModel(proxy);
@@ -278,27 +278,29 @@ void Tmainfrm::buildLayout()
     m_pacientGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_pacientGrid->horizontalHeader()->setSectionsClickable(true);
 
-    m_pacmovModel = new GridModel(&m_dm.sets.qpacmov, this);
+    m_pacmovModel = new DatasetModel(&m_dm.sets.qpacmov, this);
     attach(m_pacmovGrid, m_pacmovModel);
-    m_rekvizModel = new GridModel(&m_dm.sets.rekviz, this);
-    m_rekvizModel->setRowColour([](const Dataset& ds, int row) -> std::optional<QColor> {
+    m_rekvizModel = new DatasetModel(&m_dm.sets.rekviz, this);
+    m_rekvizModel->setRowForeground([](const Dataset& ds, int row) -> QVariant {
         const int tipe = ds.fieldIndex(QStringLiteral("TIPE"));
         if (tipe < 0)
-            return std::nullopt;
+            return QVariant();
         return ds.valueAt(row, tipe).toInt() != 0 ? QColor(Qt::darkBlue) : QColor(0, 128, 0);
     });
-    m_mesallModel = new GridModel(&m_dm.sets.mesall, this);
-    m_doctorModel = new GridModel(&m_dm.sets.doctor, this);
+    m_mesallModel = new DatasetModel(&m_dm.sets.mesall, this);
+    m_mesallModel->setReadOnly(true);
+    m_doctorModel = new DatasetModel(&m_dm.sets.doctor, this);
+    m_doctorModel->setReadOnly(true);
     m_rekvizProxy = attach(m_rekvizGrid, m_rekvizModel);
     m_rekvizShown = m_rekvizModel;
     m_rekvizGrid->setWidthSection(QStringLiteral("rekviz"));
-    m_profilesModel = new GridModel(&m_dm.sets.profiles, this);
+    m_profilesModel = new DatasetModel(&m_dm.sets.profiles, this);
     attach(m_pokazGrid, m_profilesModel);
-    m_kurModel = new GridModel(&m_dm.sets.qkur, this);
+    m_kurModel = new DatasetModel(&m_dm.sets.qkur, this);
     attach(m_pokaz2Grid, m_kurModel);
-    m_profListModel = new GridModel(&m_dm.sets.profiles, this);
-    m_profListModel->setColumns({{QStringLiteral("PROF"), QStringLiteral("Код"), false},
-                                 {QStringLiteral("profname"), QStringLiteral("Профиль"), false}});
+    m_profListModel = new DatasetModel(&m_dm.sets.profiles, this);
+    m_profListModel->setColumns(QList<GridColumn>{{QStringLiteral("PROF"), QStringLiteral("Код")},
+                                                  {QStringLiteral("profname"), QStringLiteral("Профиль")}});
     attach(m_profGrid, m_profListModel);
     m_profGrid->horizontalHeader()->setStretchLastSection(true);
     m_profGrid->setWidthSection(QStringLiteral("ProfGrid"));
@@ -470,15 +472,15 @@ void Tmainfrm::connectGrids()
     for (DataGrid* grid : {m_pacmovGrid, m_rekvizGrid, m_pokazGrid, m_pokaz2Grid, m_profGrid}) {
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [grid](const QModelIndex& current) {
-                    auto* proxy = qobject_cast<GridSortProxy*>(grid->model());
-                    auto* model = proxy ? qobject_cast<GridModel*>(proxy->sourceModel()) : nullptr;
+                    auto* proxy = qobject_cast<DatasetSortProxy*>(grid->model());
+                    auto* model = proxy ? qobject_cast<DatasetModel*>(proxy->sourceModel()) : nullptr;
                     if (model && current.isValid())
                         model->setCurrentRow(proxy->mapToSource(current).row());
                 });
     }
-    auto follow = [](DataGrid* grid, GridModel* model) {
-        QObject::connect(model, &GridModel::currentRowChanged, grid, [grid, model](int row) {
-            auto* proxy = qobject_cast<GridSortProxy*>(grid->model());
+    auto follow = [](DataGrid* grid, DatasetModel* model) {
+        QObject::connect(model, &DatasetModel::currentRowChanged, grid, [grid, model](int row) {
+            auto* proxy = qobject_cast<DatasetSortProxy*>(grid->model());
             if (!proxy || proxy->sourceModel() != model || row < 0)
                 return;
             const QModelIndex index = proxy->mapFromSource(model->index(row, 0));
@@ -960,7 +962,7 @@ void Tmainfrm::PageControlChange()
     UpdateToolButtons();
 }
 
-void Tmainfrm::rekvizShows(GridModel* model)
+void Tmainfrm::rekvizShows(DatasetModel* model)
 {
     if (m_rekvizShown == model)
         return;

@@ -30,8 +30,8 @@ namespace taven {
 class AccountNode;
 class CaseListModel;
 class DataGrid;
-class GridModel;
-class GridSortProxy;
+class DatasetModel;
+class DatasetSortProxy;
 class PanelBar;
 class TDM;
 class UserDialogs;
@@ -161,7 +161,7 @@ private:
     QString workingLpu() const;
     void showView(const QString& where);
     void selectLpuNode(int node);
-    void rekvizShows(GridModel* model);
+    void rekvizShows(DatasetModel* model);
     void reportError(const std::exception& e);
     bool shutdownAllowed();
     void closeFromOutermostLoop();
@@ -205,15 +205,15 @@ private:
     PanelBar* m_lpuStatus = nullptr;
 
     CaseListModel* m_caseModel = nullptr;
-    GridModel* m_pacmovModel = nullptr;
-    GridModel* m_rekvizModel = nullptr;
-    GridModel* m_mesallModel = nullptr;
-    GridModel* m_doctorModel = nullptr;
-    GridModel* m_profilesModel = nullptr;
-    GridModel* m_kurModel = nullptr;
-    GridModel* m_profListModel = nullptr;
-    GridSortProxy* m_rekvizProxy = nullptr;
-    GridModel* m_rekvizShown = nullptr;
+    DatasetModel* m_pacmovModel = nullptr;
+    DatasetModel* m_rekvizModel = nullptr;
+    DatasetModel* m_mesallModel = nullptr;
+    DatasetModel* m_doctorModel = nullptr;
+    DatasetModel* m_profilesModel = nullptr;
+    DatasetModel* m_kurModel = nullptr;
+    DatasetModel* m_profListModel = nullptr;
+    DatasetSortProxy* m_rekvizProxy = nullptr;
+    DatasetModel* m_rekvizShown = nullptr;
 
     QPointer<AccountNode> m_rootZero;
     bool m_accountTreeByYear = false;

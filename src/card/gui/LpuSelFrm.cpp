@@ -4,7 +4,6 @@
 
 #include "data/DM.h"
 #include "data/Dataset.h"
-#include "data/gui/DatasetModel.h"
 #include "data/gui/Spravfrm.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"

@@ -35,8 +35,6 @@ class QTableView;
 
 namespace taven {
 
-class DatasetModel;
-
 class Tselectlpufrm : public QDialog {
     Q_OBJECT
 public:

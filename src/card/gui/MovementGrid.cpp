@@ -26,14 +26,14 @@ namespace {
 QString l(const char* s) { return QString::fromLatin1(s); }
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-struct Column {
+struct MovementColumn {
     const char* field;
     const char* title;  // null: the field's own label
 };
 
 // The grid's columns in their order. KOD_SPEC, PERV and NOMK_ID belong to
 // the movement but are never shown.
-constexpr Column kColumns[] = {
+constexpr MovementColumn kColumns[] = {
     {"PROF", "Проф."},
     {"profname", "Наименование"},
     {"MESL", "МЭС"},
@@ -83,18 +83,11 @@ int deleteSetting()
 
 MovementGridModel::MovementGridModel(Dataset* pacmov, QObject* parent) : DatasetModel(pacmov, parent)
 {
-    setColumns(fields());
-}
-
-const QStringList& MovementGridModel::fields()
-{
-    static const QStringList names = [] {
-        QStringList n;
-        for (const Column& c : kColumns)
-            n << l(c.field);
-        return n;
-    }();
-    return names;
+    QList<GridColumn> columns;
+    for (const MovementColumn& c : kColumns)
+        columns << GridColumn{l(c.field), c.title ? u(c.title) : QString(), same(l(c.field), "OPER"),
+                              readOnlyField(l(c.field))};
+    setColumns(columns);
 }
 
 bool MovementGridModel::hasButton(const QString& field)
@@ -108,54 +101,6 @@ QString MovementGridModel::fieldName(int column) const
     return f >= 0 && dataset() ? dataset()->fieldDef(f).name : QString();
 }
 
-QVariant MovementGridModel::data(const QModelIndex& index, int role) const
-{
-    if (same(fieldName(index.column()), "OPER")) {
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return QVariant();
-        if (role == Qt::CheckStateRole) {
-            const QString v = DatasetModel::data(index, Qt::DisplayRole).toString().trimmed();
-            return v == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
-        }
-    }
-    return DatasetModel::data(index, role);
-}
-
-QVariant MovementGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        const QString f = fieldName(section);
-        for (const Column& c : kColumns)
-            if (c.title && same(f, c.field))
-                return u(c.title);
-    }
-    return DatasetModel::headerData(section, orientation, role);
-}
-
-Qt::ItemFlags MovementGridModel::flags(const QModelIndex& index) const
-{
-    Qt::ItemFlags f = DatasetModel::flags(index);
-    const QString field = fieldName(index.column());
-    if (same(field, "OPER")) {
-        const bool writable = f.testFlag(Qt::ItemIsEditable);
-        f &= ~Qt::ItemIsEditable;
-        if (writable)
-            f |= Qt::ItemIsUserCheckable;
-    } else if (readOnlyField(field)) {
-        f &= ~Qt::ItemIsEditable;
-    }
-    return f;
-}
-
-bool MovementGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::CheckStateRole)
-        return DatasetModel::setData(index, value, role);
-    if (!same(fieldName(index.column()), "OPER") || !(flags(index) & Qt::ItemIsUserCheckable))
-        return false;
-    const bool on = value.toInt() == Qt::Checked;
-    return editRow(index.row(), [on](Dataset& ds) { ds.setValue(l("OPER"), on ? 1 : 0); });
-}
 
 // ---- delegate ---------------------------------------------------------------------------
 

@@ -6,7 +6,7 @@
 // moves keys, focus and dialogs.
 
 #include "card/CardLists.h"
-#include "data/gui/DatasetModel.h"
+#include "data/DatasetModel.h"
 
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -24,16 +24,9 @@ class MovementGridModel : public DatasetModel {
 public:
     explicit MovementGridModel(Dataset* pacmov, QObject* parent = nullptr);
 
-    // The fields shown, in column order.
-    static const QStringList& fields();
     // Columns whose cell has a button that opens a list or the oncology editor.
     static bool hasButton(const QString& field);
     QString fieldName(int column) const;
-
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 };
 
 // What a picker handed back.

@@ -5,7 +5,7 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
-#include "data/gui/DatasetModel.h"
+#include "data/DatasetModel.h"
 #include "data/gui/Spravfrm.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"

@@ -1,7 +1,7 @@
 #include "data/gui/Spravfrm.h"
 
 #include "data/DM.h"
-#include "data/gui/SpravGridModel.h"
+#include "data/DatasetModel.h"
 #include "data/gui/SpravRekvizPage.h"
 #include "data/gui/SpravZakazPage.h"
 #include "platform/ProgramState.h"
@@ -236,7 +236,8 @@ void Tspravfrm::bindModel(Dataset* dataset)
     m_model = nullptr;
     if (!dataset)
         return;
-    m_model = new SpravGridModel(dataset, [this](int column) { return m_book->columnTitle(column); }, this);
+    m_model = new DatasetModel(dataset, this);
+    m_model->setTitleSource([this](int column) { return m_book->columnTitle(column); });
     m_model->setReadOnly(!m_book->editable());
     m_grid->setModel(m_model);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_model,

@@ -35,7 +35,7 @@ class QWidget;
 
 namespace taven {
 
-class SpravGridModel;
+class DatasetModel;
 class SpravRekvizPage;
 class SpravZakazPage;
 class TDM;
@@ -116,7 +116,7 @@ private:
     QButtonGroup* m_periods = nullptr;
     QList<QAction*> m_periodActions;
     QTableView* m_grid = nullptr;
-    SpravGridModel* m_model = nullptr;
+    DatasetModel* m_model = nullptr;
     QMenu* m_menu = nullptr;
     QWidget* m_panel = nullptr;
     QPushButton* m_add = nullptr;
