@@ -224,7 +224,7 @@ KurRowMoney kurRowMoney(int group, Money st9, Money st10, Money st14, Money kk, 
     return m;
 }
 
-SpravZakaz::SpravZakaz(TDM& dm, UserDialogs& dialogs, int mode) : m_dm(dm), m_dialogs(dialogs), m_mode(mode) {}
+SpravZakaz::SpravZakaz(TDM& dm, UserDialogs& dialogs, SpravMode mode) : m_dm(dm), m_dialogs(dialogs), m_mode(mode) {}
 
 void SpravZakaz::setUp()
 {
@@ -233,7 +233,7 @@ void SpravZakaz::setUp()
     const QString planProf = hasRow(plan) ? plan.value(QStringLiteral("PROF")).toString() : QString();
     m_profiles.clear();
     m_current = -1;
-    QSqlQuery q = m_mode == 1002
+    QSqlQuery q = m_mode == SpravMode::InsuranceOrder
                       ? sql::run(m_dm.database(), QStringLiteral("select PROF, PROFNAME from PROF_ALL order by PROF"))
                       : sql::run(m_dm.database(),
                             QStringLiteral("select PROF, PROFNAME from PROF_ALL p where not exists"

@@ -5,6 +5,7 @@
 // curation group (modes 1002, 1003, 1103). The form's boxes hand their texts
 // in; every change ends with a commit of the run's transaction.
 
+#include "data/SpravModes.h"
 #include "platform/Money.h"
 
 #include <QList>
@@ -98,14 +99,14 @@ public:
         QString name;
     };
 
-    SpravZakaz(TDM& dm, UserDialogs& dialogs, int mode);
+    SpravZakaz(TDM& dm, UserDialogs& dialogs, SpravMode mode);
 
     // Fills the profile choice and the shares of the plan's groups.
     void setUp();
 
     QList<Profile> profiles() const { return m_profiles; }
     int currentProfile() const { return m_current; }  // index into profiles(), -1: none
-    bool profileEnabled() const { return m_mode != 1002; }
+    bool profileEnabled() const { return m_mode != SpravMode::InsuranceOrder; }
     const std::array<QString, Groups>& shares() const { return m_shares; }
     QString total() const { return m_total; }
 
@@ -126,7 +127,7 @@ private:
 
     TDM& m_dm;
     UserDialogs& m_dialogs;
-    int m_mode;
+    SpravMode m_mode;
     QList<Profile> m_profiles;
     int m_current = -1;
     std::array<QString, Groups> m_shares{QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("0"),

@@ -1407,7 +1407,6 @@ void DataModuleStartup::step42()
 {
     if (!m_settings.read(kv::StartLpuSelect))
         return;
-    state().ActionCode = 19;
     if (window)
         window->chooseOrganisation();
 }

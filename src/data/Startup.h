@@ -48,8 +48,7 @@ struct MovementGridColumn {
 class StartupWindow {
 public:
     virtual ~StartupWindow() = default;
-    // The organisation choice, shown modally in mode 19 (ActionCode is set);
-    // it may rewrite Start/Lpu.
+    // The organisation choice, shown modally; it may rewrite Start/Lpu.
     virtual void chooseOrganisation() {}
     // The case list's sort clause and sort caption become a single blank.
     virtual void resetCaseListSort() {}

@@ -127,7 +127,7 @@ TEST(CardListsRules, GridKeysAndPickers)
                  {"VID_HMP", 442},  {"METOD_HMP", 444},   {"SH", 11012018},      {"otdelenie", 12042018},
                  {"C_ZAB", 29102018}, {"PROFIL", 171220191}, {"PRVS", 171220192}};
     for (const auto& m : modes)
-        EXPECT_EQ(cardlists::pickerMode(l(m.field)), std::optional<int>(m.mode)) << m.field;
+        EXPECT_EQ(cardlists::pickerMode(l(m.field)), std::optional<SpravMode>(SpravMode(m.mode))) << m.field;
     EXPECT_FALSE(cardlists::pickerMode(l("KDFACT")).has_value());
     EXPECT_TRUE(cardlists::deleteKeyDeletesMovement(0));
     EXPECT_FALSE(cardlists::deleteKeyDeletesMovement(1));

@@ -94,7 +94,7 @@ TEST_F(SpravZakazPlan, NewPlanConfirmedAsOpenedStoresFiveGroups)
     exec("insert into PROFILES (LPU, PROF, KK) values ('001', '12', 10)");
     dm->sets.profiles.refresh();
     newPlan();
-    SpravZakaz page(*dm, dialogs, 1003);
+    SpravZakaz page(*dm, dialogs, SpravMode::NewInsuranceOrder);
     page.setUp();
     QStringList offered;
     for (const auto& p : page.profiles())
@@ -131,7 +131,7 @@ TEST_F(SpravZakazPlan, SavingAnExistingPlanRewritesItsGroupsWithTheirOwnFactor)
     exec("insert into KUR (LPU, PROF, KUR, STKD, KDST10, KDST1) values ('001', '40', 5, 30, 1, 5)");
     dm->sets.profiles.refresh();
     ASSERT_TRUE(dm->sets.profiles.locate(QStringLiteral("PROF"), QStringLiteral("40")));
-    SpravZakaz page(*dm, dialogs, 1002);
+    SpravZakaz page(*dm, dialogs, SpravMode::InsuranceOrder);
     page.setUp();
     EXPECT_FALSE(page.profileEnabled());
     ASSERT_GE(page.currentProfile(), 0);
@@ -172,7 +172,7 @@ TEST_F(SpravZakazPlan, SharesMustTotalExactlyOneHundred)
         dm->sets.profiles.refresh();
         newPlan();
         dialogs.clear();
-        SpravZakaz page(*dm, dialogs, 1003);
+        SpravZakaz page(*dm, dialogs, SpravMode::NewInsuranceOrder);
         page.setUp();
         for (int g = 1; g <= 5; ++g) {
             QString text = c.shares[g - 1];
@@ -197,7 +197,7 @@ TEST_F(SpravZakazPlan, SharesMustTotalExactlyOneHundred)
 TEST_F(SpravZakazPlan, ShareThatIsNoNumberBecomesZero)
 {
     newPlan();
-    SpravZakaz page(*dm, dialogs, 1003);
+    SpravZakaz page(*dm, dialogs, SpravMode::NewInsuranceOrder);
     page.setUp();
     QString text = QStringLiteral("abc");
     EXPECT_FALSE(page.leaveShare(2, text));
@@ -216,7 +216,7 @@ TEST_F(SpravZakazPlan, ShareThatIsNoNumberBecomesZero)
 TEST_F(SpravZakazPlan, FailedSaveIsToldAndLeavesNoGroups)
 {
     newPlan();  // no profile chosen: the plan row cannot be stored
-    SpravZakaz page(*dm, dialogs, 1003);
+    SpravZakaz page(*dm, dialogs, SpravMode::NewInsuranceOrder);
     page.setUp();
     EXPECT_TRUE(page.accept(QString())) << "the form closes";
     ASSERT_EQ(dialogs.shown.size(), 1) << "the failure is shown";
@@ -349,11 +349,12 @@ TEST_F(SpravTest, AddAppendsTheRowForTheSelectionDialog)
 {
     const struct {
         int mode;
-        int dialogMode;
+        int dialogMode;  // the selection dialog's mode; 0 none
     } cases[] = {{45, 1004}, {413, 1005}, {414, 1006}, {46, 0}};
     for (const auto& c : cases) {
         auto book = open(c.mode);
-        EXPECT_EQ(book->addRow(), c.dialogMode) << c.mode;
+        const std::optional<RowDialog> page = book->addRow();
+        EXPECT_EQ(page ? int(*page) : 0, c.dialogMode) << c.mode;
         if (c.dialogMode) {
             EXPECT_EQ(book->dataset()->state(), DatasetState::Insert);
         }

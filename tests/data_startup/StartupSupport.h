@@ -91,15 +91,10 @@ struct RecordingWindow : StartupWindow {
     QStringList calls;
     QString code, shortName, levelName, hint;
     QList<MovementGridColumn> columns;
-    int actionCodeAtChoice = 0;
     bool duplicateCheckVisible = false;
     bool accountTreeByYear = false;
 
-    void chooseOrganisation() override
-    {
-        calls << QStringLiteral("choose");
-        actionCodeAtChoice = state().ActionCode;
-    }
+    void chooseOrganisation() override { calls << QStringLiteral("choose"); }
     void resetCaseListSort() override { calls << QStringLiteral("sort"); }
     void showOrganisation(const QString& c, const QString& s, const QString& l) override
     {

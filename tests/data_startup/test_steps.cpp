@@ -286,11 +286,9 @@ TEST_F(WorkingOrganisationTest, UnknownOrganisationIsReportedAndTheStartGoesOn)
     open(QStringLiteral("[Start]\nLpu=999\nLpu_select=1\n"));
     // The [Start] of the helper comes first and wins; write the code anew.
     env->settings->write(kv::StartLpu, QStringLiteral("999"));
-    state().ActionCode = 0;
     const StartupResult r = run();
     EXPECT_TRUE(r.completed) << r.error.toStdString();
     EXPECT_EQ(env->window.calls.first(), QStringLiteral("choose"));
-    EXPECT_EQ(env->window.actionCodeAtChoice, 19);
     EXPECT_EQ(env->dialogs.texts(),
               QStringList(QStringLiteral("Не нашла медицинскую организация. Перехожу не страничку Областной код 001!!!!")));
     EXPECT_EQ(env->window.code, QStringLiteral("Код "));

@@ -3,6 +3,7 @@
 #include "app/gui/SelectionDialogSide.h"
 #include "app/gui/Tmainfrm.h"
 #include "card/gui/CaseCard.h"
+#include "card/gui/LpuSelFrm.h"
 #include "data/gui/Spravfrm.h"
 
 namespace taven {
@@ -24,15 +25,22 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         options.readOnly = request.readOnly;
         openCaseCard(&window, dm, dialogs, options);
     };
-    // The reference-book form reads its mode from ActionCode, set by the
-    // window before it calls the opener.
-    window.openers().referenceBook = [&window, &dm, &dialogs] {
-        Tspravfrm form(dm, dialogs, &window);
+    // The reference book's doctors and names are completed on the selection
+    // dialog's pages.
+    window.openers().referenceBook = [&window, &dm, &dialogs](SpravMode mode) {
+        Tspravfrm form(dm, dialogs, mode, &window);
+        form.setRowDialogOpener([&dm, &dialogs](RowDialog page, QWidget* owner) {
+            const SelectionMode pageMode = page == RowDialog::Doctor      ? SelectionMode::Doctor
+                                           : page == RowDialog::FirstName ? SelectionMode::FirstName
+                                                                          : SelectionMode::Patronymic;
+            openSelectionPage(dm, dialogs, pageMode, owner);
+        });
         form.exec();
     };
-    // Search (2), the working organisation (19, also at start), bank
-    // details (1000) and doctors (1004); ActionCode says which.
-    window.openers().selectionDialog = [&window, &dm, &dialogs] { openSelectionDialog(window, dm, dialogs); };
+    // Search, the working organisation (also at start), bank details and doctors.
+    window.openers().selectionDialog = [&window, &dm, &dialogs](SelectionMode mode) {
+        return openSelectionDialog(window, dm, dialogs, mode);
+    };
 }
 
 } // namespace taven

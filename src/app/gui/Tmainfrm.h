@@ -77,8 +77,8 @@ public:
     void RefreshPage();
     void PageControlChange();
     void LPUTreeChange();
-    void filterbtnClick();
-    void sortbtnClick();
+    void switchFilter();   // filterbtn
+    void sortCaseList();   // sortbtn
     void UpdateToolButtons();
     void EnableToolButtons(bool on);
     void showSiteReports();  // the site reports for Site/ReportLpu
@@ -87,12 +87,15 @@ public:
     void setLpuColumn(const QString& title, bool visible);
 
     // ---- records and other own commands
-    void AddbtnClick();
-    void EditbtnClick();
-    void delbtnClick();
-    void searchbtnClick();
-    void openexcel1Click();
-    void N6Click();
+    // The record commands of the page and node that are current (Addbtn,
+    // Editbtn, delbtn), the grid search (searchbtn), "Другие документы"
+    // (openexcel1) and the help file (N6).
+    void addRecord();
+    void editRecord();
+    void deleteRecord();
+    void searchGrid();
+    void openDocument();
+    void openHelp();
     // Runs a command of the table as its target says.
     void runCommand(const CommandDef& command);
 
@@ -173,7 +176,21 @@ private:
     TDM& m_dm;
     UserDialogs& m_dialogs;
     FormOpeners m_openers;
-    std::map<QString, QAction*> m_actions;
+    std::map<QString, QAction*> m_actions;              // by item, for action()
+    std::map<const CommandDef*, QAction*> m_commandActions;
+    // The actions the window itself enables, hides or gives a hint.
+    struct ToolActions {
+        QAction* add = nullptr;             // Addbtn
+        QAction* edit = nullptr;            // Editbtn
+        QAction* remove = nullptr;          // delbtn
+        QAction* search = nullptr;          // searchbtn
+        QAction* sort = nullptr;            // sortbtn
+        QAction* filter = nullptr;          // filterbtn
+        QAction* excel = nullptr;           // excelbtn
+        QAction* caseAdd = nullptr;         // pmAdd
+        QAction* caseEdit = nullptr;        // pmEdit
+        QAction* duplicateCheck = nullptr;  // N54
+    } m_tools;
     std::map<QString, QMenu*> m_menus;
     QMenu* m_accountMenu = nullptr;
     QMenu* m_caseGridMenu = nullptr;

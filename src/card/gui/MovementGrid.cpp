@@ -4,7 +4,6 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/gui/Spravfrm.h"
-#include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
@@ -210,7 +209,7 @@ MovementGrid::MovementGrid(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_menu->exec(viewport()->mapToGlobal(at)); });
 
-    m_openPicker = [this](int mode) { return runPicker(mode); };
+    m_openPicker = [this](SpravMode mode) { return runPicker(mode); };
     m_openList = [this](MovementListsPage::Kind kind) { runListPage(kind); };
     followDataset(m_pacmov.recNo());
 }
@@ -304,14 +303,10 @@ void MovementGrid::deleteRecord()
 void MovementGrid::pickForCurrentColumn()
 {
     const QString field = currentField();
-    const std::optional<int> mode = cardlists::pickerMode(field);
+    const std::optional<SpravMode> mode = cardlists::pickerMode(field);
     if (!mode || !m_pacmov.isActive() || (m_pacmov.isEmpty() && !newRowPending()))
         return;
-    MovementPick pick;
-    {
-        ActionCodeScope keep(*mode);
-        pick = m_openPicker(*mode);
-    }
+    const SpravPick pick = m_openPicker(*mode).value_or(SpravPick{});
     try {
         m_movements.applyPick(field, pick.code.trimmed(), pick.vmpGroup, pick.vmpModel);
     } catch (const SilentAbort&) {
@@ -320,27 +315,18 @@ void MovementGrid::pickForCurrentColumn()
     }
 }
 
-MovementPick MovementGrid::runPicker(int mode)
+std::optional<SpravPick> MovementGrid::runPicker(SpravMode mode)
 {
-    MovementPick pick;
     SwitchKeyboardLayout(l("En"));
     try {
-        Tspravfrm form(m_dm, m_dialogs, window());
-        form.exec();
-        ProgramState& s = taven::state();
-        pick.code = s.PickedCode;
-        if (mode == *cardlists::pickerMode(l("METOD_HMP")) && !pick.code.trimmed().isEmpty()) {
-            // the picker's row, read before the form goes
-            pick.vmpGroup = s.PickedVmpGroup.isEmpty() ? form.book().rowVmpGroup() : s.PickedVmpGroup;
-            pick.vmpModel = s.PickedVmpModel.isEmpty() ? form.book().rowVmpModel() : s.PickedVmpModel;
-        }
+        return pickFromSprav(m_dm, m_dialogs, mode, window());
     } catch (const SilentAbort&) {
     } catch (const DataError& e) {
         m_dialogs.message(e.text(), MessageKind::Error);
     } catch (const std::exception& e) {
         m_dialogs.message(QString::fromLocal8Bit(e.what()), MessageKind::Error);
     }
-    return pick;
+    return std::nullopt;
 }
 
 void MovementGrid::openColumnButton(const QString& field)
@@ -351,9 +337,8 @@ void MovementGrid::openColumnButton(const QString& field)
         if (m_openOncology)
             m_openOncology();
     } else if (same(field, "OPERLISTSTR") || same(field, "MKBLISTSTR")) {
-        const bool operations = same(field, "OPERLISTSTR");
-        ActionCodeScope keep(operations ? 2100 : 2101);
-        m_openList(operations ? MovementListsPage::Kind::Operations : MovementListsPage::Kind::Diagnoses);
+        m_openList(same(field, "OPERLISTSTR") ? MovementListsPage::Kind::Operations
+                                              : MovementListsPage::Kind::Diagnoses);
     } else {
         return;
     }
@@ -383,7 +368,7 @@ void MovementGrid::runListPage(MovementListsPage::Kind kind)
                                                                       : u("Список МКБ"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* page = new OperListPage(m_dm, m_pacmov, m_dialogs, kind, &dialog);
-    page->setDiagnosisPicker([this] { return runPicker(*cardlists::pickerMode(l("MKB"))).code.trimmed(); });
+    page->setDiagnosisPicker([this] { return runPicker(SpravMode::Mkb).value_or(SpravPick{}).code.trimmed(); });
     layout->addWidget(page);
     auto* buttons = new QDialogButtonBox(&dialog);
     buttons->addButton(u("Закрыть"), QDialogButtonBox::RejectRole);

@@ -4,7 +4,6 @@
 #include "data/DatasetModel.h"
 #include "data/gui/SpravRekvizPage.h"
 #include "data/gui/SpravZakazPage.h"
-#include "platform/ProgramState.h"
 #include "platform/Utility.h"
 #include "platform/gui/QtUserDialogs.h"
 
@@ -28,22 +27,22 @@
 
 namespace taven {
 
-Tspravfrm::Tspravfrm(TDM& dm, QWidget* parent, SpravOptions options)
+Tspravfrm::Tspravfrm(TDM& dm, SpravMode mode, QWidget* parent, SpravOptions options)
     : QDialog(parent),
       m_dm(dm),
       m_ownDialogs(std::make_unique<QtUserDialogs>(this)),
       m_dialogs(*m_ownDialogs),
-      m_book(std::make_unique<SpravBook>(dm, m_dialogs, state().ActionCode, std::move(options)))
+      m_book(std::make_unique<SpravBook>(dm, m_dialogs, mode, std::move(options)))
 {
     build();
     setUpMode();
 }
 
-Tspravfrm::Tspravfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent, SpravOptions options)
+Tspravfrm::Tspravfrm(TDM& dm, UserDialogs& dialogs, SpravMode mode, QWidget* parent, SpravOptions options)
     : QDialog(parent),
       m_dm(dm),
       m_dialogs(dialogs),
-      m_book(std::make_unique<SpravBook>(dm, dialogs, state().ActionCode, std::move(options)))
+      m_book(std::make_unique<SpravBook>(dm, dialogs, mode, std::move(options)))
 {
     build();
     setUpMode();
@@ -55,12 +54,6 @@ Tspravfrm::~Tspravfrm()
     if (m_grid)
         m_grid->setModel(nullptr);
     delete m_model;
-}
-
-std::function<void(QWidget*)>& Tspravfrm::selectionDialog()
-{
-    static std::function<void(QWidget*)> opener;
-    return opener;
 }
 
 void Tspravfrm::build()
@@ -154,9 +147,14 @@ void Tspravfrm::build()
 
 QList<QAbstractButton*> Tspravfrm::periodButtons() const { return m_periods->buttons(); }
 
-QString Tspravfrm::currentPageName() const
+SpravPage Tspravfrm::currentPage() const
 {
-    return m_notebook->currentWidget() ? m_notebook->currentWidget()->objectName() : QString();
+    QWidget* shown = m_notebook->currentWidget();
+    if (m_rekvizPage && shown == m_rekvizPage)
+        return SpravPage::Rekviz;
+    if (m_zakazPage && shown == m_zakazPage)
+        return SpravPage::Zakaz;
+    return SpravPage::List;
 }
 
 void Tspravfrm::reportFailure(const std::exception& e) { m_dialogs.message(spravErrorText(e), MessageKind::Error); }
@@ -215,7 +213,7 @@ void Tspravfrm::showList()
         m_panel->show();
         m_edit->setVisible(def->editButton);
     }
-    if (m_book->mode() == 438 && m_book->operSelected() >= 0) {
+    if (m_book->mode() == SpravMode::OperationCodes && m_book->operSelected() >= 0) {
         m_periodActions.first()->setVisible(true);
         for (int i : m_book->operButtons())
             m_periodActions[i + 1]->setVisible(true);
@@ -296,14 +294,18 @@ void Tspravfrm::setColumnTitle(int column, const QString& title, int width)
 
 void Tspravfrm::pickByDoubleClick()
 {
-    if (m_book->pick(SpravBook::PickBy::DoubleClick))
+    if (auto pick = m_book->pick(SpravBook::PickBy::DoubleClick)) {
+        m_picked = std::move(pick);
         done(Accepted);
+    }
 }
 
 void Tspravfrm::pickByEnter()
 {
-    if (m_book->pick(SpravBook::PickBy::Enter))
+    if (auto pick = m_book->pick(SpravBook::PickBy::Enter)) {
+        m_picked = std::move(pick);
         done(Accepted);
+    }
 }
 
 void Tspravfrm::cellClicked(int row, int column)
@@ -419,28 +421,26 @@ void Tspravfrm::markPeriod()
 
 void Tspravfrm::addRecord()
 {
-    int dialogMode = 0;
+    std::optional<RowDialog> page;
     try {
-        dialogMode = m_book->addRow();
+        page = m_book->addRow();
     } catch (const std::exception& e) {
         reportFailure(e);
         return;
     }
-    if (!dialogMode)
+    if (!page)
         return;
-    ActionCodeScope scope(dialogMode);
-    if (selectionDialog())
-        selectionDialog()(this);
+    if (m_rowDialog)
+        m_rowDialog(*page, this);
     else
-        m_grid->setFocus();  // no dialog in this program: the new row is typed in the grid
+        m_grid->setFocus();  // no dialog: the new row is typed in the grid
 }
 
 void Tspravfrm::editRecord()
 {
-    if (!m_book->showEditButton() || !selectionDialog())
+    if (!m_book->showEditButton() || !m_rowDialog)
         return;
-    ActionCodeScope scope(m_book->editMode());
-    selectionDialog()(this);
+    m_rowDialog(SpravBook::editDialog(), this);
 }
 
 void Tspravfrm::deleteRecord() { m_book->deleteRow(); }
@@ -465,6 +465,14 @@ void Tspravfrm::done(int result)
     }
     m_book->finish();
     QDialog::done(result);
+}
+
+std::optional<SpravPick> pickFromSprav(TDM& dm, UserDialogs& dialogs, SpravMode mode, QWidget* owner,
+                                       SpravOptions options)
+{
+    Tspravfrm form(dm, dialogs, mode, owner, std::move(options));
+    form.exec();
+    return form.picked();
 }
 
 }  // namespace taven
