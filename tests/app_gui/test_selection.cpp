@@ -9,6 +9,7 @@
 #include "app/gui/ProgramStart.h"
 #include "app/gui/Tmainfrm.h"
 #include "card/gui/LpuSelFrm.h"
+#include "data/gui/Spravfrm.h"
 #include "data/DM.h"
 #include "data/Dataset.h"
 #include "platform/ProgramState.h"
@@ -305,6 +306,39 @@ TEST_F(SelectionSide, DoctorAddStoresTheRowAndBankDetailsAddHandsOnThePickedName
     EXPECT_EQ(dialogsSeen, 4);
     EXPECT_EQ(bookMode, 0);
     EXPECT_FALSE(program->dm()->sets.rekviz.isEditing());
+}
+
+// ---- the reference book's buttons ------------------------------------------------------------
+
+TEST_F(SelectionSide, TheReferenceBooksDoctorListAddsADoctorOnTheSelectionDialogsPage)
+{
+    ASSERT_EQ(start(), StartOutcome::Running);
+    onDialog([&](Tselectlpufrm& dlg) {
+        EXPECT_EQ(dlg.mode(), SelectionMode::Doctor);
+        type(dlg.doctorPage().code, QStringLiteral("105"));
+        type(dlg.doctorPage().surname, QStringLiteral("Зуев"));
+        dlg.doctorPage().ok->click();
+    });
+    QObject scope;  // the timer goes with the test
+    auto* timer = new QTimer(&scope);
+    timer->setInterval(5);
+    bool bookSeen = false;
+    QObject::connect(timer, &QTimer::timeout, [&bookSeen, timer] {
+        auto* book = qobject_cast<Tspravfrm*>(QApplication::activeModalWidget());
+        if (!book)
+            return;
+        timer->stop();
+        bookSeen = true;
+        EXPECT_EQ(book->book().mode(), SpravMode::Doctors);
+        book->addButton()->click();
+        book->reject();
+    });
+    timer->start();
+    act("spr45")->trigger();
+    EXPECT_TRUE(bookSeen);
+    EXPECT_EQ(dialogsSeen, 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from DOCTORS where LPU = '001' and CODE = '105' and SNAME = 'Зуев'")),
+              1);
 }
 
 } // namespace

@@ -190,6 +190,17 @@ TEST_F(SelectionDialog, NamePageReturnMovesToTheSexList)
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Такое имя уже существует"));
     dlg->namePage().cancel->click();
     EXPECT_FALSE(dm->sets.firstn.isEditing());
+    EXPECT_TRUE(dlg->pickedName().isEmpty());
+
+    // a new name is stored and handed back to the caller
+    auto added = open(1006);
+    type(added->namePage().name, QStringLiteral("ильич"));
+    added->namePage().ok->click();
+    EXPECT_EQ(added->result(), QDialog::Accepted);
+    EXPECT_EQ(added->pickedName(), QStringLiteral("ИЛЬИЧ"));
+    EXPECT_EQ(scalar("select count(*) from LASTN where LASTNAME = 'ИЛЬИЧ'").toInt(), 1);
+    exec("delete from LASTN where LASTNAME = 'ИЛЬИЧ'");  // committed: cleaned for the other tests
+    db_->connection().commitRestart();
 }
 
 TEST_F(SelectionDialog, AddressPageReturnOrderAndCancel)
