@@ -494,9 +494,10 @@ void SpravBook::deleteRow()
     if (!m_dataset || !m_def || !m_def->buttons)
         return;
     const DialogButton answer = m_dialogs.question(QStringLiteral("Подтвердите команду удаления записи"),
-                                                   DialogButton::Yes | DialogButton::No, MessageKind::Information);
+                                                   DialogButton::Yes | DialogButton::No, MessageKind::Information,
+                                                   QStringLiteral("Удаление"));
     if (answer != DialogButton::Yes) {
-        m_dialogs.message(QStringLiteral("Отмена операции"), MessageKind::Error);
+        m_dialogs.message(QStringLiteral("Отмена операции"), MessageKind::Error, QStringLiteral("Удаление"));
         return;
     }
     if (!hasRow(*m_dataset))
@@ -528,7 +529,8 @@ QString SpravBook::copyToWorkbook(bool gridFocused, QObject* grid)
     }
     if (m_dialogs.question(QStringLiteral("Данная операция создает копию текущей таблици в Microsoft Excel. "
                                           "Продолжить?"),
-                           DialogButton::Yes | DialogButton::No) != DialogButton::Yes)
+                           DialogButton::Yes | DialogButton::No, MessageKind::Confirmation,
+                           QStringLiteral("Подтверждение")) != DialogButton::Yes)
         return {};
     ProgramState& s = state();
     s.RegistryTemplatePath = QDir(programDir()).filePath(QStringLiteral("reports/") +

@@ -72,7 +72,7 @@ QString copyGridToWorkbook(const Dataset& data, const QList<GridCopyColumn>& col
 
     QDir().mkpath(book.tempFolder());
     const QString path = book.saveAs(QDir(book.tempFolder()).filePath(QString::fromLatin1(kGridCopyResult)));
-    dialogs.openDocument(path);
+    book.show();
     return path;
 }
 

@@ -356,6 +356,8 @@ TEST_F(MainWindowTest, DeleteAsksFirstThenRemovesTheCaseWithItsMovements)
     w->deleteRecord();
     EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Подтвердите команду удаления записи"),
                                             QStringLiteral("Отмена операции")}));
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Удаление"));
+    EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Удаление"));
     EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 24"));
 
     dialogs.answers.enqueue(DialogButton::Yes);

@@ -85,6 +85,7 @@ TEST_F(SpravCopy, CommandAsksFirstAndKeepsTheFormInItsMode)
     EXPECT_EQ(book->copyToWorkbook(true), QString());
     EXPECT_EQ(dialogs.texts(),
               QStringList{QStringLiteral("Данная операция создает копию текущей таблици в Microsoft Excel. Продолжить?")});
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Подтверждение"));
     EXPECT_FALSE(QFileInfo::exists(resultPath()));
 
     dialogs.clear();
@@ -98,6 +99,16 @@ TEST_F(SpravCopy, CommandAsksFirstAndKeepsTheFormInItsMode)
     Workbook wb = Workbook::open(path);
     EXPECT_EQ(wb.activeSheet().value(1, 1), CellValue(QStringLiteral("Код")));
     EXPECT_EQ(wb.activeSheet().value(2, 1), CellValue(77)) << "a typed code of digits reads as a number";
+    EXPECT_EQ(dialogs.opened, QStringList{path});
+    EXPECT_EQ(dialogs.shown.size(), 1) << "opened: nothing more to say";
+
+    // nothing opens workbooks here: the user learns where the copy is
+    dialogs.clear();
+    dialogs.documentsOpen = false;
+    dialogs.answers.enqueue(DialogButton::Yes);
+    const QString again = book->copyToWorkbook(true, &grid);
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("Книгу не удалось открыть. Она сохранена в файле ") + QDir::toNativeSeparators(again));
 
     EXPECT_EQ(pickedCode(*book), QStringLiteral("77"));
 }

@@ -255,19 +255,18 @@ TEST_F(SpravRekvizDetails, OwnOrganisationNamesAndLevelAreWritten)
     EXPECT_EQ(page.shortName(), QStringLiteral("Больница 1"));
     EXPECT_EQ(page.width(), 420);
 
-    QStringList panels;
-    SpravRekviz::lpuStatusReceiver() = [&panels](const QStringList& p) { panels = p; };
+    EXPECT_FALSE(page.organisationShown());
     const QString full(128, QLatin1Char('F'));
     const QString shortName(80, QLatin1Char('S'));
     EXPECT_TRUE(page.accept(full, shortName, QStringLiteral("Второй уровень")));
-    SpravRekviz::lpuStatusReceiver() = nullptr;
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     db.connection().rollbackRestart();  // committed
     EXPECT_EQ(scalar("select FULLNAME from LPU_ALL where LPU = '001'").toString(), full);
     EXPECT_EQ(scalar("select SHORTNAME from LPU_ALL where LPU = '001'").toString(), shortName);
     EXPECT_EQ(scalar("select LPU_RANG from LPU_ALL where LPU = '001'").toInt(), 2);
     EXPECT_EQ(scalar("select KK from LPU_ALL where LPU = '001'").toDouble(), 3.0) << "K 2.6 as a whole number";
-    EXPECT_EQ(panels, (QStringList{QStringLiteral("Код 001"), shortName, QStringLiteral("Ур-нь Второй уровень")}));
+    EXPECT_EQ(page.organisationShown(),
+              (QStringList{QStringLiteral("Код 001"), shortName, QStringLiteral("Ур-нь Второй уровень")}));
 }
 
 TEST_F(SpravRekvizDetails, OverlongNamesAreRefusedBeforeAnythingIsWritten)
@@ -336,6 +335,8 @@ TEST_F(SpravTest, DeleteAskedAndAnsweredNoDeletesNothing)
     EXPECT_TRUE(dialogs.shown[0].isQuestion);
     EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("Отмена операции"));
     EXPECT_EQ(dialogs.shown[1].kind, MessageKind::Error);
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Удаление"));
+    EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Удаление"));
     EXPECT_EQ(scalar("select count(*) from DOCTORS").toInt(), 2);
 
     dialogs.answers.enqueue(DialogButton::Yes);

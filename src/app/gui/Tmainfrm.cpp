@@ -1557,9 +1557,9 @@ void Tmainfrm::deleteRecord()
     if (m_caseSyncPending)
         syncCurrentCase();
     if (m_dialogs.question(QStringLiteral("Подтвердите команду удаления записи"),
-                           DialogButton::Yes | DialogButton::No, MessageKind::Information)
+                           DialogButton::Yes | DialogButton::No, MessageKind::Information, QStringLiteral("Удаление"))
         != DialogButton::Yes) {
-        m_dialogs.message(QStringLiteral("Отмена операции"), MessageKind::Information);
+        m_dialogs.message(QStringLiteral("Отмена операции"), MessageKind::Information, QStringLiteral("Удаление"));
         return;
     }
     TDMDatasets& sets = m_dm.sets;
