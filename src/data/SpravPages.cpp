@@ -52,12 +52,6 @@ std::int64_t divideHalfEven(__int128 n, __int128 d)
 
 SpravRekviz::SpravRekviz(TDM& dm, UserDialogs& dialogs) : m_dm(dm), m_dialogs(dialogs) {}
 
-std::function<void(const QStringList&)>& SpravRekviz::lpuStatusReceiver()
-{
-    static std::function<void(const QStringList&)> receiver;
-    return receiver;
-}
-
 void SpravRekviz::setUp()
 {
     Dataset& r = m_dm.sets.rekviz;
@@ -159,10 +153,10 @@ bool SpravRekviz::accept(const QString& fullName, const QString& shortName, cons
         work.close();
         work.setParam(QStringLiteral("Lpu"), code);
         work.open();
-        if (lpuStatusReceiver() && hasRow(work))
-            lpuStatusReceiver()({QStringLiteral("Код ") + work.value(QStringLiteral("LPU")).toString(),
-                                 work.value(QStringLiteral("SHORTNAME")).toString(),
-                                 QStringLiteral("Ур-нь ") + work.value(QStringLiteral("NAME")).toString()});
+        if (hasRow(work))
+            m_organisationShown = QStringList{QStringLiteral("Код ") + work.value(QStringLiteral("LPU")).toString(),
+                                              work.value(QStringLiteral("SHORTNAME")).toString(),
+                                              QStringLiteral("Ур-нь ") + work.value(QStringLiteral("NAME")).toString()};
     } catch (const std::exception& e) {
         m_dialogs.message(spravErrorText(e), MessageKind::Error);
     }

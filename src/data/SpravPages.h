@@ -54,9 +54,10 @@ public:
     // "Отмена": the row's editing or insertion is cancelled.
     void cancel();
 
-    // Texts of the main window's organisation status bar after the own
-    // organisation's details changed: "Код " + code, short name, "Ур-нь " + level.
-    static std::function<void(const QStringList& panels)>& lpuStatusReceiver();
+    // After the own organisation's details were saved: the texts of the main
+    // window's organisation status bar ("Код " + code, short name, "Ур-нь " +
+    // level); nothing before, or for a payer.
+    const std::optional<QStringList>& organisationShown() const { return m_organisationShown; }
 
 private:
     TDM& m_dm;
@@ -67,6 +68,7 @@ private:
     QString m_fullName;
     QString m_shortName;
     QString m_oldName;
+    std::optional<QStringList> m_organisationShown;
 };
 
 // ---- insurance order (1002, 1003, 1103) ----------------------------------------------

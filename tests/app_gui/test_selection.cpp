@@ -9,6 +9,7 @@
 #include "app/gui/ProgramStart.h"
 #include "app/gui/Tmainfrm.h"
 #include "card/gui/LpuSelFrm.h"
+#include "data/gui/SpravRekvizPage.h"
 #include "data/gui/Spravfrm.h"
 #include "data/DM.h"
 #include "data/Dataset.h"
@@ -339,6 +340,35 @@ TEST_F(SelectionSide, TheReferenceBooksDoctorListAddsADoctorOnTheSelectionDialog
     EXPECT_EQ(dialogsSeen, 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from DOCTORS where LPU = '001' and CODE = '105' and SNAME = 'Зуев'")),
               1);
+}
+
+TEST_F(SelectionSide, SavingTheOwnBankDetailsRewritesTheOrganisationStatusBar)
+{
+    ASSERT_EQ(start(), StartOutcome::Running);
+    w->pageControl()->setCurrentIndex(1);
+    w->lpuTree()->setCurrentItem(w->lpuTree()->topLevelItem(0));
+    ASSERT_TRUE(program->dm()->sets.rekviz.locate(QStringLiteral("TIPE"), 0));
+    QObject scope;
+    auto* timer = new QTimer(&scope);
+    timer->setInterval(5);
+    bool bookSeen = false;
+    QObject::connect(timer, &QTimer::timeout, [&bookSeen, timer] {
+        auto* book = qobject_cast<Tspravfrm*>(QApplication::activeModalWidget());
+        if (!book)
+            return;
+        timer->stop();
+        bookSeen = true;
+        ASSERT_NE(book->rekvizPage(), nullptr);
+        book->rekvizPage()->shortNameBox()->setText(QStringLiteral("ОКБ"));
+        book->rekvizPage()->okButton()->click();
+        if (book->isVisible())
+            book->reject();
+    });
+    timer->start();
+    act("Editbtn")->trigger();
+    EXPECT_TRUE(bookSeen);
+    EXPECT_EQ(w->lpuStatusBar()->text(0), QStringLiteral("Код 001"));
+    EXPECT_EQ(w->lpuStatusBar()->text(1), QStringLiteral("ОКБ"));
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 
@@ -96,6 +98,8 @@ TEST_F(SpravForm, OrganisationPickerHandsBackTheRowDoubleClickedOrEntered)
         EXPECT_EQ(f->searchLabel()->text(), QStringLiteral("   Поиск по Код  "));
         EXPECT_EQ(header(*f, 0), QStringLiteral("Код"));
         EXPECT_EQ(header(*f, 1), QStringLiteral("Краткое наименование"));
+        for (int c = 0; c < 2; ++c)
+            EXPECT_GE(f->grid()->columnWidth(c), f->grid()->horizontalHeader()->sectionSizeHint(c)) << "title cut";
         selectRow(*f, 1);  // the grid moves the list
         if (byEnter)
             key(f->grid(), Qt::Key_Return);
@@ -288,6 +292,28 @@ TEST_F(SpravForm, PayerDetailsHideTheOwnOrganisationsBoxes)
     f->reject();
     EXPECT_FALSE(dm->sets.rekviz.isEditing());
     EXPECT_EQ(db.scalar(QStringLiteral("select BANK from RECVIZ where ID = 2")).toString(), QStringLiteral("Банк"));
+}
+
+TEST_F(SpravForm, OwnDetailsScrollInsideTheirForm)
+{
+    db.exec(QStringLiteral("insert into RECVIZ (LPU, TIPE, NAME, ID) values ('001', 0, 'Больница 1', 1)"));
+    dm->sets.rekviz.open();
+    auto f = form(1001);
+    f->show();
+    QApplication::processEvents();
+    SpravRekvizPage* page = f->rekvizPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->namesPanel()->isHidden());
+    EXPECT_EQ(f->height(), 576) << "the page is taller; the form keeps its size";
+    EXPECT_GT(page->sizeHint().height(), 576);
+    // the last box is reached by scrolling
+    auto* scroll = f->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QLineEdit* last = page->box(QStringLiteral("LICENSE_DATEEND"));
+    last->setFocus();
+    scroll->ensureWidgetVisible(last);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    f->reject();
 }
 
 }  // namespace

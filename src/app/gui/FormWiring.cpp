@@ -36,6 +36,8 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
             openSelectionPage(dm, dialogs, pageMode, owner);
         });
         form.exec();
+        if (const auto panels = form.organisationShown(); panels && panels->size() == 3)
+            window.showOrganisation(panels->at(0), panels->at(1), panels->at(2));
     };
     // Search, the working organisation (also at start), bank details and doctors.
     window.openers().selectionDialog = [&window, &dm, &dialogs](SelectionMode mode) {

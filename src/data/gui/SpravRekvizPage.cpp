@@ -138,8 +138,8 @@ QLineEdit* SpravRekvizPage::addBox(QGridLayout* grid, int row, const char* label
     grid->addWidget(l, row, 0);
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(field));
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
+    if (const int length = m_dm.sets.rekviz.boxLength(QString::fromLatin1(field), maxLength))
+        e->setMaxLength(length);
     grid->addWidget(e, row, 1);
     e->installEventFilter(this);
     m_boxes.insert(QString::fromLatin1(field), e);

@@ -22,6 +22,7 @@ public:
     // Fills the boxes from the current row of rekviz; throws when a read fails.
     void setUp();
     SpravRekviz& logic() { return m_logic; }
+    const SpravRekviz& logic() const { return m_logic; }
 
     // The box bound to a field of rekviz (null for an unknown field).
     QLineEdit* box(const QString& field) const { return m_boxes.value(field.toUpper()); }

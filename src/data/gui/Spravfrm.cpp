@@ -5,6 +5,7 @@
 #include "data/gui/SpravRekvizPage.h"
 #include "data/gui/SpravZakazPage.h"
 #include "platform/Utility.h"
+#include "platform/gui/GridTitles.h"
 #include "platform/gui/QtUserDialogs.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -147,10 +149,15 @@ void Tspravfrm::build()
 
 QList<QAbstractButton*> Tspravfrm::periodButtons() const { return m_periods->buttons(); }
 
+std::optional<QStringList> Tspravfrm::organisationShown() const
+{
+    return m_rekvizPage ? m_rekvizPage->logic().organisationShown() : std::nullopt;
+}
+
 SpravPage Tspravfrm::currentPage() const
 {
     QWidget* shown = m_notebook->currentWidget();
-    if (m_rekvizPage && shown == m_rekvizPage)
+    if (m_rekvizPage && shown && shown->isAncestorOf(m_rekvizPage))
         return SpravPage::Rekviz;
     if (m_zakazPage && shown == m_zakazPage)
         return SpravPage::Zakaz;
@@ -172,9 +179,16 @@ void Tspravfrm::setUpMode()
     const SpravPage page = m_book->page();
     try {
         if (page == SpravPage::Rekviz) {
-            m_rekvizPage = new SpravRekvizPage(m_dm, m_dialogs, m_notebook);
-            m_notebook->addWidget(m_rekvizPage);
-            m_notebook->setCurrentWidget(m_rekvizPage);
+            // the page is taller than the form's 576 pixels and than small
+            // screens: it scrolls
+            auto* scroll = new QScrollArea(m_notebook);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_rekvizPage = new SpravRekvizPage(m_dm, m_dialogs, scroll);
+            scroll->setWidget(m_rekvizPage);
+            m_notebook->addWidget(scroll);
+            m_notebook->setCurrentWidget(scroll);
             setWindowTitle(QStringLiteral("Банковские реквизиты"));
             connect(m_rekvizPage, &SpravRekvizPage::closeRequested, this,
                     [this](bool saved) { done(saved ? Accepted : Rejected); });
@@ -269,6 +283,7 @@ void Tspravfrm::applyColumnWidths()
     for (int c = 0; c < columns.size(); ++c)
         if (columns[c].width > 0)
             m_grid->setColumnWidth(c, columns[c].width);
+    widenColumnsToTitles(*m_grid);
 }
 
 void Tspravfrm::bindSprQuery()
@@ -284,7 +299,7 @@ void Tspravfrm::setColumnTitle(int column, const QString& title, int width)
     if (m_model) {
         emit m_model->headerDataChanged(Qt::Horizontal, column, column);
         if (width > 0)
-            m_grid->setColumnWidth(column, width);
+            m_grid->setColumnWidth(column, qMax(width, titleWidth(*m_grid, column)));
     }
     if (column == 0)
         m_searchLabel->setText(m_book->searchCaption(0));

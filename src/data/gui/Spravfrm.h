@@ -52,6 +52,9 @@ public:
     SpravBook& book() { return *m_book; }
     // What the user picked; nothing when the form was closed without a pick.
     const std::optional<SpravPick>& picked() const { return m_picked; }
+    // The organisation status bar's texts after the own bank details were
+    // saved; nothing otherwise.
+    std::optional<QStringList> organisationShown() const;
 
     // The controls (their object names are the designer's: "spravgrid",
     // "Edit1", "Label3", "Label29", "Panel1", "addsb", "editsb", "delsb").
