@@ -31,7 +31,8 @@ namespace cardlists {
 
 QString nextEnterField(const QString& field)
 {
-    static const char* const order[] = {"MESL", "DATE_IN", "DATE_OUT", "MKB", "UKMP", "DR_CODE", "PROFIL", "PRVS"};
+    // the profile moves on too, so that the next entry does not overwrite it
+    static const char* const order[] = {"PROF", "MESL", "DATE_IN", "DATE_OUT", "MKB", "UKMP", "DR_CODE", "PROFIL", "PRVS"};
     constexpr int n = int(std::size(order));
     for (int i = 0; i + 1 < n; ++i)
         if (field.compare(l(order[i]), Qt::CaseInsensitive) == 0)

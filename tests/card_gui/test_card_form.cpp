@@ -502,3 +502,21 @@ TEST_F(CardFormDb, RepresentativeStatusListIsReadAgainOnEntering)
     EXPECT_EQ(box->itemData(row).toInt(), 77);
     card.cancel();
 }
+
+TEST_F(CardFormDb, BoxesTakeNoMoreThanTheirColumnsAndABadDateNamesItsBox)
+{
+    openOn(insertCase({{l("NIB"), l("14")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}}));
+    Tnewmapfrm card(*dm, dialogs);
+    ASSERT_TRUE(card.setup().complete);
+    const CardControls& c = card.controls();
+    // the columns' widths: NIB 50, SUR_NAME 60, NDOG 12, LPU_HOME 3
+    EXPECT_EQ(c.historyNumber->maxLength(), 30) << "the card's own, narrower limit";
+    EXPECT_EQ(c.surname->maxLength(), 60);
+    EXPECT_EQ(c.contractNumber->maxLength(), 12);
+    EXPECT_EQ(c.homeLpu->maxLength(), 3);
+
+    type(c.birthDate, l("31.02.1990"));
+    EXPECT_EQ(dialogs.lastText(),
+              QString::fromUtf8("'31.02.1990' не является допустимым значением поля «Дата рождения»"));
+    card.cancel();
+}

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 using namespace taven;
@@ -78,8 +79,10 @@ TEST_F(MovementGridDb, ColumnsInTheirOrderWithTheirTitles)
                                   "Характер о/заб. "};
     QAbstractItemModel* model = grid->model();
     ASSERT_EQ(model->columnCount(), 22);  // and HGR, IDMODP at the end
-    for (int c = 0; c < int(std::size(titles)); ++c)
+    for (int c = 0; c < int(std::size(titles)); ++c) {
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), u(titles[c])) << c;
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << "title cut: " << titles[c];
+    }
     EXPECT_EQ(grid->gridModel()->fieldName(20), l("HGR"));
     EXPECT_EQ(grid->gridModel()->fieldName(21), l("IDMODP"));
     // the operation flag is a check box; bed days and the list texts are read-only
@@ -152,13 +155,13 @@ TEST_F(MovementGridDb, EnterWalksTheRowInItsOrder)
     insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024)));
     auto card = cardOn(indef);
     MovementGrid* grid = card->movementGrid();
-    ASSERT_TRUE(grid->setCurrentField(l("MESL")));
+    ASSERT_TRUE(grid->setCurrentField(l("PROF")));
     QStringList walked{grid->currentField()};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         press(grid, Qt::Key_Return);
         walked << grid->currentField();
     }
-    EXPECT_EQ(walked, QStringList({l("MESL"), l("DATE_IN"), l("DATE_OUT"), l("MKB"), l("UKMP"), l("DR_CODE"),
+    EXPECT_EQ(walked, QStringList({l("PROF"), l("MESL"), l("DATE_IN"), l("DATE_OUT"), l("MKB"), l("UKMP"), l("DR_CODE"),
                                    l("PROFIL"), l("PRVS"), l("PRVS")}));
     card->cancel();
 }
@@ -308,6 +311,31 @@ TEST_F(MovementGridDb, F8InTheGridSavesTheCardOnce)
     EXPECT_EQ(dialogs.texts(), QStringList{u("Вы не заполнили поле резобр")});
     EXPECT_FALSE(card->saved());
     card->cancel();
+}
+
+TEST_F(MovementGridDb, TheCardKeepsItsSizeWhicheverWayItIsLeft)
+{
+    const int indef = storedCase();
+    enum class Way { Accept, CancelButton, Escape, CloseBox };
+    int h = 600;
+    for (const Way way : {Way::Accept, Way::CancelButton, Way::Escape, Way::CloseBox}) {
+        SCOPED_TRACE(int(way));
+        auto card = cardOn(indef);
+        card->show();
+        h += 10;
+        card->resize(1000 + h, h);
+        switch (way) {
+        case Way::Accept: card->accept(); break;  // what a saved OK ends in
+        case Way::CancelButton: card->controls().cancel->click(); break;
+        case Way::Escape: press(card.get(), Qt::Key_Escape); break;
+        case Way::CloseBox: card->close(); break;
+        }
+        EXPECT_FALSE(card->isVisible());
+        EXPECT_EQ(settingsIni().read(kv::CardFormH), card->height());
+        EXPECT_EQ(settingsIni().read(kv::CardFormW), card->width());
+        EXPECT_EQ(card->height(), h);
+        dm->sets.qPacient.cancel();
+    }
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST(CardListsRules, GridKeysAndPickers)
     const struct {
         const char* field;
         const char* next;
-    } enter[] = {{"MESL", "DATE_IN"}, {"DATE_IN", "DATE_OUT"}, {"DATE_OUT", "MKB"}, {"MKB", "UKMP"},
+    } enter[] = {{"PROF", "MESL"}, {"MESL", "DATE_IN"}, {"DATE_IN", "DATE_OUT"}, {"DATE_OUT", "MKB"}, {"MKB", "UKMP"},
                  {"UKMP", "DR_CODE"}, {"DR_CODE", "PROFIL"}, {"PROFIL", "PRVS"},   {"PRVS", "PRVS"}};
     for (const auto& e : enter)
         EXPECT_EQ(cardlists::nextEnterField(l(e.field)), l(e.next)) << e.field;

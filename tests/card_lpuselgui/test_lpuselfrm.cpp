@@ -227,6 +227,56 @@ TEST_F(SelectionDialog, AddressPageReturnOrderAndCancel)
     EXPECT_EQ(pacient("STREET"), QStringLiteral("ЛЕНИНА"));
 }
 
+TEST_F(SelectionDialog, AddressPagesOpenOnTheirFirstBoxAndReturnOnAFocusedButtonPressesIt)
+{
+    openCase();
+    for (const int mode : {1100, 1110}) {
+        SCOPED_TRACE(mode);
+        auto dlg = open(mode);
+        const selection::AddressPage& a = dlg->addressPage();
+        EXPECT_TRUE((mode == 1100 ? a.postIndex : a.region)->hasFocus());
+        a.ok->setFocus();
+        pressReturn(a.ok);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    }
+    auto dlg = open(1112);
+    dlg->specialCasePage().cancel->setFocus();
+    pressReturn(dlg->specialCasePage().cancel);
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(SelectionDialog, ACaseInAnAccountKeepsItsPagesFromConfirming)
+{
+    openCase();
+    struct Row {
+        int mode;
+        QPushButton* (*ok)(const Tselectlpufrm&);
+        bool hiddenInAccount;   // else disabled
+        bool alwaysAvailable;
+    };
+    const Row rows[] = {
+        {1100, [](const Tselectlpufrm& d) { return d.addressPage().ok; }, true, false},
+        {1110, [](const Tselectlpufrm& d) { return d.addressPage().ok; }, true, false},
+        {1101, [](const Tselectlpufrm& d) { return d.documentsPage().ok; }, false, true},
+        {1111, [](const Tselectlpufrm& d) { return d.outOfRegionPage().ok; }, false, false},
+        {1112, [](const Tselectlpufrm& d) { return d.specialCasePage().ok; }, false, false},
+    };
+    for (const bool inAccount : {false, true}) {
+        dm->sets.qPacient.setValue(QStringLiteral("ACCOUNT"), inAccount ? QVariant(17) : QVariant());
+        for (const Row& r : rows) {
+            SCOPED_TRACE(testing::Message() << r.mode << (inAccount ? " in an account" : " free"));
+            auto dlg = open(r.mode);
+            QPushButton* ok = r.ok(*dlg);
+            const bool available = !inAccount || r.alwaysAvailable;
+            EXPECT_EQ(ok->isVisible(), available || !r.hiddenInAccount);
+            EXPECT_EQ(ok->isEnabled(), available || r.hiddenInAccount);
+            dlg->reject();
+        }
+    }
+}
+
 TEST_F(SelectionDialog, DocumentsPageLoadsTypesAndStoresThePolicy)
 {
     openCase();

@@ -127,6 +127,14 @@ QString Tselectlpufrm::currentPageName() const
     return page ? page->objectName() : QString();
 }
 
+bool Tselectlpufrm::caseInAccount() const
+{
+    // a case inside an account is only looked at: its pages write nothing
+    const Dataset& p = m_dm.sets.qPacient;
+    return p.isActive() && p.recNo() >= 0 && p.hasField(QStringLiteral("ACCOUNT"))
+           && !p.value(QStringLiteral("ACCOUNT")).isNull();
+}
+
 void Tselectlpufrm::fail(const std::exception& e)
 {
     m_dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
@@ -147,7 +155,10 @@ QPushButton* Tselectlpufrm::makeButton(QWidget* page, const QString& objectName,
 {
     auto* b = new QPushButton(text, page);
     b->setObjectName(objectName);
+    // no default button, so Enter in a box never confirms a page; Enter on
+    // a focused button presses it (eventFilter)
     b->setAutoDefault(false);
+    b->installEventFilter(this);
     return b;
 }
 
@@ -155,8 +166,8 @@ QLineEdit* Tselectlpufrm::dataEdit(QWidget* page, Dataset& ds, const QString& fi
 {
     auto* e = new QLineEdit(page);
     e->setObjectName(field);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
+    if (const int length = ds.boxLength(field, maxLength))
+        e->setMaxLength(length);
     e->setText(fieldText(ds, field));
     if (upper)
         upperCase(e);
@@ -223,6 +234,13 @@ bool Tselectlpufrm::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && key->modifiers() == Qt::NoModifier) {
+            if (auto* button = qobject_cast<QPushButton*>(watched)) {
+                if (button->isEnabled())
+                    button->click();
+                return true;
+            }
+        }
         if (enter && watched == m_organisation.code) {
             confirmOrganisation();
             return true;
@@ -255,6 +273,10 @@ void Tselectlpufrm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (m_documents.policySeries)
         m_documents.policySeries->setFocus();
+    if (m_address.postIndex)
+        m_address.postIndex->setFocus();
+    else if (m_address.region)
+        m_address.region->setFocus();
     if (m_search.value)
         m_search.value->setFocus();
 }
@@ -610,6 +632,9 @@ void Tselectlpufrm::buildAddressPage(bool coded)
     row->addWidget(a.ok);
     row->addWidget(a.cancel);
     form->addRow(row);
+    QWidget::setTabOrder(a.flat, a.ok);
+    QWidget::setTabOrder(a.ok, a.cancel);
+    a.ok->setVisible(!caseInAccount());
     connect(a.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(a.cancel, &QPushButton::clicked, this, [this, coded] {
         try {
@@ -938,6 +963,7 @@ void Tselectlpufrm::buildOutOfRegionPage()
     form->addRow(QStringLiteral("Кем выдан"), o.issuedBy);
     outer->addLayout(form);
     o.ok = makeButton(page, QStringLiteral("BitBtn16"), QStringLiteral("Ок"));
+    o.ok->setEnabled(!caseInAccount());
     o.cancel = makeButton(page, QStringLiteral("BitBtn17"), QStringLiteral("Отмена"));
     auto* row = new QHBoxLayout;
     row->addWidget(o.ok);
@@ -1069,6 +1095,7 @@ void Tselectlpufrm::buildSpecialCasePage()
         outer->addWidget(c.marks[i]);
     }
     c.ok = makeButton(page, QStringLiteral("BitBtn18"), QStringLiteral("Ок"));
+    c.ok->setEnabled(!caseInAccount());
     c.cancel = makeButton(page, QStringLiteral("BitBtn19"), QStringLiteral("Отмена"));
     auto* row = new QHBoxLayout;
     row->addWidget(c.ok);

@@ -227,6 +227,8 @@ private:
     void pickInsurer(bool withOgrn);
     void confirmSpecialCase();
     void fail(const std::exception& e);
+    // The case of the card's pages belongs to an account.
+    bool caseInAccount() const;
 
     person::PolicyEdits policyEdits() const;
     void showPolicy(const person::PolicyEdits& e);

@@ -7,6 +7,7 @@
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
+#include "platform/gui/GridTitles.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -228,6 +229,7 @@ void MovementGrid::applyColumnWidths()
     for (const auto& w : widths)
         if (const int c = m_model->columnOfField(l(w.field)); c >= 0)
             setColumnWidth(c, w.width);
+    widenColumnsToTitles(*this);
 }
 
 QString MovementGrid::currentField() const { return m_model->fieldName(currentIndex().column()); }

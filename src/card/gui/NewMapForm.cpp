@@ -522,8 +522,9 @@ QLineEdit* Tnewmapfrm::addText(QLineEdit*& slot, const QString& name, const QStr
     auto* edit = new QLineEdit(pacino ? static_cast<QWidget*>(this) : m_header);
     slot = edit;
     edit->setObjectName(name);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
+    // never more than the column holds: a longer text would only fail at OK
+    if (const int length = (pacino ? m_dm.sets.qpacino : m_dm.sets.qPacient).boxLength(field, maxLength))
+        edit->setMaxLength(length);
     m_bindings.insert(edit, Binding{field, pacino, nullptr, QString(), QString()});
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, field, pacino] {
@@ -712,14 +713,19 @@ void Tnewmapfrm::cancel()
 
 void Tnewmapfrm::reject() { cancel(); }
 
-void Tnewmapfrm::closeEvent(QCloseEvent* event)
+void Tnewmapfrm::done(int result)
 {
+    // OK, Cancel, Esc and the close box all end here: the size the user
+    // gave the card is kept for the next one
     try {
         settingsIni().write(kv::CardFormH, height());
         settingsIni().write(kv::CardFormW, width());
-    } catch (const std::exception&) {
+    } catch (const std::logic_error&) {
+        // no settings file in this run
+    } catch (const IniWriteError&) {
+        // a settings file that cannot be written keeps the last size; the card still closes
     }
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 bool Tnewmapfrm::eventFilter(QObject* watched, QEvent* event)

@@ -156,7 +156,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
-    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
     void showEvent(QShowEvent* event) override;
 
 private:
