@@ -80,14 +80,13 @@ AccountCommandOutcome deleteAccountCommand(TDM& dm, UserDialogs& dialogs, const 
 }
 
 AccountCommandOutcome recalculateAccountCommand(TDM& dm, UserDialogs& dialogs, const AccountKey& account,
-                                                const std::function<void()>& registryForm)
+                                                const RegistryFormOpener& registryForm)
 {
     if (!askedYes(dialogs, QStringLiteral("Вы уверены что хотите пересчитать стоимость по сформироанному счету ?"),
                   MessageKind::Confirmation))
         return AccountCommandOutcome::Declined;
     setCurrentAccount(account);
-    state().ActionCode = 200;
-    registryForm();
+    registryForm(AccountRegistryMode::CostRecalculation);
     CheckVersionTable(dm);
     dialogs.message(QStringLiteral("Пересчет стоимости счета закончен"));
     return AccountCommandOutcome::Done;
@@ -95,14 +94,13 @@ AccountCommandOutcome recalculateAccountCommand(TDM& dm, UserDialogs& dialogs, c
 
 AccountCommandOutcome registryWorkbookCommand(TDM& dm, UserDialogs& dialogs, const IniFile& settings,
                                               const RegistryWorkbookRequest& request,
-                                              const std::function<void()>& registryForm)
+                                              const RegistryFormOpener& registryForm)
 {
     if (!askedAbout(dialogs, "Сформировать реестр по счету №", request.account, " ?", MessageKind::Confirmation))
         return AccountCommandOutcome::Declined;
     ProgramState& st = state();
     st.RegistrySortField = request.order == 2 ? QStringLiteral("p.nib") : QStringLiteral("p.sur_name");
     setCurrentAccount(request.account);
-    st.ActionCode = 1;
     DeleteFolderFiles(st.ProgramDir + QStringLiteral("temp"));
     const QString file =
         registryTemplateFile(request.registryKind,
@@ -111,7 +109,7 @@ AccountCommandOutcome registryWorkbookCommand(TDM& dm, UserDialogs& dialogs, con
     if (!file.isEmpty())
         st.RegistryTemplatePath = st.ProgramDir + QStringLiteral("reports/") + file;
     st.BatchRegistryFlag = false;
-    registryForm();
+    registryForm(AccountRegistryMode::Registry);
     return AccountCommandOutcome::Done;
 }
 

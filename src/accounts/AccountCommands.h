@@ -36,11 +36,15 @@ AccountCommandOutcome disbandAccountCommand(TDM& dm, UserDialogs& dialogs, const
 AccountCommandOutcome deleteAccountCommand(TDM& dm, UserDialogs& dialogs, const QStringList& setCodes,
                                            const AccountKey& account);
 
-// "Пересчитать стоимость счета": asks, sets the account and ActionCode 200
-// and runs the registry form (which prices every case of the account), then
-// the version check and the closing message.
+// The modes in which the account commands open the registry form.
+enum class AccountRegistryMode : int { Registry = 1, CostRecalculation = 200 };
+using RegistryFormOpener = std::function<void(AccountRegistryMode)>;
+
+// "Пересчитать стоимость счета": asks, sets the account and opens the
+// registry form in its cost mode (which prices every case of the account),
+// then the version check and the closing message.
 AccountCommandOutcome recalculateAccountCommand(TDM& dm, UserDialogs& dialogs, const AccountKey& account,
-                                                const std::function<void()>& registryForm);
+                                                const RegistryFormOpener& registryForm);
 
 // The registry workbook of the selected account, ordered by surname (order
 // 1) or case-history number (2). The template follows the registry kind;
@@ -53,6 +57,6 @@ struct RegistryWorkbookRequest {
 };
 AccountCommandOutcome registryWorkbookCommand(TDM& dm, UserDialogs& dialogs, const IniFile& settings,
                                               const RegistryWorkbookRequest& request,
-                                              const std::function<void()>& registryForm);
+                                              const RegistryFormOpener& registryForm);
 
 } // namespace taven

@@ -1,16 +1,63 @@
 #pragma once
 // Every command of the main window as data: where it stands (menu path,
-// pop-up menu or toolbar), its item name, caption, tag, what it reaches and
-// the program-wide values it sets before. The window builds its menus from
-// this table and dispatches through it; forms that later parts of the
-// program add are wired to a target (all reference books at once) or to one
-// item (a repair command) without touching the table.
+// pop-up menu or toolbar), its item name, caption, tag, what it reaches, the
+// mode it opens its form in and the program-wide values it sets before. The
+// window builds its menus from this table and dispatches through it; forms
+// that later parts of the program add are wired to a target (all reference
+// books at once) or to one item (a repair command) without touching the table.
+
+#include "card/LpuSel.h"
+#include "data/SpravModes.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <span>
 
 namespace taven {
+
+// Modes of the forms of later parts that the main window opens; the numbers
+// are the tags of the menu items that open them. The forms take their mode
+// from here when they are built.
+enum class BatchMode : std::int32_t {
+    RecountBedDays = 1,
+    CheckValidity = 2,
+    AccountOutOfRegion = 3,
+    AccountEmergency = 4,
+    AccountInsured = 5,
+    DeleteCases = 6,
+    CostOfPeriod = 7,
+    ImportExternalData = 16,
+    ExportDbf = 17,
+    PayerPackage = 18,
+    DuplicateCheck = 22,
+    DeathRegister = 50,
+    RegroupKsg = 444,
+    RefusalAccountOutOfRegion = 1003,
+    RefusalAccountEmergency = 1004,
+    RefusalAccountInsured = 1005,
+};
+
+enum class RegistryMode : std::int32_t {
+    AccountRegistry = 1,            // the account commands' registry workbook
+    AccountDateOrder = 108,         // "Упорядочить по дате счета"
+    AccountCostRecalculation = 200, // "Пересчитать стоимость счета"
+    MesTariffs = 32,
+    ProfileBedDayCost = 106,
+    ChildrenCertificate = 201,
+    TreatedCount = 2201,
+    ElderlyCount = 2202,
+    AccountCertificate = 2203,
+    ProfileCertificate = 201501,
+    TreatedPatients = 120420171,
+    SchemesCertificate = 21112018,
+    MkbAndOperations = 22112018,
+};
+
+enum class SettingsMode : std::int32_t {
+    Settings = 58,  // "Параметры"
+    Sort = 91,      // "Сортировка"
+};
 
 enum class CommandTarget {
     View,             // switches the window's own view (tab, node, page)
@@ -24,6 +71,20 @@ enum class CommandTarget {
     XmlExport,        // the XML export form
     SpecialtyRecode,  // the specialty recode tool
     ItemWork,         // work of its own per item (account commands, backup, reports, repairs)
+};
+
+// The main window's own commands (target Own).
+enum class OwnCommand {
+    None,
+    Exit,          // N21, Exitprogram
+    Help,          // N6
+    OpenDocument,  // openexcel1
+    Add,           // Addbtn, pmAdd
+    Edit,          // Editbtn, pmEdit
+    Delete,        // delbtn
+    Search,        // searchbtn, pmSearch
+    Sort,          // sortbtn, pmSort
+    Filter,        // filterbtn
 };
 
 // Name of a target as the window stores it on each item ("BatchDialog").
@@ -54,12 +115,13 @@ struct CommandDef {
     const char* caption;   // text (for tool buttons: the hint)
     int tag;               // the item's Tag; 0 none
     CommandTarget target;
-    int actionCode;        // ActionCode set before the target; NoValue: left alone
+    int mode;              // the mode the target form opens in, as the target's mode enum; NoValue: none
     int serviceCommand;    // ServiceCommand set before the batch dialog; NoValue: left alone
     unsigned flags;
     const char* shortcut;  // "Ctrl+E"; null none
     const char* templateFile;  // registry form: RegistryTemplatePath := ProgramDir + "reports/" + this
     const char* view;      // View: "rekviz:0".."rekviz:3" or "pacient"
+    OwnCommand own;        // Own: which of the window's commands
 };
 
 std::span<const CommandDef> mainWindowCommands();

@@ -31,7 +31,8 @@ namespace cardlists {
 
 QString nextEnterField(const QString& field)
 {
-    static const char* const order[] = {"MESL", "DATE_IN", "DATE_OUT", "MKB", "UKMP", "DR_CODE", "PROFIL", "PRVS"};
+    // the profile moves on too, so that the next entry does not overwrite it
+    static const char* const order[] = {"PROF", "MESL", "DATE_IN", "DATE_OUT", "MKB", "UKMP", "DR_CODE", "PROFIL", "PRVS"};
     constexpr int n = int(std::size(order));
     for (int i = 0; i + 1 < n; ++i)
         if (field.compare(l(order[i]), Qt::CaseInsensitive) == 0)
@@ -39,14 +40,18 @@ QString nextEnterField(const QString& field)
     return field;
 }
 
-std::optional<int> pickerMode(const QString& field)
+std::optional<SpravMode> pickerMode(const QString& field)
 {
+    using M = SpravMode;
     static const struct {
         const char* field;
-        int mode;
-    } modes[] = {{"PROF", 42},          {"MESL", 43},          {"MKB", 44},           {"DR_CODE", 45},
-                 {"VID_HMP", 442},      {"METOD_HMP", 444},    {"SH", 11012018},      {"otdelenie", 12042018},
-                 {"C_ZAB", 29102018},   {"PROFIL", 171220191}, {"PRVS", 171220192}};
+        SpravMode mode;
+    } modes[] = {{"PROF", M::Profiles},         {"MESL", M::Mes},
+                 {"MKB", M::Mkb},               {"DR_CODE", M::Doctors},
+                 {"VID_HMP", M::VmpKinds},      {"METOD_HMP", M::VmpMethodPicker},
+                 {"SH", M::Schemes},            {"otdelenie", M::DepartmentKinds},
+                 {"C_ZAB", M::DiseaseNature},   {"PROFIL", M::FederalProfiles},
+                 {"PRVS", M::FederalSpecialties}};
     for (const auto& m : modes)
         if (field.compare(l(m.field), Qt::CaseInsensitive) == 0)
             return m.mode;

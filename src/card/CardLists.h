@@ -5,6 +5,8 @@
 // of the selection dialog (modes 2100 and 2101). The forms in gui/ bind
 // widgets to these routines.
 
+#include "data/SpravModes.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -30,7 +32,7 @@ QString nextEnterField(const QString& field);
 
 // The reference-book mode the F1 picker opens for a grid column; nullopt for
 // a column without a picker.
-std::optional<int> pickerMode(const QString& field);
+std::optional<SpravMode> pickerMode(const QString& field);
 
 // The Delete key deletes the movement only while the setting del of section
 // constans is 0; otherwise the grid handles the key itself.

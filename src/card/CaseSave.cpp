@@ -380,9 +380,10 @@ bool CaseCardData::deleteFirstName(const QString& name)
 bool CaseCardData::deleteNameRow(const QString& table, const QString& column, const QString& name, Dataset& list)
 {
     const DialogButton answer =
-        m_dialogs.question(u("Подтвердите команду удаления записи"), DialogButton::Yes | DialogButton::No);
+        m_dialogs.question(u("Подтвердите команду удаления записи"), DialogButton::Yes | DialogButton::No,
+                           MessageKind::Confirmation, u("Удаление"));
     if (answer != DialogButton::Yes) {
-        m_dialogs.message(u("Отмена операции"));
+        m_dialogs.message(u("Отмена операции"), MessageKind::Information, u("Удаление"));
         return false;
     }
     // With the card open this is a part of its work: it becomes permanent

@@ -17,25 +17,26 @@ namespace taven {
 
 namespace lpusel {
 namespace {
+using M = SelectionMode;
 constexpr ModeDef kModes[] = {
-    {2, Page::Search, "search", "Поиск", 323, 166, Keyboard::Russian, false},
-    {19, Page::LpuSelect, "lpuselect", "Выбор ЛПУ", 259, 133, Keyboard::Unchanged, true},
-    {1000, Page::AddRekviz, "addrekviz", "Выбор", 273, 115, Keyboard::Unchanged, true},
-    {1004, Page::AddDoctor, "adddoctor", "Врач", 249, 190, Keyboard::Russian, true},
-    {1005, Page::AddName, "addname", "Имя", 265, 120, Keyboard::Russian, true},
-    {1105, Page::AddName, "addname", "Имя", 265, 120, Keyboard::Russian, true},
-    {1006, Page::AddName, "addname", "Отчество", 265, 120, Keyboard::Russian, true},
-    {1100, Page::Address, "addresspage", "Адрес", 342, 213, Keyboard::Unchanged, true},
-    {1110, Page::Address2, "addresspage2", "Адрес", 451, 286, Keyboard::Unchanged, true},
-    {1101, Page::Doc, "docpage", "Данные документов", 451, 345, Keyboard::English, true},
-    {1111, Page::Doc2, "docpage2", "Данные документов", 438, 400, Keyboard::Unchanged, true},
-    {1112, Page::Os, "ospage", nullptr, 438, 193, Keyboard::Unchanged, true},
-    {2100, Page::OperList, "operlist", "Список кодов операций", 500, 400, Keyboard::English, true},
-    {2101, Page::OperList, "operlist", "Список МКБ", 400, 500, Keyboard::English, true},
+    {M::Search, Page::Search, "search", "Поиск", 323, 166, Keyboard::Russian, false},
+    {M::Organisation, Page::LpuSelect, "lpuselect", "Выбор ЛПУ", 259, 133, Keyboard::Unchanged, true},
+    {M::PayerChoice, Page::AddRekviz, "addrekviz", "Выбор", 273, 115, Keyboard::Unchanged, true},
+    {M::Doctor, Page::AddDoctor, "adddoctor", "Врач", 249, 190, Keyboard::Russian, true},
+    {M::FirstName, Page::AddName, "addname", "Имя", 265, 120, Keyboard::Russian, true},
+    {M::FirstNameOfList, Page::AddName, "addname", "Имя", 265, 120, Keyboard::Russian, true},
+    {M::Patronymic, Page::AddName, "addname", "Отчество", 265, 120, Keyboard::Russian, true},
+    {M::Address, Page::Address, "addresspage", "Адрес", 342, 213, Keyboard::Unchanged, true},
+    {M::AddressCoded, Page::Address2, "addresspage2", "Адрес", 451, 286, Keyboard::Unchanged, true},
+    {M::Documents, Page::Doc, "docpage", "Данные документов", 451, 345, Keyboard::English, true},
+    {M::DocumentsOutOfRegion, Page::Doc2, "docpage2", "Данные документов", 438, 400, Keyboard::Unchanged, true},
+    {M::SpecialCase, Page::Os, "ospage", nullptr, 438, 193, Keyboard::Unchanged, true},
+    {M::Operations, Page::OperList, "operlist", "Список кодов операций", 500, 400, Keyboard::English, true},
+    {M::Diagnoses, Page::OperList, "operlist", "Список МКБ", 400, 500, Keyboard::English, true},
 };
 }  // namespace
 
-const ModeDef* modeDef(int mode)
+const ModeDef* modeDef(SelectionMode mode)
 {
     for (const ModeDef& d : kModes)
         if (d.mode == mode)
@@ -350,7 +351,10 @@ void cancelDoctor(TDM& dm)
 
 // ---- name pages -------------------------------------------------------------------------
 
-NameKind nameKindOfMode(int mode) { return mode == 1006 ? NameKind::Patronymic : NameKind::FirstName; }
+NameKind nameKindOfMode(SelectionMode mode)
+{
+    return mode == SelectionMode::Patronymic ? NameKind::Patronymic : NameKind::FirstName;
+}
 
 namespace {
 Dataset& nameTable(TDM& dm, NameKind kind) { return kind == NameKind::Patronymic ? dm.sets.lastn : dm.sets.firstn; }
@@ -389,7 +393,6 @@ bool confirmName(TDM& dm, UserDialogs& dialogs, NameKind kind, const QString& na
         t.setValue(QStringLiteral("SEX"), sex);
         t.post();
     });
-    state().PickedName = name;
     t.close();
     t.open();
     t.locate(nameField(kind), name);

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -19,13 +20,32 @@ class Dataset;
 class TDM;
 class UserDialogs;
 
+// The modes of the selection dialog, one page each. The numbers are the ones
+// its callers have always opened it with.
+enum class SelectionMode : std::int32_t {
+    Search = 2,                   // search in a grid of the main window
+    Organisation = 19,            // the working organisation, at start and from the menu
+    PayerChoice = 1000,           // the organisation of new bank details; picks its name
+    Doctor = 1004,                // completes or changes a row of DOCTORS
+    FirstName = 1005,             // a new first name; picks it
+    FirstNameOfList = 1105,       // the same
+    Patronymic = 1006,            // a new patronymic; picks it
+    Address = 1100,               // the case's address
+    AddressCoded = 1110,          // the same with coded place and street
+    Documents = 1101,             // the case's policy and identity document
+    DocumentsOutOfRegion = 1111,  // the out-of-region insurance and documents
+    SpecialCase = 1112,           // the special-case marks
+    Operations = 2100,            // the operation codes of the current movement
+    Diagnoses = 2101,             // the further diagnoses of the current movement
+};
+
 namespace lpusel {
 
 enum class Page { Search, LpuSelect, AddRekviz, AddDoctor, AddName, Address, Address2, Doc, Doc2, Os, OperList };
 enum class Keyboard { Unchanged, Russian, English };
 
 struct ModeDef {
-    int mode;
+    SelectionMode mode;
     Page page;
     const char* pageName;  // "lpuselect"
     const char* caption;   // null: the caption stays as it is
@@ -36,7 +56,7 @@ struct ModeDef {
 };
 
 // The page of a mode; null for a mode the dialog does not know.
-const ModeDef* modeDef(int mode);
+const ModeDef* modeDef(SelectionMode mode);
 
 inline constexpr const char* kWrongLpuCode = "Неверный код ЛПУ";
 inline constexpr const char* kNoLpuLevel = "Уровень ЛПУ не определён";
@@ -177,11 +197,12 @@ void cancelDoctor(TDM& dm);
 // ---- name pages (modes 1005, 1105, 1006) ------------------------------------------------
 
 enum class NameKind { FirstName, Patronymic };
-NameKind nameKindOfMode(int mode);
+NameKind nameKindOfMode(SelectionMode mode);
 
 // Opens the name table if needed and appends the pending row.
 void prepareName(TDM& dm, NameKind kind);
-// "Ок": false (the dialog stays open) when the name exists already.
+// "Ок": false (the dialog stays open) when the name exists already; true
+// when the name was stored.
 bool confirmName(TDM& dm, UserDialogs& dialogs, NameKind kind, const QString& name, const QString& sex);
 void cancelName(TDM& dm, NameKind kind);
 

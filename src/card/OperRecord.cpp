@@ -271,12 +271,14 @@ OperRecordEditor::SaveResult OperRecordEditor::save()
             m_dialogs.message(operrecord::notAnInteger(bad.trimmed()), MessageKind::Error);
             return SaveResult::StayOpen;
         }
+        // codes are kept in capitals, as the nomenclature writes them
+        const QString code = nomenclature.toUpper();
         const OperContext& c = operContext();
         if (c.OperEditMode == l("UPDATE")) {
             const int changed = sql::exec(
                 m_dm.database(),
                 l("update OPERLIST set NOMK_ID = ?, DATA_OPER = ?, PROFIL = ?, PRVS = ? where ID = ? and NPP_OPER = ?"),
-                {nomenclature, date, profil, prvs, c.OperListId.toLongLong(), c.OperNpp.toLongLong()});
+                {code, date, profil, prvs, c.OperListId.toLongLong(), c.OperNpp.toLongLong()});
             if (changed != 1) {
                 m_dialogs.message(QString::fromUtf8(operrecord::kOperationNotChanged), MessageKind::Error);
                 return SaveResult::StayOpen;
@@ -284,7 +286,7 @@ OperRecordEditor::SaveResult OperRecordEditor::save()
         } else {
             sql::exec(m_dm.database(),
                  l("insert into OPERLIST (ID, NOMK_ID, DATA_OPER, PROFIL, PRVS, NPP_OPER) values (?, ?, ?, ?, ?, ?)"),
-                 {c.OperListId.toLongLong(), nomenclature, date, profil, prvs, c.OperNpp.toLongLong()});
+                 {c.OperListId.toLongLong(), code, date, profil, prvs, c.OperNpp.toLongLong()});
         }
         return SaveResult::Saved;
     } catch (const DataError& e) {

@@ -814,8 +814,9 @@ QVariant Dataset::convert(const QVariant& value, int index) const
     if (from == t || t == QMetaType::UnknownType)
         return value;
     auto bad = [&]() -> QVariant {
-        throw DataError(QStringLiteral("'%1' не является допустимым значением поля %2")
-                            .arg(value.toString(), def.name));
+        // named as the form labels the field, where it does
+        throw DataError(QStringLiteral("'%1' не является допустимым значением поля «%2»")
+                            .arg(value.toString(), fieldLabel(index)));
     };
     if (t == QMetaType::QString) {
         if (from == QMetaType::QDate)
@@ -1134,7 +1135,23 @@ QString Dataset::fieldLabel(int index) const
     return d.caption.isEmpty() ? d.name : d.caption;
 }
 
-void Dataset::checkTexts(const QVector<int>& columns)
+int Dataset::textWidth(const QString& name)
+{
+    if (m_updateTable.isEmpty())
+        return 0;
+    readUpdateColumns();
+    return m_columns.value(key(name)).width;
+}
+
+int Dataset::boxLength(const QString& name, int ownLimit)
+{
+    const int column = textWidth(name);
+    if (ownLimit > 0 && (column == 0 || ownLimit < column))
+        return ownLimit;
+    return column;
+}
+
+void Dataset::readUpdateColumns()
 {
     if (m_columnsOf != m_updateTable) {
         // widths and code pages of the update table, from the system tables
@@ -1158,6 +1175,11 @@ void Dataset::checkTexts(const QVector<int>& columns)
         }
         m_columnsOf = m_updateTable;
     }
+}
+
+void Dataset::checkTexts(const QVector<int>& columns)
+{
+    readUpdateColumns();
     for (int i : columns) {
         const QVariant& v = m_buffer[i];
         if (v.isNull() || v.typeId() != QMetaType::QString)

@@ -135,6 +135,13 @@ public:
     // the caption, else the field's name. Kept across reopening.
     void setFieldLabel(const QString& name, const QString& label);
     QString fieldLabel(int index) const;
+    // Characters a text column of the update table holds, for the boxes
+    // that edit it; 0: not a text column of that table. Read from the
+    // system tables once per table.
+    int textWidth(const QString& name);
+    // What a box editing the field may take: the narrower of the box's own
+    // limit (0: none) and the column's width; 0: no limit.
+    int boxLength(const QString& name, int ownLimit = 0);
 
     // Keeps only rows the filter accepts (read through value() in the filter).
     void setFilter(std::function<bool(const Dataset&)> filter);
@@ -254,6 +261,7 @@ private:
     void assign(int index, const QVariant& value, bool typed);
     void startInsert(int position);
     void writeRow();
+    void readUpdateColumns();
     void checkTexts(const QVector<int>& columns);
     void runWrite(const std::function<void()>& write);
     void setCurrent(int row, bool notify = true);

@@ -466,7 +466,8 @@ void ImportReferenceFiles(TDM& dm, const QString& programDir, int step)
             continue;
         if (ref.askFirst
             && dm.dialogs().question(QStringLiteral("Будет произведено обновление справочника ошибок. Продолжить ?"),
-                                     DialogButton::Yes | DialogButton::No, MessageKind::Warning)
+                                     DialogButton::Yes | DialogButton::No, MessageKind::Warning,
+                                     QStringLiteral("Предупреждение"))
                    != DialogButton::Yes)
             continue;
         QString error;

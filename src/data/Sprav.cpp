@@ -113,7 +113,7 @@ QString spravErrorText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-SpravBook::SpravBook(TDM& dm, UserDialogs& dialogs, int mode, SpravOptions options)
+SpravBook::SpravBook(TDM& dm, UserDialogs& dialogs, SpravMode mode, SpravOptions options)
     : m_dm(dm),
       m_dialogs(dialogs),
       m_mode(mode),
@@ -123,14 +123,6 @@ SpravBook::SpravBook(TDM& dm, UserDialogs& dialogs, int mode, SpravOptions optio
       m_width(kDesignWidth),
       m_height(kListHeight)
 {
-    ProgramState& s = state();
-    s.PickedCode.clear();
-    // a picker closed without a choice hands back nothing, the method's group
-    // and model included
-    if (mode == 444) {
-        s.PickedVmpGroup.clear();
-        s.PickedVmpModel.clear();
-    }
 }
 
 QString SpravBook::programDir() const
@@ -284,7 +276,7 @@ void SpravBook::setUpVmp()
         m_vmpDate = m_options.date;
     }
 
-    if (m_mode == 443) {
+    if (m_mode == SpravMode::VmpMethods) {
         if (vmpJoined())
             runVmpQuery(3);
         else
@@ -405,20 +397,19 @@ bool SpravBook::mesRuleRefuses()
     return m_dataset->value(QStringLiteral("MES")).toString().trimmed() != QLatin1String("6400001");
 }
 
-bool SpravBook::pick(PickBy by)
+std::optional<SpravPick> SpravBook::pick(PickBy by)
 {
-    ProgramState& s = state();
-    s.PickedCode.clear();
     if (m_def && m_def->pick.mesRule && by == PickBy::DoubleClick && mesRuleRefuses()) {
         m_dialogs.message(QString::fromUtf8(kMesRuleMessage), MessageKind::Information);
-        return false;
+        return std::nullopt;
     }
-    s.PickedCode = pickedValue();
-    if (m_mode == 444 && m_dataset && hasRow(*m_dataset)) {
-        s.PickedVmpGroup = rowVmpGroup();
-        s.PickedVmpModel = rowVmpModel();
+    SpravPick picked;
+    picked.code = pickedValue();
+    if (m_mode == SpravMode::VmpMethodPicker) {
+        picked.vmpGroup = rowVmpGroup();
+        picked.vmpModel = rowVmpModel();
     }
-    return true;
+    return picked;
 }
 
 QString SpravBook::rowVmpGroup() const
@@ -487,18 +478,18 @@ void SpravBook::finish()
 
 // ---- buttons under the list -------------------------------------------------------
 
-int SpravBook::addRow()
+std::optional<RowDialog> SpravBook::addRow()
 {
     if (!m_dataset || !m_def || !m_def->buttons)
-        return 0;
+        return std::nullopt;
     m_dataset->append();
-    if (m_mode == 45) {
+    if (m_mode == SpravMode::Doctors) {
         Dataset& work = m_dm.sets.LPUWork;
         if (hasRow(work))
             m_dataset->setValue(QStringLiteral("LPU"), work.value(QStringLiteral("LPU")));
-        return 1004;
+        return RowDialog::Doctor;
     }
-    return m_mode == 413 ? 1005 : 1006;
+    return m_mode == SpravMode::FirstNames ? RowDialog::FirstName : RowDialog::Patronymic;
 }
 
 void SpravBook::deleteRow()
@@ -506,9 +497,10 @@ void SpravBook::deleteRow()
     if (!m_dataset || !m_def || !m_def->buttons)
         return;
     const DialogButton answer = m_dialogs.question(QStringLiteral("Подтвердите команду удаления записи"),
-                                                   DialogButton::Yes | DialogButton::No, MessageKind::Information);
+                                                   DialogButton::Yes | DialogButton::No, MessageKind::Information,
+                                                   QStringLiteral("Удаление"));
     if (answer != DialogButton::Yes) {
-        m_dialogs.message(QStringLiteral("Отмена операции"), MessageKind::Error);
+        m_dialogs.message(QStringLiteral("Отмена операции"), MessageKind::Error, QStringLiteral("Удаление"));
         return;
     }
     if (!hasRow(*m_dataset))

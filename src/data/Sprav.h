@@ -1,14 +1,10 @@
 #pragma once
 // The reference-book form without its widgets: what a mode shows (list,
-// caption, width, column titles), the picks that hand a code back through
-// the program state, the MES rule, the high-tech method list with its
-// fallback steps and reference update, the operation-code periods, the
-// search, the list buttons of doctors and names, and the copy of the list to
-// a workbook. The form (gui/Spravfrm.h) binds widgets to one SpravBook.
-//
-// A caller sets ActionCode to the mode and creates the form; the mode is read
-// once, at creation. Picked results are emptied when the book is made, so a
-// form closed without a pick leaves them empty.
+// caption, width, column titles), the picks that hand a code back, the MES
+// rule, the high-tech method list with its fallback steps and reference
+// update, the operation-code periods, the search, the list buttons of
+// doctors and names, and the copy of the list to a workbook. The form
+// (gui/Spravfrm.h) binds widgets to one SpravBook, made for one mode.
 
 #include "data/SpravModes.h"
 
@@ -20,6 +16,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -49,6 +46,19 @@ struct SpravOptions {
 // The text of a failure for an error box.
 QString spravErrorText(const std::exception& e);
 
+// What a pick hands back: the code of the picked row (empty in a mode that
+// hands nothing back, or on an empty list) and, in the high-tech method
+// picker, the method's group and patient model.
+struct SpravPick {
+    QString code;
+    QString vmpGroup;
+    QString vmpModel;
+};
+
+// The selection dialog's pages that complete a row added under the list or
+// change the current doctor; the values are that dialog's modes.
+enum class RowDialog : std::int32_t { Doctor = 1004, FirstName = 1005, Patronymic = 1006 };
+
 enum class SpravPage { List, Rekviz, Zakaz };
 
 struct SpravColumn {
@@ -74,7 +84,7 @@ QString resourceNotFound(const QString& name);  // "Resource RC_HMP not found"
 
 class SpravBook {
 public:
-    SpravBook(TDM& dm, UserDialogs& dialogs, int mode, SpravOptions options = {});
+    SpravBook(TDM& dm, UserDialogs& dialogs, SpravMode mode, SpravOptions options = {});
 
     // The mode's own set-up. Throws (DataError or another std::exception)
     // when a step fails; what was done until then stays, so the form still
@@ -84,7 +94,7 @@ public:
     // and the MES table is closed, in every mode.
     void finish();
 
-    int mode() const { return m_mode; }
+    SpravMode mode() const { return m_mode; }
     const sprav::ModeDef* def() const { return m_def; }
     SpravPage page() const;
     QString caption() const { return m_caption; }
@@ -116,9 +126,9 @@ public:
 
     // ---- picks -------------------------------------------------------------
     enum class PickBy { DoubleClick, Enter };
-    // Hands the current row's code back; false when the MES rule refuses
-    // and the form stays open.
-    bool pick(PickBy by);
+    // The current row's code; nothing when the MES rule refuses and the
+    // form stays open.
+    std::optional<SpravPick> pick(PickBy by);
     // The high-tech method of the current row as the pick would hand it.
     QString rowVmpGroup() const;
     QString rowVmpModel() const;
@@ -147,18 +157,18 @@ public:
     void updateVmpReference();
 
     // ---- buttons under the list (45, 413, 414) -------------------------------
-    // Appends the new row; the mode of the selection dialog that completes it
-    // (1004 doctor, 1005 first name, 1006 patronymic).
-    int addRow();
-    // The selection dialog's mode for changing the current doctor.
-    int editMode() const { return 1004; }
+    // Appends the new row; the selection dialog's page that completes it
+    // (nothing in a mode without the buttons).
+    std::optional<RowDialog> addRow();
+    // The selection dialog's page for changing the current doctor.
+    static RowDialog editDialog() { return RowDialog::Doctor; }
     // Asks, deletes the current row and commits.
     void deleteRow();
 
     // ---- copy to a workbook ------------------------------------------------
     // The command of the grid's pop-up menu. gridFocused: the grid has the
     // focus; grid is kept in TargetGrid during the copy. Returns the saved
-    // workbook, empty when nothing was copied.
+    // workbook, empty when nothing was copied. The form stays in its mode.
     QString copyToWorkbook(bool gridFocused, QObject* grid = nullptr);
 
     QString programDir() const;
@@ -177,7 +187,7 @@ private:
 
     TDM& m_dm;
     UserDialogs& m_dialogs;
-    int m_mode;
+    SpravMode m_mode;
     const sprav::ModeDef* m_def;
     SpravOptions m_options;
     Dataset* m_dataset = nullptr;

@@ -87,7 +87,7 @@ QString copyRowsToWorkbook(const QStringList& titles, const GridCopyRows& data, 
 
     QDir().mkpath(book.tempFolder());
     const QString path = book.saveAs(QDir(book.tempFolder()).filePath(QString::fromLatin1(kGridCopyResult)));
-    dialogs.openDocument(path);
+    book.show();
     return path;
 }
 
@@ -100,10 +100,10 @@ QString gridCopyCommand(UserDialogs& dialogs, bool gridFocused, QObject* grid, c
     }
     if (dialogs.question(QStringLiteral("Данная операция создает копию текущей таблици в Microsoft Excel. "
                                         "Продолжить?"),
-                         DialogButton::Yes | DialogButton::No) != DialogButton::Yes)
+                         DialogButton::Yes | DialogButton::No, MessageKind::Confirmation,
+                         QStringLiteral("Подтверждение")) != DialogButton::Yes)
         return {};
     ProgramState& s = state();
-    ActionCodeScope scope(4);
     s.RegistryTemplatePath =
         QDir(programDir).filePath(QStringLiteral("reports/") + QString::fromLatin1(kGridCopyTemplate));
     struct Target {

@@ -3,6 +3,8 @@
 namespace taven::sprav {
 namespace {
 
+using M = SpravMode;
+
 using C = ColumnTitle;
 
 constexpr C kMkbTitles[] = {{"МКБ", 75}, {"Наименование", 350}};
@@ -35,7 +37,7 @@ constexpr C kSchemeTitles[] = {{"КОД", 50}, {"МНН", 200}, {"Наимено
 constexpr C kCodeNameTitles[] = {{"КОД", 50}, {"Наименование", 200}};
 constexpr C kNumberNameTitles[] = {{"№", 50}, {"Наименование", 200}};
 
-constexpr ModeDef table(int code, const char* dataset, const char* caption, int width, PickRule pick = {})
+constexpr ModeDef table(SpravMode code, const char* dataset, const char* caption, int width, PickRule pick = {})
 {
     ModeDef m;
     m.code = code;
@@ -54,7 +56,7 @@ constexpr ModeDef withButtons(ModeDef m, bool edit)
     return m;
 }
 
-constexpr ModeDef query(int code, const char* caption, int width, std::span<const ColumnTitle> titles,
+constexpr ModeDef query(SpravMode code, const char* caption, int width, std::span<const ColumnTitle> titles,
                         Keyboard keyboard = Keyboard::Unchanged, PickRule pick = {})
 {
     ModeDef m;
@@ -82,13 +84,13 @@ constexpr ModeDef hint(ModeDef m, const char* field)
 
 constexpr ModeDef mesList()
 {
-    ModeDef m = table(43, "mesall", "Справочник МЭС", 600, {"MES", false, true});
+    ModeDef m = table(M::Mes, "mesall", "Справочник МЭС", 600, {"MES", false, true});
     m.focusGrid = false;
     m.hintField = "MESNAME";
     return m;
 }
 
-constexpr ModeDef page(int code, ModeKind k)
+constexpr ModeDef page(SpravMode code, ModeKind k)
 {
     ModeDef m;
     m.code = code;
@@ -99,63 +101,63 @@ constexpr ModeDef page(int code, ModeKind k)
 constexpr const char* kVmpCaption = "Справочник Видов высокотехнологичной помощи";
 
 const ModeDef kModes[] = {
-    table(41, "lpu", "Справочник ЛПУ", 350, {"LPU"}),
-    table(42, "prof", "Справочник лечебных профилей", 400, {"PROF"}),
+    table(M::Lpu, "lpu", "Справочник ЛПУ", 350, {"LPU"}),
+    table(M::Profiles, "prof", "Справочник лечебных профилей", 400, {"PROF"}),
     mesList(),
-    query(44, "Справочник кодов МКБ", 480, kMkbTitles, Keyboard::En, {"MKB", true}),
-    withButtons(table(45, "doctor", "Справочник врачей", 432, {"CODE"}), true),
-    table(46, "company", "Справочник страховых компаний", 306),
-    table(47, "doctype", "Справочник типов документов", 450),
-    table(48, "konting", "Справочник соц. положения", 450),
-    table(49, "sex", "Пол", 260),
-    table(410, "delivery", "Виды доставки", 306),
-    table(411, "hospit", "Виды госпитализации", 306),
-    table(412, "effect", "Результат лечения", 450),
-    withButtons(table(413, "firstn", "Справочник имен", 432), false),
-    withButtons(table(414, "lastn", "Справочник отчеств", 432), false),
-    table(415, "errtype", "Справочник ошибок", 432),
-    table(416, "paytype", "Справочник видов оплаты", 306),
-    table(417, "anonym", "Справочник видов анонимности", 306),
-    table(418, "insur", "Страховой статус", 306),
-    table(419, "socium", "Признак работающего", 306),
-    table(420, "diseaseh", "Сроки доставки", 306),
-    table(421, "result", "Исход лечения", 365),
-    table(422, "directed", "Кем направлен", 306),
-    table(423, "area", "Регионы", 400),
-    table(424, "upmes", "Обновления", 306),
-    table(425, "smo_ino", "Иногородние СМО", 450, {"NAME", true}),
-    table(426, "otkaz", "Причины отказа", 306),
-    table(427, "dopst", "Дополнительные нормативы расходов", 700),
-    query(428, "Специальности", 400, kSpecTitles, Keyboard::Unchanged, {"COD", true}),
-    table(429, "predst", "Представители", 300),
-    table(430, "oksm", "ОКСМ", 500),
-    table(431, "spr_punkt", "Виды населенных пунктов", 350),
-    table(432, "spr_street", "Виды улиц", 350),
-    table(433, "spr_travma", "Виды травм", 350),
-    query(434, "Коэффициенты по МО", 700, kKoefTitles),
-    query(435, "Промежутки МКБ для федеральных МЭСов", 350, kMesMkbTitles),
-    query(436, "Группы ЛПУ", 500, kLpuGrTitles),
-    query(437, "Норматив на содержание", 600, kProfGrTitles),
-    kind(query(438, "Справочник кодов операций", 500, kOperTitles, Keyboard::Unchanged, {"ID", true}),
+    query(M::Mkb, "Справочник кодов МКБ", 480, kMkbTitles, Keyboard::En, {"MKB", true}),
+    withButtons(table(M::Doctors, "doctor", "Справочник врачей", 432, {"CODE"}), true),
+    table(M::Companies, "company", "Справочник страховых компаний", 306),
+    table(M::DocumentTypes, "doctype", "Справочник типов документов", 450),
+    table(M::SocialStatus, "konting", "Справочник соц. положения", 450),
+    table(M::Sex, "sex", "Пол", 260),
+    table(M::Delivery, "delivery", "Виды доставки", 306),
+    table(M::Hospitalisation, "hospit", "Виды госпитализации", 306),
+    table(M::TreatmentResult, "effect", "Результат лечения", 450),
+    withButtons(table(M::FirstNames, "firstn", "Справочник имен", 432), false),
+    withButtons(table(M::Patronymics, "lastn", "Справочник отчеств", 432), false),
+    table(M::Errors, "errtype", "Справочник ошибок", 432),
+    table(M::PayTypes, "paytype", "Справочник видов оплаты", 306),
+    table(M::Anonymity, "anonym", "Справочник видов анонимности", 306),
+    table(M::InsuranceStatus, "insur", "Страховой статус", 306),
+    table(M::Working, "socium", "Признак работающего", 306),
+    table(M::DeliveryTerms, "diseaseh", "Сроки доставки", 306),
+    table(M::Outcome, "result", "Исход лечения", 365),
+    table(M::Directed, "directed", "Кем направлен", 306),
+    table(M::Regions, "area", "Регионы", 400),
+    table(M::MesUpdates, "upmes", "Обновления", 306),
+    table(M::OutOfRegionInsurers, "smo_ino", "Иногородние СМО", 450, {"NAME", true}),
+    table(M::RefusalReasons, "otkaz", "Причины отказа", 306),
+    table(M::ExtraNorms, "dopst", "Дополнительные нормативы расходов", 700),
+    query(M::Specialties, "Специальности", 400, kSpecTitles, Keyboard::Unchanged, {"COD", true}),
+    table(M::Representatives, "predst", "Представители", 300),
+    table(M::Oksm, "oksm", "ОКСМ", 500),
+    table(M::PlaceKinds, "spr_punkt", "Виды населенных пунктов", 350),
+    table(M::StreetKinds, "spr_street", "Виды улиц", 350),
+    table(M::InjuryKinds, "spr_travma", "Виды травм", 350),
+    query(M::LpuCoefficients, "Коэффициенты по МО", 700, kKoefTitles),
+    query(M::MesMkbRanges, "Промежутки МКБ для федеральных МЭСов", 350, kMesMkbTitles),
+    query(M::LpuGroups, "Группы ЛПУ", 500, kLpuGrTitles),
+    query(M::UpkeepNorms, "Норматив на содержание", 600, kProfGrTitles),
+    kind(query(M::OperationCodes, "Справочник кодов операций", 500, kOperTitles, Keyboard::Unchanged, {"ID", true}),
          ModeKind::OperCodes),
-    query(439, "Справочник КСГ", 900, kKsgTitles),
-    query(440, "Справочник связь КСГ с кодами операций", 800, kKsgOperTitles),
-    query(441, "Справочник связь КСГ с кодами МКБ", 800, kKsgMkbTitles),
-    hint(query(442, kVmpCaption, 800, kVidHmpTitles, Keyboard::Unchanged, {"ID", true}), "NAME"),
-    hint(kind(query(443, kVmpCaption, 1100, {}), ModeKind::VmpMethods), "NAME"),
-    hint(kind(query(444, kVmpCaption, 1100, {}, Keyboard::Unchanged, {"ID", true}), ModeKind::VmpMethods), "NAME"),
-    query(445, "Справочник нормативов высокотехнологичной помощи", 1100, kHmpNormTitles),
-    query(2122020, "F003", 680, kF003Titles, Keyboard::Ru, {"MCOD", true}),
-    query(11012018, "Дополнительные критерии и схемы лекарственной терапии", 680, kSchemeTitles, Keyboard::En,
+    query(M::Ksg, "Справочник КСГ", 900, kKsgTitles),
+    query(M::KsgOperations, "Справочник связь КСГ с кодами операций", 800, kKsgOperTitles),
+    query(M::KsgDiagnoses, "Справочник связь КСГ с кодами МКБ", 800, kKsgMkbTitles),
+    hint(query(M::VmpKinds, kVmpCaption, 800, kVidHmpTitles, Keyboard::Unchanged, {"ID", true}), "NAME"),
+    hint(kind(query(M::VmpMethods, kVmpCaption, 1100, {}), ModeKind::VmpMethods), "NAME"),
+    hint(kind(query(M::VmpMethodPicker, kVmpCaption, 1100, {}, Keyboard::Unchanged, {"ID", true}), ModeKind::VmpMethods), "NAME"),
+    query(M::VmpNorms, "Справочник нормативов высокотехнологичной помощи", 1100, kHmpNormTitles),
+    query(M::F003, "F003", 680, kF003Titles, Keyboard::Ru, {"MCOD", true}),
+    query(M::Schemes, "Дополнительные критерии и схемы лекарственной терапии", 680, kSchemeTitles, Keyboard::En,
           {"COD", true}),
-    query(12042018, "Типы отделений", 680, kCodeNameTitles, Keyboard::En, {"COD", true}),
-    query(29102018, "Характер основного заболевания", 680, kCodeNameTitles, Keyboard::Unchanged, {"COD", true}),
-    query(171220191, nullptr, 0, kNumberNameTitles, Keyboard::En, {"ID", true}),
-    query(171220192, nullptr, 0, kNumberNameTitles, Keyboard::En, {"CODE", true}),
-    page(1001, ModeKind::Rekviz),
-    page(1002, ModeKind::Zakaz),
-    page(1003, ModeKind::Zakaz),
-    page(1103, ModeKind::Zakaz),
+    query(M::DepartmentKinds, "Типы отделений", 680, kCodeNameTitles, Keyboard::En, {"COD", true}),
+    query(M::DiseaseNature, "Характер основного заболевания", 680, kCodeNameTitles, Keyboard::Unchanged, {"COD", true}),
+    query(M::FederalProfiles, nullptr, 0, kNumberNameTitles, Keyboard::En, {"ID", true}),
+    query(M::FederalSpecialties, nullptr, 0, kNumberNameTitles, Keyboard::En, {"CODE", true}),
+    page(M::BankDetails, ModeKind::Rekviz),
+    page(M::InsuranceOrder, ModeKind::Zakaz),
+    page(M::NewInsuranceOrder, ModeKind::Zakaz),
+    page(M::NewInsuranceOrder2, ModeKind::Zakaz),
 };
 
 Statement plain(const char* sql) { return {QString::fromUtf8(sql), {}}; }
@@ -211,7 +213,7 @@ const SchemePeriod kSchemePeriods[] = {
 
 std::span<const ModeDef> modes() { return kModes; }
 
-const ModeDef* findMode(int code)
+const ModeDef* findMode(SpravMode code)
 {
     for (const ModeDef& m : kModes)
         if (m.code == code)
@@ -219,52 +221,52 @@ const ModeDef* findMode(int code)
     return nullptr;
 }
 
-Statement modeStatement(int code, const ModeContext& c)
+Statement modeStatement(SpravMode code, const ModeContext& c)
 {
     switch (code) {
-    case 44:
+    case M::Mkb:
         return plain("select * from SUBITEMSMKB order by MKB");
-    case 428:
+    case M::Specialties:
         return validOn("select COD, NAMESPEC, DATE_BEGIN, DATE_END from SPR_SPEC", "DATE_BEGIN", "DATE_END", nullptr,
                        c.date);
-    case 434:
+    case M::LpuCoefficients:
         return todayOrAll("select LPU, ST1, ST2, ST9, ST10, ST14, ST16, DATE_BG, DATE_END from KOEF", "DATE_BG",
                           "DATE_END", "LPU, DATE_BG, DATE_END", c);
-    case 435:
+    case M::MesMkbRanges:
         return plain("select MES, MKB1, MKB2 from MES_MKB4 order by MES");
-    case 436:
+    case M::LpuGroups:
         return todayOrAll("select MO, ST, GR, DATE_B, DATE_E from LPU_GR", "DATE_B", "DATE_E", "MO, DATE_B, DATE_E",
                           c);
-    case 437:
+    case M::UpkeepNorms:
         return todayOrAll("select PROF, GR, MONEY, DATE_B, DATE_E, ST from PROF_GR", "DATE_B", "DATE_E",
                           "PROF, GR, DATE_B, DATE_E", c);
-    case 439:
+    case M::Ksg:
         return plain("select KSG, NAME, KF, DATE_BEGIN, DATE_END from SPR_KSG order by KSG, DATE_BEGIN, DATE_END");
-    case 440:
+    case M::KsgOperations:
         return plain("select h.KSG, h.KOD_OPER, k.NAME, k.KF from SPR_KSG_HIR h left join SPR_KSG k on k.KSG = h.KSG"
                      " order by h.KSG, k.DATE_BEGIN, k.DATE_END");
-    case 441:
+    case M::KsgDiagnoses:
         return plain("select m.KSG, m.MKB, k.NAME, k.KF from SPR_KSG_MKB m left join SPR_KSG k on k.KSG = m.KSG"
                      " order by m.KSG, k.DATE_BEGIN, k.DATE_END");
-    case 442:
+    case M::VmpKinds:
         return plain("select ID, cast(substring(NAME from 1 for 200) as varchar(200)) as NAME, DATE_BEGIN, DATE_END"
                      " from SPR_VID_HMP order by DATE_BEGIN desc, ID");
-    case 445:
+    case M::VmpNorms:
         return plain("select * from SPR_HMP_NORM order by ID_METOD_HMP, DATE_BEGIN");
-    case 2122020:
+    case M::F003:
         return {QStringLiteral("select MCOD, NAM_MOK, OGRN, DATE_BEGIN, DATE_END from SPR_F003"
                                " where DATE_END = :open_end order by MCOD"),
                 {{QStringLiteral("open_end"), QDate(3000, 12, 31)}}};
-    case 11012018:
+    case M::Schemes:
         return {schemeListStatement(c.date), {}};
-    case 12042018:
+    case M::DepartmentKinds:
         return plain("select * from SPR_OTDELENIE order by COD");
-    case 29102018:
+    case M::DiseaseNature:
         return plain("select * from SPR_V027 order by COD");
-    case 171220191:
+    case M::FederalProfiles:
         return validOn("select ID_PROFMP as ID, PROFMP_NAME as PROFIL from V002_PROFMP", "DATE_BEGIN", "DATE_END",
                        nullptr, c.date);
-    case 171220192:
+    case M::FederalSpecialties:
         return plain("select distinct COD_SPEC as CODE, SPEC_NAME as SPEC from V021_SPEC");
     default:
         return {};

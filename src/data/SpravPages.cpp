@@ -52,12 +52,6 @@ std::int64_t divideHalfEven(__int128 n, __int128 d)
 
 SpravRekviz::SpravRekviz(TDM& dm, UserDialogs& dialogs) : m_dm(dm), m_dialogs(dialogs) {}
 
-std::function<void(const QStringList&)>& SpravRekviz::lpuStatusReceiver()
-{
-    static std::function<void(const QStringList&)> receiver;
-    return receiver;
-}
-
 void SpravRekviz::setUp()
 {
     Dataset& r = m_dm.sets.rekviz;
@@ -160,10 +154,10 @@ bool SpravRekviz::accept(const QString& fullName, const QString& shortName, cons
         work.close();
         work.setParam(QStringLiteral("Lpu"), code);
         work.open();
-        if (lpuStatusReceiver() && hasRow(work))
-            lpuStatusReceiver()({QStringLiteral("Код ") + work.value(QStringLiteral("LPU")).toString(),
-                                 work.value(QStringLiteral("SHORTNAME")).toString(),
-                                 QStringLiteral("Ур-нь ") + work.value(QStringLiteral("NAME")).toString()});
+        if (hasRow(work))
+            m_organisationShown = QStringList{QStringLiteral("Код ") + work.value(QStringLiteral("LPU")).toString(),
+                                              work.value(QStringLiteral("SHORTNAME")).toString(),
+                                              QStringLiteral("Ур-нь ") + work.value(QStringLiteral("NAME")).toString()};
     } catch (const std::exception& e) {
         m_dialogs.message(spravErrorText(e), MessageKind::Error);
     }
@@ -225,7 +219,7 @@ KurRowMoney kurRowMoney(int group, Money st9, Money st10, Money st14, Money kk, 
     return m;
 }
 
-SpravZakaz::SpravZakaz(TDM& dm, UserDialogs& dialogs, int mode) : m_dm(dm), m_dialogs(dialogs), m_mode(mode) {}
+SpravZakaz::SpravZakaz(TDM& dm, UserDialogs& dialogs, SpravMode mode) : m_dm(dm), m_dialogs(dialogs), m_mode(mode) {}
 
 void SpravZakaz::setUp()
 {
@@ -234,7 +228,7 @@ void SpravZakaz::setUp()
     const QString planProf = hasRow(plan) ? plan.value(QStringLiteral("PROF")).toString() : QString();
     m_profiles.clear();
     m_current = -1;
-    QSqlQuery q = m_mode == 1002
+    QSqlQuery q = m_mode == SpravMode::InsuranceOrder
                       ? sql::run(m_dm.database(), QStringLiteral("select PROF, PROFNAME from PROF_ALL order by PROF"))
                       : sql::run(m_dm.database(),
                             QStringLiteral("select PROF, PROFNAME from PROF_ALL p where not exists"

@@ -5,6 +5,7 @@
 // curation group (modes 1002, 1003, 1103). The form's boxes hand their texts
 // in; every change ends with a commit of the run's transaction.
 
+#include "data/SpravModes.h"
 #include "platform/Money.h"
 
 #include <QList>
@@ -53,9 +54,10 @@ public:
     // "Отмена": the row's editing or insertion is cancelled.
     void cancel();
 
-    // Texts of the main window's organisation status bar after the own
-    // organisation's details changed: "Код " + code, short name, "Ур-нь " + level.
-    static std::function<void(const QStringList& panels)>& lpuStatusReceiver();
+    // After the own organisation's details were saved: the texts of the main
+    // window's organisation status bar ("Код " + code, short name, "Ур-нь " +
+    // level); nothing before, or for a payer.
+    const std::optional<QStringList>& organisationShown() const { return m_organisationShown; }
 
 private:
     TDM& m_dm;
@@ -66,6 +68,7 @@ private:
     QString m_fullName;
     QString m_shortName;
     QString m_oldName;
+    std::optional<QStringList> m_organisationShown;
 };
 
 // ---- insurance order (1002, 1003, 1103) ----------------------------------------------
@@ -98,14 +101,14 @@ public:
         QString name;
     };
 
-    SpravZakaz(TDM& dm, UserDialogs& dialogs, int mode);
+    SpravZakaz(TDM& dm, UserDialogs& dialogs, SpravMode mode);
 
     // Fills the profile choice and the shares of the plan's groups.
     void setUp();
 
     QList<Profile> profiles() const { return m_profiles; }
     int currentProfile() const { return m_current; }  // index into profiles(), -1: none
-    bool profileEnabled() const { return m_mode != 1002; }
+    bool profileEnabled() const { return m_mode != SpravMode::InsuranceOrder; }
     const std::array<QString, Groups>& shares() const { return m_shares; }
     QString total() const { return m_total; }
 
@@ -126,7 +129,7 @@ private:
 
     TDM& m_dm;
     UserDialogs& m_dialogs;
-    int m_mode;
+    SpravMode m_mode;
     QList<Profile> m_profiles;
     int m_current = -1;
     std::array<QString, Groups> m_shares{QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("0"),

@@ -1690,7 +1690,6 @@ void DataModuleStartup::step42()
 {
     if (!m_settings.read(kv::StartLpuSelect))
         return;
-    state().ActionCode = 19;
     if (hooks.chooseOrganisation)
         hooks.chooseOrganisation();
 }

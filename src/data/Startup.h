@@ -110,7 +110,7 @@ struct StartupHooks {
     // Validation code (0 when it passes every check) of the current case of
     // the batch datasets tmpqpacient, tmpqpacmov and tmpqpacino.
     std::function<int()> validateBatchCase;
-    // The organisation choice in mode 19 (ActionCode is set); it may rewrite
+    // The organisation choice (the chooser's start mode); it may rewrite
     // Start/Lpu, or end the program by throwing.
     std::function<void()> chooseOrganisation;
     // A named dataset of the data module; null when there is none.

@@ -1,9 +1,9 @@
 #pragma once
-// The program-wide variables through which the windows talk to each other:
-// the mode number of the multi-purpose forms, the picker results, the
+// The program-wide values: the service command of the batch dialog, the
 // selected account, the registry kind, the case-list filters, the settings
-// object and a few flags. One instance for the run, reached through state();
-// only the UI thread touches it, so there is no locking.
+// object and a few flags. Forms do not talk through it: an opener takes its
+// form's mode and hands back its pick. One instance for the run, reached
+// through state(); only the UI thread touches it, so there is no locking.
 
 #include "platform/Money.h"
 
@@ -27,8 +27,7 @@ struct ProgramState {
     ProgramState& operator=(const ProgramState&) = delete;
     ProgramState& operator=(ProgramState&&) noexcept;
 
-    // Mode and command carriers.
-    std::int32_t ActionCode = 0;      // mode of the multi-purpose forms; newer codes are dates (11012018)
+    // Command carrier.
     std::int32_t ServiceCommand = 0;  // service command that opened the batch dialog
 
     // Settings, folders and filters.
@@ -62,15 +61,6 @@ struct ProgramState {
     QObject* ActiveGrid = nullptr;
     QObject* TargetGrid = nullptr;
 
-    // Picker results. PickedCode, PickedRekvizName and PickedName are emptied
-    // before their picker opens: empty afterwards means nothing was picked.
-    // PickedVmpGroup and PickedVmpModel keep their last values.
-    QString PickedCode;
-    QString PickedVmpGroup;
-    QString PickedVmpModel;
-    QString PickedRekvizName;
-    QString PickedName;
-
     // Case-card and batch flags.
     bool CaseIsNew = false;
     bool PersonLookupDone = false;
@@ -91,21 +81,6 @@ ProgramState& state();
 // Puts every value of the one instance back as at program start (the
 // settings object closed). Tests call it before each test.
 void resetState();
-
-// Saves ActionCode and puts it back when the scope ends, around a dialog
-// opened from inside another:
-//   { ActionCodeScope keep; state().ActionCode = 1003; dialog.exec(); }
-class ActionCodeScope {
-public:
-    ActionCodeScope() : saved_(state().ActionCode) {}
-    explicit ActionCodeScope(std::int32_t code) : ActionCodeScope() { state().ActionCode = code; }
-    ~ActionCodeScope() { state().ActionCode = saved_; }
-    ActionCodeScope(const ActionCodeScope&) = delete;
-    ActionCodeScope& operator=(const ActionCodeScope&) = delete;
-
-private:
-    std::int32_t saved_;
-};
 
 // The folder of the running program with a trailing "/".
 QString programFolderOfExecutable();

@@ -2,14 +2,14 @@
 
 namespace taven {
 
-void ScriptedUserDialogs::message(const QString& text, MessageKind kind)
+void ScriptedUserDialogs::message(const QString& text, MessageKind kind, const QString& title)
 {
-    shown.append({text, kind, false});
+    shown.append({text, kind, false, title});
 }
 
-DialogButton ScriptedUserDialogs::question(const QString& text, DialogButtons, MessageKind kind)
+DialogButton ScriptedUserDialogs::question(const QString& text, DialogButtons, MessageKind kind, const QString& title)
 {
-    shown.append({text, kind, true});
+    shown.append({text, kind, true, title});
     return answers.isEmpty() ? defaultAnswer : answers.dequeue();
 }
 
@@ -38,7 +38,7 @@ QString ScriptedUserDialogs::chooseFolder(const QString&, const QString&)
 bool ScriptedUserDialogs::openDocument(const QString& path)
 {
     opened.append(path);
-    return true;
+    return documentsOpen;
 }
 
 QStringList ScriptedUserDialogs::texts() const

@@ -15,6 +15,7 @@ public:
         QString text;
         MessageKind kind;
         bool isQuestion;
+        QString title;  // empty: none given
     };
 
     QList<Shown> shown;            // messages and questions in order
@@ -22,14 +23,16 @@ public:
     DialogButton defaultAnswer = DialogButton::Ok;
     QQueue<QString> files;         // answers to chooseFile/chooseFolder
     QStringList opened;            // documents asked to be opened
+    bool documentsOpen = true;     // false: no application opens them
     int progressMaximum = 0;
     int progressPosition = 0;
     int progressRuns = 0;
     bool progressActive = false;
 
-    void message(const QString& text, MessageKind kind = MessageKind::Information) override;
-    DialogButton question(const QString& text, DialogButtons buttons,
-                          MessageKind kind = MessageKind::Confirmation) override;
+    void message(const QString& text, MessageKind kind = MessageKind::Information,
+                 const QString& title = {}) override;
+    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind = MessageKind::Confirmation,
+                          const QString& title = {}) override;
     void progressStart(int maximum, const QString& caption = {}) override;
     void progressStep(int by = 1) override;
     void progressFinish() override;

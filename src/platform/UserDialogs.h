@@ -34,9 +34,12 @@ class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
 
-    virtual void message(const QString& text, MessageKind kind = MessageKind::Information) = 0;
+    // The title is the box's caption ("Удаление", "Предупреждение"); empty:
+    // the usual caption of the kind.
+    virtual void message(const QString& text, MessageKind kind = MessageKind::Information,
+                         const QString& title = {}) = 0;
     virtual DialogButton question(const QString& text, DialogButtons buttons,
-                                  MessageKind kind = MessageKind::Confirmation) = 0;
+                                  MessageKind kind = MessageKind::Confirmation, const QString& title = {}) = 0;
 
     // Progress of a long run: start with a maximum, step, finish.
     virtual void progressStart(int maximum, const QString& caption = {}) = 0;

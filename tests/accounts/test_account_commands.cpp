@@ -215,8 +215,8 @@ TEST_F(AccountCommands, RegistryAndCostRecalculationHandTheAccountToTheRegistryF
         QString templatePath;
     };
     QList<Seen> seen;
-    const auto form = [&] {
-        seen << Seen{st.ActionCode, st.CurrentAccountNumber, st.CurrentAccountDate, st.RegistrySortField,
+    const auto form = [&](AccountRegistryMode mode) {
+        seen << Seen{int(mode), st.CurrentAccountNumber, st.CurrentAccountDate, st.RegistrySortField,
                      st.RegistryTemplatePath};
     };
     IniFile settings(db.folder() + QStringLiteral("/kv.ini"));

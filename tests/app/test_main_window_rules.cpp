@@ -73,18 +73,18 @@ TEST(CommandTable, ItemsAreUniqueAndServiceCommandsCarryTheirTag)
         EXPECT_FALSE(items.contains(QLatin1String(c.item)));
         items.insert(QLatin1String(c.item));
         if (c.target == CommandTarget::BatchDialog && (c.flags & SetsBatchRunning)) {
-            EXPECT_EQ(c.actionCode, c.tag);
+            EXPECT_EQ(c.mode, c.tag);
             EXPECT_EQ(c.serviceCommand, c.tag);
         }
         if (c.target == CommandTarget::ReferenceBook) {
-            EXPECT_EQ(c.actionCode, c.tag);
+            EXPECT_EQ(c.mode, c.tag);
             EXPECT_TRUE(c.flags & RussianKeyboard);
         }
     }
-    // the duplicate check sets ActionCode 22 only; the register of deceased no BatchRunning
+    // the duplicate check opens in mode 22 only; the register of deceased no BatchRunning
     const CommandDef* dup = findCommand(QStringLiteral("N54"));
     ASSERT_NE(dup, nullptr);
-    EXPECT_EQ(dup->actionCode, 22);
+    EXPECT_EQ(dup->mode, 22);
     EXPECT_EQ(dup->serviceCommand, NoValue);
     EXPECT_FALSE(dup->flags & (SetsBatchRunning | WritesCaseCount));
     const CommandDef* deaths = findCommand(QStringLiteral("N59"));
@@ -94,7 +94,7 @@ TEST(CommandTable, ItemsAreUniqueAndServiceCommandsCarryTheirTag)
     EXPECT_TRUE(deaths->flags & WritesCaseCount);
     const CommandDef* stat = findCommand(QStringLiteral("stat"));
     ASSERT_NE(stat, nullptr);
-    EXPECT_EQ(stat->actionCode, NoValue);
+    EXPECT_EQ(stat->mode, NoValue);
 }
 
 class NewCaseDefaults : public ::testing::Test {

@@ -144,9 +144,9 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
     };
     QList<Seen> seen;
     FormOpeners& o = w->openers();
-    o.batchDialog = [&] { seen << Seen{st.ActionCode, st.ServiceCommand, st.BatchRunning}; };
-    o.referenceBook = [&] { seen << Seen{st.ActionCode, -1, false}; };
-    o.registryForm = [&] { seen << Seen{st.ActionCode, -1, false}; };
+    o.batchDialog = [&](BatchMode mode) { seen << Seen{int(mode), st.ServiceCommand, st.BatchRunning}; };
+    o.referenceBook = [&](SpravMode mode) { seen << Seen{int(mode), -1, false}; };
+    o.registryForm = [&](RegistryMode mode) { seen << Seen{int(mode), -1, false}; };
     bool backup = false;
     o.itemWork[QStringLiteral("N9")] = [&] { backup = true; };
     w->refreshCommandStates();
@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
     st.ServiceCommand = 0;
 
     act("KDcount")->trigger();
-    act("N54")->trigger();  // ActionCode 22 only
+    act("N54")->trigger();  // mode 22 only
     act("N59")->trigger();  // no BatchRunning
     act("spr45")->trigger();
     act("N11")->trigger();
@@ -227,9 +227,9 @@ TEST_F(MainWindowTest, AccountSelectionSetsListRegistryKindAndAccountItems)
 TEST_F(MainWindowTest, OrganisationTabPagesAndToolButtons)
 {
     start();
-    w->openers().referenceBook = [] {};
-    w->openers().selectionDialog = [] {};
-    w->openers().settingsDialog = [] {};
+    w->openers().referenceBook = [](SpravMode) {};
+    w->openers().selectionDialog = [](SelectionMode) { return std::optional<QString>(); };
+    w->openers().settingsDialog = [](SettingsMode) {};
     w->refreshCommandStates();
     EXPECT_TRUE(act("sortbtn")->isEnabled());
 
@@ -312,9 +312,9 @@ TEST_F(MainWindowTest, ATitleClickOrdersTheListAndTheSortDialogReloadsIt)
     // the sort dialog: scope "all" lists every case of the filter; a cancel reloads nothing
     ProgramState& st = state();
     int opened = 0;
-    w->openers().settingsDialog = [&] {
+    w->openers().settingsDialog = [&](SettingsMode mode) {
         ++opened;
-        EXPECT_EQ(st.ActionCode, 91);
+        EXPECT_EQ(mode, SettingsMode::Sort);
         if (opened == 1) {
             w->OrderByText = QStringLiteral(" order by NIB");
             w->SortCaption = QStringLiteral("№ истории");
@@ -355,13 +355,15 @@ TEST_F(MainWindowTest, DeleteAsksFirstThenRemovesTheCaseWithItsMovements)
     w->caseGrid()->setCurrentIndex(w->caseList()->index(2, 0));
     const int indef = w->caseList()->value(2, QStringLiteral("INDEF")).toInt();
     dialogs.answers.enqueue(DialogButton::No);
-    w->delbtnClick();
+    w->deleteRecord();
     EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Подтвердите команду удаления записи"),
                                             QStringLiteral("Отмена операции")}));
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Удаление"));
+    EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Удаление"));
     EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 24"));
 
     dialogs.answers.enqueue(DialogButton::Yes);
-    w->delbtnClick();
+    w->deleteRecord();
     EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 23"));
     QSqlQuery q(dm.database());
     ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from PACMOV where INDEF = %1").arg(indef)) && q.next());
@@ -405,7 +407,6 @@ TEST_F(MainWindowTest, AddPutsTheSettingsDefaultsIntoANewCaseAndShowsItAfterTheC
     start("[DefaultValForCard]\r\nstrahA=1\r\nstrah=3\r\nmesA=1\r\nmes=140001\r\n");
     ProgramState& st = state();
     TDM& dm = w->dm();
-    st.ActionCode = 7;
     QVariant newKey;
     int cards = 0;
     w->openers().caseCard = [&](const CaseCardRequest& r) {
@@ -431,7 +432,6 @@ TEST_F(MainWindowTest, AddPutsTheSettingsDefaultsIntoANewCaseAndShowsItAfterTheC
     ASSERT_TRUE(act("Addbtn")->isEnabled());
     act("Addbtn")->trigger();
     EXPECT_EQ(cards, 1);
-    EXPECT_EQ(st.ActionCode, 7);  // Add gives ActionCode back
     EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 25"));
     const QModelIndex current = w->caseGrid()->currentIndex();
     ASSERT_TRUE(current.isValid());

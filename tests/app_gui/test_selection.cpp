@@ -9,6 +9,8 @@
 #include "app/gui/ProgramStart.h"
 #include "app/gui/Tmainfrm.h"
 #include "card/gui/LpuSelFrm.h"
+#include "data/gui/SpravRekvizPage.h"
+#include "data/gui/Spravfrm.h"
 #include "data/DM.h"
 #include "data/Dataset.h"
 #include "platform/ProgramState.h"
@@ -56,20 +58,25 @@ protected:
 
     // Runs `act` on the selection dialog once it is up modally; a dialog
     // that `act` leaves open is cancelled so that no test hangs.
-    void onDialog(std::function<void(Tselectlpufrm&)> act)
+    void onDialog(std::function<void(Tselectlpufrm&)> act) { onModal(std::move(act), dialogsSeen); }
+    // The same for the reference book.
+    void onBook(std::function<void(Tspravfrm&)> act) { onModal(std::move(act), booksSeen); }
+
+    template <class Form>
+    void onModal(std::function<void(Form&)> act, int& seen)
     {
         auto* timer = new QTimer;
         timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [this, timer, act] {
-            auto* dlg = qobject_cast<Tselectlpufrm*>(QApplication::activeModalWidget());
-            if (!dlg)
+        QObject::connect(timer, &QTimer::timeout, [timer, act, &seen] {
+            auto* form = qobject_cast<Form*>(QApplication::activeModalWidget());
+            if (!form)
                 return;
             timer->stop();
             timer->deleteLater();
-            ++dialogsSeen;
-            act(*dlg);
-            if (dlg->isVisible())
-                dlg->reject();
+            ++seen;
+            act(*form);
+            if (form->isVisible())
+                form->reject();
         });
         timer->start();
     }
@@ -92,6 +99,7 @@ protected:
     }
 
     int dialogsSeen = 0;
+    int booksSeen = 0;
 };
 
 // ---- the organisation choice ------------------------------------------------------------------
@@ -105,17 +113,17 @@ TEST_F(SelectionSide, AtStartTheChoiceOpensTheChosenOrganisationAndCancelEndsThe
         dialogsSeen = 0;
         onDialog([&](Tselectlpufrm& dlg) {
             EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Выбор ЛПУ"));
-            EXPECT_EQ(dlg.lpuedit()->text(), QStringLiteral("001"));
-            EXPECT_TRUE(dlg.ShowCheckBox()->isChecked());
-            dlg.lpuedit()->setText(QStringLiteral("999"));
-            press(dlg.lpuedit(), Qt::Key_Return);
+            EXPECT_EQ(dlg.organisationPage().code->text(), QStringLiteral("001"));
+            EXPECT_TRUE(dlg.organisationPage().showAtStart->isChecked());
+            dlg.organisationPage().code->setText(QStringLiteral("999"));
+            press(dlg.organisationPage().code, Qt::Key_Return);
             EXPECT_TRUE(dlg.isVisible());
             EXPECT_EQ(dialogs.lastText(), QStringLiteral("Неверный код ЛПУ"));
             if (how == Close::Ok) {
-                dlg.lpuedit()->setText(QStringLiteral("002"));
-                dlg.button(QStringLiteral("BitBtn1"))->click();
+                dlg.organisationPage().code->setText(QStringLiteral("002"));
+                dlg.organisationPage().ok->click();
             } else if (how == Close::CancelButton) {
-                dlg.button(QStringLiteral("BitBtn2"))->click();
+                dlg.organisationPage().cancel->click();
             } else {
                 press(&dlg, Qt::Key_Escape);
             }
@@ -151,13 +159,13 @@ TEST_F(SelectionSide, FromTheMenuTheChoiceReopensTheOrganisationAndARefusedCodeK
     EXPECT_EQ(w->rekvizGrid()->model()->rowCount(), 2) << "the doctors of 001";
 
     onDialog([&](Tselectlpufrm& dlg) {
-        EXPECT_TRUE(dlg.ShowCheckBox()->isChecked()) << "ticked while the key is missing";
-        dlg.lpuedit()->setText(QStringLiteral("002"));
-        press(dlg.lpuedit(), Qt::Key_Return);
+        EXPECT_EQ(dlg.mode(), SelectionMode::Organisation);
+        EXPECT_TRUE(dlg.organisationPage().showAtStart->isChecked()) << "ticked while the key is missing";
+        dlg.organisationPage().code->setText(QStringLiteral("002"));
+        press(dlg.organisationPage().code, Qt::Key_Return);
     });
     act("SelectLPU")->trigger();
     EXPECT_EQ(dialogsSeen, 1);
-    EXPECT_EQ(state().ActionCode, 19);
     EXPECT_EQ(workCode(), QStringLiteral("002"));
     const QString kv = kvText();
     EXPECT_TRUE(kv.contains(QStringLiteral("Lpu=002"))) << kv.toStdString();
@@ -172,11 +180,11 @@ TEST_F(SelectionSide, FromTheMenuTheChoiceReopensTheOrganisationAndARefusedCodeK
 
     // a wrong code, then Cancel: the organisation just chosen stays open
     onDialog([&](Tselectlpufrm& dlg) {
-        EXPECT_EQ(dlg.lpuedit()->text(), QStringLiteral("002"));
-        dlg.lpuedit()->setText(QStringLiteral("999"));
-        dlg.button(QStringLiteral("BitBtn1"))->click();
+        EXPECT_EQ(dlg.organisationPage().code->text(), QStringLiteral("002"));
+        dlg.organisationPage().code->setText(QStringLiteral("999"));
+        dlg.organisationPage().ok->click();
         EXPECT_TRUE(dlg.isVisible());
-        dlg.button(QStringLiteral("BitBtn2"))->click();
+        dlg.organisationPage().cancel->click();
         EXPECT_FALSE(dlg.programEndRequested());
     });
     act("SelectLPU")->trigger();
@@ -216,13 +224,13 @@ TEST_F(SelectionSide, SearchWalksTheFocusedGridAndReadsTheCaseListAsFarAsItGoes)
         QCoreApplication::processEvents();
         onDialog([&](Tselectlpufrm& dlg) {
             EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Поиск"));
-            const int column = dlg.SearchBox()->findText(QStringLiteral("Фамилия"));
+            const int column = dlg.searchPage().column->findText(QStringLiteral("Фамилия"));
             ASSERT_GE(column, 0);
-            dlg.SearchBox()->setCurrentIndex(column);
-            type(dlg.ValueEdit(), QString::fromUtf8(r.typed));
-            press(dlg.ValueEdit(), Qt::Key_Return);
-            EXPECT_TRUE(dlg.button(QStringLiteral("Button2"))->isEnabled()) << dialogs.lastText().toStdString();
-            dlg.button(QStringLiteral("Button4"))->click();
+            dlg.searchPage().column->setCurrentIndex(column);
+            type(dlg.searchPage().value, QString::fromUtf8(r.typed));
+            press(dlg.searchPage().value, Qt::Key_Return);
+            EXPECT_TRUE(dlg.searchPage().findNext->isEnabled()) << dialogs.lastText().toStdString();
+            dlg.searchPage().cancel->click();
         });
         act("searchbtn")->trigger();
         const int row = w->caseGrid()->currentIndex().row();
@@ -237,10 +245,10 @@ TEST_F(SelectionSide, SearchWalksTheFocusedGridAndReadsTheCaseListAsFarAsItGoes)
     w->rekvizGrid()->setFocus();
     QCoreApplication::processEvents();
     onDialog([&](Tselectlpufrm& dlg) {
-        dlg.SearchBox()->setCurrentIndex(dlg.SearchBox()->findText(QStringLiteral("Фамилия")));
-        type(dlg.ValueEdit(), QStringLiteral("ИЛЬ"));
-        dlg.button(QStringLiteral("Button1"))->click();
-        dlg.button(QStringLiteral("Button4"))->click();
+        dlg.searchPage().column->setCurrentIndex(dlg.searchPage().column->findText(QStringLiteral("Фамилия")));
+        type(dlg.searchPage().value, QStringLiteral("ИЛЬ"));
+        dlg.searchPage().find->click();
+        dlg.searchPage().cancel->click();
     });
     act("searchbtn")->trigger();
     EXPECT_EQ(dialogsSeen, 3);
@@ -252,23 +260,22 @@ TEST_F(SelectionSide, SearchWalksTheFocusedGridAndReadsTheCaseListAsFarAsItGoes)
 TEST_F(SelectionSide, DoctorAddStoresTheRowAndBankDetailsAddHandsOnThePickedName)
 {
     ASSERT_EQ(start(), StartOutcome::Running);
-    ProgramState& st = state();
     w->pageControl()->setCurrentIndex(1);
     w->lpuTree()->setCurrentItem(w->lpuTree()->topLevelItem(3));
     ASSERT_TRUE(act("Addbtn")->isEnabled());
 
     onDialog([&](Tselectlpufrm& dlg) {
         EXPECT_EQ(dlg.currentPageName(), QStringLiteral("adddoctor"));
-        type(dlg.edit(QStringLiteral("CODE")), QStringLiteral("103"));
-        type(dlg.edit(QStringLiteral("SNAME")), QStringLiteral("Орлов"));
-        dlg.button(QStringLiteral("BitBtn7"))->click();
+        type(dlg.doctorPage().code, QStringLiteral("103"));
+        type(dlg.doctorPage().surname, QStringLiteral("Орлов"));
+        dlg.doctorPage().ok->click();
     });
     act("Addbtn")->trigger();
     EXPECT_EQ(count(QStringLiteral("select count(*) from DOCTORS where LPU = '001' and CODE = '103' and SNAME = 'Орлов'")), 1);
 
     // Escape leaves no row behind
     onDialog([&](Tselectlpufrm& dlg) {
-        type(dlg.edit(QStringLiteral("CODE")), QStringLiteral("104"));
+        type(dlg.doctorPage().code, QStringLiteral("104"));
         press(&dlg, Qt::Key_Escape);
     });
     act("Addbtn")->trigger();
@@ -280,20 +287,20 @@ TEST_F(SelectionSide, DoctorAddStoresTheRowAndBankDetailsAddHandsOnThePickedName
     w->lpuTree()->setCurrentItem(w->lpuTree()->topLevelItem(0));
     QString bookName;
     int bookMode = 0;
-    w->openers().referenceBook = [&] {
-        bookMode = st.ActionCode;
+    w->openers().referenceBook = [&](SpravMode mode) {
+        bookMode = int(mode);
         bookName = program->dm()->sets.rekviz.value(QStringLiteral("NAME")).toString();
         program->dm()->sets.rekviz.cancel();
     };
     onDialog([&](Tselectlpufrm& dlg) {
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Выбор"));
-        EXPECT_EQ(dlg.ComboBox1()->currentIndex(), 0);
-        EXPECT_EQ(dlg.ComboBox1()->findText(QStringLiteral("АО СМК Медстрах")), -1) << "a payer already";
-        EXPECT_EQ(dlg.ComboBox1()->findText(QStringLiteral("Областная больница")), -1) << "own details exist";
-        const int other = dlg.ComboBox1()->findText(QStringLiteral("ООО Капитал МС"));
+        EXPECT_EQ(dlg.payerPage().organisations->currentIndex(), 0);
+        EXPECT_EQ(dlg.payerPage().organisations->findText(QStringLiteral("АО СМК Медстрах")), -1) << "a payer already";
+        EXPECT_EQ(dlg.payerPage().organisations->findText(QStringLiteral("Областная больница")), -1) << "own details exist";
+        const int other = dlg.payerPage().organisations->findText(QStringLiteral("ООО Капитал МС"));
         ASSERT_GE(other, 0);
-        dlg.ComboBox1()->setCurrentIndex(other);
-        dlg.button(QStringLiteral("Button5"))->click();
+        dlg.payerPage().organisations->setCurrentIndex(other);
+        dlg.payerPage().next->click();
     });
     act("Addbtn")->trigger();
     EXPECT_EQ(bookMode, 1001);
@@ -301,11 +308,50 @@ TEST_F(SelectionSide, DoctorAddStoresTheRowAndBankDetailsAddHandsOnThePickedName
 
     // cancelled: nothing picked, the book is not opened
     bookMode = 0;
-    onDialog([&](Tselectlpufrm& dlg) { dlg.button(QStringLiteral("Button6"))->click(); });
+    onDialog([&](Tselectlpufrm& dlg) { dlg.payerPage().cancel->click(); });
     act("Addbtn")->trigger();
     EXPECT_EQ(dialogsSeen, 4);
     EXPECT_EQ(bookMode, 0);
     EXPECT_FALSE(program->dm()->sets.rekviz.isEditing());
+}
+
+// ---- the reference book's buttons ------------------------------------------------------------
+
+TEST_F(SelectionSide, TheReferenceBooksDoctorListAddsADoctorOnTheSelectionDialogsPage)
+{
+    ASSERT_EQ(start(), StartOutcome::Running);
+    onDialog([&](Tselectlpufrm& dlg) {
+        EXPECT_EQ(dlg.mode(), SelectionMode::Doctor);
+        type(dlg.doctorPage().code, QStringLiteral("105"));
+        type(dlg.doctorPage().surname, QStringLiteral("Зуев"));
+        dlg.doctorPage().ok->click();
+    });
+    onBook([](Tspravfrm& book) {
+        EXPECT_EQ(book.book().mode(), SpravMode::Doctors);
+        book.addButton()->click();
+    });
+    act("spr45")->trigger();
+    EXPECT_EQ(booksSeen, 1);
+    EXPECT_EQ(dialogsSeen, 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from DOCTORS where LPU = '001' and CODE = '105' and SNAME = 'Зуев'")),
+              1);
+}
+
+TEST_F(SelectionSide, SavingTheOwnBankDetailsRewritesTheOrganisationStatusBar)
+{
+    ASSERT_EQ(start(), StartOutcome::Running);
+    w->pageControl()->setCurrentIndex(1);
+    w->lpuTree()->setCurrentItem(w->lpuTree()->topLevelItem(0));
+    ASSERT_TRUE(program->dm()->sets.rekviz.locate(QStringLiteral("TIPE"), 0));
+    onBook([](Tspravfrm& book) {
+        ASSERT_NE(book.rekvizPage(), nullptr);
+        book.rekvizPage()->shortNameBox()->setText(QStringLiteral("ОКБ"));
+        book.rekvizPage()->okButton()->click();
+    });
+    act("Editbtn")->trigger();
+    EXPECT_EQ(booksSeen, 1);
+    EXPECT_EQ(w->lpuStatusBar()->text(0), QStringLiteral("Код 001"));
+    EXPECT_EQ(w->lpuStatusBar()->text(1), QStringLiteral("ОКБ"));
 }
 
 } // namespace

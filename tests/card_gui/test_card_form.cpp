@@ -23,6 +23,9 @@ namespace {
 
 QString l(const char* s) { return QString::fromLatin1(s); }
 
+// A box of the card by its object name, as a user finds it by its place.
+QWidget* control(const Tnewmapfrm& card, const QString& name) { return card.findChild<QWidget*>(name); }
+
 class CardFormDb : public CaseRoutinesDb {
 protected:
     void openOn(int indef)
@@ -51,14 +54,14 @@ TEST_F(CardFormDb, OpensInBothModesWithTheRightPages)
         EXPECT_EQ(card.windowTitle(), QString::fromUtf8("Карта пролеченного пациента"));
         EXPECT_EQ(card.data().InoMode, c.ino) << c.insur;
         EXPECT_TRUE(card.inoPanel()->isVisibleTo(&card));
-        EXPECT_EQ(card.control(l("os_sl"))->isEnabled(), c.ino) << c.insur;
-        EXPECT_EQ(card.control(l("os_slButton"))->isEnabled(), c.ino) << c.insur;
-        EXPECT_EQ(card.control(l("smoedit"))->isEnabled(), !c.ino) << c.insur;
-        EXPECT_EQ(qobject_cast<QLineEdit*>(card.control(l("nibedit")))->text(), l("42"));
-        EXPECT_EQ(qobject_cast<QLineEdit*>(card.control(l("surnameedit")))->text(), QString::fromUtf8("Иванов"));
+        EXPECT_EQ(control(card, l("os_sl"))->isEnabled(), c.ino) << c.insur;
+        EXPECT_EQ(control(card, l("os_slButton"))->isEnabled(), c.ino) << c.insur;
+        EXPECT_EQ(control(card, l("smoedit"))->isEnabled(), !c.ino) << c.insur;
+        EXPECT_EQ(qobject_cast<QLineEdit*>(control(card, l("nibedit")))->text(), l("42"));
+        EXPECT_EQ(qobject_cast<QLineEdit*>(control(card, l("surnameedit")))->text(), QString::fromUtf8("Иванов"));
         EXPECT_EQ(card.movementGrid()->model()->rowCount(), 1);
-        EXPECT_FALSE(card.control(l("birthweight"))->isEnabled());
-        card.cancelbtnClick();
+        EXPECT_FALSE(control(card, l("birthweight"))->isEnabled());
+        card.cancel();
         EXPECT_FALSE(dm->sets.qPacient.isEditing());
     }
 }
@@ -73,8 +76,8 @@ TEST_F(CardFormDb, NewCaseOpensEmptyInLocalMode)
     EXPECT_FALSE(card.data().InoMode);
     EXPECT_EQ(dm->sets.qPacient.state(), DatasetState::Insert);
     EXPECT_EQ(card.movementGrid()->model()->rowCount(), 0);
-    EXPECT_TRUE(card.control(l("smoedit"))->isEnabled());
-    card.cancelbtnClick();
+    EXPECT_TRUE(control(card, l("smoedit"))->isEnabled());
+    card.cancel();
 }
 
 }  // namespace
@@ -113,19 +116,17 @@ TEST_F(CardFormDb, F1InOrganisationBoxesPicksWithTheRightModeAndKeepsTheBoxOnCan
         Tnewmapfrm card(*dm, dialogs);
         ASSERT_TRUE(card.setup().complete);
         int seenMode = -1;
-        state().ActionCode = 777;
-        state().PickedCode = l("stale");
-        card.setPickerOpener([&](QWidget*) {
-            seenMode = state().ActionCode;
-            EXPECT_TRUE(state().PickedCode.isEmpty()) << "a stale choice would be taken";
-            state().PickedCode = c.picked;
+        card.setPickerOpener([&](SpravMode mode, QWidget*) -> std::optional<SpravPick> {
+            seenMode = int(mode);
+            if (c.picked.isNull())
+                return std::nullopt;  // closed without a choice
+            return SpravPick{c.picked, {}, {}};
         });
-        press(card.control(l(c.box)), Qt::Key_F1);
+        press(control(card, l(c.box)), Qt::Key_F1);
         EXPECT_EQ(seenMode, c.mode) << c.box;
-        EXPECT_EQ(state().ActionCode, 777) << c.box;
         EXPECT_EQ(dm->sets.qPacient.text(l(c.field)), c.stored) << c.box;
-        EXPECT_EQ(qobject_cast<QLineEdit*>(card.control(l(c.box)))->text(), c.stored) << c.box;
-        card.cancelbtnClick();
+        EXPECT_EQ(qobject_cast<QLineEdit*>(control(card, l(c.box)))->text(), c.stored) << c.box;
+        card.cancel();
     }
 }
 
@@ -152,31 +153,28 @@ TEST_F(CardFormDb, PersonBoxesOpenTheirPageByModeAndShowItsResult)
         Tnewmapfrm card(*dm, dialogs);
         ASSERT_TRUE(card.setup().complete);
         int seenMode = -1;
-        int seenAction = -1;
-        card.setCasePageOpener([&](int mode, QWidget*) {
-            seenMode = mode;
-            seenAction = state().ActionCode;
+        card.setSelectionOpener([&](SelectionMode mode, QWidget*) -> std::optional<QString> {
+            seenMode = int(mode);
             // the page writes its own fields
             Dataset& p = dm->sets.qPacient;
             if (!p.isEditing())
                 p.edit();
             p.setText(l("STREET"), QString::fromUtf8("Ленина"));
             p.setText(l("NUMBER"), l("555777"));
-            return true;
+            return QString();
         });
         if (c.key == 0) {
-            auto* button = qobject_cast<QPushButton*>(card.control(l(c.box) + l("Button")));
+            auto* button = qobject_cast<QPushButton*>(control(card, l(c.box) + l("Button")));
             ASSERT_NE(button, nullptr) << c.box;
             ASSERT_TRUE(button->isEnabled()) << c.box;
             button->click();
         } else {
-            press(card.control(l(c.box)), c.key, c.key == Qt::Key_A ? Qt::ControlModifier : Qt::NoModifier);
+            press(control(card, l(c.box)), c.key, c.key == Qt::Key_A ? Qt::ControlModifier : Qt::NoModifier);
         }
         EXPECT_EQ(seenMode, c.mode) << c.box << " " << c.insur;
-        EXPECT_EQ(seenAction, c.mode) << c.box;
-        EXPECT_EQ(qobject_cast<QLineEdit*>(card.control(l("addressedit")))->text(), dm->sets.AddressText());
-        EXPECT_EQ(qobject_cast<QLineEdit*>(card.control(l("doctypeedit")))->text(), dm->sets.PolisText());
-        card.cancelbtnClick();
+        EXPECT_EQ(qobject_cast<QLineEdit*>(control(card, l("addressedit")))->text(), dm->sets.AddressText());
+        EXPECT_EQ(qobject_cast<QLineEdit*>(control(card, l("doctypeedit")))->text(), dm->sets.PolisText());
+        card.cancel();
     }
 }
 
@@ -198,8 +196,12 @@ TEST_F(CardFormDb, EnterFollowsTheOrderOfTheCardByMode)
         openOn(indef);
         Tnewmapfrm card(*dm, dialogs);
         ASSERT_TRUE(card.setup().complete);
-        EXPECT_EQ(card.enterTarget(l(c.from)).value_or(l("<tab>")), l(c.to)) << c.from << " " << c.insur;
-        card.cancelbtnClick();
+        QWidget* from = control(card, l(c.from));
+        ASSERT_NE(from, nullptr) << c.from;
+        const std::optional<QWidget*> to = card.enterTarget(from);
+        const QString toName = !to ? l("<tab>") : *to ? (*to)->objectName() : QString();
+        EXPECT_EQ(toName, l(c.to)) << c.from << " " << c.insur;
+        card.cancel();
     }
 }
 
@@ -212,18 +214,18 @@ TEST_F(CardFormDb, EnterSkipsATargetThatCannotTakeTheFocus)
     card.show();
     QApplication::setActiveWindow(&card);
     // local mode: the special-case box is disabled, so DBEdit2 keeps the focus
-    QWidget* fio = card.control(l("DBEdit2"));
+    QWidget* fio = control(card, l("DBEdit2"));
     fio->setFocus();
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), fio);
     press(fio, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), fio);
     // an enabled target takes it
-    QWidget* home = card.control(l("lpuhome"));
+    QWidget* home = control(card, l("lpuhome"));
     home->setFocus();
     press(home, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), card.control(l("lpudirect")));
-    card.cancelbtnClick();
+    EXPECT_EQ(QApplication::focusWidget(), control(card, l("lpudirect")));
+    card.cancel();
 }
 
 TEST_F(CardFormDb, AddNameTakesThePickedNameIntoItsField)
@@ -248,19 +250,19 @@ TEST_F(CardFormDb, AddNameTakesThePickedNameIntoItsField)
         Tnewmapfrm card(*dm, dialogs);
         ASSERT_TRUE(card.setup().complete);
         int seenMode = -1;
-        state().PickedName = l("stale");
-        card.setCasePageOpener([&](int mode, QWidget*) {
-            seenMode = mode;
-            EXPECT_TRUE(state().PickedName.isEmpty());
-            state().PickedName = c.picked;
-            return !c.picked.isEmpty();
+        card.setSelectionOpener([&](SelectionMode mode, QWidget*) -> std::optional<QString> {
+            seenMode = int(mode);
+            if (c.picked.isEmpty())
+                return std::nullopt;  // page cancelled
+            return c.picked;
         });
-        card.addName(l(c.box));
+        card.addName(QLatin1String(c.box) == QLatin1String("firstncb") ? Tnewmapfrm::NameList::FirstNames
+                                                                       : Tnewmapfrm::NameList::Patronymics);
         EXPECT_EQ(seenMode, c.mode);
         const QString other = QString::fromLatin1(c.field) == l("FIRST_NAME") ? l("LAST_NAME") : l("FIRST_NAME");
         EXPECT_EQ(dm->sets.qPacient.text(l(c.field)), c.stored) << c.box;
         EXPECT_FALSE(dm->sets.qPacient.text(other).isEmpty());
-        card.cancelbtnClick();
+        card.cancel();
     }
 }
 
@@ -287,7 +289,7 @@ TEST_F(CardFormDb, RepresentativeNamePartsFilledOnShow)
         EXPECT_EQ(ino.text(l("FAM_P")), QString::fromUtf8(c.fam)) << c.fio;
         EXPECT_EQ(ino.text(l("IM_P")), QString::fromUtf8(c.im)) << c.fio;
         EXPECT_EQ(ino.text(l("OT_P")), QString::fromUtf8(c.ot)) << c.fio;
-        card.cancelbtnClick();
+        card.cancel();
     }
 }
 
@@ -336,7 +338,7 @@ TEST_F(CardFormDb, TalonBoxKeepsItsMaskAndStoresOnlyATypedNumber)
         openOn(insertCase(fields));
         Tnewmapfrm card(*dm, dialogs);
         ASSERT_TRUE(card.setup().complete);
-        auto* talon = qobject_cast<QLineEdit*>(card.control(l("talon")));
+        auto* talon = qobject_cast<QLineEdit*>(control(card, l("talon")));
         ASSERT_TRUE(talon);
         EXPECT_EQ(talon->inputMask(), l(kTalonMask));
         EXPECT_EQ(talon->text(), c.shown);
@@ -347,7 +349,7 @@ TEST_F(CardFormDb, TalonBoxKeepsItsMaskAndStoresOnlyATypedNumber)
         if (!c.after.isNull()) {
             EXPECT_EQ(v.toString(), c.after.toString());
         }
-        card.cancelbtnClick();
+        card.cancel();
     }
 }
 
@@ -363,12 +365,12 @@ TEST_F(CardFormDb, InjuryRehabilitationAndRepresentativeFieldsStoreTheirValues)
     Dataset& p = dm->sets.qPacient;
     Dataset& ino = dm->sets.qpacino;
 
-    choose(qobject_cast<QComboBox*>(card.control(l("travmacb"))), 3);
+    choose(qobject_cast<QComboBox*>(control(card, l("travmacb"))), 3);
     EXPECT_EQ(p.value(l("VID_TR")).toInt(), 3);
 
     // the scale is chosen only with rehabilitation checked
-    auto* shrm = qobject_cast<QComboBox*>(card.control(l("cbSHRM")));
-    auto* reab = qobject_cast<QCheckBox*>(card.control(l("DBCheckBox3")));
+    auto* shrm = qobject_cast<QComboBox*>(control(card, l("cbSHRM")));
+    auto* reab = qobject_cast<QCheckBox*>(control(card, l("DBCheckBox3")));
     EXPECT_FALSE(shrm->isEnabled());
     reab->setChecked(true);
     EXPECT_EQ(p.value(l("REAB")).toInt(), 1);
@@ -381,22 +383,22 @@ TEST_F(CardFormDb, InjuryRehabilitationAndRepresentativeFieldsStoreTheirValues)
 
     for (const auto& [name, field] : {std::pair{"post", "POST"}, std::pair{"DBCheckBox4", "CRIT_SOP"},
                                       std::pair{"DBCheckBox2", "GERIA"}}) {
-        qobject_cast<QCheckBox*>(card.control(l(name)))->setChecked(true);
+        qobject_cast<QCheckBox*>(control(card, l(name)))->setChecked(true);
         EXPECT_EQ(p.value(l(field)).toInt(), 1) << name;
     }
-    type(qobject_cast<QLineEdit*>(card.control(l("DBDateEdit3"))), l("02.03.2024"));
+    type(qobject_cast<QLineEdit*>(control(card, l("DBDateEdit3"))), l("02.03.2024"));
     EXPECT_EQ(p.value(l("TAL_D")).toDate(), d(2, 3, 2024));
-    type(qobject_cast<QLineEdit*>(card.control(l("SNILS"))), l("123-456-789 01"));
+    type(qobject_cast<QLineEdit*>(control(card, l("SNILS"))), l("123-456-789 01"));
     EXPECT_EQ(ino.value(l("SNILS")).toString(), l("123-456-789 01"));
-    type(qobject_cast<QLineEdit*>(card.control(l("DR_P"))), l("15.04.1970"));
+    type(qobject_cast<QLineEdit*>(control(card, l("DR_P"))), l("15.04.1970"));
     EXPECT_EQ(ino.value(l("DR_P")).toDate(), d(15, 4, 1970));
-    choose(qobject_cast<QComboBox*>(card.control(l("W_P"))), 2);
+    choose(qobject_cast<QComboBox*>(control(card, l("W_P"))), 2);
     EXPECT_EQ(ino.value(l("W_P")).toInt(), 2);
     // the federal profile: from the list, and the typed code shows in its box
-    choose(qobject_cast<QComboBox*>(card.control(l("PROFIL"))), 97);
+    choose(qobject_cast<QComboBox*>(control(card, l("PROFIL"))), 97);
     EXPECT_EQ(ino.value(l("PROFIL")).toInt(), 97);
-    EXPECT_EQ(qobject_cast<QLineEdit*>(card.control(l("PROFIL_code")))->text(), l("97"));
-    card.cancelbtnClick();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(control(card, l("PROFIL_code")))->text(), l("97"));
+    card.cancel();
 }
 
 TEST_F(CardFormDb, OutcomeBoxesShowOnADoubleClickAndOutcome2GivesResult5Locally)
@@ -411,18 +413,18 @@ TEST_F(CardFormDb, OutcomeBoxesShowOnADoubleClickAndOutcome2GivesResult5Locally)
         openOn(indef);
         Tnewmapfrm card(*dm, dialogs);
         ASSERT_TRUE(card.setup().complete);
-        auto* effect = qobject_cast<QComboBox*>(card.control(l("effectcb")));
+        auto* effect = qobject_cast<QComboBox*>(control(card, l("effectcb")));
         EXPECT_FALSE(effect->isVisibleTo(&card));
-        EXPECT_FALSE(card.control(l("resultcb"))->isVisibleTo(&card));
+        EXPECT_FALSE(control(card, l("resultcb"))->isVisibleTo(&card));
         QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(card.representativePanel(), &click);
         EXPECT_TRUE(effect->isVisibleTo(&card));
-        EXPECT_TRUE(card.control(l("resultcb"))->isVisibleTo(&card));
+        EXPECT_TRUE(control(card, l("resultcb"))->isVisibleTo(&card));
         choose(effect, 2);
         EXPECT_EQ(dm->sets.qPacient.value(l("EFFECT")).toInt(), 2);
         EXPECT_EQ(dm->sets.qPacient.value(l("RESULT")).toInt(), insur == 1 ? 5 : 1) << insur;
-        card.cancelbtnClick();
+        card.cancel();
     }
 }
 
@@ -434,7 +436,7 @@ TEST_F(CardFormDb, KsgChoiceMarksTheKsgAsTypedAndANameLeavesItsListOnDelete)
     openOn(indef);
     Tnewmapfrm card(*dm, dialogs);
     ASSERT_TRUE(card.setup().complete);
-    auto* look = qobject_cast<QComboBox*>(card.control(l("KSGLook")));
+    auto* look = qobject_cast<QComboBox*>(control(card, l("KSGLook")));
     ASSERT_TRUE(look);
     EXPECT_FALSE(look->isVisibleTo(&card));
     EXPECT_FALSE(card.data().UserKsgEdited);
@@ -443,10 +445,10 @@ TEST_F(CardFormDb, KsgChoiceMarksTheKsgAsTypedAndANameLeavesItsListOnDelete)
     EXPECT_TRUE(card.data().UserKsgEdited);
 
     dialogs.answers.enqueue(DialogButton::Yes);
-    card.deleteName(l("firstncb"));
+    card.deleteName(Tnewmapfrm::NameList::FirstNames);
     EXPECT_EQ(dialogs.shown.first().text, u8("Подтвердите команду удаления записи"));
     EXPECT_EQ(scalar("select count(*) from FIRSTN where FIRSTNAME = ?", {u8("Ефим")}).toInt(), 0);
-    card.cancelbtnClick();
+    card.cancel();
 }
 
 TEST_F(CardFormDb, NamesTypedIntoTheNameListsGoToTheCase)
@@ -472,25 +474,25 @@ TEST_F(CardFormDb, NamesTypedIntoTheNameListsGoToTheCase)
         {"lastncb", "Оглы", "LAST_NAME", "bdateedit"},  // not in the list
     };
     for (const Case& c : cases) {
-        auto* box = qobject_cast<QComboBox*>(card.control(l(c.box)));
+        auto* box = qobject_cast<QComboBox*>(control(card, l(c.box)));
         box->setFocus();
         QCoreApplication::processEvents();
         box->setEditText(u8(c.typed));
         press(box, Qt::Key_Return);
         EXPECT_EQ(p.value(l(c.field)).toString(), u8(c.typed)) << c.typed;
-        EXPECT_EQ(QApplication::focusWidget(), card.control(l(c.next))) << c.typed;
+        EXPECT_EQ(QApplication::focusWidget(), control(card, l(c.next))) << c.typed;
     }
     // the first name gave the sex
     EXPECT_EQ(p.value(l("SEX")).toInt(), 2);
     // leaving the box without Enter keeps the typed name as well
-    auto* last = qobject_cast<QComboBox*>(card.control(l("lastncb")));
+    auto* last = qobject_cast<QComboBox*>(control(card, l("lastncb")));
     last->setFocus();
     QCoreApplication::processEvents();
     last->setEditText(u8("Петровна"));
-    card.control(l("bdateedit"))->setFocus();
+    control(card, l("bdateedit"))->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(p.value(l("LAST_NAME")).toString(), u8("Петровна"));
-    card.cancelbtnClick();
+    card.cancel();
 }
 
 TEST_F(CardFormDb, RepresentativeStatusListIsReadAgainOnEntering)
@@ -499,7 +501,7 @@ TEST_F(CardFormDb, RepresentativeStatusListIsReadAgainOnEntering)
     openOn(indef);
     Tnewmapfrm card(*dm, dialogs);
     ASSERT_TRUE(card.setup().complete);
-    auto* box = qobject_cast<QComboBox*>(card.control(l("statuspcb")));
+    auto* box = qobject_cast<QComboBox*>(control(card, l("statuspcb")));
     ASSERT_TRUE(box);
     const QString added = QString::fromUtf8("Опекун");
     EXPECT_EQ(box->findText(added), -1);
@@ -510,5 +512,23 @@ TEST_F(CardFormDb, RepresentativeStatusListIsReadAgainOnEntering)
     const int row = box->findText(added);
     ASSERT_GE(row, 0) << "a status added elsewhere is offered";
     EXPECT_EQ(box->itemData(row).toInt(), 77);
-    card.cancelbtnClick();
+    card.cancel();
+}
+
+TEST_F(CardFormDb, BoxesTakeNoMoreThanTheirColumnsAndABadDateNamesItsBox)
+{
+    openOn(insertCase({{l("NIB"), l("14")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}}));
+    Tnewmapfrm card(*dm, dialogs);
+    ASSERT_TRUE(card.setup().complete);
+    const CardControls& c = card.controls();
+    // the columns' widths: NIB 50, SUR_NAME 60, NDOG 12, LPU_HOME 3
+    EXPECT_EQ(c.historyNumber->maxLength(), 30) << "the card's own, narrower limit";
+    EXPECT_EQ(c.surname->maxLength(), 60);
+    EXPECT_EQ(c.contractNumber->maxLength(), 12);
+    EXPECT_EQ(c.homeLpu->maxLength(), 3);
+
+    type(c.birthDate, l("31.02.1990"));
+    EXPECT_EQ(dialogs.lastText(),
+              QString::fromUtf8("'31.02.1990' не является допустимым значением поля «Дата рождения»"));
+    card.cancel();
 }

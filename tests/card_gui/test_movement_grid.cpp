@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 using namespace taven;
@@ -78,8 +79,10 @@ TEST_F(MovementGridDb, ColumnsInTheirOrderWithTheirTitles)
                                   "Характер о/заб. "};
     QAbstractItemModel* model = grid->model();
     ASSERT_EQ(model->columnCount(), 22);  // and HGR, IDMODP at the end
-    for (int c = 0; c < int(std::size(titles)); ++c)
+    for (int c = 0; c < int(std::size(titles)); ++c) {
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), u(titles[c])) << c;
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << "title cut: " << titles[c];
+    }
     EXPECT_EQ(grid->gridModel()->fieldName(20), l("HGR"));
     EXPECT_EQ(grid->gridModel()->fieldName(21), l("IDMODP"));
     // the operation flag is a check box; bed days and the list texts are read-only
@@ -91,7 +94,7 @@ TEST_F(MovementGridDb, ColumnsInTheirOrderWithTheirTitles)
     EXPECT_TRUE(model->flags(model->index(0, 2)).testFlag(Qt::ItemIsEditable));
     ASSERT_TRUE(model->setData(oper, Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_EQ(dm->sets.qpacmov.value(l("OPER")).toInt(), 0);
-    card->cancelbtnClick();
+    card->cancel();
 }
 
 TEST_F(MovementGridDb, InsertOnAnEmptyGridAppendsTheFirstMovementAndCancelRollsItBack)
@@ -122,9 +125,11 @@ TEST_F(MovementGridDb, InsertOnAnEmptyGridAppendsTheFirstMovementAndCancelRollsI
     EXPECT_EQ(grid->currentIndex().row(), 1);
     EXPECT_EQ(m.value(l("DATE_IN")).toDate(), d(6, 3, 2024));
     // the reopened movements keep the grid's column widths
-    EXPECT_EQ(grid->columnWidth(grid->gridModel()->columnOfField(l("DATE_IN"))), 80);
+    const int dateIn = grid->gridModel()->columnOfField(l("DATE_IN"));
+    EXPECT_EQ(grid->columnWidth(dateIn), qMax(80, grid->horizontalHeader()->sectionSizeHint(dateIn)))
+        << "its own width, or its title's where that is wider";
 
-    card->cancelbtnClick();
+    card->cancel();
     EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), 0);
 }
 
@@ -143,7 +148,7 @@ TEST_F(MovementGridDb, DownOnAStoredMovementOnlyMoves)
     press(grid, Qt::Key_Down);  // the last stored row: nothing is added
     EXPECT_EQ(grid->model()->rowCount(), 2);
     EXPECT_NE(dm->sets.qpacmov.state(), DatasetState::Insert);
-    card->cancelbtnClick();
+    card->cancel();
 }
 
 TEST_F(MovementGridDb, EnterWalksTheRowInItsOrder)
@@ -152,15 +157,15 @@ TEST_F(MovementGridDb, EnterWalksTheRowInItsOrder)
     insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024)));
     auto card = cardOn(indef);
     MovementGrid* grid = card->movementGrid();
-    ASSERT_TRUE(grid->setCurrentField(l("MESL")));
+    ASSERT_TRUE(grid->setCurrentField(l("PROF")));
     QStringList walked{grid->currentField()};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         press(grid, Qt::Key_Return);
         walked << grid->currentField();
     }
-    EXPECT_EQ(walked, QStringList({l("MESL"), l("DATE_IN"), l("DATE_OUT"), l("MKB"), l("UKMP"), l("DR_CODE"),
+    EXPECT_EQ(walked, QStringList({l("PROF"), l("MESL"), l("DATE_IN"), l("DATE_OUT"), l("MKB"), l("UKMP"), l("DR_CODE"),
                                    l("PROFIL"), l("PRVS"), l("PRVS")}));
-    card->cancelbtnClick();
+    card->cancel();
 }
 
 TEST_F(MovementGridDb, F1PicksForTheFocusedColumn)
@@ -185,19 +190,18 @@ TEST_F(MovementGridDb, F1PicksForTheFocusedColumn)
         auto card = cardOn(indef);
         MovementGrid* grid = card->movementGrid();
         int seen = -1;
-        state().ActionCode = 5;
-        grid->setPickerOpener([&](int mode) {
-            seen = state().ActionCode;
-            EXPECT_EQ(mode, c.mode);
-            return MovementPick{c.picked, {}, {}};
+        grid->setPickerOpener([&](SpravMode mode) -> std::optional<SpravPick> {
+            seen = int(mode);
+            if (c.picked.isNull())
+                return std::nullopt;  // closed without a choice
+            return SpravPick{c.picked, {}, {}};
         });
         ASSERT_TRUE(grid->setCurrentField(l(c.column))) << c.column;
         press(grid, Qt::Key_F1);
         EXPECT_EQ(seen, c.mode) << c.column;
-        EXPECT_EQ(state().ActionCode, 5);
         EXPECT_EQ(dm->sets.qpacmov.value(l(c.field)).toString(), c.stored) << c.column;
         EXPECT_EQ(dm->sets.qpacmov.value(l("PROF")).toString(), l("12")) << c.column;
-        card->cancelbtnClick();
+        card->cancel();
     }
 }
 
@@ -208,9 +212,10 @@ TEST_F(MovementGridDb, F1OnTheHighTechMethodFillsGroupAndModelAndNothingWithoutA
     auto card = cardOn(indef);
     MovementGrid* grid = card->movementGrid();
     int calls = 0;
-    grid->setPickerOpener([&](int) {
+    grid->setPickerOpener([&](SpravMode mode) -> std::optional<SpravPick> {
         ++calls;
-        return MovementPick{l("512"), l("21"), l("m7")};
+        EXPECT_EQ(mode, SpravMode::VmpMethodPicker);
+        return SpravPick{l("512"), l("21"), l("m7")};
     });
     ASSERT_TRUE(grid->setCurrentField(l("METOD_HMP")));
     press(grid, Qt::Key_F1);
@@ -222,7 +227,7 @@ TEST_F(MovementGridDb, F1OnTheHighTechMethodFillsGroupAndModelAndNothingWithoutA
     ASSERT_TRUE(grid->setCurrentField(l("UKMP")));
     press(grid, Qt::Key_F1);
     EXPECT_EQ(calls, 1);
-    card->cancelbtnClick();
+    card->cancel();
 }
 
 TEST_F(MovementGridDb, DeleteKeyAsksAndLeavesNoOrphanRowsUnlessTheSettingKeepsIt)
@@ -259,7 +264,7 @@ TEST_F(MovementGridDb, DeleteKeyAsksAndLeavesNoOrphanRowsUnlessTheSettingKeepsIt
             EXPECT_EQ(dialogs.lastText(), u(cardlists::kDeleteMovementQuestion));
         }
         dialogs.answers.clear();
-        card->cancelbtnClick();
+        card->cancel();
     }
 }
 
@@ -277,9 +282,9 @@ TEST_F(MovementGridDb, MenuTitlesAndListButtonsOpenThePagesOfTheCurrentMovement)
     EXPECT_EQ(actions[1]->text(), u("Удалить запись"));
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
 
-    QList<int> seen;
+    QList<MovementListsPage::Kind> seen;
     grid->setListOpener([&](MovementListsPage::Kind kind) {
-        seen << state().ActionCode;
+        seen << kind;
         if (kind == MovementListsPage::Kind::Diagnoses)
             MovementListsPage(*dm, dm->sets.qpacmov, dialogs).AddMkbToList(l("I10"));
     });
@@ -289,12 +294,13 @@ TEST_F(MovementGridDb, MenuTitlesAndListButtonsOpenThePagesOfTheCurrentMovement)
     press(grid, Qt::Key_F2);
     grid->openColumnButton(l("OPERLISTSTR"));
     grid->openColumnButton(l("ONKSLSTRING"));
-    EXPECT_EQ(seen, QList<int>({2101, 2100}));
+    EXPECT_EQ(seen, QList<MovementListsPage::Kind>(
+                        {MovementListsPage::Kind::Diagnoses, MovementListsPage::Kind::Operations}));
     EXPECT_EQ(oncology, 1);
     // the list text of the row follows at once
     const QModelIndex text = grid->model()->index(0, grid->gridModel()->columnOfField(l("MKBLISTSTR")));
     EXPECT_EQ(grid->model()->data(text).toString(), l("I10, "));
-    card->cancelbtnClick();
+    card->cancel();
 }
 
 TEST_F(MovementGridDb, F8InTheGridSavesTheCardOnce)
@@ -306,7 +312,32 @@ TEST_F(MovementGridDb, F8InTheGridSavesTheCardOnce)
     press(card->movementGrid(), Qt::Key_F8);
     EXPECT_EQ(dialogs.texts(), QStringList{u("Вы не заполнили поле резобр")});
     EXPECT_FALSE(card->saved());
-    card->cancelbtnClick();
+    card->cancel();
+}
+
+TEST_F(MovementGridDb, TheCardKeepsItsSizeWhicheverWayItIsLeft)
+{
+    const int indef = storedCase();
+    enum class Way { Accept, CancelButton, Escape, CloseBox };
+    int h = 600;
+    for (const Way way : {Way::Accept, Way::CancelButton, Way::Escape, Way::CloseBox}) {
+        SCOPED_TRACE(int(way));
+        auto card = cardOn(indef);
+        card->show();
+        h += 10;
+        card->resize(1000 + h, h);
+        switch (way) {
+        case Way::Accept: card->accept(); break;  // what a saved OK ends in
+        case Way::CancelButton: card->controls().cancel->click(); break;
+        case Way::Escape: press(card.get(), Qt::Key_Escape); break;
+        case Way::CloseBox: card->close(); break;
+        }
+        EXPECT_FALSE(card->isVisible());
+        EXPECT_EQ(settingsIni().read(kv::CardFormH), card->height());
+        EXPECT_EQ(settingsIni().read(kv::CardFormW), card->width());
+        EXPECT_EQ(card->height(), h);
+        dm->sets.qPacient.cancel();
+    }
 }
 
 }  // namespace

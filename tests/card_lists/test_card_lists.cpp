@@ -115,7 +115,7 @@ TEST(CardListsRules, GridKeysAndPickers)
     const struct {
         const char* field;
         const char* next;
-    } enter[] = {{"MESL", "DATE_IN"}, {"DATE_IN", "DATE_OUT"}, {"DATE_OUT", "MKB"}, {"MKB", "UKMP"},
+    } enter[] = {{"PROF", "MESL"}, {"MESL", "DATE_IN"}, {"DATE_IN", "DATE_OUT"}, {"DATE_OUT", "MKB"}, {"MKB", "UKMP"},
                  {"UKMP", "DR_CODE"}, {"DR_CODE", "PROFIL"}, {"PROFIL", "PRVS"},   {"PRVS", "PRVS"}};
     for (const auto& e : enter)
         EXPECT_EQ(cardlists::nextEnterField(l(e.field)), l(e.next)) << e.field;
@@ -127,7 +127,7 @@ TEST(CardListsRules, GridKeysAndPickers)
                  {"VID_HMP", 442},  {"METOD_HMP", 444},   {"SH", 11012018},      {"otdelenie", 12042018},
                  {"C_ZAB", 29102018}, {"PROFIL", 171220191}, {"PRVS", 171220192}};
     for (const auto& m : modes)
-        EXPECT_EQ(cardlists::pickerMode(l(m.field)), std::optional<int>(m.mode)) << m.field;
+        EXPECT_EQ(cardlists::pickerMode(l(m.field)), std::optional<SpravMode>(SpravMode(m.mode))) << m.field;
     EXPECT_FALSE(cardlists::pickerMode(l("KDFACT")).has_value());
     EXPECT_TRUE(cardlists::deleteKeyDeletesMovement(0));
     EXPECT_FALSE(cardlists::deleteKeyDeletesMovement(1));

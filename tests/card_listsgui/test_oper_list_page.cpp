@@ -28,23 +28,20 @@ TEST_F(OperListPageDb, DiagnosisPickedAddedAndDeleted)
     insertMovement(indef, movement("12", d(10, 3, 2024), d(20, 3, 2024)));
     CaseDatasets c = openCard(indef);
     OperListPage page(*dm, c.pacmov, dialogs, MovementListsPage::Kind::Diagnoses);
-    EXPECT_TRUE(page.findChild<QPushButton*>(l("ToolButton1"))->isHidden());
+    EXPECT_TRUE(page.editButton()->isHidden());
 
-    state().ActionCode = 7;
     int asked = 0;
     page.setDiagnosisPicker([&] {
         ++asked;
-        EXPECT_EQ(state().ActionCode, 44);
         return l("I10");
     });
-    page.addoperClick();
+    page.addEntry();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(state().ActionCode, 7);
     ASSERT_EQ(page.list().recordCount(), 1);
     EXPECT_EQ(page.list().value(l("MKB")).toString(), l("I10"));
 
     page.grid()->setCurrentIndex(page.grid()->model()->index(0, 0));
-    page.deloperClick();
+    page.deleteEntry();
     EXPECT_EQ(page.list().recordCount(), 0);
     EXPECT_EQ(c.pacmov.value(l("MKB_LIST_ID")).toInt(), 0);
 }
@@ -68,24 +65,21 @@ TEST_F(ListPageDb, OperationAddedEditedAndDeletedThroughTheEditor)
     Dataset& m = cardOn();
     OperListPage page(*dm, m, dialogs, MovementListsPage::Kind::Operations);
     page.setModalRunner(runner());
-    EXPECT_EQ(page.findChild<QPushButton*>(l("addoper"))->property("Tag").toInt(), 1);
-    state().ActionCode = 2100;
+    EXPECT_EQ(page.addButton()->property("Tag").toInt(), 1);
 
     script.push_back([](QDialog& dialog) {
         auto& f = dynamic_cast<TfrmOPER2022&>(dialog);
-        EXPECT_EQ(state().ActionCode, 438);
-        EXPECT_EQ(f.eOPER()->text(), u("Введите номеклатуру"));
-        EXPECT_EQ(f.Edit3()->text(), l("0"));
-        EXPECT_EQ(f.Edit4()->text(), l("0"));
-        EXPECT_EQ(f.Calendar1()->selectedDate(), d(10, 3, 2024));
-        f.eOPER()->setText(l("A16.1"));
-        f.Edit3()->setText(l("5"));
-        f.Edit4()->setText(l("76"));
+        EXPECT_EQ(f.nomenclatureBox()->text(), u("Введите номеклатуру"));
+        EXPECT_EQ(f.profileBox()->text(), l("0"));
+        EXPECT_EQ(f.specialtyBox()->text(), l("0"));
+        EXPECT_EQ(f.calendar()->selectedDate(), d(10, 3, 2024));
+        f.nomenclatureBox()->setText(l("A16.1"));
+        f.profileBox()->setText(l("5"));
+        f.specialtyBox()->setText(l("76"));
         f.findChild<QPushButton*>(l("bSave"))->click();
         return f.result();
     });
-    page.findChild<QPushButton*>(l("addoper"))->click();
-    EXPECT_EQ(state().ActionCode, 2100);
+    page.addButton()->click();
     ASSERT_EQ(page.list().recordCount(), 1);
     QStringList titles;
     for (int c = 0; c < 4; ++c)
@@ -102,30 +96,30 @@ TEST_F(ListPageDb, OperationAddedEditedAndDeletedThroughTheEditor)
         auto& f = dynamic_cast<TfrmOPER2022&>(dialog);
         EXPECT_EQ(operContext().OperEditMode, l("UPDATE"));
         EXPECT_EQ(operContext().OperNpp, npp);
-        EXPECT_EQ(f.eOPER()->text(), l("A16.1"));
-        EXPECT_EQ(f.Edit3()->text(), l("5"));
-        EXPECT_EQ(f.Edit4()->text(), l("76"));
-        f.eOPER()->setText(l("A16.2"));
-        f.Calendar1()->setSelectedDate(d(15, 3, 2024));
+        EXPECT_EQ(f.nomenclatureBox()->text(), l("A16.1"));
+        EXPECT_EQ(f.profileBox()->text(), l("5"));
+        EXPECT_EQ(f.specialtyBox()->text(), l("76"));
+        f.nomenclatureBox()->setText(l("A16.2"));
+        f.calendar()->setSelectedDate(d(15, 3, 2024));
         f.findChild<QPushButton*>(l("bSave"))->click();
         return f.result();
     });
-    page.findChild<QPushButton*>(l("ToolButton1"))->click();
+    page.editButton()->click();
     ASSERT_EQ(page.list().recordCount(), 1);
     EXPECT_EQ(row(page), (QStringList{l("A16.2"), l("15.03.2024"), l("5"), l("76"), npp}));
 
     // an editor closed by its cancel writes nothing
     script.push_back([](QDialog& dialog) {
         auto& f = dynamic_cast<TfrmOPER2022&>(dialog);
-        f.eOPER()->setText(l("A16.3"));
+        f.nomenclatureBox()->setText(l("A16.3"));
         f.findChild<QPushButton*>(l("bCancel"))->click();
         return f.result();
     });
-    page.findChild<QPushButton*>(l("addoper"))->click();
+    page.addButton()->click();
     EXPECT_EQ(page.list().recordCount(), 1);
 
     page.grid()->setCurrentIndex(page.grid()->model()->index(0, 0));
-    page.findChild<QPushButton*>(l("deloper"))->click();
+    page.deleteButton()->click();
     EXPECT_EQ(page.list().recordCount(), 0);
     EXPECT_EQ(scalar("select count(*) from OPERLIST where ID = ?", {m.value(l("OPER_LIST_ID"))}).toInt(), 0);
 }
@@ -136,15 +130,15 @@ TEST_F(ListPageDb, DiagnosisFromTheIcdPickerOrNoneWhenClosedWithoutAChoice)
     OperListPage page(*dm, m, dialogs, MovementListsPage::Kind::Diagnoses);
     page.setModalRunner(runner());
     script.push_back([](QDialog& dialog) {
-        EXPECT_EQ(state().ActionCode, 44);
+        EXPECT_EQ(dynamic_cast<Tspravfrm&>(dialog).book().mode(), SpravMode::Mkb);
         return closeWithoutChoice(dialog);
     });
-    page.findChild<QPushButton*>(l("addoper"))->click();
+    page.addButton()->click();
     EXPECT_EQ(page.list().recordCount(), 0);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     script.push_back([](QDialog& dialog) { return chooseRow(dialog, l("J18.9")); });
-    page.findChild<QPushButton*>(l("addoper"))->click();
+    page.addButton()->click();
     ASSERT_EQ(page.list().recordCount(), 1);
     EXPECT_EQ(page.grid()->model()->headerData(0, Qt::Horizontal).toString(), u("МКБ"));
     EXPECT_EQ(row(page), QStringList{l("J18.9")});

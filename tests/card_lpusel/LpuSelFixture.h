@@ -50,7 +50,6 @@ protected:
         dm = std::make_unique<TDM>(db_->connection(), dialogs);
         openWork("001");
         state().ShowSubLpu = false;
-        state().PickedName.clear();
     }
 
     void TearDown() override

@@ -39,7 +39,7 @@ TEST(LpuSelModes, PageCaptionAndSizeByMode)
         {2101, "operlist", "Список МКБ", 400, 500, K::English},
     };
     for (const Row& r : rows) {
-        const lpusel::ModeDef* d = lpusel::modeDef(r.mode);
+        const lpusel::ModeDef* d = lpusel::modeDef(SelectionMode(r.mode));
         ASSERT_NE(d, nullptr) << r.mode;
         EXPECT_STREQ(d->pageName, r.page) << r.mode;
         if (r.caption)
@@ -51,7 +51,7 @@ TEST(LpuSelModes, PageCaptionAndSizeByMode)
         EXPECT_EQ(d->keyboard, r.kb) << r.mode;
         EXPECT_EQ(d->centred, r.mode != 2) << r.mode;
     }
-    EXPECT_EQ(lpusel::modeDef(41), nullptr);
+    EXPECT_EQ(lpusel::modeDef(SelectionMode(41)), nullptr);
 }
 
 // ---- organisation choice ----------------------------------------------------------------
@@ -340,8 +340,7 @@ TEST_F(OrganisationChoice, NamesAreAddedOnceAndPicked)
     };
     for (const Row& r : rows) {
         dialogs.clear();
-        state().PickedName.clear();
-        const NameKind kind = nameKindOfMode(r.mode);
+        const NameKind kind = nameKindOfMode(SelectionMode(r.mode));
         prepareName(*dm, kind);
         const QString name = QString::fromUtf8(r.name);
         const QString sex = r.mode == 1006 && name.endsWith(QStringLiteral("НА")) ? QStringLiteral("Ж")
@@ -349,13 +348,11 @@ TEST_F(OrganisationChoice, NamesAreAddedOnceAndPicked)
         EXPECT_EQ(confirmName(*dm, dialogs, kind, name, sex), r.added) << r.name;
         EXPECT_EQ(scalar(r.table, {name}).toInt(), 1) << r.name;
         if (r.added) {
-            EXPECT_EQ(state().PickedName, name);
             EXPECT_TRUE(dialogs.shown.isEmpty());
             Dataset& t = kind == NameKind::Patronymic ? dm->sets.lastn : dm->sets.firstn;
             EXPECT_EQ(t.value(kind == NameKind::Patronymic ? "LASTNAME" : "FIRSTNAME").toString(), name);
             EXPECT_EQ(t.value(QStringLiteral("SEX")).toString(), sex);
         } else {
-            EXPECT_TRUE(state().PickedName.isEmpty());
             ASSERT_EQ(dialogs.shown.size(), 1);
             EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf8(r.message));
             cancelName(*dm, kind);

@@ -4,6 +4,7 @@
 #include "card_lpusel/LpuSelFixture.h"
 
 #include "card/gui/LpuSelFrm.h"
+#include "card/gui/OperListPage.h"
 #include "data/Dataset.h"
 
 #include <QApplication>
@@ -40,8 +41,7 @@ class SelectionDialog : public LpuSelDb {
 protected:
     std::unique_ptr<Tselectlpufrm> open(int mode, OrganisationWindow* window = nullptr, SearchGrid* grid = nullptr)
     {
-        ActionCodeScope keep(mode);
-        auto dlg = std::make_unique<Tselectlpufrm>(*dm, dialogs, window, grid);
+        auto dlg = std::make_unique<Tselectlpufrm>(*dm, dialogs, SelectionMode(mode), window, grid);
         dlg->show();
         QApplication::setActiveWindow(dlg.get());
         QApplication::processEvents();
@@ -98,19 +98,19 @@ TEST_F(SelectionDialog, OrganisationPageReturnConfirmsTheCode)
 {
     ShownWindow window;
     auto dlg = open(19, &window);
-    EXPECT_EQ(dlg->lpuedit()->text(), QStringLiteral("001"));
-    EXPECT_FALSE(dlg->ShowCheckBox()->isChecked());
-    EXPECT_EQ(dlg->lpuedit()->maxLength(), 6);
+    EXPECT_EQ(dlg->organisationPage().code->text(), QStringLiteral("001"));
+    EXPECT_FALSE(dlg->organisationPage().showAtStart->isChecked());
+    EXPECT_EQ(dlg->organisationPage().code->maxLength(), 6);
 
-    dlg->lpuedit()->setText(QStringLiteral("999"));
-    pressReturn(dlg->lpuedit());
+    dlg->organisationPage().code->setText(QStringLiteral("999"));
+    pressReturn(dlg->organisationPage().code);
     EXPECT_TRUE(dlg->isVisible()) << "a wrong code keeps the dialog open";
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Неверный код ЛПУ"));
     EXPECT_EQ(workCode(), QStringLiteral("001"));
 
-    dlg->lpuedit()->setText(QStringLiteral("111"));
-    dlg->ShowCheckBox()->setChecked(true);
-    pressReturn(dlg->lpuedit());
+    dlg->organisationPage().code->setText(QStringLiteral("111"));
+    dlg->organisationPage().showAtStart->setChecked(true);
+    pressReturn(dlg->organisationPage().code);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_EQ(workCode(), QStringLiteral("111"));
@@ -124,10 +124,10 @@ TEST_F(SelectionDialog, OrganisationPageCancelEndsTheProgramOnlyAtStart)
         ShownWindow window;
         window.shown = shown;
         auto dlg = open(19, &window);
-        dlg->lpuedit()->setText(QStringLiteral("002"));
-        dlg->button(QStringLiteral("BitBtn1"))->click();
+        dlg->organisationPage().code->setText(QStringLiteral("002"));
+        dlg->organisationPage().ok->click();
         EXPECT_TRUE(dlg->isVisible());
-        dlg->button(QStringLiteral("BitBtn2"))->click();
+        dlg->organisationPage().cancel->click();
         EXPECT_FALSE(dlg->isVisible());
         EXPECT_EQ(dlg->programEndRequested(), !shown);
         EXPECT_EQ(workCode(), QStringLiteral("001")) << "the current organisation stays";
@@ -151,18 +151,18 @@ TEST_F(SelectionDialog, SearchPageReturnFindsAndTheButtonsFollow)
     auto dlg = open(2, nullptr, &grid);
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Поиск"));
     EXPECT_EQ(dlg->pos(), QPoint(239, 170));
-    QPushButton* find = dlg->button(QStringLiteral("Button1"));
-    QPushButton* next = dlg->button(QStringLiteral("Button2"));
-    QPushButton* stop = dlg->button(QStringLiteral("Button3"));
-    EXPECT_EQ(dlg->SearchBox()->currentText(), QStringLiteral("Фамилия"));
+    QPushButton* find = dlg->searchPage().find;
+    QPushButton* next = dlg->searchPage().findNext;
+    QPushButton* stop = dlg->searchPage().stop;
+    EXPECT_EQ(dlg->searchPage().column->currentText(), QStringLiteral("Фамилия"));
     EXPECT_FALSE(find->isEnabled()) << "no value yet";
-    type(dlg->ValueEdit(), QStringLiteral("фед"));
-    EXPECT_EQ(dlg->ValueEdit()->text(), QStringLiteral("ФЕД"));
+    type(dlg->searchPage().value, QStringLiteral("фед"));
+    EXPECT_EQ(dlg->searchPage().value->text(), QStringLiteral("ФЕД"));
     EXPECT_TRUE(find->isEnabled());
-    pressReturn(dlg->ValueEdit());
+    pressReturn(dlg->searchPage().value);
     EXPECT_EQ(grid.current, 2) << "ФЕДОТОВ begins with ФЕД on the first try";
     EXPECT_FALSE(find->isEnabled());
-    EXPECT_FALSE(dlg->ValueEdit()->isEnabled());
+    EXPECT_FALSE(dlg->searchPage().value->isEnabled());
     EXPECT_TRUE(next->isEnabled());
     EXPECT_TRUE(stop->isEnabled());
     next->click();
@@ -170,74 +170,135 @@ TEST_F(SelectionDialog, SearchPageReturnFindsAndTheButtonsFollow)
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Больше не найдено: Фамилия = ФЕД"));
     stop->click();
     EXPECT_TRUE(find->isEnabled());
-    EXPECT_TRUE(dlg->ValueEdit()->isEnabled());
+    EXPECT_TRUE(dlg->searchPage().value->isEnabled());
     EXPECT_FALSE(stop->isEnabled());
     dlg->move(300, 200);
-    dlg->button(QStringLiteral("Button4"))->click();
+    dlg->searchPage().cancel->click();
     EXPECT_EQ(settingsIni().read(kv::ConstansLeft), dlg->x());
 }
 
 TEST_F(SelectionDialog, NamePageReturnMovesToTheSexList)
 {
     auto dlg = open(1005);
-    EXPECT_EQ(dlg->ComboBox2()->currentText(), QStringLiteral("М"));
-    dlg->Edit1()->setFocus();
-    pressReturn(dlg->Edit1());
-    EXPECT_TRUE(dlg->ComboBox2()->hasFocus());
-    type(dlg->Edit1(), QStringLiteral("иван"));
-    dlg->button(QStringLiteral("BitBtn9"))->click();
+    EXPECT_EQ(dlg->namePage().sex->currentText(), QStringLiteral("М"));
+    dlg->namePage().name->setFocus();
+    pressReturn(dlg->namePage().name);
+    EXPECT_TRUE(dlg->namePage().sex->hasFocus());
+    type(dlg->namePage().name, QStringLiteral("иван"));
+    dlg->namePage().ok->click();
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Такое имя уже существует"));
-    dlg->button(QStringLiteral("BitBtn10"))->click();
+    dlg->namePage().cancel->click();
     EXPECT_FALSE(dm->sets.firstn.isEditing());
+    EXPECT_TRUE(dlg->pickedName().isEmpty());
+
+    // a new name is stored and handed back to the caller
+    auto added = open(1006);
+    type(added->namePage().name, QStringLiteral("ильич"));
+    added->namePage().ok->click();
+    EXPECT_EQ(added->result(), QDialog::Accepted);
+    EXPECT_EQ(added->pickedName(), QStringLiteral("ИЛЬИЧ"));
+    EXPECT_EQ(scalar("select count(*) from LASTN where LASTNAME = 'ИЛЬИЧ'").toInt(), 1);
+    exec("delete from LASTN where LASTNAME = 'ИЛЬИЧ'");  // committed: cleaned for the other tests
+    db_->connection().commitRestart();
 }
 
 TEST_F(SelectionDialog, AddressPageReturnOrderAndCancel)
 {
     openCase();
     auto dlg = open(1100);
-    const char* order[] = {"POST_IDX", "RAION", "PLACE", "STREET", "HOME", "ROOM"};
+    const selection::AddressPage& a = dlg->addressPage();
+    QLineEdit* const order[] = {a.postIndex, a.region, a.place, a.street, a.house, a.flat};
     for (int i = 0; i + 1 < 6; ++i) {
-        QLineEdit* from = dlg->edit(QString::fromLatin1(order[i]));
+        QLineEdit* from = order[i];
         from->setFocus();
         pressReturn(from);
-        EXPECT_TRUE(dlg->edit(QString::fromLatin1(order[i + 1]))->hasFocus()) << order[i];
+        EXPECT_TRUE(order[i + 1]->hasFocus()) << from->objectName().toStdString();
     }
-    pressReturn(dlg->edit(QStringLiteral("ROOM")));
-    EXPECT_TRUE(dlg->button(QStringLiteral("BitBtn11"))->hasFocus());
+    pressReturn(a.flat);
+    EXPECT_TRUE(dlg->addressPage().ok->hasFocus());
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-    QApplication::sendEvent(dlg->edit(QStringLiteral("RAION")), &up);
-    EXPECT_TRUE(dlg->edit(QStringLiteral("POST_IDX"))->hasFocus());
+    QApplication::sendEvent(a.region, &up);
+    EXPECT_TRUE(a.postIndex->hasFocus());
 
-    type(dlg->edit(QStringLiteral("STREET")), QStringLiteral("новая"));
+    type(a.street, QStringLiteral("новая"));
     EXPECT_EQ(pacient("STREET"), QStringLiteral("НОВАЯ"));
-    dlg->button(QStringLiteral("BitBtn12"))->click();
+    dlg->addressPage().cancel->click();
     EXPECT_EQ(pacient("STREET"), QStringLiteral("ЛЕНИНА"));
+}
+
+TEST_F(SelectionDialog, AddressPagesOpenOnTheirFirstBoxAndReturnOnAFocusedButtonPressesIt)
+{
+    openCase();
+    for (const int mode : {1100, 1110}) {
+        SCOPED_TRACE(mode);
+        auto dlg = open(mode);
+        const selection::AddressPage& a = dlg->addressPage();
+        EXPECT_TRUE((mode == 1100 ? a.postIndex : a.region)->hasFocus());
+        a.ok->setFocus();
+        pressReturn(a.ok);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    }
+    auto dlg = open(1112);
+    dlg->specialCasePage().cancel->setFocus();
+    pressReturn(dlg->specialCasePage().cancel);
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(SelectionDialog, ACaseInAnAccountKeepsItsPagesFromConfirming)
+{
+    openCase();
+    struct Row {
+        int mode;
+        QPushButton* (*ok)(const Tselectlpufrm&);
+        bool hiddenInAccount;   // else disabled
+        bool alwaysAvailable;
+    };
+    const Row rows[] = {
+        {1100, [](const Tselectlpufrm& d) { return d.addressPage().ok; }, true, false},
+        {1110, [](const Tselectlpufrm& d) { return d.addressPage().ok; }, true, false},
+        {1101, [](const Tselectlpufrm& d) { return d.documentsPage().ok; }, false, true},
+        {1111, [](const Tselectlpufrm& d) { return d.outOfRegionPage().ok; }, false, false},
+        {1112, [](const Tselectlpufrm& d) { return d.specialCasePage().ok; }, false, false},
+    };
+    for (const bool inAccount : {false, true}) {
+        dm->sets.qPacient.setValue(QStringLiteral("ACCOUNT"), inAccount ? QVariant(17) : QVariant());
+        for (const Row& r : rows) {
+            SCOPED_TRACE(testing::Message() << r.mode << (inAccount ? " in an account" : " free"));
+            auto dlg = open(r.mode);
+            QPushButton* ok = r.ok(*dlg);
+            const bool available = !inAccount || r.alwaysAvailable;
+            EXPECT_EQ(ok->isVisible(), available || !r.hiddenInAccount);
+            EXPECT_EQ(ok->isEnabled(), available || r.hiddenInAccount);
+            dlg->reject();
+        }
+    }
 }
 
 TEST_F(SelectionDialog, DocumentsPageLoadsTypesAndStoresThePolicy)
 {
     openCase();
     auto dlg = open(1101);
-    EXPECT_TRUE(dlg->radio(1)->isChecked());
-    EXPECT_EQ(dlg->edit(QStringLiteral("Edit8"))->text(), QStringLiteral("ХХ"));
-    EXPECT_EQ(dlg->edit(QStringLiteral("Edit9"))->text(), QStringLiteral("СМ"));
-    EXPECT_EQ(dlg->edit(QStringLiteral("Edit10"))->text(), QStringLiteral("123"));
-    EXPECT_TRUE(dlg->edit(QStringLiteral("Edit8"))->hasFocus());
-    auto panels = dlg->StatusBar2()->findChildren<QLabel*>();
-    ASSERT_GE(panels.size(), 2);
+    EXPECT_TRUE(dlg->documentsPage().policy->isChecked());
+    EXPECT_EQ(dlg->documentsPage().policySeries->text(), QStringLiteral("ХХ"));
+    EXPECT_EQ(dlg->documentsPage().policySuffix->text(), QStringLiteral("СМ"));
+    EXPECT_EQ(dlg->documentsPage().policyNumber->text(), QStringLiteral("123"));
+    EXPECT_TRUE(dlg->documentsPage().policySeries->hasFocus());
+    const auto& panels = dlg->documentsPage().passportPanels;
     EXPECT_EQ(panels[0]->text(), QStringLiteral("Паспорт"));
     EXPECT_EQ(panels[1]->text(), QStringLiteral("IV-ЖЮ  55"));
 
-    pressReturn(dlg->edit(QStringLiteral("Edit8")));
-    EXPECT_TRUE(dlg->edit(QStringLiteral("Edit9"))->hasFocus());
+    pressReturn(dlg->documentsPage().policySeries);
+    EXPECT_TRUE(dlg->documentsPage().policySuffix->hasFocus());
 
     // typing an ЕНП clears the old policy
-    type(dlg->edit(QStringLiteral("Edit12")), QStringLiteral("123456789012345"));
-    EXPECT_TRUE(dlg->radio(2)->isChecked());
-    EXPECT_TRUE(dlg->edit(QStringLiteral("Edit8"))->text().isEmpty());
-    EXPECT_TRUE(dlg->edit(QStringLiteral("Edit10"))->text().isEmpty());
-    dlg->button(QStringLiteral("BitBtn13"))->click();
+    type(dlg->documentsPage().enpNumber, QStringLiteral("123456789012345"));
+    EXPECT_TRUE(dlg->documentsPage().enp->isChecked());
+    EXPECT_TRUE(dlg->documentsPage().policySeries->text().isEmpty());
+    EXPECT_TRUE(dlg->documentsPage().policyNumber->text().isEmpty());
+    dlg->documentsPage().ok->click();
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(pacient("NUMBER"), QStringLiteral("123456789012345"));
     EXPECT_EQ(pacient("DOCTYPE"), QStringLiteral("7"));
@@ -249,10 +310,10 @@ TEST_F(SelectionDialog, DocumentsPageClosingWithoutPassportClearsItsType)
 {
     openCase();
     auto dlg = open(1101);
-    type(dlg->edit(QStringLiteral("PSERIA")), QString());
-    type(dlg->edit(QStringLiteral("PNUMBER")), QString());
-    type(dlg->edit(QStringLiteral("DOCORG")), QStringLiteral("ОВД"));
-    dlg->button(QStringLiteral("BitBtn14"))->click();
+    type(dlg->documentsPage().passportSeries, QString());
+    type(dlg->documentsPage().passportNumber, QString());
+    type(dlg->documentsPage().issuedBy, QStringLiteral("ОВД"));
+    dlg->documentsPage().cancel->click();
     EXPECT_EQ(pacient("PASPORTTYPE"), QStringLiteral("0"));
     EXPECT_EQ(pacient("DOCORG"), QStringLiteral("ОВД")) << "cancel keeps what was typed";
 }
@@ -262,23 +323,24 @@ TEST_F(SelectionDialog, OutOfRegionPageSplitsTheSeriesAndSpecialCaseTicksItsBoxe
     openCase();
     {
         auto dlg = open(1111);
-        EXPECT_TRUE(dlg->edit(QStringLiteral("PSERIA"))->isHidden());
-        EXPECT_FALSE(dlg->edit(QStringLiteral("Edit41"))->isHidden());
-        EXPECT_EQ(dlg->edit(QStringLiteral("Edit41"))->text(), QStringLiteral("IV"));
-        EXPECT_EQ(dlg->edit(QStringLiteral("Edit42"))->text(), QStringLiteral("ЖЮ"));
-        dlg->edit(QStringLiteral("Edit41"))->setText(QStringLiteral("XI"));
-        dlg->button(QStringLiteral("BitBtn16"))->click();
+        const selection::OutOfRegionPage& o = dlg->outOfRegionPage();
+        EXPECT_TRUE(o.passportSeries->isHidden());
+        EXPECT_FALSE(o.seriesFirst->isHidden());
+        EXPECT_EQ(o.seriesFirst->text(), QStringLiteral("IV"));
+        EXPECT_EQ(o.seriesSecond->text(), QStringLiteral("ЖЮ"));
+        o.seriesFirst->setText(QStringLiteral("XI"));
+        dlg->outOfRegionPage().ok->click();
         EXPECT_EQ(pacient("PSERIA"), QStringLiteral("XI-ЖЮ"));
         EXPECT_EQ(pacient("DOCTYPE"), QStringLiteral("8"));
     }
     auto os = open(1112);
-    EXPECT_TRUE(os->osBox(1)->isChecked());
-    EXPECT_FALSE(os->osBox(2)->isChecked());
-    EXPECT_TRUE(os->osBox(3)->isChecked());
-    EXPECT_FALSE(os->osBox(4)->isChecked());
-    os->osBox(1)->setChecked(false);
-    os->osBox(4)->setChecked(true);
-    os->button(QStringLiteral("BitBtn18"))->click();
+    EXPECT_TRUE(os->specialCasePage().marks[0]->isChecked());
+    EXPECT_FALSE(os->specialCasePage().marks[1]->isChecked());
+    EXPECT_TRUE(os->specialCasePage().marks[2]->isChecked());
+    EXPECT_FALSE(os->specialCasePage().marks[3]->isChecked());
+    os->specialCasePage().marks[0]->setChecked(false);
+    os->specialCasePage().marks[3]->setChecked(true);
+    os->specialCasePage().ok->click();
     EXPECT_EQ(dm->sets.qpacino.value(QStringLiteral("OS_SL")).toString(), QStringLiteral("34"));
 }
 
@@ -312,16 +374,10 @@ TEST_F(SelectionDialog, FocusOrderOfThePersonPages)
         {1111, "PNUMBER", D, "BitBtn16"},  {1111, "DOCDATE", R, "DOCORG"},   {1111, "DOCORG", R, "BitBtn16"},
     };
     std::unique_ptr<Tselectlpufrm> dlg;
-    auto widget = [&](const char* name) -> QWidget* {
-        const QString n = QString::fromLatin1(name);
-        if (QWidget* w = dlg->edit(n))
-            return w;
-        if (QWidget* w = dlg->lookup(n))
-            return w;
-        return dlg->button(n);
-    };
+    // the boxes by their object names, as a user finds them by their place on the page
+    auto widget = [&](const char* name) { return dlg->findChild<QWidget*>(QString::fromLatin1(name)); };
     for (const Row& r : rows) {
-        if (!dlg || dlg->mode() != r.mode)
+        if (!dlg || int(dlg->mode()) != r.mode)
             dlg = open(r.mode);
         QWidget* from = widget(r.from);
         QWidget* to = widget(r.to);
@@ -334,32 +390,33 @@ TEST_F(SelectionDialog, FocusOrderOfThePersonPages)
     }
 
     // another document type: the single series edit takes the focus
-    QComboBox* type = dlg->lookup(QStringLiteral("PASPORTTYPE"));
+    const selection::OutOfRegionPage& o = dlg->outOfRegionPage();
+    QComboBox* type = o.passportType;
     const int fourteen = type->findData(14);
     ASSERT_GE(fourteen, 0);
     type->setCurrentIndex(fourteen);
     emit type->activated(fourteen);
-    EXPECT_TRUE(dlg->edit(QStringLiteral("PSERIA"))->hasFocus());
-    dlg->edit(QStringLiteral("PNUMBER"))->setFocus();
+    EXPECT_TRUE(o.passportSeries->hasFocus());
+    o.passportNumber->setFocus();
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-    QApplication::sendEvent(dlg->edit(QStringLiteral("PNUMBER")), &up);
-    EXPECT_TRUE(dlg->edit(QStringLiteral("PSERIA"))->hasFocus());
+    QApplication::sendEvent(o.passportNumber, &up);
+    EXPECT_TRUE(o.passportSeries->hasFocus());
     type->setFocus();
     pressReturn(type);
-    EXPECT_TRUE(dlg->edit(QStringLiteral("PSERIA"))->hasFocus());
+    EXPECT_TRUE(o.passportSeries->hasFocus());
 }
 
 TEST_F(SelectionDialog, ListPagesHideTheEditButtonForDiagnoses)
 {
     openCase();
     auto ops = open(2100);
-    EXPECT_FALSE(ops->button(QStringLiteral("ToolButton1"))->isHidden());
-    EXPECT_EQ(ops->button(QStringLiteral("addoper"))->property("Tag").toInt(), 1);
-    ASSERT_NE(ops->listGrid()->model(), nullptr);
-    EXPECT_EQ(ops->listGrid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Операция"));
+    EXPECT_FALSE(ops->listPage()->editButton()->isHidden());
+    EXPECT_EQ(ops->listPage()->addButton()->property("Tag").toInt(), 1);
+    ASSERT_NE(ops->listPage()->grid()->model(), nullptr);
+    EXPECT_EQ(ops->listPage()->grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Операция"));
     auto mkb = open(2101);
-    EXPECT_TRUE(mkb->button(QStringLiteral("ToolButton1"))->isHidden());
-    EXPECT_EQ(mkb->button(QStringLiteral("deloper"))->property("Tag").toInt(), 2);
+    EXPECT_TRUE(mkb->listPage()->editButton()->isHidden());
+    EXPECT_EQ(mkb->listPage()->deleteButton()->property("Tag").toInt(), 2);
 }
 
 }  // namespace

@@ -282,4 +282,27 @@ TEST_F(OperRecordDb, AnEditThatMeetsNoRowIsAFailure)
     }
 }
 
+TEST_F(OperRecordDb, CodesTypedInSmallLettersAreStoredInCapitals)
+{
+    Dataset& m = cardOn({{l("OPER_LIST_ID"), 41}});
+    MovementListsPage(*dm, m, dialogs).prepareNewOperation();
+    OperRecordEditor editor(*dm, m, dialogs);
+    editor.nomenclature = u("a16.20.001.ж");
+    editor.profile = l("12");
+    editor.specialty = l("76");
+    editor.date = d(13, 3, 2024);
+    ASSERT_EQ(editor.save(), OperRecordEditor::SaveResult::Saved) << dialogs.lastText().toStdString();
+    EXPECT_EQ(scalar("select NOMK_ID from OPERLIST where ID = 41").toString(), u("A16.20.001.Ж"));
+
+    const QVariant npp = scalar("select NPP_OPER from OPERLIST where ID = 41");
+    MovementListsPage(*dm, m, dialogs).prepareEditOperation(u("A16.20.001.Ж"), 12, 76, npp, d(13, 3, 2024));
+    OperRecordEditor again(*dm, m, dialogs);
+    again.nomenclature = l("b01.003");
+    again.profile = l("12");
+    again.specialty = l("76");
+    again.date = d(13, 3, 2024);
+    ASSERT_EQ(again.save(), OperRecordEditor::SaveResult::Saved);
+    EXPECT_EQ(scalar("select NOMK_ID from OPERLIST where ID = 41").toString(), l("B01.003"));
+}
+
 }  // namespace

@@ -23,7 +23,6 @@ protected:
     {
         CaseRoutinesDb::SetUp();
         operContext() = OperContext{};
-        state().ActionCode = 0;
     }
 
     void TearDown() override
@@ -64,10 +63,10 @@ protected:
     static int chooseRow(QDialog& dialog, const QString& text, int column = 0)
     {
         auto& form = dynamic_cast<Tspravfrm&>(dialog);
-        QAbstractItemModel* model = form.spravgrid()->model();
+        QAbstractItemModel* model = form.grid()->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             if (model->index(row, column).data().toString().trimmed() == text) {
-                form.spravgrid()->setCurrentIndex(model->index(row, column));
+                form.grid()->setCurrentIndex(model->index(row, column));
                 form.pickByDoubleClick();
                 return form.result();
             }
@@ -80,8 +79,8 @@ protected:
     {
         auto& form = dynamic_cast<Tspravfrm&>(dialog);
         // the grid stands on a row, yet nothing is chosen
-        if (QAbstractItemModel* model = form.spravgrid()->model(); model && model->rowCount() > 0)
-            form.spravgrid()->setCurrentIndex(model->index(0, 0));
+        if (QAbstractItemModel* model = form.grid()->model(); model && model->rowCount() > 0)
+            form.grid()->setCurrentIndex(model->index(0, 0));
         form.reject();
         return form.result();
     }

@@ -54,13 +54,13 @@ TEST_F(OperEditorForm, CaptionsAndTheStartOfANewRecord)
     Dataset& m = cardOn();
     TfrmOPER2022 fresh(*dm, m, dialogs);
     EXPECT_EQ(fresh.windowTitle(), u("Информация об оказанной услуге"));
-    EXPECT_EQ(fresh.eOPER()->text(), u("ВВЕДИТЕ НОМЕКЛАТУРУ"));
-    EXPECT_EQ(fresh.Edit3()->text(), l("0"));
-    EXPECT_EQ(fresh.ComboBox1()->currentIndex(), QDate::currentDate().month() - 1);
-    EXPECT_EQ(fresh.SpinEdit1()->value(), QDate::currentDate().year());
+    EXPECT_EQ(fresh.nomenclatureBox()->text(), u("ВВЕДИТЕ НОМЕКЛАТУРУ"));
+    EXPECT_EQ(fresh.profileBox()->text(), l("0"));
+    EXPECT_EQ(fresh.monthBox()->currentIndex(), QDate::currentDate().month() - 1);
+    EXPECT_EQ(fresh.yearBox()->value(), QDate::currentDate().year());
     QStringList months;
-    for (int i = 0; i < fresh.ComboBox1()->count(); ++i)
-        months << fresh.ComboBox1()->itemText(i);
+    for (int i = 0; i < fresh.monthBox()->count(); ++i)
+        months << fresh.monthBox()->itemText(i);
     EXPECT_EQ(months, (QStringList{u("Январь"), u("Февраль"), u("Март"), u("Апрель"), u("Май"), u("Июнь"), u("Июль"),
                                    u("Август"), u("Сентябрь"), u("Октябрь"), u("Ноябрь"), u("Декабрь")}));
     const struct {
@@ -82,13 +82,13 @@ TEST_F(OperEditorForm, CaptionsAndTheStartOfANewRecord)
     EXPECT_TRUE(buttons.contains(u("Сохранить")) && buttons.contains(u("Отмена")));
 
     auto f = openNew(m);
-    EXPECT_EQ(f->eOPER()->text(), u("Введите номеклатуру"));
-    EXPECT_EQ(f->Edit3()->text(), l("0"));
-    EXPECT_EQ(f->Edit4()->text(), l("0"));
-    EXPECT_TRUE(f->Label1()->text().isEmpty() && f->Label2()->text().isEmpty());
+    EXPECT_EQ(f->nomenclatureBox()->text(), u("Введите номеклатуру"));
+    EXPECT_EQ(f->profileBox()->text(), l("0"));
+    EXPECT_EQ(f->specialtyBox()->text(), l("0"));
+    EXPECT_TRUE(f->profileNameLabel()->text().isEmpty() && f->specialtyNameLabel()->text().isEmpty());
     EXPECT_EQ(f->operationDate(), d(10, 3, 2024));
-    EXPECT_EQ(f->ComboBox1()->currentIndex(), 2);
-    EXPECT_EQ(f->SpinEdit1()->value(), 2024);
+    EXPECT_EQ(f->monthBox()->currentIndex(), 2);
+    EXPECT_EQ(f->yearBox()->value(), 2024);
 }
 
 TEST_F(OperEditorForm, MonthAndYearMoveTheCalendarDay)
@@ -106,18 +106,18 @@ TEST_F(OperEditorForm, MonthAndYearMoveTheCalendarDay)
     for (const auto& c : cases) {
         f->prepare({l("A"), l("5"), l("76"), c.from});
         if (c.month)
-            f->ComboBox1()->setCurrentIndex(c.month - 1);
+            f->monthBox()->setCurrentIndex(c.month - 1);
         else
-            f->SpinEdit1()->setValue(c.year);
+            f->yearBox()->setValue(c.year);
         EXPECT_EQ(f->operationDate(), c.to) << c.from.toString().toStdString();
-        EXPECT_EQ(f->Calendar1()->selectedDate(), c.to);
-        EXPECT_EQ(f->ComboBox1()->currentIndex(), c.to.month() - 1);
-        EXPECT_EQ(f->SpinEdit1()->value(), c.to.year());
+        EXPECT_EQ(f->calendar()->selectedDate(), c.to);
+        EXPECT_EQ(f->monthBox()->currentIndex(), c.to.month() - 1);
+        EXPECT_EQ(f->yearBox()->value(), c.to.year());
     }
     // a day picked on the calendar moves the list and the box with it
-    f->Calendar1()->setSelectedDate(d(3, 1, 2025));
-    EXPECT_EQ(f->ComboBox1()->currentIndex(), 0);
-    EXPECT_EQ(f->SpinEdit1()->value(), 2025);
+    f->calendar()->setSelectedDate(d(3, 1, 2025));
+    EXPECT_EQ(f->monthBox()->currentIndex(), 0);
+    EXPECT_EQ(f->yearBox()->value(), 2025);
 }
 
 TEST_F(OperEditorForm, NewRecordWithADeviceAndAWorkerSaved)
@@ -132,10 +132,10 @@ TEST_F(OperEditorForm, NewRecordWithADeviceAndAWorkerSaved)
     script.push_back([](QDialog& dialog) {
         auto& dev = dynamic_cast<TfrmMED_DEV&>(dialog);
         EXPECT_EQ(dev.windowTitle(), u("Добавить изделие"));
-        EXPECT_EQ(dev.DATE_MED()->date(), d(12, 3, 2024));
-        EXPECT_TRUE(dev.CODE_MEDDEV()->text().isEmpty() && dev.NUMBER_SER()->text().isEmpty());
-        dev.CODE_MEDDEV()->setText(l("12"));
-        dev.NUMBER_SER()->setText(l("SN-1"));
+        EXPECT_EQ(dev.installDateBox()->date(), d(12, 3, 2024));
+        EXPECT_TRUE(dev.deviceCodeBox()->text().isEmpty() && dev.serialNumberBox()->text().isEmpty());
+        dev.deviceCodeBox()->setText(l("12"));
+        dev.serialNumberBox()->setText(l("SN-1"));
         dev.addButton()->click();
         return dev.result();
     });
@@ -151,10 +151,10 @@ TEST_F(OperEditorForm, NewRecordWithADeviceAndAWorkerSaved)
     script.push_back([](QDialog& dialog) {
         auto& w = dynamic_cast<TfrmMR_USL_N&>(dialog);
         EXPECT_EQ(w.windowTitle(), u("Сведения о медицинских работниках, выполнивших услугу"));
-        EXPECT_EQ(w.MR_N()->text(), l("1"));
-        EXPECT_EQ(w.PRVS()->text(), l("76"));
-        EXPECT_TRUE(w.CODE_MD()->text().isEmpty());
-        w.CODE_MD()->setText(l("D-7"));
+        EXPECT_EQ(w.workerNumberBox()->text(), l("1"));
+        EXPECT_EQ(w.specialtyBox()->text(), l("76"));
+        EXPECT_TRUE(w.workerCodeBox()->text().isEmpty());
+        w.workerCodeBox()->setText(l("D-7"));
         w.addButton()->click();
         return w.result();
     });
@@ -193,10 +193,10 @@ TEST_F(OperEditorForm, MesServicesAddedInUpperCaseAndDeleted)
         script.push_back([typed](QDialog& dialog) {
             auto& s = dynamic_cast<TfrmOPER_USL&>(dialog);
             EXPECT_EQ(s.windowTitle(), u("Добавление услуги для МЭСа"));
-            EXPECT_EQ(s.DATE_USL()->date(), d(10, 3, 2024));
-            s.CODE_USL()->setText(l(typed));
-            emit s.CODE_USL()->textEdited(s.CODE_USL()->text());
-            EXPECT_EQ(s.CODE_USL()->text(), l(typed).toUpper());
+            EXPECT_EQ(s.serviceDateBox()->date(), d(10, 3, 2024));
+            s.serviceCodeBox()->setText(l(typed));
+            emit s.serviceCodeBox()->textEdited(s.serviceCodeBox()->text());
+            EXPECT_EQ(s.serviceCodeBox()->text(), l(typed).toUpper());
             s.addButton()->click();
             return s.result();
         });
@@ -226,7 +226,7 @@ TEST_F(OperEditorForm, AddDialogTellsARefusedValueAndStaysOpen)
     auto f = openNew(m);
     script.push_back([](QDialog& dialog) {
         auto& dev = dynamic_cast<TfrmMED_DEV&>(dialog);
-        dev.CODE_MEDDEV()->setText(l("12a"));
+        dev.deviceCodeBox()->setText(l("12a"));
         dev.addButton()->click();
         EXPECT_NE(dev.result(), QDialog::Accepted);
         dev.cancelButton()->click();
@@ -245,19 +245,18 @@ TEST_F(OperEditorForm, NomenclaturePickerOfTheOperationCodesKeepsTheBoxWhenClose
     const char* table = sprav::operPeriods()[size_t(sprav::operPeriodOn(d(20, 3, 2024)))].table;
     exec(QStringLiteral("insert into %1 (ID, NAME) values ('A16.12.008', 'Операция')").arg(l(table)));
     auto f = openNew(m);
-    f->eOPER()->setText(l("A11.1"));
+    f->nomenclatureBox()->setText(l("A11.1"));
     script.push_back([](QDialog& dialog) {
-        EXPECT_EQ(state().ActionCode, 438);
+        EXPECT_EQ(dynamic_cast<Tspravfrm&>(dialog).book().mode(), SpravMode::OperationCodes);
         EXPECT_EQ(dialog.windowTitle(), u("Справочник кодов операций"));
         return closeWithoutChoice(dialog);
     });
     f->findChild<QPushButton*>(l("bOPER"))->click();
-    EXPECT_EQ(f->eOPER()->text(), l("A11.1"));
+    EXPECT_EQ(f->nomenclatureBox()->text(), l("A11.1"));
 
     script.push_back([](QDialog& dialog) { return chooseRow(dialog, l("A16.12.008")); });
     f->findChild<QPushButton*>(l("bOPER"))->click();
-    EXPECT_EQ(f->eOPER()->text(), l("A16.12.008"));
-    EXPECT_EQ(state().ActionCode, 0);
+    EXPECT_EQ(f->nomenclatureBox()->text(), l("A16.12.008"));
 }
 
 TEST_F(OperEditorForm, PlainListPickersFillTheBoxAndNameOrLeaveThem)
@@ -278,13 +277,13 @@ TEST_F(OperEditorForm, PlainListPickersFillTheBoxAndNameOrLeaveThem)
             auto& form = dynamic_cast<Tspravfrm&>(dialog);
             EXPECT_EQ(form.windowTitle(), u(caption));
             EXPECT_EQ(form.width(), 680);
-            EXPECT_EQ(form.spravgrid()->model()->headerData(0, Qt::Horizontal).toString(), u("№"));
-            EXPECT_EQ(form.spravgrid()->columnWidth(0), 50);
-            if (form.spravgrid()->model()->columnCount() > 1) {
-                EXPECT_EQ(form.spravgrid()->model()->headerData(1, Qt::Horizontal).toString(), u("Наименование"));
-                EXPECT_EQ(form.spravgrid()->columnWidth(1), 200);
+            EXPECT_EQ(form.grid()->model()->headerData(0, Qt::Horizontal).toString(), u("№"));
+            EXPECT_EQ(form.grid()->columnWidth(0), 50);
+            if (form.grid()->model()->columnCount() > 1) {
+                EXPECT_EQ(form.grid()->model()->headerData(1, Qt::Horizontal).toString(), u("Наименование"));
+                EXPECT_EQ(form.grid()->columnWidth(1), 200);
             }
-            EXPECT_EQ(state().ActionCode, 2100);
+            EXPECT_EQ(form.book().mode(), SpravMode::CallerList);
         };
     };
     const struct {
@@ -296,9 +295,9 @@ TEST_F(OperEditorForm, PlainListPickersFillTheBoxAndNameOrLeaveThem)
         const char* code;
         const char* nameText;
     } cases[] = {
-        {"bPROFIL", "Профили МП", "5", f->Edit3(), f->Label1(), "5", "Хирургия"},
-        {"bPRVS", "Специальность", "77", f->Edit4(), f->Label2(), "77", "Хирург"},
-        {"bOPER", "МЭС", "B01.047.001", f->eOPER(), nullptr, "B01.047.001", nullptr},
+        {"bPROFIL", "Профили МП", "5", f->profileBox(), f->profileNameLabel(), "5", "Хирургия"},
+        {"bPRVS", "Специальность", "77", f->specialtyBox(), f->specialtyNameLabel(), "77", "Хирург"},
+        {"bOPER", "МЭС", "B01.047.001", f->nomenclatureBox(), nullptr, "B01.047.001", nullptr},
     };
     for (const auto& c : cases) {
         const QString before = c.box->text();

@@ -422,6 +422,8 @@ TEST_F(CardSaveDb, DeletingAFirstNameTakesItFromItsListAfterTheQuestion)
     dialogs.answers.enqueue(DialogButton::No);
     EXPECT_FALSE(card->deleteFirstName(u("Мирон")));
     EXPECT_EQ(dialogs.texts(), QStringList({u("Подтвердите команду удаления записи"), u("Отмена операции")}));
+    for (const auto& box : dialogs.shown)
+        EXPECT_EQ(box.title, u("Удаление"));
     EXPECT_EQ(count("select count(*) from FIRSTN where FIRSTNAME = ?", {u("Мирон")}), 1);
 
     dialogs.answers.enqueue(DialogButton::Yes);

@@ -228,6 +228,7 @@ TEST_F(RefImport, ErrorsFileIsTakenOnlyWhenTheUserAgrees)
     EXPECT_TRUE(QFile::exists(path));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, question);
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Предупреждение"));
     EXPECT_TRUE(dialogs.shown[0].isQuestion);
 
     dialogs.clear();

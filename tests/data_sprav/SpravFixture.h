@@ -22,10 +22,6 @@ protected:
         ASSERT_TRUE(db.isValid()) << db.error().toStdString();
         dm = std::make_unique<TDM>(db.connection(), dialogs);
         ProgramState& s = state();
-        s.ActionCode = 0;
-        s.PickedCode = QStringLiteral("stale");
-        s.PickedVmpGroup.clear();
-        s.PickedVmpModel.clear();
         s.ValidMesOnly = true;
         s.ProgramDir = db.folder() + QStringLiteral("/");
         exec("insert into KKAT (KAT, NAME, K) values (1, 'Первый уровень', 1.1)");
@@ -36,11 +32,7 @@ protected:
         openWorking();
     }
 
-    void TearDown() override
-    {
-        dm.reset();
-        state().ActionCode = 0;
-    }
+    void TearDown() override { dm.reset(); }
 
     void exec(const QString& sql, const QVariantList& values = {}) { db.exec(sql, values); }
     void exec(const char* sql, const QVariantList& values = {}) { exec(QString::fromUtf8(sql), values); }
@@ -80,12 +72,19 @@ protected:
         return o;
     }
 
+    // The book in a mode given by its number, as callers have always used it.
     std::unique_ptr<SpravBook> open(int mode, const QDate& date = QDate())
     {
-        state().ActionCode = mode;
-        auto book = std::make_unique<SpravBook>(*dm, dialogs, mode, options(date));
+        auto book = std::make_unique<SpravBook>(*dm, dialogs, SpravMode(mode), options(date));
         book->setUp();
         return book;
+    }
+
+    // The code a pick hands back; "<refused>" when the form stays open.
+    static QString pickedCode(SpravBook& book, SpravBook::PickBy by = SpravBook::PickBy::DoubleClick)
+    {
+        const std::optional<SpravPick> pick = book.pick(by);
+        return pick ? pick->code : QStringLiteral("<refused>");
     }
 
     // Moves the book's list to the row whose field holds the value.

@@ -85,6 +85,7 @@ TEST_F(SpravCopy, CommandAsksFirstAndKeepsTheFormInItsMode)
     EXPECT_EQ(book->copyToWorkbook(true), QString());
     EXPECT_EQ(dialogs.texts(),
               QStringList{QStringLiteral("Данная операция создает копию текущей таблици в Microsoft Excel. Продолжить?")});
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Подтверждение"));
     EXPECT_FALSE(QFileInfo::exists(resultPath()));
 
     dialogs.clear();
@@ -92,15 +93,24 @@ TEST_F(SpravCopy, CommandAsksFirstAndKeepsTheFormInItsMode)
     QObject grid;
     const QString path = book->copyToWorkbook(true, &grid);
     EXPECT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(state().ActionCode, 45);
+    EXPECT_EQ(book->mode(), SpravMode::Doctors);
     EXPECT_EQ(state().RegistryTemplatePath, QDir(db.folder()).filePath(QStringLiteral("reports/reportsi.xlsx")));
     EXPECT_EQ(state().TargetGrid, nullptr);
     Workbook wb = Workbook::open(path);
     EXPECT_EQ(wb.activeSheet().value(1, 1), CellValue(QStringLiteral("Код")));
     EXPECT_EQ(wb.activeSheet().value(2, 1), CellValue(77)) << "a typed code of digits reads as a number";
+    EXPECT_EQ(dialogs.opened, QStringList{path});
+    EXPECT_EQ(dialogs.shown.size(), 1) << "opened: nothing more to say";
 
-    EXPECT_TRUE(book->pick(SpravBook::PickBy::DoubleClick));
-    EXPECT_EQ(state().PickedCode, QStringLiteral("77"));
+    // nothing opens workbooks here: the user learns where the copy is
+    dialogs.clear();
+    dialogs.documentsOpen = false;
+    dialogs.answers.enqueue(DialogButton::Yes);
+    const QString again = book->copyToWorkbook(true, &grid);
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("Книгу не удалось открыть. Она сохранена в файле ") + QDir::toNativeSeparators(again));
+
+    EXPECT_EQ(pickedCode(*book), QStringLiteral("77"));
 }
 
 TEST_F(SpravCopy, MissingTemplateIsReported)
@@ -111,7 +121,6 @@ TEST_F(SpravCopy, MissingTemplateIsReported)
     EXPECT_EQ(book->copyToWorkbook(true), QString());
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_EQ(dialogs.shown.last().kind, MessageKind::Error);
-    EXPECT_EQ(state().ActionCode, 434);
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ TEST_F(SpravModes, EveryModeSetsUpOnANewDatabase)
     for (const sprav::ModeDef& m : sprav::modes()) {
         if (m.kind == sprav::ModeKind::Rekviz || m.kind == sprav::ModeKind::Zakaz)
             continue;
-        SCOPED_TRACE(m.code);
+        SCOPED_TRACE(int(m.code));
         std::unique_ptr<SpravBook> book;
-        EXPECT_NO_THROW(book = open(m.code));
+        EXPECT_NO_THROW(book = open(int(m.code)));
         if (!book)
             continue;
         ASSERT_NE(book->dataset(), nullptr);
@@ -159,8 +159,7 @@ TEST_F(SpravModes, OperationCodesOpenOnTheListInForceOnTheCallersDate)
     book->selectOperPeriod(7);
     EXPECT_EQ(book->dataset()->value(QStringLiteral("ID")).toString(), QStringLiteral("SPR_NOMK_OPER_202201"));
     EXPECT_EQ(book->columnTitle(0), QStringLiteral("ID"));
-    EXPECT_TRUE(book->pick(SpravBook::PickBy::DoubleClick));
-    EXPECT_EQ(state().PickedCode, QStringLiteral("SPR_NOMK_OPER_202201"));
+    EXPECT_EQ(pickedCode(*book), QStringLiteral("SPR_NOMK_OPER_202201"));
 }
 
 TEST_F(SpravModes, SupplementaryCriteriaOfThePeriod)

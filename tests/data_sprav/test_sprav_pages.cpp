@@ -94,7 +94,7 @@ TEST_F(SpravZakazPlan, NewPlanConfirmedAsOpenedStoresFiveGroups)
     exec("insert into PROFILES (LPU, PROF, KK) values ('001', '12', 10)");
     dm->sets.profiles.refresh();
     newPlan();
-    SpravZakaz page(*dm, dialogs, 1003);
+    SpravZakaz page(*dm, dialogs, SpravMode::NewInsuranceOrder);
     page.setUp();
     QStringList offered;
     for (const auto& p : page.profiles())
@@ -131,7 +131,7 @@ TEST_F(SpravZakazPlan, SavingAnExistingPlanRewritesItsGroupsWithTheirOwnFactor)
     exec("insert into KUR (LPU, PROF, KUR, STKD, KDST10, KDST1) values ('001', '40', 5, 30, 1, 5)");
     dm->sets.profiles.refresh();
     ASSERT_TRUE(dm->sets.profiles.locate(QStringLiteral("PROF"), QStringLiteral("40")));
-    SpravZakaz page(*dm, dialogs, 1002);
+    SpravZakaz page(*dm, dialogs, SpravMode::InsuranceOrder);
     page.setUp();
     EXPECT_FALSE(page.profileEnabled());
     ASSERT_GE(page.currentProfile(), 0);
@@ -172,7 +172,7 @@ TEST_F(SpravZakazPlan, SharesMustTotalExactlyOneHundred)
         dm->sets.profiles.refresh();
         newPlan();
         dialogs.clear();
-        SpravZakaz page(*dm, dialogs, 1003);
+        SpravZakaz page(*dm, dialogs, SpravMode::NewInsuranceOrder);
         page.setUp();
         for (int g = 1; g <= 5; ++g) {
             QString text = c.shares[g - 1];
@@ -197,7 +197,7 @@ TEST_F(SpravZakazPlan, SharesMustTotalExactlyOneHundred)
 TEST_F(SpravZakazPlan, ShareThatIsNoNumberBecomesZero)
 {
     newPlan();
-    SpravZakaz page(*dm, dialogs, 1003);
+    SpravZakaz page(*dm, dialogs, SpravMode::NewInsuranceOrder);
     page.setUp();
     QString text = QStringLiteral("abc");
     EXPECT_FALSE(page.leaveShare(2, text));
@@ -216,7 +216,7 @@ TEST_F(SpravZakazPlan, ShareThatIsNoNumberBecomesZero)
 TEST_F(SpravZakazPlan, FailedSaveIsToldAndLeavesNoGroups)
 {
     newPlan();  // no profile chosen: the plan row cannot be stored
-    SpravZakaz page(*dm, dialogs, 1003);
+    SpravZakaz page(*dm, dialogs, SpravMode::NewInsuranceOrder);
     page.setUp();
     EXPECT_TRUE(page.accept(QString())) << "the form closes";
     ASSERT_EQ(dialogs.shown.size(), 1) << "the failure is shown";
@@ -255,19 +255,18 @@ TEST_F(SpravRekvizDetails, OwnOrganisationNamesAndLevelAreWritten)
     EXPECT_EQ(page.shortName(), QStringLiteral("Больница 1"));
     EXPECT_EQ(page.width(), 420);
 
-    QStringList panels;
-    SpravRekviz::lpuStatusReceiver() = [&panels](const QStringList& p) { panels = p; };
+    EXPECT_FALSE(page.organisationShown());
     const QString full(128, QLatin1Char('F'));
     const QString shortName(80, QLatin1Char('S'));
     EXPECT_TRUE(page.accept(full, shortName, QStringLiteral("Второй уровень")));
-    SpravRekviz::lpuStatusReceiver() = nullptr;
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
     db.connection().rollbackRestart();  // committed
     EXPECT_EQ(scalar("select FULLNAME from LPU_ALL where LPU = '001'").toString(), full);
     EXPECT_EQ(scalar("select SHORTNAME from LPU_ALL where LPU = '001'").toString(), shortName);
     EXPECT_EQ(scalar("select LPU_RANG from LPU_ALL where LPU = '001'").toInt(), 2);
     EXPECT_EQ(scalar("select KK from LPU_ALL where LPU = '001'").toDouble(), 3.0) << "K 2.6 as a whole number";
-    EXPECT_EQ(panels, (QStringList{QStringLiteral("Код 001"), shortName, QStringLiteral("Ур-нь Второй уровень")}));
+    EXPECT_EQ(page.organisationShown(),
+              (QStringList{QStringLiteral("Код 001"), shortName, QStringLiteral("Ур-нь Второй уровень")}));
 }
 
 TEST_F(SpravRekvizDetails, OverlongNamesAreRefusedBeforeAnythingIsWritten)
@@ -337,6 +336,8 @@ TEST_F(SpravTest, DeleteAskedAndAnsweredNoDeletesNothing)
     EXPECT_TRUE(dialogs.shown[0].isQuestion);
     EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("Отмена операции"));
     EXPECT_EQ(dialogs.shown[1].kind, MessageKind::Error);
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("Удаление"));
+    EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("Удаление"));
     EXPECT_EQ(scalar("select count(*) from DOCTORS").toInt(), 2);
     EXPECT_EQ(dm->referenceData.generation(), generation) << "nothing deleted, no reference row changed";
 
@@ -352,11 +353,12 @@ TEST_F(SpravTest, AddAppendsTheRowForTheSelectionDialog)
 {
     const struct {
         int mode;
-        int dialogMode;
+        int dialogMode;  // the selection dialog's mode; 0 none
     } cases[] = {{45, 1004}, {413, 1005}, {414, 1006}, {46, 0}};
     for (const auto& c : cases) {
         auto book = open(c.mode);
-        EXPECT_EQ(book->addRow(), c.dialogMode) << c.mode;
+        const std::optional<RowDialog> page = book->addRow();
+        EXPECT_EQ(page ? int(*page) : 0, c.dialogMode) << c.mode;
         if (c.dialogMode) {
             EXPECT_EQ(book->dataset()->state(), DatasetState::Insert);
         }

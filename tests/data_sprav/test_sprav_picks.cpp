@@ -46,7 +46,7 @@ struct PickCase {
     int mode;
     const char* field;  // row to stand on
     QVariant value;
-    const char* code;   // PickedCode afterwards
+    const char* code;   // the code handed back
 };
 
 TEST_F(SpravPicks, EveryPickerModeHandsBackTheCodeOfItsRow)
@@ -72,10 +72,8 @@ TEST_F(SpravPicks, EveryPickerModeHandsBackTheCodeOfItsRow)
         for (SpravBook::PickBy by : {SpravBook::PickBy::DoubleClick, SpravBook::PickBy::Enter}) {
             SCOPED_TRACE(testing::Message() << "mode " << c.mode << (by == SpravBook::PickBy::Enter ? " Enter" : ""));
             auto book = open(c.mode);
-            EXPECT_TRUE(state().PickedCode.isEmpty()) << "emptied when the form is made";
             go(*book, c.field, c.value);
-            EXPECT_TRUE(book->pick(by));
-            EXPECT_EQ(state().PickedCode, QString::fromUtf8(c.code));
+            EXPECT_EQ(pickedCode(*book, by), QString::fromUtf8(c.code));
             book->finish();
         }
     }
@@ -104,23 +102,11 @@ TEST_F(SpravPicks, ListsHoldOnlyTheRowsOfTheirCondition)
     EXPECT_EQ(old->dataset()->recordCount(), 2);
 }
 
-TEST_F(SpravPicks, PickerClosedWithoutAPickLeavesTheResultEmpty)
-{
-    state().PickedVmpGroup = QStringLiteral("7");
-    state().PickedVmpModel = QStringLiteral("9");
-    auto book = open(444);
-    book->finish();
-    EXPECT_EQ(state().PickedCode, QString());
-    EXPECT_EQ(state().PickedVmpGroup, QString());
-    EXPECT_EQ(state().PickedVmpModel, QString());
-}
-
 TEST_F(SpravPicks, EmptyListHandsBackNothing)
 {
     exec("delete from SUBITEMSMKB");
     auto book = open(44);
-    EXPECT_TRUE(book->pick(SpravBook::PickBy::DoubleClick));
-    EXPECT_EQ(state().PickedCode, QString());
+    EXPECT_EQ(pickedCode(*book), QString());
 }
 
 class SpravMesRule : public SpravPicks {
@@ -140,19 +126,16 @@ TEST_F(SpravMesRule, ProfileFortyTakesOnlyItsOwnMesOnDoubleClick)
     openMovement(QStringLiteral("40"), QDate(2025, 3, 1));
     auto book = open(43);
     go(*book, "MES", QStringLiteral("4000001"));
-    EXPECT_FALSE(book->pick(SpravBook::PickBy::DoubleClick)) << "the form stays open";
-    EXPECT_EQ(state().PickedCode, QString());
+    EXPECT_EQ(pickedCode(*book), QStringLiteral("<refused>")) << "the form stays open";
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("мес должен соответствовать профилю! "));
 
     go(*book, "MES", QStringLiteral("6400001"));
-    EXPECT_TRUE(book->pick(SpravBook::PickBy::DoubleClick));
-    EXPECT_EQ(state().PickedCode, QStringLiteral("6400001"));
+    EXPECT_EQ(pickedCode(*book), QStringLiteral("6400001"));
 
     // Enter hands the MES back without the rule
     go(*book, "MES", QStringLiteral("4000001"));
-    EXPECT_TRUE(book->pick(SpravBook::PickBy::Enter));
-    EXPECT_EQ(state().PickedCode, QStringLiteral("4000001"));
+    EXPECT_EQ(pickedCode(*book, SpravBook::PickBy::Enter), QStringLiteral("4000001"));
     EXPECT_EQ(dialogs.shown.size(), 1);
 }
 
@@ -161,8 +144,7 @@ TEST_F(SpravMesRule, OtherProfilesTakeAnyMes)
     openMovement(QStringLiteral("12"), QDate(2025, 3, 1));
     auto book = open(43);
     go(*book, "MES", QStringLiteral("4000001"));
-    EXPECT_TRUE(book->pick(SpravBook::PickBy::DoubleClick));
-    EXPECT_EQ(state().PickedCode, QStringLiteral("4000001"));
+    EXPECT_EQ(pickedCode(*book), QStringLiteral("4000001"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 

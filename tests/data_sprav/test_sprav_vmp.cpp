@@ -95,10 +95,9 @@ TEST_F(SpravVmp, EmptyReferenceWithoutScriptsReportsTheMissingResource)
     openMovement(QStringLiteral("81"), QDate(2021, 2, 15), QStringLiteral("5"), QStringLiteral("C50.1"));
     for (int i = 0; i < 3; ++i)
         dialogs.answers.enqueue(DialogButton::Yes);
-    state().ActionCode = 444;
     SpravOptions o = options();
     o.resource = [](const QString&) { return std::optional<QByteArray>(); };
-    SpravBook book(*dm, dialogs, 444, o);
+    SpravBook book(*dm, dialogs, SpravMode::VmpMethodPicker, o);
     try {
         book.setUp();
         FAIL() << "the update must fail";
@@ -128,8 +127,7 @@ TEST_F(SpravVmp, UpdateRunsTheScriptsAndSearchesAgain)
             return QByteArray("insert into SPR_V022_HMP (IDMPAC, MPACNAME) values ('35', 'V35')\n");
         return QByteArray("insert into SPR_HMP_NORM (ID_METOD_HMP) values (555)\n");
     };
-    state().ActionCode = 444;
-    SpravBook book(*dm, dialogs, 444, o);
+    SpravBook book(*dm, dialogs, SpravMode::VmpMethodPicker, o);
     book.setUp();
     EXPECT_EQ(asked, (QStringList{QStringLiteral("RC_HMP"), QStringLiteral("RC_GR"), QStringLiteral("RC_V022"),
                                   QStringLiteral("RC_METOD")}));
@@ -164,10 +162,11 @@ TEST_F(SpravVmp, JoinedLayoutFrom2021WithGroupAndModelHandedBackOnPick)
 
     go(*book, "ID", 201);
     go(*book, "ID", 202);  // the user clicked another row before picking
-    EXPECT_TRUE(book->pick(SpravBook::PickBy::Enter));
-    EXPECT_EQ(state().PickedCode, QStringLiteral("202"));
-    EXPECT_EQ(state().PickedVmpGroup, QStringLiteral("13"));
-    EXPECT_EQ(state().PickedVmpModel, QStringLiteral("35"));
+    const std::optional<SpravPick> pick = book->pick(SpravBook::PickBy::Enter);
+    ASSERT_TRUE(pick);
+    EXPECT_EQ(pick->code, QStringLiteral("202"));
+    EXPECT_EQ(pick->vmpGroup, QStringLiteral("13"));
+    EXPECT_EQ(pick->vmpModel, QStringLiteral("35"));
     EXPECT_EQ(book->hintFor(1), QStringLiteral("Метод 202"));
     EXPECT_EQ(book->hintFor(0), QString());
 }
@@ -186,9 +185,10 @@ TEST_F(SpravVmp, Before2021TheMethodsOfTheKindValidOnTheDischarge)
     ASSERT_GE(columns.size(), 6);
     EXPECT_EQ(columns[4].title, QStringLiteral("Дата начала действия"));
     EXPECT_EQ(book->dataset()->fieldDef(columns[4].field).name.toUpper(), QStringLiteral("DATE_BEGIN"));
-    EXPECT_TRUE(book->pick(SpravBook::PickBy::DoubleClick));
-    EXPECT_EQ(state().PickedVmpGroup, QStringLiteral("12"));
-    EXPECT_EQ(state().PickedVmpModel, QStringLiteral("34"));
+    const std::optional<SpravPick> pick = book->pick(SpravBook::PickBy::DoubleClick);
+    ASSERT_TRUE(pick);
+    EXPECT_EQ(pick->vmpGroup, QStringLiteral("12"));
+    EXPECT_EQ(pick->vmpModel, QStringLiteral("34"));
 }
 
 TEST_F(SpravVmp, ViewerListsEveryMethodAndHandsNothingBack)
@@ -198,9 +198,10 @@ TEST_F(SpravVmp, ViewerListsEveryMethodAndHandsNothingBack)
     auto book = open(443);  // no movement: the layout before 2021
     EXPECT_FALSE(book->vmpJoined());
     EXPECT_EQ(ids(*book), (QList<int>{401, 402}));
-    EXPECT_TRUE(book->pick(SpravBook::PickBy::DoubleClick));
-    EXPECT_EQ(state().PickedCode, QString());
-    EXPECT_EQ(state().PickedVmpGroup, QString());
+    const std::optional<SpravPick> pick = book->pick(SpravBook::PickBy::DoubleClick);
+    ASSERT_TRUE(pick);
+    EXPECT_EQ(pick->code, QString());
+    EXPECT_EQ(pick->vmpGroup, QString());
 }
 
 }  // namespace

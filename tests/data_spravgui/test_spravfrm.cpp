@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 
@@ -33,7 +35,6 @@ protected:
     {
         ASSERT_TRUE(db.isValid()) << db.error().toStdString();
         dm = std::make_unique<TDM>(db.connection(), dialogs);
-        state().PickedCode.clear();
         state().ProgramDir = db.folder() + QStringLiteral("/");
         db.exec(QStringLiteral("insert into KKAT (KAT, NAME, K) values (1, 'Первый уровень', 1)"));
         db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME, KK, K_ST10) values"
@@ -43,18 +44,16 @@ protected:
         work.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
         work.open();
     }
-    void TearDown() override
-    {
-        dm.reset();
-        state().ActionCode = 0;
-    }
+    void TearDown() override { dm.reset(); }
 
+    // The form in a mode given by its number, as callers have always used it.
     std::unique_ptr<Tspravfrm> form(int mode, SpravOptions options = {})
     {
-        state().ActionCode = mode;
         options.programDir = db.folder();
-        return std::make_unique<Tspravfrm>(*dm, dialogs, nullptr, options);
+        return std::make_unique<Tspravfrm>(*dm, dialogs, SpravMode(mode), nullptr, options);
     }
+
+    static QString pickedCode(const Tspravfrm& f) { return f.picked() ? f.picked()->code : QStringLiteral("<none>"); }
 
     static void key(QWidget* target, int k, const QString& text = {})
     {
@@ -64,12 +63,12 @@ protected:
 
     static QString header(const Tspravfrm& f, int column)
     {
-        return f.spravgrid()->model()->headerData(column, Qt::Horizontal).toString();
+        return f.grid()->model()->headerData(column, Qt::Horizontal).toString();
     }
 
     void selectRow(Tspravfrm& f, int row)
     {
-        f.spravgrid()->setCurrentIndex(f.spravgrid()->model()->index(row, 0));
+        f.grid()->setCurrentIndex(f.grid()->model()->index(row, 0));
     }
 
     test::TempDatabase db;
@@ -83,10 +82,10 @@ TEST_F(SpravForm, CodeInNoTableOpensTheEmptyListPage)
     EXPECT_EQ(f->windowTitle(), QStringLiteral("spravfrm"));
     EXPECT_EQ(f->width(), 937);
     EXPECT_EQ(f->height(), 400);
-    EXPECT_EQ(f->currentPageName(), QStringLiteral("spravpage"));
-    EXPECT_EQ(f->Label3()->text(), QStringLiteral("   Поиск по   "));
-    EXPECT_TRUE(f->Panel1()->isHidden());
-    EXPECT_EQ(f->spravgrid()->model(), nullptr);
+    EXPECT_EQ(f->currentPage(), SpravPage::List);
+    EXPECT_EQ(f->searchLabel()->text(), QStringLiteral("   Поиск по   "));
+    EXPECT_TRUE(f->buttonPanel()->isHidden());
+    EXPECT_EQ(f->grid()->model(), nullptr);
 }
 
 TEST_F(SpravForm, OrganisationPickerHandsBackTheRowDoubleClickedOrEntered)
@@ -96,17 +95,24 @@ TEST_F(SpravForm, OrganisationPickerHandsBackTheRowDoubleClickedOrEntered)
         auto f = form(41);
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Справочник ЛПУ"));
         EXPECT_EQ(f->width(), 350);
-        EXPECT_EQ(f->Label3()->text(), QStringLiteral("   Поиск по Код  "));
+        EXPECT_EQ(f->searchLabel()->text(), QStringLiteral("   Поиск по Код  "));
         EXPECT_EQ(header(*f, 0), QStringLiteral("Код"));
         EXPECT_EQ(header(*f, 1), QStringLiteral("Краткое наименование"));
+        for (int c = 0; c < 2; ++c)
+            EXPECT_GE(f->grid()->columnWidth(c), f->grid()->horizontalHeader()->sectionSizeHint(c)) << "title cut";
         selectRow(*f, 1);  // the grid moves the list
         if (byEnter)
-            key(f->spravgrid(), Qt::Key_Return);
+            key(f->grid(), Qt::Key_Return);
         else
             f->pickByDoubleClick();
         EXPECT_EQ(f->result(), QDialog::Accepted);
-        EXPECT_EQ(state().PickedCode, QStringLiteral("125"));
+        EXPECT_EQ(pickedCode(*f), QStringLiteral("125"));
     }
+    // closed without a pick: nothing is handed back, whatever row is current
+    auto f = form(41);
+    selectRow(*f, 1);
+    f->reject();
+    EXPECT_FALSE(f->picked());
 }
 
 TEST_F(SpravForm, TypingInTheGridSearchesFromTheSearchBox)
@@ -118,17 +124,18 @@ TEST_F(SpravForm, TypingInTheGridSearchesFromTheSearchBox)
     f->show();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Справочник кодов МКБ"));
     EXPECT_EQ(header(*f, 0), QStringLiteral("МКБ"));
-    EXPECT_EQ(f->spravgrid()->columnWidth(0), 75);
-    key(f->spravgrid(), Qt::Key_C, QStringLiteral("c"));
-    key(f->spravgrid(), Qt::Key_5, QStringLiteral("5"));
-    EXPECT_EQ(f->Edit1()->text(), QStringLiteral("c5"));
-    EXPECT_EQ(f->Edit1()->cursorPosition(), 2);
-    key(f->Edit1(), Qt::Key_Return);
-    EXPECT_EQ(f->spravgrid()->currentIndex().row(), 1);
+    EXPECT_EQ(f->grid()->columnWidth(0), 75);
+    key(f->grid(), Qt::Key_C, QStringLiteral("c"));
+    key(f->grid(), Qt::Key_5, QStringLiteral("5"));
+    EXPECT_EQ(f->searchBox()->text(), QStringLiteral("c5"));
+    EXPECT_EQ(f->searchBox()->cursorPosition(), 2);
+    key(f->searchBox(), Qt::Key_Return);
+    EXPECT_EQ(f->grid()->currentIndex().row(), 1);
     EXPECT_EQ(dm->sets.SprQuery.value(QStringLiteral("MKB")).toString(), QStringLiteral("C50.1"));
     EXPECT_EQ(f->result(), QDialog::Rejected) << "searching picks nothing";
-    key(f->spravgrid(), Qt::Key_Return);
-    EXPECT_EQ(state().PickedCode, QStringLiteral("C50.1"));
+    EXPECT_FALSE(f->picked());
+    key(f->grid(), Qt::Key_Return);
+    EXPECT_EQ(pickedCode(*f), QStringLiteral("C50.1"));
 }
 
 TEST_F(SpravForm, FailedSetUpIsShownAndTheFormStillOpens)
@@ -147,8 +154,8 @@ TEST_F(SpravForm, FailedSetUpIsShownAndTheFormStillOpens)
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Resource RC_HMP not found"));
     EXPECT_EQ(dialogs.shown.last().kind, MessageKind::Error);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("spravfrm"));
-    EXPECT_EQ(f->spravgrid()->model(), nullptr);
-    EXPECT_EQ(f->Label3()->text(), QStringLiteral("   Поиск по   "));
+    EXPECT_EQ(f->grid()->model(), nullptr);
+    EXPECT_EQ(f->searchLabel()->text(), QStringLiteral("   Поиск по   "));
 }
 
 TEST_F(SpravForm, PeriodButtonsOfTheOperationCodes)
@@ -160,7 +167,7 @@ TEST_F(SpravForm, PeriodButtonsOfTheOperationCodes)
     auto f = form(438, o);
     f->show();
     QApplication::processEvents();
-    EXPECT_TRUE(f->Label29()->isVisible());
+    EXPECT_TRUE(f->periodLabel()->isVisible());
     QStringList shown;
     QAbstractButton* marked = nullptr;
     QAbstractButton* earlier = nullptr;
@@ -200,11 +207,11 @@ TEST_F(SpravForm, CallersPlainListUnderItsOwnTitles)
     f->setWindowTitle(QStringLiteral("Профили МП"));
     EXPECT_EQ(header(*f, 0), QStringLiteral("№"));
     EXPECT_EQ(header(*f, 1), QStringLiteral("Наименование"));
-    EXPECT_EQ(f->spravgrid()->columnWidth(1), 200);
-    EXPECT_EQ(f->Label3()->text(), QStringLiteral("   Поиск по №  "));
+    EXPECT_EQ(f->grid()->columnWidth(1), 200);
+    EXPECT_EQ(f->searchLabel()->text(), QStringLiteral("   Поиск по №  "));
     selectRow(*f, 1);
     f->pickByDoubleClick();  // a mode outside the table hands nothing back ...
-    EXPECT_EQ(state().PickedCode, QString());
+    EXPECT_EQ(pickedCode(*f), QString());
     EXPECT_TRUE(q.isActive()) << "... and leaves the list open on the row for the caller";
     EXPECT_EQ(q.value(QStringLiteral("ID")).toString(), QStringLiteral("125"));
 }
@@ -213,12 +220,12 @@ TEST_F(SpravForm, NameListShowsAddAndDeleteButtonsOnly)
 {
     db.exec(QStringLiteral("insert into FIRSTN (FIRSTNAME, SEX) values ('Анна', 'Ж')"));
     auto f = form(413);
-    EXPECT_FALSE(f->Panel1()->isHidden());
-    EXPECT_FALSE(f->addsb()->isHidden());
-    EXPECT_TRUE(f->editsb()->isHidden());
-    EXPECT_FALSE(f->delsb()->isHidden());
+    EXPECT_FALSE(f->buttonPanel()->isHidden());
+    EXPECT_FALSE(f->addButton()->isHidden());
+    EXPECT_TRUE(f->editButton()->isHidden());
+    EXPECT_FALSE(f->deleteButton()->isHidden());
     dialogs.answers.enqueue(DialogButton::Yes);
-    f->delsb()->click();
+    f->deleteButton()->click();
     db.connection().rollbackRestart();
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from FIRSTN")).toInt(), 0);
 }
@@ -227,7 +234,7 @@ TEST_F(SpravForm, CopyFromTheSearchBoxIsRefused)
 {
     auto f = form(42);
     f->show();
-    f->Edit1()->setFocus();
+    f->searchBox()->setFocus();
     QApplication::processEvents();
     f->copyToExcel();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Не выбрана таблица для переброски в Excel"));
@@ -241,14 +248,14 @@ TEST_F(SpravForm, InsuranceOrderPage)
     plan.append();
     plan.setValue(QStringLiteral("LPU"), QStringLiteral("001"));
     auto f = form(1003);
-    EXPECT_EQ(f->currentPageName(), QStringLiteral("zakaz"));
+    EXPECT_EQ(f->currentPage(), SpravPage::Zakaz);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Страховой заказ"));
     EXPECT_EQ(f->width(), 292);
     EXPECT_EQ(f->height(), 343);
     SpravZakazPage* page = f->zakazPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->shareBox(1)->text(), QStringLiteral("100"));
-    EXPECT_EQ(page->alledit()->text(), QStringLiteral("100"));
+    EXPECT_EQ(page->totalBox()->text(), QStringLiteral("100"));
     EXPECT_TRUE(page->profileBox()->isEnabled());
     EXPECT_EQ(page->profileBox()->currentText(), QString());
     page->profileBox()->setCurrentIndex(0);
@@ -269,14 +276,14 @@ TEST_F(SpravForm, PayerDetailsHideTheOwnOrganisationsBoxes)
     db.exec(QStringLiteral("insert into RECVIZ (LPU, TIPE, NAME, ID, BANK) values ('001', 1, 'Согаз', 2, 'Банк')"));
     dm->sets.rekviz.open();
     auto f = form(1001);
-    EXPECT_EQ(f->currentPageName(), QStringLiteral("rekviz"));
+    EXPECT_EQ(f->currentPage(), SpravPage::Rekviz);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Банковские реквизиты"));
     EXPECT_EQ(f->width(), 420);
     EXPECT_EQ(f->height(), 576);
     SpravRekvizPage* page = f->rekvizPage();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->namesPanel()->isHidden());
-    EXPECT_TRUE(page->levelcb()->isHidden());
+    EXPECT_TRUE(page->levelBox()->isHidden());
     EXPECT_TRUE(page->box(QStringLiteral("LICENSE"))->isHidden());
     EXPECT_EQ(page->box(QStringLiteral("BANK"))->text(), QStringLiteral("Банк"));
     EXPECT_EQ(page->box(QStringLiteral("BANK"))->maxLength(), 72);
@@ -285,6 +292,28 @@ TEST_F(SpravForm, PayerDetailsHideTheOwnOrganisationsBoxes)
     f->reject();
     EXPECT_FALSE(dm->sets.rekviz.isEditing());
     EXPECT_EQ(db.scalar(QStringLiteral("select BANK from RECVIZ where ID = 2")).toString(), QStringLiteral("Банк"));
+}
+
+TEST_F(SpravForm, OwnDetailsScrollInsideTheirForm)
+{
+    db.exec(QStringLiteral("insert into RECVIZ (LPU, TIPE, NAME, ID) values ('001', 0, 'Больница 1', 1)"));
+    dm->sets.rekviz.open();
+    auto f = form(1001);
+    f->show();
+    QApplication::processEvents();
+    SpravRekvizPage* page = f->rekvizPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->namesPanel()->isHidden());
+    EXPECT_EQ(f->height(), 576) << "the page is taller; the form keeps its size";
+    EXPECT_GT(page->sizeHint().height(), 576);
+    // the last box is reached by scrolling
+    auto* scroll = f->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QLineEdit* last = page->box(QStringLiteral("LICENSE_DATEEND"));
+    last->setFocus();
+    scroll->ensureWidgetVisible(last);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    f->reject();
 }
 
 }  // namespace

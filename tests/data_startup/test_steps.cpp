@@ -246,7 +246,7 @@ protected:
     StartupResult run()
     {
         auto startup = env->startup();
-        startup->hooks.chooseOrganisation = [this] { actionCodeAtChoice = state().ActionCode; };
+        startup->hooks.chooseOrganisation = [this] { choiceShown = true; };
         startup->hooks.findDataset = [this](QStringView name) -> Dataset* {
             if (name == u"qPacient")
                 return qPacient.get();
@@ -261,7 +261,7 @@ protected:
 
     std::unique_ptr<StartupEnvironment> env;
     std::unique_ptr<Dataset> qPacient, qpacmov, LPUWork;
-    int actionCodeAtChoice = -1;  // -1: the choice was not shown
+    bool choiceShown = false;  // the organisation choice was offered
 };
 
 TEST_F(WorkingOrganisationTest, OpensTheOrganisationOfTheSettings)
@@ -272,7 +272,7 @@ TEST_F(WorkingOrganisationTest, OpensTheOrganisationOfTheSettings)
     env->db.connection().commitRestart();
     const StartupResult r = run();
     ASSERT_TRUE(r.completed);
-    EXPECT_EQ(actionCodeAtChoice, -1);
+    EXPECT_FALSE(choiceShown);
     ASSERT_TRUE(r.organisation);
     EXPECT_EQ(r.organisation->code, QStringLiteral("001"));
     EXPECT_EQ(r.organisation->shortName, QStringLiteral("Больница"));
@@ -302,10 +302,9 @@ TEST_F(WorkingOrganisationTest, UnknownOrganisationIsReportedAndTheStartGoesOn)
     open(QStringLiteral("[Start]\nLpu=999\nLpu_select=1\n"));
     // The [Start] of the helper comes first and wins; write the code anew.
     env->settings->write(kv::StartLpu, QStringLiteral("999"));
-    state().ActionCode = 0;
     const StartupResult r = run();
     EXPECT_TRUE(r.completed) << r.error.toStdString();
-    EXPECT_EQ(actionCodeAtChoice, 19);
+    EXPECT_TRUE(choiceShown);
     const QString notFound =
         QStringLiteral("Не нашла медицинскую организация. Перехожу не страничку Областной код 001!!!!");
     EXPECT_EQ(env->dialogs.texts(), QStringList(notFound));

@@ -73,6 +73,39 @@ TEST(QtUserDialogs, ButtonsSpeakRussian)
     EXPECT_EQ(captions, QStringList{QStringLiteral("ОК")});
 }
 
+TEST(QtUserDialogs, BoxesCarryTheGivenTitleElseTheKindsNeverTheProgramsName)
+{
+    QtUserDialogs dialogs;
+    const struct {
+        MessageKind kind;
+        QString given;
+        QString expected;
+        bool question;
+    } cases[] = {
+        {MessageKind::Information, QStringLiteral("Удаление"), QStringLiteral("Удаление"), true},
+        {MessageKind::Error, QStringLiteral("Удаление"), QStringLiteral("Удаление"), false},
+        {MessageKind::Confirmation, {}, QStringLiteral("Подтверждение"), true},
+        {MessageKind::Warning, {}, QStringLiteral("Предупреждение"), false},
+        {MessageKind::Error, {}, QStringLiteral("Ошибка"), false},
+        {MessageKind::Information, {}, QStringLiteral("Информация"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            box->buttons().first()->click();
+        });
+        if (c.question)
+            dialogs.question(QStringLiteral("?"), DialogButton::Yes | DialogButton::No, c.kind, c.given);
+        else
+            dialogs.message(QStringLiteral("!"), c.kind, c.given);
+        EXPECT_EQ(title, c.expected);
+    }
+}
+
 TEST(QtUserDialogs, ProgressShowsStepsAndCloses)
 {
     QtUserDialogs dialogs;

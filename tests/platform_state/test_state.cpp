@@ -16,7 +16,6 @@ using namespace taven;
 TEST(ProgramState, ValuesAtStart)
 {
     const ProgramState s;
-    EXPECT_EQ(s.ActionCode, 0);
     EXPECT_EQ(s.ServiceCommand, 0);
     EXPECT_EQ(s.PacientListSql, QStringLiteral(" "));
     EXPECT_TRUE(s.ValidMesOnly);
@@ -30,25 +29,6 @@ TEST(ProgramState, ValuesAtStart)
     EXPECT_FALSE(s.BatchRegistryFlag);
     EXPECT_EQ(s.KsgCostTotal, Money());
     EXPECT_EQ(s.ActiveGrid, nullptr);
-    EXPECT_TRUE(s.PickedCode.isEmpty());
-}
-
-TEST(ProgramState, ActionCodeScopeRestoresAfterANestedDialog)
-{
-    state().ActionCode = 1000;
-    {
-        ActionCodeScope keep(1003);
-        EXPECT_EQ(state().ActionCode, 1003);
-        state().ActionCode = 41;  // the nested dialog changes it again
-    }
-    EXPECT_EQ(state().ActionCode, 1000);
-    try {
-        ActionCodeScope keep(19);
-        throw std::runtime_error("dialog failed");
-    } catch (const std::runtime_error&) {
-    }
-    EXPECT_EQ(state().ActionCode, 1000);
-    state().ActionCode = 0;
 }
 
 TEST(ProgramState, SettingsObjectOnKvIniOfTheProgramFolder)

@@ -1,7 +1,7 @@
 #include "app/gui/CaseListModel.h"
 
 #include "app/AccountTree.h"
-#include "app/gui/DataGrid.h"
+#include "data/DatasetModel.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
 
@@ -143,20 +143,6 @@ QString displayText(const QVariant& v, const QString& format)
     }
 }
 
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 QVariant CaseListModel::data(const QModelIndex& index, int role) const
@@ -168,8 +154,7 @@ QVariant CaseListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return displayText(m_list.value(index.row(), c.listColumn), c.format);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(
-            (isNumber(m_list.value(index.row(), c.listColumn)) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        return QVariant::fromValue(cellAlignment(m_list.value(index.row(), c.listColumn).typeId()));
     case Qt::ForegroundRole:
         if (const auto colour = rowColour(m_list.value(index.row(), m_direct), m_list.value(index.row(), m_accountColumn),
                                           m_list.value(index.row(), m_acDate)))

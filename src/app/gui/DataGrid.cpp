@@ -1,6 +1,7 @@
 #include "app/gui/DataGrid.h"
 
 #include "platform/IniFile.h"
+#include "platform/gui/GridTitles.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -90,7 +91,6 @@ void DataGrid::applyColumnWidths()
         return;
     m_applying = true;
     const QFontMetrics fm = fontMetrics();
-    const QFontMetrics headerFm = horizontalHeader()->fontMetrics();
     const int charWidth = fm.horizontalAdvance(QLatin1Char('0'));
     const QString section = QStringLiteral("mainfrm.") + m_section;
     QHash<QString, int>& kept = m_widths[m_section];
@@ -100,10 +100,9 @@ void DataGrid::applyColumnWidths()
         if (kept.contains(field)) {
             width = kept.value(field);
         } else {
-            const QString caption = model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             const int chars = model()->headerData(c, Qt::Horizontal, FieldWidthRole).toInt();
             width = qBound(2, chars > 0 ? chars : 10, 16) * charWidth + 10;
-            width = qMax(width, headerFm.horizontalAdvance(caption) + 12);
+            width = qMax(width, titleWidth(*this, c));
             if (m_ini && !field.isEmpty())
                 width = m_ini->readInt(section, field, width);
         }

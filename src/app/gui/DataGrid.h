@@ -4,17 +4,14 @@
 // "mainfrm.<dataset>" of kv.ini, written when the window closes), Enter and
 // double click to open the row, Insert to add one.
 
+#include "data/DatasetModel.h"
+
 #include <QHash>
 #include <QTableView>
 
 namespace taven {
 
 class IniFile;
-
-// Header role giving the field name behind a column.
-inline constexpr int FieldNameRole = Qt::UserRole + 100;
-// Header role giving the field's width in characters (a default width).
-inline constexpr int FieldWidthRole = Qt::UserRole + 101;
 
 class DataGrid : public QTableView {
     Q_OBJECT

@@ -1,14 +1,18 @@
 #pragma once
 // The forms the main window opens, wired by the parts of the program that
 // build them (see FormWiring.cpp). An empty opener leaves its commands in
-// the menus, disabled. The main window sets ActionCode, ServiceCommand,
+// the menus, disabled. An opener gets the mode its form opens in and hands
+// back what the form picked; the main window sets ServiceCommand,
 // RegistryTemplatePath and the flags of the command table before it calls
-// an opener; the opener creates its form, shows it modally and releases it.
+// it. The opener creates its form, shows it modally and releases it.
+
+#include "app/Commands.h"
 
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace taven {
 
@@ -21,11 +25,13 @@ struct CaseCardRequest {
 
 struct FormOpeners {
     std::function<void(const CaseCardRequest&)> caseCard;
-    std::function<void()> batchDialog;
-    std::function<void()> registryForm;
-    std::function<void()> referenceBook;
-    std::function<void()> selectionDialog;   // every page, the organisation choice (19) included
-    std::function<void()> settingsDialog;    // settings (58) and sort (91)
+    std::function<void(BatchMode)> batchDialog;
+    std::function<void(RegistryMode)> registryForm;
+    std::function<void(SpravMode)> referenceBook;
+    // Every page of the main window, the organisation choice included; the
+    // name picked on the payer choice page, nothing when none was picked.
+    std::function<std::optional<QString>(SelectionMode)> selectionDialog;
+    std::function<void(SettingsMode)> settingsDialog;
     std::function<void()> statistics;
     std::function<void()> xmlExport;
     std::function<void()> specialtyRecode;

@@ -5,6 +5,7 @@
 #include "app/gui/SelectionDialogSide.h"
 #include "app/gui/Tmainfrm.h"
 #include "card/gui/CaseCard.h"
+#include "card/gui/LpuSelFrm.h"
 #include "data/DM.h"
 #include "data/DatabaseBackup.h"
 #include "data/gui/Spravfrm.h"
@@ -38,15 +39,21 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
     work[QStringLiteral("DisAccount")] = work[QStringLiteral("disacc2")] = removal(disbandAccountCommand);
     work[QStringLiteral("N36")] = work[QStringLiteral("N37")] = removal(deleteAccountCommand);
 
-    auto recalculate = [&window, &dm, &dialogs] {
+    // The account commands name the registry form's mode in their own terms.
+    const RegistryFormOpener accountRegistryForm = [&window](AccountRegistryMode mode) {
+        window.openers().registryForm(mode == AccountRegistryMode::CostRecalculation
+                                          ? RegistryMode::AccountCostRecalculation
+                                          : RegistryMode::AccountRegistry);
+    };
+    auto recalculate = [&dm, &dialogs, &window, accountRegistryForm] {
         if (const AccountNode* node = window.currentAccount())
-            recalculateAccountCommand(dm, dialogs, keyOf(*node), window.openers().registryForm);
+            recalculateAccountCommand(dm, dialogs, keyOf(*node), accountRegistryForm);
     };
     work[QStringLiteral("N57")] = work[QStringLiteral("N56")] = recalculate;
 
     for (const char* item : {"N38", "N39", "N40", "N41"}) {
         const int order = findCommand(QString::fromLatin1(item))->tag;
-        work[QString::fromLatin1(item)] = [&window, &dm, &dialogs, order] {
+        work[QString::fromLatin1(item)] = [&window, &dm, &dialogs, order, accountRegistryForm] {
             const AccountNode* node = window.currentAccount();
             if (!node)
                 return;
@@ -58,14 +65,11 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
             request.workingLpu = dm.sets.LPUWork.isActive() && !dm.sets.LPUWork.isEmpty()
                                      ? dm.sets.LPUWork.value(QStringLiteral("LPU")).toString().trimmed()
                                      : QString();
-            registryWorkbookCommand(dm, dialogs, settingsIni(), request, window.openers().registryForm);
+            registryWorkbookCommand(dm, dialogs, settingsIni(), request, accountRegistryForm);
         };
     }
     work[QStringLiteral("N24")] = [&window] {
-        {
-            ActionCodeScope order(108);
-            window.openers().registryForm();
-        }
+        window.openers().registryForm(RegistryMode::AccountDateOrder);
         window.rebuildAccountTree();
     };
 
@@ -108,15 +112,24 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         options.readOnly = request.readOnly;
         openCaseCard(&window, dm, dialogs, options);
     };
-    // The reference-book form reads its mode from ActionCode, set by the
-    // window before it calls the opener.
-    window.openers().referenceBook = [&window, &dm, &dialogs] {
-        Tspravfrm form(dm, dialogs, &window);
+    // The reference book's doctors and names are completed on the selection
+    // dialog's pages.
+    window.openers().referenceBook = [&window, &dm, &dialogs](SpravMode mode) {
+        Tspravfrm form(dm, dialogs, mode, &window);
+        form.setRowDialogOpener([&dm, &dialogs](RowDialog page, QWidget* owner) {
+            const SelectionMode pageMode = page == RowDialog::Doctor      ? SelectionMode::Doctor
+                                           : page == RowDialog::FirstName ? SelectionMode::FirstName
+                                                                          : SelectionMode::Patronymic;
+            openSelectionPage(dm, dialogs, pageMode, owner);
+        });
         form.exec();
+        if (const auto panels = form.organisationShown(); panels && panels->size() == 3)
+            window.showOrganisation(panels->at(0), panels->at(1), panels->at(2));
     };
-    // Search (2), the working organisation (19, also at start), bank
-    // details (1000) and doctors (1004); ActionCode says which.
-    window.openers().selectionDialog = [&window, &dm, &dialogs] { openSelectionDialog(window, dm, dialogs); };
+    // Search, the working organisation (also at start), bank details and doctors.
+    window.openers().selectionDialog = [&window, &dm, &dialogs](SelectionMode mode) {
+        return openSelectionDialog(window, dm, dialogs, mode);
+    };
 }
 
 } // namespace taven

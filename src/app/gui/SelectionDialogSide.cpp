@@ -2,7 +2,6 @@
 
 #include "app/gui/CaseListModel.h"
 #include "app/gui/DataGrid.h"
-#include "app/gui/GridModel.h"
 #include "app/gui/Tmainfrm.h"
 #include "card/gui/LpuSelFrm.h"
 #include "data/Dataset.h"
@@ -56,7 +55,7 @@ DataGridSearch::DataGridSearch(DataGrid& grid) : m_grid(grid), m_model(grid.mode
 {
     m_cases = qobject_cast<CaseListModel*>(m_model);
     m_proxy = qobject_cast<QSortFilterProxyModel*>(m_model);
-    m_rows = qobject_cast<GridModel*>(m_proxy ? m_proxy->sourceModel() : m_model);
+    m_rows = qobject_cast<DatasetModel*>(m_proxy ? m_proxy->sourceModel() : m_model);
     m_savedPalette = grid.palette();
     QPalette p = m_savedPalette;
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
@@ -170,24 +169,27 @@ void DataGridSearch::setDetached(bool detached) { m_grid.setUpdatesEnabled(!deta
 
 // ---- the opener -------------------------------------------------------------------------------
 
-void openSelectionDialog(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
+std::optional<QString> openSelectionDialog(Tmainfrm& window, TDM& dm, UserDialogs& dialogs, SelectionMode mode)
 {
-    if (state().ActionCode == 2) {
+    if (mode == SelectionMode::Search) {
         auto* grid = qobject_cast<DataGrid*>(state().ActiveGrid);
         if (!grid) {
             dialogs.message(QStringLiteral("Не выбрана таблица для поиска"), MessageKind::Error);
-            return;
+            return std::nullopt;
         }
         DataGridSearch search(*grid);
-        Tselectlpufrm dlg(dm, dialogs, nullptr, &search, &window);
+        Tselectlpufrm dlg(dm, dialogs, mode, nullptr, &search, &window);
         dlg.exec();
-        return;
+        return std::nullopt;
     }
     MainWindowOrganisation side(window);
-    Tselectlpufrm dlg(dm, dialogs, &side, nullptr, &window);
-    dlg.exec();
+    Tselectlpufrm dlg(dm, dialogs, mode, &side, nullptr, &window);
+    const bool confirmed = dlg.exec() == QDialog::Accepted;
     if (dlg.programEndRequested())
         throw ProgramEndRequest{};
+    if (!confirmed || dlg.pickedName().isEmpty())
+        return std::nullopt;
+    return dlg.pickedName();
 }
 
 } // namespace taven

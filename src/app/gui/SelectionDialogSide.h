@@ -1,12 +1,14 @@
 #pragma once
 // The main window's side of the selection dialog: what the organisation
 // choice changes in the window, the grid the search page walks through, and
-// the opener that the window calls with ActionCode set (2 search, 19
-// organisation, 1000 bank details, 1004 doctor).
+// the opener that the window calls with the page's mode (search,
+// organisation, bank details, doctor).
 
 #include "card/LpuSel.h"
 
 #include <QPalette>
+
+#include <optional>
 
 class QAbstractItemModel;
 class QSortFilterProxyModel;
@@ -15,7 +17,7 @@ namespace taven {
 
 class CaseListModel;
 class DataGrid;
-class GridModel;
+class DatasetModel;
 class TDM;
 class Tmainfrm;
 class UserDialogs;
@@ -66,11 +68,13 @@ private:
     QAbstractItemModel* m_model = nullptr;
     CaseListModel* m_cases = nullptr;
     QSortFilterProxyModel* m_proxy = nullptr;
-    GridModel* m_rows = nullptr;
+    DatasetModel* m_rows = nullptr;
     QPalette m_savedPalette;  // the grid shows its selection without focus meanwhile
 };
 
-// The selection dialog for the mode in ActionCode, modal over the window.
-void openSelectionDialog(Tmainfrm& window, TDM& dm, UserDialogs& dialogs);
+// The selection dialog in a mode, modal over the window; the name picked on
+// the payer choice page, nothing when none was picked. The search walks the
+// grid last entered (ActiveGrid).
+std::optional<QString> openSelectionDialog(Tmainfrm& window, TDM& dm, UserDialogs& dialogs, SelectionMode mode);
 
 } // namespace taven

@@ -4,10 +4,10 @@
 #include "app/gui/AccountNode.h"
 #include "app/gui/CaseListModel.h"
 #include "app/gui/DataGrid.h"
-#include "app/gui/GridModel.h"
 #include "app/gui/PanelBar.h"
 #include "data/DM.h"
 #include "data/DataError.h"
+#include "data/DatasetModel.h"
 #include "data/Sql.h"
 #include "data/SpravGridCopy.h"
 #include "platform/Help.h"
@@ -266,8 +266,9 @@ void Tmainfrm::buildLayout()
 
     // models
     const QSqlDatabase db = m_dm.database();
-    auto attach = [this](DataGrid* grid, GridModel* model) {
-        auto* proxy = new GridSortProxy(grid);
+    auto attach = [this](DataGrid* grid, DatasetModel* model) {
+        model->setReadOnly(true);
+        auto* proxy = new DatasetSortProxy(grid);
         proxy->setSourceModel(model);
         grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         grid->setModel(proxy);
@@ -280,27 +281,29 @@ void Tmainfrm::buildLayout()
     m_pacientGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_pacientGrid->horizontalHeader()->setSectionsClickable(true);
 
-    m_pacmovModel = new GridModel(&m_dm.sets.qpacmov, this);
+    m_pacmovModel = new DatasetModel(&m_dm.sets.qpacmov, this);
     attach(m_pacmovGrid, m_pacmovModel);
-    m_rekvizModel = new GridModel(&m_dm.sets.rekviz, this);
-    m_rekvizModel->setRowColour([](const Dataset& ds, int row) -> std::optional<QColor> {
+    m_rekvizModel = new DatasetModel(&m_dm.sets.rekviz, this);
+    m_rekvizModel->setRowForeground([](const Dataset& ds, int row) -> QVariant {
         const int tipe = ds.fieldIndex(QStringLiteral("TIPE"));
         if (tipe < 0)
-            return std::nullopt;
+            return QVariant();
         return ds.valueAt(row, tipe).toInt() != 0 ? QColor(Qt::darkBlue) : QColor(0, 128, 0);
     });
-    m_mesallModel = new GridModel(&m_dm.sets.mesall, this);
-    m_doctorModel = new GridModel(&m_dm.sets.doctor, this);
+    m_mesallModel = new DatasetModel(&m_dm.sets.mesall, this);
+    m_mesallModel->setReadOnly(true);
+    m_doctorModel = new DatasetModel(&m_dm.sets.doctor, this);
+    m_doctorModel->setReadOnly(true);
     m_rekvizProxy = attach(m_rekvizGrid, m_rekvizModel);
     m_rekvizShown = m_rekvizModel;
     m_rekvizGrid->setWidthSection(QStringLiteral("rekviz"));
-    m_profilesModel = new GridModel(&m_dm.sets.profiles, this);
+    m_profilesModel = new DatasetModel(&m_dm.sets.profiles, this);
     attach(m_pokazGrid, m_profilesModel);
-    m_kurModel = new GridModel(&m_dm.sets.qkur, this);
+    m_kurModel = new DatasetModel(&m_dm.sets.qkur, this);
     attach(m_pokaz2Grid, m_kurModel);
-    m_profListModel = new GridModel(&m_dm.sets.profiles, this);
-    m_profListModel->setColumns({{QStringLiteral("PROF"), QStringLiteral("Код"), false},
-                                 {QStringLiteral("profname"), QStringLiteral("Профиль"), false}});
+    m_profListModel = new DatasetModel(&m_dm.sets.profiles, this);
+    m_profListModel->setColumns(QList<GridColumn>{{QStringLiteral("PROF"), QStringLiteral("Код")},
+                                                  {QStringLiteral("profname"), QStringLiteral("Профиль")}});
     attach(m_profGrid, m_profListModel);
     m_profGrid->horizontalHeader()->setStretchLastSection(true);
     m_profGrid->setWidthSection(QStringLiteral("ProfGrid"));
@@ -368,12 +371,30 @@ void Tmainfrm::buildCommands()
                 a->setIconText(look->second.second);
             }
             a->setToolTip(QString::fromUtf8(c.caption));
-            if (item == QLatin1String("sortbtn"))
+            if (c.own == OwnCommand::Sort)
                 m_toolBar->addSeparator();
             m_toolBar->addAction(a);
+            switch (c.own) {
+            case OwnCommand::Add: m_tools.add = a; break;
+            case OwnCommand::Edit: m_tools.edit = a; break;
+            case OwnCommand::Delete: m_tools.remove = a; break;
+            case OwnCommand::Search: m_tools.search = a; break;
+            case OwnCommand::Sort: m_tools.sort = a; break;
+            case OwnCommand::Filter: m_tools.filter = a; break;
+            default:
+                if (c.target == CommandTarget::ItemWork)
+                    m_tools.excel = a;
+                break;
+            }
         } else {
             menuOfPath(menuPath)->addAction(a);
+            if (menuPath == QLatin1String("@CaseGrid") && c.own == OwnCommand::Add)
+                m_tools.caseAdd = a;
+            else if (menuPath == QLatin1String("@CaseGrid") && c.own == OwnCommand::Edit)
+                m_tools.caseEdit = a;
         }
+        if (c.flags & DuplicateCheck)
+            m_tools.duplicateCheck = a;
         if (c.shortcut) {
             a->setShortcut(QKeySequence(QString::fromLatin1(c.shortcut)));
             if (menuPath == QLatin1String("@CaseGrid")) {
@@ -391,9 +412,9 @@ void Tmainfrm::buildCommands()
         const CommandDef* def = &c;
         connect(a, &QAction::triggered, this, [this, def] { runCommand(*def); });
         m_actions[item] = a;
+        m_commandActions[&c] = a;
     }
-    if (QAction* filter = action(QStringLiteral("filterbtn")))
-        filter->setToolTip(caseFilterHint(state().ShowSubLpu));
+    m_tools.filter->setToolTip(caseFilterHint(state().ShowSubLpu));
 }
 
 QAction* Tmainfrm::action(const QString& item) const
@@ -461,10 +482,10 @@ void Tmainfrm::connectGrids()
         });
         m_peopleStatus->setText(1, QStringLiteral("Упоряд-е: ") + SortCaption);
     });
-    connect(m_pacientGrid, &DataGrid::openRow, this, [this] { EditbtnClick(); });
-    connect(m_pacientGrid, &DataGrid::insertReleased, this, [this] { AddbtnClick(); });
-    connect(m_rekvizGrid, &DataGrid::openRow, this, [this] { EditbtnClick(); });
-    connect(m_pokazGrid, &DataGrid::openRow, this, [this] { EditbtnClick(); });
+    connect(m_pacientGrid, &DataGrid::openRow, this, [this] { editRecord(); });
+    connect(m_pacientGrid, &DataGrid::insertReleased, this, [this] { addRecord(); });
+    connect(m_rekvizGrid, &DataGrid::openRow, this, [this] { editRecord(); });
+    connect(m_pokazGrid, &DataGrid::openRow, this, [this] { editRecord(); });
     connect(m_rekvizGrid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { mesCellClicked(index); });
     connect(m_profGrid, &DataGrid::openRow, this, [this] { profGridDoubleClicked(); });
 
@@ -472,15 +493,15 @@ void Tmainfrm::connectGrids()
     for (DataGrid* grid : {m_pacmovGrid, m_rekvizGrid, m_pokazGrid, m_pokaz2Grid, m_profGrid}) {
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [grid](const QModelIndex& current) {
-                    auto* proxy = qobject_cast<GridSortProxy*>(grid->model());
-                    auto* model = proxy ? qobject_cast<GridModel*>(proxy->sourceModel()) : nullptr;
+                    auto* proxy = qobject_cast<DatasetSortProxy*>(grid->model());
+                    auto* model = proxy ? qobject_cast<DatasetModel*>(proxy->sourceModel()) : nullptr;
                     if (model && current.isValid())
                         model->setCurrentRow(proxy->mapToSource(current).row());
                 });
     }
-    auto follow = [](DataGrid* grid, GridModel* model) {
-        QObject::connect(model, &GridModel::currentRowChanged, grid, [grid, model](int row) {
-            auto* proxy = qobject_cast<GridSortProxy*>(grid->model());
+    auto follow = [](DataGrid* grid, DatasetModel* model) {
+        QObject::connect(model, &DatasetModel::currentRowChanged, grid, [grid, model](int row) {
+            auto* proxy = qobject_cast<DatasetSortProxy*>(grid->model());
             if (!proxy || proxy->sourceModel() != model || row < 0)
                 return;
             const QModelIndex index = proxy->mapFromSource(model->index(row, 0));
@@ -595,7 +616,7 @@ void Tmainfrm::saveLayoutSettings()
 void Tmainfrm::chooseOrganisation()
 {
     if (m_openers.selectionDialog)
-        guarded([&] { m_openers.selectionDialog(); });
+        guarded([&] { m_openers.selectionDialog(SelectionMode::Organisation); });
 }
 
 void Tmainfrm::resetCaseListSort()
@@ -612,11 +633,7 @@ void Tmainfrm::showOrganisation(const QString& code, const QString& shortName, c
     m_lpuStatus->setText(2, levelName);
 }
 
-void Tmainfrm::setFilterButtonHint(const QString& hint)
-{
-    if (QAction* a = action(QStringLiteral("filterbtn")))
-        a->setToolTip(hint);
-}
+void Tmainfrm::setFilterButtonHint(const QString& hint) { m_tools.filter->setToolTip(hint); }
 
 void Tmainfrm::fillAccountTree(bool byYear)
 {
@@ -643,11 +660,7 @@ void Tmainfrm::button1Click()
         it->second();
 }
 
-void Tmainfrm::setDuplicateCheckVisible(bool visible)
-{
-    if (QAction* a = action(QStringLiteral("N54")))
-        a->setVisible(visible);
-}
+void Tmainfrm::setDuplicateCheckVisible(bool visible) { m_tools.duplicateCheck->setVisible(visible); }
 
 void Tmainfrm::afterDataModuleStart(const StartupResult& start)
 {
@@ -778,12 +791,10 @@ void Tmainfrm::rebuildAccountTree()
 
 void Tmainfrm::setRegistryCaptions(const QString& surname, const QString& history)
 {
-    for (const char* item : {"N38", "N40"})
-        if (QAction* a = action(QString::fromLatin1(item)))
-            a->setText(surname);
-    for (const char* item : {"N39", "N41"})
-        if (QAction* a = action(QString::fromLatin1(item)))
-            a->setText(history);
+    // the order items: tag 1 by surname, tag 2 by case-history number
+    for (const CommandDef& c : mainWindowCommands())
+        if (c.flags & FollowsAccount)
+            m_commandActions.at(&c)->setText(c.tag == 1 ? surname : history);
 }
 
 void Tmainfrm::setAccountItemsState(bool onAccount, bool onRootZero)
@@ -966,7 +977,7 @@ void Tmainfrm::RefreshPage() { PageControlChange(); }
 
 void Tmainfrm::PageControlChange()
 {
-    QAction* filter = action(QStringLiteral("filterbtn"));
+    QAction* filter = m_tools.filter;
     if (currentTab() == LeftTab::Accounts) {
         m_notebook->setCurrentWidget(m_pacientPage);
         filter->setToolTip(caseFilterHint(state().ShowSubLpu));
@@ -983,7 +994,7 @@ void Tmainfrm::PageControlChange()
     UpdateToolButtons();
 }
 
-void Tmainfrm::rekvizShows(GridModel* model)
+void Tmainfrm::rekvizShows(DatasetModel* model)
 {
     if (m_rekvizShown == model)
         return;
@@ -1136,10 +1147,10 @@ void Tmainfrm::profGridDoubleClicked()
 
 // ---- filter, sort, toolbar ---------------------------------------------------------------------
 
-void Tmainfrm::filterbtnClick()
+void Tmainfrm::switchFilter()
 {
     ProgramState& st = state();
-    QAction* filter = action(QStringLiteral("filterbtn"));
+    QAction* filter = m_tools.filter;
     SettingsFile* ini = settingsOrNull();
     guarded([&] {
         if (currentTab() == LeftTab::Accounts) {
@@ -1188,16 +1199,15 @@ void Tmainfrm::setLpuColumn(const QString& title, bool visible)
     m_caseModel->rebuildColumns();
 }
 
-void Tmainfrm::sortbtnClick()
+void Tmainfrm::sortCaseList()
 {
     if (!m_openers.settingsDialog)
         return;
     ProgramState& st = state();
-    st.ActionCode = 91;
     st.TargetGrid = m_pacientGrid;
     const QString before = OrderByText;
-    guarded([&] { m_openers.settingsDialog(); });
-    if (st.ActionCode != 91 || OrderByText == before)
+    guarded([&] { m_openers.settingsDialog(SettingsMode::Sort); });
+    if (OrderByText == before)
         return;
     m_pacientGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     guarded([&] {
@@ -1213,9 +1223,8 @@ void Tmainfrm::sortbtnClick()
 
 void Tmainfrm::EnableToolButtons(bool on)
 {
-    for (const char* item : {"Addbtn", "Editbtn", "delbtn", "sortbtn", "filterbtn"})
-        if (QAction* a = action(QString::fromLatin1(item)))
-            a->setEnabled(on);
+    for (QAction* a : {m_tools.add, m_tools.edit, m_tools.remove, m_tools.sort, m_tools.filter})
+        a->setEnabled(on);
 }
 
 bool Tmainfrm::addAvailable() const
@@ -1256,19 +1265,19 @@ void Tmainfrm::UpdateToolButtons()
     const ToolButtonStates s = toolButtonStates(currentTab(), m_caseModel->rowCount() == 0, rootZero,
                                                 LpuNode(node < 0 ? 0 : node));
     EnableToolButtons(true);
-    action(QStringLiteral("Addbtn"))->setEnabled(s.add && addAvailable());
-    action(QStringLiteral("Editbtn"))->setEnabled(s.edit && editAvailable());
-    action(QStringLiteral("delbtn"))->setEnabled(s.del);
-    action(QStringLiteral("sortbtn"))->setEnabled(s.sort && bool(m_openers.settingsDialog));
-    action(QStringLiteral("sortbtn"))->setVisible(s.sortVisible);
-    action(QStringLiteral("filterbtn"))->setEnabled(s.filter);
-    action(QStringLiteral("searchbtn"))->setEnabled(s.search && bool(m_openers.selectionDialog));
-    action(QStringLiteral("excelbtn"))->setEnabled(s.excel && m_openers.itemWork.count(QStringLiteral("excelbtn")));
+    m_tools.add->setEnabled(s.add && addAvailable());
+    m_tools.edit->setEnabled(s.edit && editAvailable());
+    m_tools.remove->setEnabled(s.del);
+    m_tools.sort->setEnabled(s.sort && bool(m_openers.settingsDialog));
+    m_tools.sort->setVisible(s.sortVisible);
+    m_tools.filter->setEnabled(s.filter);
+    m_tools.search->setEnabled(s.search && bool(m_openers.selectionDialog));
+    m_tools.excel->setEnabled(s.excel && m_openers.itemWork.count(QStringLiteral("excelbtn")));
     // the case grid's own items follow the case page
     const bool card = bool(m_openers.caseCard);
     const bool listEmpty = m_caseModel->rowCount() == 0;
-    action(QStringLiteral("pmAdd"))->setEnabled(card && rootZero);
-    action(QStringLiteral("pmEdit"))->setEnabled(card && !listEmpty);
+    m_tools.caseAdd->setEnabled(card && rootZero);
+    m_tools.caseEdit->setEnabled(card && !listEmpty);
 }
 
 bool Tmainfrm::commandAvailable(const CommandDef& c) const
@@ -1278,15 +1287,13 @@ bool Tmainfrm::commandAvailable(const CommandDef& c) const
     case CommandTarget::View:
         return true;
     case CommandTarget::Own:
-        if (item == QLatin1String("searchbtn") || item == QLatin1String("pmSearch"))
-            return bool(m_openers.selectionDialog);
-        if (item == QLatin1String("sortbtn") || item == QLatin1String("pmSort"))
-            return bool(m_openers.settingsDialog);
-        if (item == QLatin1String("Addbtn") || item == QLatin1String("pmAdd"))
-            return addAvailable();
-        if (item == QLatin1String("Editbtn") || item == QLatin1String("pmEdit"))
-            return editAvailable();
-        return true;
+        switch (c.own) {
+        case OwnCommand::Search: return bool(m_openers.selectionDialog);
+        case OwnCommand::Sort: return bool(m_openers.settingsDialog);
+        case OwnCommand::Add: return addAvailable();
+        case OwnCommand::Edit: return editAvailable();
+        default: return true;
+        }
     case CommandTarget::BatchDialog:
         return bool(m_openers.batchDialog);
     case CommandTarget::RegistryForm:
@@ -1318,9 +1325,7 @@ void Tmainfrm::refreshCommandStates()
     const bool onAccount = property("onAccountNode").toBool();
     const bool onRootZero = property("onRootZero").toBool();
     for (const CommandDef& c : mainWindowCommands()) {
-        QAction* a = action(QString::fromLatin1(c.item));
-        if (!a)
-            continue;
+        QAction* a = m_commandActions.at(&c);
         const bool popup = QLatin1String(c.menu).startsWith(QLatin1String("@AccountTree"));
         bool enabled = commandAvailable(c);
         if (c.flags & AccountNodeOnly) {
@@ -1362,8 +1367,7 @@ void Tmainfrm::setSiteReportsVisible(bool shown)
 {
     for (const CommandDef& c : mainWindowCommands())
         if (c.flags & SiteReport)
-            if (QAction* a = action(QString::fromLatin1(c.item)))
-                a->setVisible(shown);
+            m_commandActions.at(&c)->setVisible(shown);
 }
 
 // ---- commands ---------------------------------------------------------------------------------
@@ -1391,35 +1395,27 @@ void Tmainfrm::runCommand(const CommandDef& c)
         showView(QString::fromLatin1(c.view));
         return;
     case CommandTarget::Own:
-        if (item == QLatin1String("N21") || item == QLatin1String("Exitprogram"))
-            close();
-        else if (item == QLatin1String("N6"))
-            N6Click();
-        else if (item == QLatin1String("openexcel1"))
-            openexcel1Click();
-        else if (item == QLatin1String("Addbtn") || item == QLatin1String("pmAdd"))
-            AddbtnClick();
-        else if (item == QLatin1String("Editbtn") || item == QLatin1String("pmEdit"))
-            EditbtnClick();
-        else if (item == QLatin1String("delbtn"))
-            delbtnClick();
-        else if (item == QLatin1String("searchbtn") || item == QLatin1String("pmSearch"))
-            searchbtnClick();
-        else if (item == QLatin1String("sortbtn") || item == QLatin1String("pmSort"))
-            sortbtnClick();
-        else if (item == QLatin1String("filterbtn"))
-            filterbtnClick();
+        switch (c.own) {
+        case OwnCommand::Exit: close(); break;
+        case OwnCommand::Help: openHelp(); break;
+        case OwnCommand::OpenDocument: openDocument(); break;
+        case OwnCommand::Add: addRecord(); break;
+        case OwnCommand::Edit: editRecord(); break;
+        case OwnCommand::Delete: deleteRecord(); break;
+        case OwnCommand::Search: searchGrid(); break;
+        case OwnCommand::Sort: sortCaseList(); break;
+        case OwnCommand::Filter: switchFilter(); break;
+        case OwnCommand::None: break;
+        }
         return;
     case CommandTarget::BatchDialog: {
         if (c.serviceCommand != NoValue) {
             m_dm.sets.tmpqpacient.close();
             st.ServiceCommand = c.serviceCommand;
         }
-        if (c.actionCode != NoValue)
-            st.ActionCode = c.actionCode;
         if (c.flags & SetsBatchRunning)
             st.BatchRunning = true;
-        guarded([&] { m_openers.batchDialog(); });
+        guarded([&] { m_openers.batchDialog(BatchMode(c.mode)); });
         if (c.flags & SetsBatchRunning)
             st.BatchRunning = false;
         if (c.flags & WritesCaseCount)
@@ -1427,24 +1423,20 @@ void Tmainfrm::runCommand(const CommandDef& c)
         return;
     }
     case CommandTarget::RegistryForm:
-        st.ActionCode = c.actionCode;
         if (c.templateFile)
             st.RegistryTemplatePath = st.ProgramDir + QStringLiteral("reports/") + QString::fromLatin1(c.templateFile);
-        guarded([&] { m_openers.registryForm(); });
+        guarded([&] { m_openers.registryForm(RegistryMode(c.mode)); });
         return;
     case CommandTarget::ReferenceBook:
-        st.ActionCode = c.actionCode;
         SwitchKeyboardLayout(QStringLiteral("Ru"));
-        guarded([&] { m_openers.referenceBook(); });
+        guarded([&] { m_openers.referenceBook(SpravMode(c.mode)); });
         return;
     case CommandTarget::SelectionDialog:
-        st.ActionCode = c.actionCode;
-        guarded([&] { m_openers.selectionDialog(); });
+        guarded([&] { m_openers.selectionDialog(SelectionMode(c.mode)); });
         return;
     case CommandTarget::SettingsDialog:
-        st.ActionCode = c.actionCode;
         SwitchKeyboardLayout(QStringLiteral("Ru"));
-        guarded([&] { m_openers.settingsDialog(); });
+        guarded([&] { m_openers.settingsDialog(SettingsMode(c.mode)); });
         return;
     case CommandTarget::Statistics:
         guarded([&] { m_openers.statistics(); });
@@ -1461,13 +1453,12 @@ void Tmainfrm::runCommand(const CommandDef& c)
     }
 }
 
-void Tmainfrm::AddbtnClick()
+void Tmainfrm::addRecord()
 {
     if (!addAvailable())
         return;
     if (m_caseSyncPending)
         syncCurrentCase();
-    ActionCodeScope keep;
     ProgramState& st = state();
     TDMDatasets& sets = m_dm.sets;
     const QString lpu = workingLpu();
@@ -1495,23 +1486,19 @@ void Tmainfrm::AddbtnClick()
     const int node = lpuNodeIndex();
     guarded([&] {
         if (node == 3) {
-            st.ActionCode = 1004;
             sets.doctor.append();
             sets.doctor.setValue(QStringLiteral("LPU"), lpu);
-            m_openers.selectionDialog();
+            m_openers.selectionDialog(SelectionMode::Doctor);
         } else if (node == 1) {
-            st.ActionCode = 1003;
             sets.profiles.append();
             sets.profiles.setValue(QStringLiteral("LPU"), lpu);
             SwitchKeyboardLayout(QStringLiteral("Ru"));
-            m_openers.referenceBook();
+            m_openers.referenceBook(SpravMode::NewInsuranceOrder);
         } else if (node == 0) {
-            st.PickedRekvizName.clear();
-            st.ActionCode = 1000;
-            m_openers.selectionDialog();
-            const QString picked = st.PickedRekvizName;
-            if (picked.isEmpty())
+            const std::optional<QString> chosen = m_openers.selectionDialog(SelectionMode::PayerChoice);
+            if (!chosen || chosen->isEmpty())
                 return;
+            const QString picked = *chosen;
             const bool payer =
                 sql::exists(m_dm.database(), QStringLiteral("select first 1 1 from COMPANY where COMPANY_NAME = ?"), {picked});
             const QVariant id = sql::scalar(m_dm.database(), QStringLiteral("select RECVIZ_ID from GET_RECVIZ_ID"));
@@ -1522,20 +1509,18 @@ void Tmainfrm::AddbtnClick()
             sets.rekviz.setValue(QStringLiteral("TIPE"), payer ? 1 : 0);
             sets.rekviz.setValue(QStringLiteral("NAME"), picked);
             sets.rekviz.setValue(QStringLiteral("ID"), id);
-            st.ActionCode = 1001;
-            m_openers.referenceBook();
+            m_openers.referenceBook(SpravMode::BankDetails);
         }
     });
     UpdateToolButtons();
 }
 
-void Tmainfrm::EditbtnClick()
+void Tmainfrm::editRecord()
 {
     if (!editAvailable())
         return;
     if (m_caseSyncPending)
         syncCurrentCase();
-    ActionCodeScope keep;
     ProgramState& st = state();
     TDMDatasets& sets = m_dm.sets;
     if (currentTab() == LeftTab::Accounts) {
@@ -1582,28 +1567,25 @@ void Tmainfrm::EditbtnClick()
     const int node = lpuNodeIndex();
     guarded([&] {
         if (node == 0) {
-            st.ActionCode = 1001;
             SwitchKeyboardLayout(QStringLiteral("Ru"));
-            m_openers.referenceBook();
+            m_openers.referenceBook(SpravMode::BankDetails);
         } else if (node == 1) {
-            st.ActionCode = 1002;
-            m_openers.referenceBook();
+            m_openers.referenceBook(SpravMode::InsuranceOrder);
         } else if (node == 3) {
-            st.ActionCode = 1004;
-            m_openers.selectionDialog();
+            m_openers.selectionDialog(SelectionMode::Doctor);
         }
     });
     UpdateToolButtons();
 }
 
-void Tmainfrm::delbtnClick()
+void Tmainfrm::deleteRecord()
 {
     if (m_caseSyncPending)
         syncCurrentCase();
     if (m_dialogs.question(QStringLiteral("Подтвердите команду удаления записи"),
-                           DialogButton::Yes | DialogButton::No, MessageKind::Information)
+                           DialogButton::Yes | DialogButton::No, MessageKind::Information, QStringLiteral("Удаление"))
         != DialogButton::Yes) {
-        m_dialogs.message(QStringLiteral("Отмена операции"), MessageKind::Information);
+        m_dialogs.message(QStringLiteral("Отмена операции"), MessageKind::Information, QStringLiteral("Удаление"));
         return;
     }
     TDMDatasets& sets = m_dm.sets;
@@ -1652,11 +1634,10 @@ void Tmainfrm::delbtnClick()
     UpdateToolButtons();
 }
 
-void Tmainfrm::searchbtnClick()
+void Tmainfrm::searchGrid()
 {
     if (!m_openers.selectionDialog)
         return;
-    state().ActionCode = 2;
     QWidget* focused = focusWidget();
     auto* grid = qobject_cast<DataGrid*>(focused);
     if (!grid && focused)
@@ -1666,17 +1647,17 @@ void Tmainfrm::searchbtnClick()
         return;
     }
     state().ActiveGrid = grid;
-    guarded([&] { m_openers.selectionDialog(); });
+    guarded([&] { m_openers.selectionDialog(SelectionMode::Search); });
 }
 
-void Tmainfrm::openexcel1Click()
+void Tmainfrm::openDocument()
 {
     const QString file = m_dialogs.chooseFile(QStringLiteral("Открыть"), state().ProgramDir, QString());
     if (!file.isEmpty())
         m_dialogs.openDocument(file);
 }
 
-void Tmainfrm::N6Click() { openHelpFile(m_dialogs, state().ProgramDir); }
+void Tmainfrm::openHelp() { openHelpFile(m_dialogs, state().ProgramDir); }
 
 // ---- shutdown -------------------------------------------------------------------------------------
 
@@ -1761,7 +1742,7 @@ void Tmainfrm::excelbtnClick()
     if (proxy)
         source = proxy->sourceModel();
     auto* cases = qobject_cast<CaseListModel*>(source);
-    auto* rows = qobject_cast<GridModel*>(source);
+    auto* rows = qobject_cast<DatasetModel*>(source);
     const bool isDataGrid = grid && (cases || (rows && rows->dataset()));
     const int maxsize = settingsOrNull() ? settingsIni().read(kv::ConstansMaxsize) : kv::ConstansMaxsize.def;
     try {

@@ -30,8 +30,8 @@ namespace taven {
 class AccountNode;
 class CaseListModel;
 class DataGrid;
-class GridModel;
-class GridSortProxy;
+class DatasetModel;
+class DatasetSortProxy;
 class PanelBar;
 class TDM;
 class UserDialogs;
@@ -80,8 +80,8 @@ public:
     void RefreshPage();
     void PageControlChange();
     void LPUTreeChange();
-    void filterbtnClick();
-    void sortbtnClick();
+    void switchFilter();   // filterbtn
+    void sortCaseList();   // sortbtn
     void UpdateToolButtons();
     void EnableToolButtons(bool on);
     void showSiteReports();  // the site reports for Site/ReportLpu
@@ -90,12 +90,15 @@ public:
     void setLpuColumn(const QString& title, bool visible);
 
     // ---- records and other own commands
-    void AddbtnClick();
-    void EditbtnClick();
-    void delbtnClick();
-    void searchbtnClick();
-    void openexcel1Click();
-    void N6Click();
+    // The record commands of the page and node that are current (Addbtn,
+    // Editbtn, delbtn), the grid search (searchbtn), "Другие документы"
+    // (openexcel1) and the help file (N6).
+    void addRecord();
+    void editRecord();
+    void deleteRecord();
+    void searchGrid();
+    void openDocument();
+    void openHelp();
     // The focused grid into a workbook (toolbar Excel and the case grid's item).
     void excelbtnClick();
     // The account selected in the tree; null on any other node.
@@ -176,7 +179,7 @@ private:
     QString workingLpu() const;
     void showView(const QString& where);
     void selectLpuNode(int node);
-    void rekvizShows(GridModel* model);
+    void rekvizShows(DatasetModel* model);
     void reportError(const std::exception& e);
     bool shutdownAllowed();
     void closeFromOutermostLoop();
@@ -188,7 +191,21 @@ private:
     TDM& m_dm;
     UserDialogs& m_dialogs;
     FormOpeners m_openers;
-    std::map<QString, QAction*> m_actions;
+    std::map<QString, QAction*> m_actions;              // by item, for action()
+    std::map<const CommandDef*, QAction*> m_commandActions;
+    // The actions the window itself enables, hides or gives a hint.
+    struct ToolActions {
+        QAction* add = nullptr;             // Addbtn
+        QAction* edit = nullptr;            // Editbtn
+        QAction* remove = nullptr;          // delbtn
+        QAction* search = nullptr;          // searchbtn
+        QAction* sort = nullptr;            // sortbtn
+        QAction* filter = nullptr;          // filterbtn
+        QAction* excel = nullptr;           // excelbtn
+        QAction* caseAdd = nullptr;         // pmAdd
+        QAction* caseEdit = nullptr;        // pmEdit
+        QAction* duplicateCheck = nullptr;  // N54
+    } m_tools;
     std::map<QString, QMenu*> m_menus;
     QMenu* m_accountMenu = nullptr;
     QMenu* m_caseGridMenu = nullptr;
@@ -220,15 +237,15 @@ private:
     PanelBar* m_lpuStatus = nullptr;
 
     CaseListModel* m_caseModel = nullptr;
-    GridModel* m_pacmovModel = nullptr;
-    GridModel* m_rekvizModel = nullptr;
-    GridModel* m_mesallModel = nullptr;
-    GridModel* m_doctorModel = nullptr;
-    GridModel* m_profilesModel = nullptr;
-    GridModel* m_kurModel = nullptr;
-    GridModel* m_profListModel = nullptr;
-    GridSortProxy* m_rekvizProxy = nullptr;
-    GridModel* m_rekvizShown = nullptr;
+    DatasetModel* m_pacmovModel = nullptr;
+    DatasetModel* m_rekvizModel = nullptr;
+    DatasetModel* m_mesallModel = nullptr;
+    DatasetModel* m_doctorModel = nullptr;
+    DatasetModel* m_profilesModel = nullptr;
+    DatasetModel* m_kurModel = nullptr;
+    DatasetModel* m_profListModel = nullptr;
+    DatasetSortProxy* m_rekvizProxy = nullptr;
+    DatasetModel* m_rekvizShown = nullptr;
 
     QPointer<AccountNode> m_rootZero;
     bool m_accountTreeByYear = false;

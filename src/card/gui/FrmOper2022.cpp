@@ -3,9 +3,8 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
-#include "data/gui/DatasetModel.h"
+#include "data/DatasetModel.h"
 #include "data/gui/Spravfrm.h"
-#include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
 #include <QCalendarWidget>
@@ -347,12 +346,12 @@ void TfrmOPER2022::nomenclatureClick()
     takeBoxes();
     SpravOptions options;
     options.date = m_editor.nomenclatureDate();
-    ActionCodeScope keep(438);
-    Tspravfrm form(m_dm, m_dialogs, this, options);
-    const bool chosen = m_run(form) == QDialog::Accepted;
+    Tspravfrm form(m_dm, m_dialogs, SpravMode::OperationCodes, this, options);
+    m_run(form);
     // closed without a choice: the box keeps what it had
-    if (const auto code = operrecord::takenCode(chosen, state().PickedCode))
-        m_oper->setText(*code);
+    if (form.picked())
+        if (const auto code = operrecord::takenCode(true, form.picked()->code))
+            m_oper->setText(*code);
 }
 
 void TfrmOPER2022::profileClick()

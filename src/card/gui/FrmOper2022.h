@@ -50,15 +50,16 @@ public:
     void deleteChildClick(operrecord::ChildList list);
     void saveClick();
 
-    // Controls by their names.
-    QLineEdit* eOPER() const { return m_oper; }
-    QLineEdit* Edit3() const { return m_profile; }
-    QLineEdit* Edit4() const { return m_specialty; }
-    QLabel* Label1() const { return m_profileName; }
-    QLabel* Label2() const { return m_specialtyName; }
-    QCalendarWidget* Calendar1() const { return m_calendar; }
-    QComboBox* ComboBox1() const { return m_month; }
-    QSpinBox* SpinEdit1() const { return m_year; }
+    // The controls (designer names eOPER, Edit3, Edit4, Label1, Label2,
+    // Calendar1, ComboBox1, SpinEdit1).
+    QLineEdit* nomenclatureBox() const { return m_oper; }
+    QLineEdit* profileBox() const { return m_profile; }
+    QLineEdit* specialtyBox() const { return m_specialty; }
+    QLabel* profileNameLabel() const { return m_profileName; }
+    QLabel* specialtyNameLabel() const { return m_specialtyName; }
+    QCalendarWidget* calendar() const { return m_calendar; }
+    QComboBox* monthBox() const { return m_month; }
+    QSpinBox* yearBox() const { return m_year; }
     QPushButton* addButton(operrecord::ChildList list) const;
     QPushButton* deleteButton(operrecord::ChildList list) const;
     QTableView* grid(operrecord::ChildList list) const;

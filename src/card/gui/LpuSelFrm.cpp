@@ -4,9 +4,7 @@
 
 #include "data/DM.h"
 #include "data/Dataset.h"
-#include "data/gui/DatasetModel.h"
 #include "data/gui/Spravfrm.h"
-#include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
@@ -69,12 +67,11 @@ QString fieldText(Dataset& ds, const QString& field)
 
 }  // namespace
 
-Tselectlpufrm::Tselectlpufrm(TDM& dm, UserDialogs& dialogs, OrganisationWindow* window, SearchGrid* grid,
-                             QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_dialogs(dialogs), m_window(window), m_grid(grid)
+Tselectlpufrm::Tselectlpufrm(TDM& dm, UserDialogs& dialogs, SelectionMode mode, OrganisationWindow* window,
+                             SearchGrid* grid, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_dialogs(dialogs), m_window(window), m_grid(grid), m_mode(mode)
 {
     setObjectName(QStringLiteral("selectlpufrm"));
-    m_mode = state().ActionCode;
     m_def = lpusel::modeDef(m_mode);
     m_notebook = new QStackedWidget(this);
     auto* layout = new QVBoxLayout(this);
@@ -92,16 +89,16 @@ Tselectlpufrm::Tselectlpufrm(TDM& dm, UserDialogs& dialogs, OrganisationWindow* 
     using P = lpusel::Page;
     try {
         switch (m_def->page) {
-        case P::LpuSelect: buildLpuPage(); break;
+        case P::LpuSelect: buildOrganisationPage(); break;
         case P::Search: buildSearchPage(); break;
-        case P::AddRekviz: buildRekvizPage(); break;
+        case P::AddRekviz: buildPayerPage(); break;
         case P::AddDoctor: buildDoctorPage(); break;
         case P::AddName: buildNamePage(); break;
         case P::Address: buildAddressPage(false); break;
         case P::Address2: buildAddressPage(true); break;
-        case P::Doc: buildDocPage(); break;
-        case P::Doc2: buildDoc2Page(); break;
-        case P::Os: buildOsPage(); break;
+        case P::Doc: buildDocumentsPage(); break;
+        case P::Doc2: buildOutOfRegionPage(); break;
+        case P::Os: buildSpecialCasePage(); break;
         case P::OperList: buildListPage(); break;
         }
     } catch (const std::exception& e) {
@@ -130,21 +127,13 @@ QString Tselectlpufrm::currentPageName() const
     return page ? page->objectName() : QString();
 }
 
-QPushButton* Tselectlpufrm::button(const QString& objectName) const
+bool Tselectlpufrm::caseInAccount() const
 {
-    QWidget* page = m_notebook->currentWidget();
-    return page ? page->findChild<QPushButton*>(objectName) : nullptr;
+    // a case inside an account is only looked at: its pages write nothing
+    const Dataset& p = m_dm.sets.qPacient;
+    return p.isActive() && p.recNo() >= 0 && p.hasField(QStringLiteral("ACCOUNT"))
+           && !p.value(QStringLiteral("ACCOUNT")).isNull();
 }
-
-QRadioButton* Tselectlpufrm::radio(int n) const
-{
-    const int index = n == 7 ? 3 : n - 1;
-    return index >= 0 && index < 4 ? m_radio[index] : nullptr;
-}
-
-QLineEdit* Tselectlpufrm::edit(const QString& name) const { return m_edits.value(name.toUpper()); }
-QComboBox* Tselectlpufrm::lookup(const QString& field) const { return m_lookups.value(field.toUpper()); }
-QCheckBox* Tselectlpufrm::osBox(int n) const { return n >= 1 && n <= 4 ? m_os[n - 1] : nullptr; }
 
 void Tselectlpufrm::fail(const std::exception& e)
 {
@@ -159,7 +148,6 @@ QWidget* Tselectlpufrm::addPage(const char* name)
     page->setObjectName(QString::fromLatin1(name));
     m_notebook->addWidget(page);
     m_notebook->setCurrentWidget(page);
-    m_pages.insert(page->objectName(), page);
     return page;
 }
 
@@ -167,7 +155,10 @@ QPushButton* Tselectlpufrm::makeButton(QWidget* page, const QString& objectName,
 {
     auto* b = new QPushButton(text, page);
     b->setObjectName(objectName);
+    // no default button, so Enter in a box never confirms a page; Enter on
+    // a focused button presses it (eventFilter)
     b->setAutoDefault(false);
+    b->installEventFilter(this);
     return b;
 }
 
@@ -175,8 +166,8 @@ QLineEdit* Tselectlpufrm::dataEdit(QWidget* page, Dataset& ds, const QString& fi
 {
     auto* e = new QLineEdit(page);
     e->setObjectName(field);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
+    if (const int length = ds.boxLength(field, maxLength))
+        e->setMaxLength(length);
     e->setText(fieldText(ds, field));
     if (upper)
         upperCase(e);
@@ -189,7 +180,6 @@ QLineEdit* Tselectlpufrm::dataEdit(QWidget* page, Dataset& ds, const QString& fi
             fail(ex);
         }
     });
-    m_edits.insert(field.toUpper(), e);
     return e;
 }
 
@@ -216,7 +206,6 @@ QComboBox* Tselectlpufrm::lookupCombo(QWidget* page, Dataset& ds, const QString&
             fail(ex);
         }
     });
-    m_lookups.insert(field.toUpper(), c);
     return c;
 }
 
@@ -237,21 +226,28 @@ bool Tselectlpufrm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         if (const char* layout = m_layouts.value(watched))
             SwitchKeyboardLayout(QString::fromLatin1(layout));
-        if (watched == m_lpuEdit && m_lpuLabel)
-            m_lpuLabel->setStyleSheet(QStringLiteral("color: red"));
+        if (watched == m_organisation.code)
+            m_organisation.codeLabel->setStyleSheet(QStringLiteral("color: red"));
     } else if (event->type() == QEvent::FocusOut) {
-        if (watched == m_lpuEdit && m_lpuLabel)
-            m_lpuLabel->setStyleSheet(QString());
+        if (watched == m_organisation.code)
+            m_organisation.codeLabel->setStyleSheet(QString());
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && watched == m_lpuEdit) {
-            lpuOk();
+        if (enter && key->modifiers() == Qt::NoModifier) {
+            if (auto* button = qobject_cast<QPushButton*>(watched)) {
+                if (button->isEnabled())
+                    button->click();
+                return true;
+            }
+        }
+        if (enter && watched == m_organisation.code) {
+            confirmOrganisation();
             return true;
         }
-        if (enter && watched == m_valueEdit) {
-            if (QPushButton* find = button(QStringLiteral("Button1")); find && find->isEnabled())
-                find->click();
+        if (enter && watched == m_search.value) {
+            if (m_search.find->isEnabled())
+                m_search.find->click();
             return true;
         }
         if (m_focus.contains(watched)) {
@@ -275,11 +271,14 @@ bool Tselectlpufrm::eventFilter(QObject* watched, QEvent* event)
 void Tselectlpufrm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_def && m_def->page == lpusel::Page::Doc)
-        if (QLineEdit* e = edit(QStringLiteral("Edit8")))
-            e->setFocus();
-    if (m_def && m_def->page == lpusel::Page::Search && m_valueEdit)
-        m_valueEdit->setFocus();
+    if (m_documents.policySeries)
+        m_documents.policySeries->setFocus();
+    if (m_address.postIndex)
+        m_address.postIndex->setFocus();
+    else if (m_address.region)
+        m_address.region->setFocus();
+    if (m_search.value)
+        m_search.value->setFocus();
 }
 
 void Tselectlpufrm::done(int result)
@@ -309,62 +308,62 @@ void Tselectlpufrm::done(int result)
 
 // ---- organisation page ------------------------------------------------------------------
 
-void Tselectlpufrm::buildLpuPage()
+void Tselectlpufrm::buildOrganisationPage()
 {
     QWidget* page = addPage("lpuselect");
     m_choice = std::make_unique<LpuChoice>(m_dm, m_dialogs, m_window);
+    selection::OrganisationPage& o = m_organisation;
     auto* grid = new QGridLayout(page);
-    m_lpuLabel = new QLabel(QStringLiteral("Код ЛПУ"), page);
-    m_lpuEdit = new QLineEdit(m_choice->startCode(), page);
-    m_lpuEdit->setObjectName(QStringLiteral("lpuedit"));
-    m_lpuEdit->setMaxLength(6);
-    m_lpuEdit->installEventFilter(this);
-    QPushButton* book = makeButton(page, QStringLiteral("BitBtn3"), QStringLiteral("Справочник"));
-    m_showCheck = new QCheckBox(QStringLiteral("Показывать при старте"), page);
-    m_showCheck->setObjectName(QStringLiteral("ShowCheckBox"));
-    m_showCheck->setChecked(m_choice->showAtStart());
-    QPushButton* ok = makeButton(page, QStringLiteral("BitBtn1"), QStringLiteral("Ок"));
-    QPushButton* cancel = makeButton(page, QStringLiteral("BitBtn2"), QStringLiteral("Отмена"));
-    grid->addWidget(m_lpuLabel, 0, 0);
-    grid->addWidget(m_lpuEdit, 0, 1);
-    grid->addWidget(book, 0, 2);
-    grid->addWidget(m_showCheck, 1, 0, 1, 3);
-    grid->addWidget(ok, 2, 1);
-    grid->addWidget(cancel, 2, 2);
-    connect(ok, &QPushButton::clicked, this, &Tselectlpufrm::lpuOk);
-    connect(cancel, &QPushButton::clicked, this, &Tselectlpufrm::lpuCancel);
-    connect(book, &QPushButton::clicked, this, &Tselectlpufrm::lpuBook);
-    m_lpuEdit->setFocus();
+    o.codeLabel = new QLabel(QStringLiteral("Код ЛПУ"), page);
+    o.code = new QLineEdit(m_choice->startCode(), page);
+    o.code->setObjectName(QStringLiteral("lpuedit"));
+    o.code->setMaxLength(6);
+    o.code->installEventFilter(this);
+    o.book = makeButton(page, QStringLiteral("BitBtn3"), QStringLiteral("Справочник"));
+    o.showAtStart = new QCheckBox(QStringLiteral("Показывать при старте"), page);
+    o.showAtStart->setObjectName(QStringLiteral("ShowCheckBox"));
+    o.showAtStart->setChecked(m_choice->showAtStart());
+    o.ok = makeButton(page, QStringLiteral("BitBtn1"), QStringLiteral("Ок"));
+    o.cancel = makeButton(page, QStringLiteral("BitBtn2"), QStringLiteral("Отмена"));
+    grid->addWidget(o.codeLabel, 0, 0);
+    grid->addWidget(o.code, 0, 1);
+    grid->addWidget(o.book, 0, 2);
+    grid->addWidget(o.showAtStart, 1, 0, 1, 3);
+    grid->addWidget(o.ok, 2, 1);
+    grid->addWidget(o.cancel, 2, 2);
+    connect(o.ok, &QPushButton::clicked, this, &Tselectlpufrm::confirmOrganisation);
+    connect(o.cancel, &QPushButton::clicked, this, &Tselectlpufrm::cancelOrganisation);
+    connect(o.book, &QPushButton::clicked, this, &Tselectlpufrm::pickOrganisationCode);
+    o.code->setFocus();
 }
 
-void Tselectlpufrm::lpuOk()
+void Tselectlpufrm::confirmOrganisation()
 {
     try {
-        if (m_choice->confirm(m_lpuEdit->text(), m_showCheck->isChecked()) == LpuChoice::Result::Close)
+        if (m_choice->confirm(m_organisation.code->text(), m_organisation.showAtStart->isChecked()) ==
+            LpuChoice::Result::Close)
             accept();
     } catch (const std::exception& e) {
         fail(e);
     }
 }
 
-void Tselectlpufrm::lpuCancel()
+void Tselectlpufrm::cancelOrganisation()
 {
     m_endProgram = m_choice->cancelEndsProgram();
     reject();
 }
 
-// The picker hands its code back only when it is closed with a choice.
-void Tselectlpufrm::lpuBook()
+// "Справочник": the picker hands its code back only when it is closed with a choice.
+void Tselectlpufrm::pickOrganisationCode()
 {
-    ActionCodeScope keep(41);
-    state().PickedCode.clear();
-    Tspravfrm picker(m_dm, m_dialogs, this);
-    const int result = picker.exec();
-    const QString code = state().PickedCode.trimmed();
-    if (result == QDialog::Accepted && !code.isEmpty())
-        m_lpuEdit->setText(code);
-    m_lpuEdit->setFocus();
-    m_lpuEdit->setCursorPosition(std::min(4, int(m_lpuEdit->text().size())));
+    QLineEdit* code = m_organisation.code;
+    const std::optional<SpravPick> pick = pickFromSprav(m_dm, m_dialogs, SpravMode::Lpu, this);
+    const QString picked = pick ? pick->code.trimmed() : QString();
+    if (!picked.isEmpty())
+        code->setText(picked);
+    code->setFocus();
+    code->setCursorPosition(std::min(4, int(code->text().size())));
 }
 
 // ---- search page ------------------------------------------------------------------------
@@ -372,50 +371,52 @@ void Tselectlpufrm::lpuBook()
 void Tselectlpufrm::buildSearchPage()
 {
     QWidget* page = addPage("search");
+    selection::SearchPage& p = m_search;
     auto* grid = new QGridLayout(page);
-    m_searchBox = new QComboBox(page);
-    m_searchBox->setObjectName(QStringLiteral("SearchBox"));
-    m_valueEdit = new QLineEdit(page);
-    m_valueEdit->setObjectName(QStringLiteral("ValueEdit"));
-    upperCase(m_valueEdit);
-    m_valueEdit->installEventFilter(this);
-    QPushButton* find = makeButton(page, QStringLiteral("Button1"), QStringLiteral("Найти"));
-    QPushButton* next = makeButton(page, QStringLiteral("Button2"), QStringLiteral("Искать дальше"));
-    QPushButton* stop = makeButton(page, QStringLiteral("Button3"), QStringLiteral("Стоп"));
-    QPushButton* cancel = makeButton(page, QStringLiteral("Button4"), QStringLiteral("Отмена"));
+    p.column = new QComboBox(page);
+    p.column->setObjectName(QStringLiteral("SearchBox"));
+    p.value = new QLineEdit(page);
+    p.value->setObjectName(QStringLiteral("ValueEdit"));
+    upperCase(p.value);
+    p.value->installEventFilter(this);
+    p.find = makeButton(page, QStringLiteral("Button1"), QStringLiteral("Найти"));
+    p.findNext = makeButton(page, QStringLiteral("Button2"), QStringLiteral("Искать дальше"));
+    p.stop = makeButton(page, QStringLiteral("Button3"), QStringLiteral("Стоп"));
+    p.cancel = makeButton(page, QStringLiteral("Button4"), QStringLiteral("Отмена"));
     grid->addWidget(new QLabel(QStringLiteral("Поле"), page), 0, 0);
-    grid->addWidget(m_searchBox, 0, 1, 1, 3);
+    grid->addWidget(p.column, 0, 1, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Значение"), page), 1, 0);
-    grid->addWidget(m_valueEdit, 1, 1, 1, 3);
-    grid->addWidget(find, 2, 0);
-    grid->addWidget(next, 2, 1);
-    grid->addWidget(stop, 2, 2);
-    grid->addWidget(cancel, 2, 3);
-    next->setEnabled(false);
-    stop->setEnabled(false);
+    grid->addWidget(p.value, 1, 1, 1, 3);
+    grid->addWidget(p.find, 2, 0);
+    grid->addWidget(p.findNext, 2, 1);
+    grid->addWidget(p.stop, 2, 2);
+    grid->addWidget(p.cancel, 2, 3);
+    p.findNext->setEnabled(false);
+    p.stop->setEnabled(false);
     if (m_grid) {
-        m_search = std::make_unique<GridSearch>(*m_grid, m_dialogs, &m_dm.sets.mesall);
-        for (const SearchGrid::Column& c : m_search->columns())
-            m_searchBox->addItem(c.title, c.field);
-        m_searchBox->setCurrentIndex(m_search->initialColumn());
+        m_gridSearch = std::make_unique<GridSearch>(*m_grid, m_dialogs, &m_dm.sets.mesall);
+        for (const SearchGrid::Column& c : m_gridSearch->columns())
+            p.column->addItem(c.title, c.field);
+        p.column->setCurrentIndex(m_gridSearch->initialColumn());
     }
-    connect(m_searchBox, &QComboBox::activated, this, [this](int index) {
+    connect(p.column, &QComboBox::activated, this, [this](int index) {
         if (m_grid && index >= 0)
-            m_grid->selectColumn(m_searchBox->itemData(index).toString());
-        searchEnable();
+            m_grid->selectColumn(m_search.column->itemData(index).toString());
+        enableFind();
     });
-    connect(m_valueEdit, &QLineEdit::textChanged, this, &Tselectlpufrm::searchEnable);
-    connect(find, &QPushButton::clicked, this, &Tselectlpufrm::searchFind);
-    connect(next, &QPushButton::clicked, this, &Tselectlpufrm::searchNext);
-    connect(stop, &QPushButton::clicked, this, &Tselectlpufrm::searchStop);
-    connect(cancel, &QPushButton::clicked, this, &Tselectlpufrm::searchCancel);
-    searchEnable();
+    connect(p.value, &QLineEdit::textChanged, this, &Tselectlpufrm::enableFind);
+    connect(p.find, &QPushButton::clicked, this, &Tselectlpufrm::find);
+    connect(p.findNext, &QPushButton::clicked, this, &Tselectlpufrm::findNext);
+    connect(p.stop, &QPushButton::clicked, this, &Tselectlpufrm::stopSearch);
+    connect(p.cancel, &QPushButton::clicked, this, &Tselectlpufrm::cancelSearch);
+    enableFind();
 }
 
-void Tselectlpufrm::searchEnable()
+// "Найти" only while both the value and the column are given.
+void Tselectlpufrm::enableFind()
 {
-    if (QPushButton* find = button(QStringLiteral("Button1")); find && m_searchBox->isEnabled())
-        find->setEnabled(!m_valueEdit->text().isEmpty() && m_searchBox->currentIndex() >= 0);
+    if (m_search.column->isEnabled())
+        m_search.find->setEnabled(!m_search.value->text().isEmpty() && m_search.column->currentIndex() >= 0);
 }
 
 void Tselectlpufrm::storePosition()
@@ -426,42 +427,42 @@ void Tselectlpufrm::storePosition()
     }
 }
 
-void Tselectlpufrm::searchFind()
+void Tselectlpufrm::find()
 {
     storePosition();
-    if (!m_search)
+    if (!m_gridSearch)
         return;
-    const GridSearch::Result r = m_search->find(m_searchBox->currentIndex(), m_valueEdit->text());
+    const GridSearch::Result r = m_gridSearch->find(m_search.column->currentIndex(), m_search.value->text());
     if (r == GridSearch::Result::MesPositioned) {
         accept();
         return;
     }
     if (r != GridSearch::Result::Found)
         return;
-    button(QStringLiteral("Button1"))->setEnabled(false);
-    m_searchBox->setEnabled(false);
-    m_valueEdit->setEnabled(false);
-    button(QStringLiteral("Button2"))->setEnabled(true);
-    button(QStringLiteral("Button3"))->setEnabled(true);
+    m_search.find->setEnabled(false);
+    m_search.column->setEnabled(false);
+    m_search.value->setEnabled(false);
+    m_search.findNext->setEnabled(true);
+    m_search.stop->setEnabled(true);
 }
 
-void Tselectlpufrm::searchNext()
+void Tselectlpufrm::findNext()
 {
-    if (m_search && m_search->findNext() == GridSearch::Result::NoMore)
-        button(QStringLiteral("Button2"))->setEnabled(false);
+    if (m_gridSearch && m_gridSearch->findNext() == GridSearch::Result::NoMore)
+        m_search.findNext->setEnabled(false);
 }
 
-void Tselectlpufrm::searchStop()
+void Tselectlpufrm::stopSearch()
 {
-    m_searchBox->setEnabled(true);
-    m_valueEdit->setEnabled(true);
-    button(QStringLiteral("Button1"))->setEnabled(true);
-    button(QStringLiteral("Button2"))->setEnabled(false);
-    button(QStringLiteral("Button3"))->setEnabled(false);
-    searchEnable();
+    m_search.column->setEnabled(true);
+    m_search.value->setEnabled(true);
+    m_search.find->setEnabled(true);
+    m_search.findNext->setEnabled(false);
+    m_search.stop->setEnabled(false);
+    enableFind();
 }
 
-void Tselectlpufrm::searchCancel()
+void Tselectlpufrm::cancelSearch()
 {
     storePosition();
     reject();
@@ -469,57 +470,58 @@ void Tselectlpufrm::searchCancel()
 
 // ---- bank details, doctor, names --------------------------------------------------------
 
-void Tselectlpufrm::buildRekvizPage()
+void Tselectlpufrm::buildPayerPage()
 {
     QWidget* page = addPage("addrekviz");
+    selection::PayerPage& p = m_payer;
     auto* grid = new QGridLayout(page);
-    m_rekvizBox = new QComboBox(page);
-    m_rekvizBox->setObjectName(QStringLiteral("ComboBox1"));
+    p.organisations = new QComboBox(page);
+    p.organisations->setObjectName(QStringLiteral("ComboBox1"));
     Dataset& work = m_dm.sets.LPUWork;
     const QString lpu = work.isActive() && !work.isEmpty() ? work.value(QStringLiteral("LPU")).toString() : QString();
-    m_rekvizBox->addItems(rekvizChoices(m_dm, lpu));
-    m_rekvizBox->setCurrentIndex(m_rekvizBox->count() > 0 ? 0 : -1);
-    QPushButton* next = makeButton(page, QStringLiteral("Button5"), QStringLiteral("Далее"));
-    QPushButton* cancel = makeButton(page, QStringLiteral("Button6"), QStringLiteral("Отмена"));
+    p.organisations->addItems(rekvizChoices(m_dm, lpu));
+    p.organisations->setCurrentIndex(p.organisations->count() > 0 ? 0 : -1);
+    p.next = makeButton(page, QStringLiteral("Button5"), QStringLiteral("Далее"));
+    p.cancel = makeButton(page, QStringLiteral("Button6"), QStringLiteral("Отмена"));
     grid->addWidget(new QLabel(QStringLiteral("Выбор организации"), page), 0, 0, 1, 2);
-    grid->addWidget(m_rekvizBox, 1, 0, 1, 2);
-    grid->addWidget(next, 2, 0);
-    grid->addWidget(cancel, 2, 1);
-    state().PickedRekvizName.clear();
-    connect(next, &QPushButton::clicked, this, [this] {
-        state().PickedRekvizName = m_rekvizBox->currentText();
+    grid->addWidget(p.organisations, 1, 0, 1, 2);
+    grid->addWidget(p.next, 2, 0);
+    grid->addWidget(p.cancel, 2, 1);
+    connect(p.next, &QPushButton::clicked, this, [this] {
+        m_pickedName = m_payer.organisations->currentText();
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(p.cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void Tselectlpufrm::buildDoctorPage()
 {
     QWidget* page = addPage("adddoctor");
     Dataset& doctor = m_dm.sets.doctor;
+    selection::DoctorPage& p = m_doctor;
     auto* form = new QFormLayout(page);
-    QLineEdit* code = dataEdit(page, doctor, QStringLiteral("CODE"), 5);
-    QLineEdit* sname = dataEdit(page, doctor, QStringLiteral("SNAME"), 24);
-    QLineEdit* fname = dataEdit(page, doctor, QStringLiteral("FNAME"), 16);
-    QLineEdit* lname = dataEdit(page, doctor, QStringLiteral("LNAME"), 16);
-    form->addRow(QStringLiteral("Код"), code);
-    form->addRow(QStringLiteral("Фамилия"), sname);
-    form->addRow(QStringLiteral("Имя"), fname);
-    form->addRow(QStringLiteral("Отчество"), lname);
-    focusOrder(code, sname);
-    focusOrder(sname, fname);
-    focusOrder(fname, lname);
-    QPushButton* ok = makeButton(page, QStringLiteral("BitBtn7"), QStringLiteral("Ок"));
-    QPushButton* cancel = makeButton(page, QStringLiteral("BitBtn8"), QStringLiteral("Отмена"));
+    p.code = dataEdit(page, doctor, QStringLiteral("CODE"), 5);
+    p.surname = dataEdit(page, doctor, QStringLiteral("SNAME"), 24);
+    p.firstName = dataEdit(page, doctor, QStringLiteral("FNAME"), 16);
+    p.patronymic = dataEdit(page, doctor, QStringLiteral("LNAME"), 16);
+    form->addRow(QStringLiteral("Код"), p.code);
+    form->addRow(QStringLiteral("Фамилия"), p.surname);
+    form->addRow(QStringLiteral("Имя"), p.firstName);
+    form->addRow(QStringLiteral("Отчество"), p.patronymic);
+    focusOrder(p.code, p.surname);
+    focusOrder(p.surname, p.firstName);
+    focusOrder(p.firstName, p.patronymic);
+    p.ok = makeButton(page, QStringLiteral("BitBtn7"), QStringLiteral("Ок"));
+    p.cancel = makeButton(page, QStringLiteral("BitBtn8"), QStringLiteral("Отмена"));
     auto* row = new QHBoxLayout;
-    row->addWidget(ok);
-    row->addWidget(cancel);
+    row->addWidget(p.ok);
+    row->addWidget(p.cancel);
     form->addRow(row);
-    connect(ok, &QPushButton::clicked, this, [this] {
+    connect(p.ok, &QPushButton::clicked, this, [this] {
         saveDoctor(m_dm);
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    connect(p.cancel, &QPushButton::clicked, this, [this] {
         cancelDoctor(m_dm);
         reject();
     });
@@ -528,35 +530,39 @@ void Tselectlpufrm::buildDoctorPage()
 void Tselectlpufrm::buildNamePage()
 {
     QWidget* page = addPage("addname");
+    selection::NamePage& p = m_name;
     const QString title = QString::fromUtf8(m_def->caption);
     auto* grid = new QGridLayout(page);
-    m_nameEdit = new QLineEdit(page);
-    m_nameEdit->setObjectName(QStringLiteral("Edit1"));
-    upperCase(m_nameEdit);
-    m_sexBox = new QComboBox(page);
-    m_sexBox->setObjectName(QStringLiteral("ComboBox2"));
-    m_sexBox->addItems({QStringLiteral("М"), QStringLiteral("Ж")});
-    m_sexBox->setCurrentIndex(0);
-    QPushButton* ok = makeButton(page, QStringLiteral("BitBtn9"), QStringLiteral("Ок"));
-    QPushButton* cancel = makeButton(page, QStringLiteral("BitBtn10"), QStringLiteral("Отмена"));
+    p.name = new QLineEdit(page);
+    p.name->setObjectName(QStringLiteral("Edit1"));
+    upperCase(p.name);
+    p.sex = new QComboBox(page);
+    p.sex->setObjectName(QStringLiteral("ComboBox2"));
+    p.sex->addItems({QStringLiteral("М"), QStringLiteral("Ж")});
+    p.sex->setCurrentIndex(0);
+    p.ok = makeButton(page, QStringLiteral("BitBtn9"), QStringLiteral("Ок"));
+    p.cancel = makeButton(page, QStringLiteral("BitBtn10"), QStringLiteral("Отмена"));
     grid->addWidget(new QLabel(title, page), 0, 0);
-    grid->addWidget(m_nameEdit, 0, 1);
-    grid->addWidget(m_sexBox, 0, 2);
-    grid->addWidget(ok, 1, 1);
-    grid->addWidget(cancel, 1, 2);
-    focusOrder(m_nameEdit, m_sexBox);
+    grid->addWidget(p.name, 0, 1);
+    grid->addWidget(p.sex, 0, 2);
+    grid->addWidget(p.ok, 1, 1);
+    grid->addWidget(p.cancel, 1, 2);
+    focusOrder(p.name, p.sex);
     prepareName(m_dm, nameKindOfMode(m_mode));
-    connect(ok, &QPushButton::clicked, this, &Tselectlpufrm::nameOk);
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    connect(p.ok, &QPushButton::clicked, this, &Tselectlpufrm::confirmName);
+    connect(p.cancel, &QPushButton::clicked, this, [this] {
         cancelName(m_dm, nameKindOfMode(m_mode));
         reject();
     });
 }
 
-void Tselectlpufrm::nameOk()
+void Tselectlpufrm::confirmName()
 {
-    if (confirmName(m_dm, m_dialogs, nameKindOfMode(m_mode), m_nameEdit->text(), m_sexBox->currentText()))
+    const QString name = m_name.name->text();
+    if (taven::confirmName(m_dm, m_dialogs, nameKindOfMode(m_mode), name, m_name.sex->currentText())) {
+        m_pickedName = name;
         accept();
+    }
 }
 
 // ---- address pages ----------------------------------------------------------------------
@@ -565,70 +571,74 @@ void Tselectlpufrm::buildAddressPage(bool coded)
 {
     QWidget* page = addPage(coded ? "addresspage2" : "addresspage");
     Dataset& p = m_dm.sets.qPacient;
-    m_address.save(p);
+    selection::AddressPage& a = m_address;
+    m_addressBefore.save(p);
     auto* form = new QFormLayout(page);
-    QPushButton* ok = makeButton(page, QStringLiteral("BitBtn11"), QStringLiteral("Ok"));
-    QPushButton* cancel = makeButton(page, QStringLiteral("BitBtn12"), QStringLiteral("Отмена"));
+    a.ok = makeButton(page, QStringLiteral("BitBtn11"), QStringLiteral("Ok"));
+    a.cancel = makeButton(page, QStringLiteral("BitBtn12"), QStringLiteral("Отмена"));
     if (!coded) {
-        QLineEdit* idx = dataEdit(page, p, QStringLiteral("POST_IDX"), 6, true);
-        QLineEdit* raion = dataEdit(page, p, QStringLiteral("RAION"), 150, true);
-        QLineEdit* place = dataEdit(page, p, QStringLiteral("PLACE"), 150, true);
-        QLineEdit* street = dataEdit(page, p, QStringLiteral("STREET"), 150, true);
-        QLineEdit* home = dataEdit(page, p, QStringLiteral("HOME"), 5, true);
-        QLineEdit* room = dataEdit(page, p, QStringLiteral("ROOM"), 5, true);
-        form->addRow(QStringLiteral("Индекс"), idx);
-        form->addRow(QStringLiteral("Район"), raion);
-        form->addRow(QStringLiteral("Нас. пункт"), place);
-        form->addRow(QStringLiteral("Улица"), street);
-        form->addRow(QStringLiteral("Дом"), home);
-        form->addRow(QStringLiteral("Кв."), room);
-        focusOrder(idx, raion, raion);
-        focusOrder(raion, place, place, idx);
-        focusOrder(place, street, street, raion);
-        focusOrder(street, home, home, place);
-        focusOrder(home, room, room, street);
-        focusOrder(room, ok, ok, home);
+        a.postIndex = dataEdit(page, p, QStringLiteral("POST_IDX"), 6, true);
+        a.region = dataEdit(page, p, QStringLiteral("RAION"), 150, true);
+        a.place = dataEdit(page, p, QStringLiteral("PLACE"), 150, true);
+        a.street = dataEdit(page, p, QStringLiteral("STREET"), 150, true);
+        a.house = dataEdit(page, p, QStringLiteral("HOME"), 5, true);
+        a.flat = dataEdit(page, p, QStringLiteral("ROOM"), 5, true);
+        form->addRow(QStringLiteral("Индекс"), a.postIndex);
+        form->addRow(QStringLiteral("Район"), a.region);
+        form->addRow(QStringLiteral("Нас. пункт"), a.place);
+        form->addRow(QStringLiteral("Улица"), a.street);
+        form->addRow(QStringLiteral("Дом"), a.house);
+        form->addRow(QStringLiteral("Кв."), a.flat);
+        focusOrder(a.postIndex, a.region, a.region);
+        focusOrder(a.region, a.place, a.place, a.postIndex);
+        focusOrder(a.place, a.street, a.street, a.region);
+        focusOrder(a.street, a.house, a.house, a.place);
+        focusOrder(a.house, a.flat, a.flat, a.street);
+        focusOrder(a.flat, a.ok, a.ok, a.house);
     } else {
         m_dm.sets.spr_punkt.open();
         m_dm.sets.spr_street.open();
-        QLineEdit* raion = dataEdit(page, p, QStringLiteral("RAION"), 150, true);
-        QComboBox* kodPlace = lookupCombo(page, p, QStringLiteral("KOD_PLACE"),
-                                          QStringLiteral("select COD, NAME_PUNKT from SPR_PUNKT order by NAME_PUNKT"));
-        QLineEdit* place = dataEdit(page, p, QStringLiteral("PLACE"), 150, true);
-        QComboBox* kodStreet = lookupCombo(page, p, QStringLiteral("KOD_STREET"),
-                                           QStringLiteral("select COD, NAME_STREET from SPR_STREET order by NAME_STREET"));
-        QLineEdit* street = dataEdit(page, p, QStringLiteral("STREET"), 150, true);
-        QLineEdit* home = dataEdit(page, p, QStringLiteral("HOME"), 5, true);
-        QLineEdit* korp = dataEdit(page, p, QStringLiteral("KORP"), 5, true);
-        QLineEdit* room = dataEdit(page, p, QStringLiteral("ROOM"), 5, true);
-        form->addRow(QStringLiteral("Район"), raion);
-        form->addRow(QStringLiteral("Код нас. пункта"), kodPlace);
-        form->addRow(QStringLiteral("Нас. пункт"), place);
-        form->addRow(QStringLiteral("Код улицы"), kodStreet);
-        form->addRow(QStringLiteral("Улица"), street);
-        form->addRow(QStringLiteral("Дом"), home);
-        form->addRow(QStringLiteral("Корпус"), korp);
-        form->addRow(QStringLiteral("Кв."), room);
-        focusOrder(raion, kodPlace, kodPlace, room);
-        focusOrder(kodPlace, place);
-        focusOrder(place, kodStreet, kodStreet, kodPlace);
-        focusOrder(kodStreet, street);
-        focusOrder(street, home, home, kodStreet);
-        focusOrder(home, korp, korp, street);
-        focusOrder(korp, room, room, home);
-        focusOrder(room, ok, ok, korp);
+        a.region = dataEdit(page, p, QStringLiteral("RAION"), 150, true);
+        a.placeCode = lookupCombo(page, p, QStringLiteral("KOD_PLACE"),
+                                  QStringLiteral("select COD, NAME_PUNKT from SPR_PUNKT order by NAME_PUNKT"));
+        a.place = dataEdit(page, p, QStringLiteral("PLACE"), 150, true);
+        a.streetCode = lookupCombo(page, p, QStringLiteral("KOD_STREET"),
+                                   QStringLiteral("select COD, NAME_STREET from SPR_STREET order by NAME_STREET"));
+        a.street = dataEdit(page, p, QStringLiteral("STREET"), 150, true);
+        a.house = dataEdit(page, p, QStringLiteral("HOME"), 5, true);
+        a.building = dataEdit(page, p, QStringLiteral("KORP"), 5, true);
+        a.flat = dataEdit(page, p, QStringLiteral("ROOM"), 5, true);
+        form->addRow(QStringLiteral("Район"), a.region);
+        form->addRow(QStringLiteral("Код нас. пункта"), a.placeCode);
+        form->addRow(QStringLiteral("Нас. пункт"), a.place);
+        form->addRow(QStringLiteral("Код улицы"), a.streetCode);
+        form->addRow(QStringLiteral("Улица"), a.street);
+        form->addRow(QStringLiteral("Дом"), a.house);
+        form->addRow(QStringLiteral("Корпус"), a.building);
+        form->addRow(QStringLiteral("Кв."), a.flat);
+        focusOrder(a.region, a.placeCode, a.placeCode, a.flat);
+        focusOrder(a.placeCode, a.place);
+        focusOrder(a.place, a.streetCode, a.streetCode, a.placeCode);
+        focusOrder(a.streetCode, a.street);
+        focusOrder(a.street, a.house, a.house, a.streetCode);
+        focusOrder(a.house, a.building, a.building, a.street);
+        focusOrder(a.building, a.flat, a.flat, a.house);
+        focusOrder(a.flat, a.ok, a.ok, a.building);
         // close-up of a look-up's list moves on as Enter does
-        connect(kodPlace, &QComboBox::activated, place, [place] { place->setFocus(); });
-        connect(kodStreet, &QComboBox::activated, street, [street] { street->setFocus(); });
+        connect(a.placeCode, &QComboBox::activated, a.place, [place = a.place] { place->setFocus(); });
+        connect(a.streetCode, &QComboBox::activated, a.street, [street = a.street] { street->setFocus(); });
     }
     auto* row = new QHBoxLayout;
-    row->addWidget(ok);
-    row->addWidget(cancel);
+    row->addWidget(a.ok);
+    row->addWidget(a.cancel);
     form->addRow(row);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, [this, coded] {
+    QWidget::setTabOrder(a.flat, a.ok);
+    QWidget::setTabOrder(a.ok, a.cancel);
+    a.ok->setVisible(!caseInAccount());
+    connect(a.ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(a.cancel, &QPushButton::clicked, this, [this, coded] {
         try {
-            m_address.restore(m_dm.sets.qPacient, coded);
+            m_addressBefore.restore(m_dm.sets.qPacient, coded);
         } catch (const std::exception& e) {
             fail(e);
             return;
@@ -649,10 +659,11 @@ QLineEdit* plainEdit(QWidget* page, const char* name, int maxLength)
 }
 }  // namespace
 
-void Tselectlpufrm::buildDocPage()
+void Tselectlpufrm::buildDocumentsPage()
 {
     QWidget* page = addPage("docpage");
     Dataset& p = m_dm.sets.qPacient;
+    selection::DocumentsPage& d = m_documents;
     if (SettingsFile* ini = settingsOrNull())
         m_seriesRule = person::parseSeriesCompanyRule(ini->read(kv::SitePolicySeriesCompany));
     else
@@ -660,90 +671,103 @@ void Tselectlpufrm::buildDocPage()
     auto* outer = new QVBoxLayout(page);
     auto* group = new QGroupBox(QStringLiteral("Данные полиса"), page);
     auto* g = new QGridLayout(group);
-    const char* captions[] = {"Полис", "ЕНП (Новый полис)", "Полис инобл.", "Временн. свид."};
-    const char* names[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton7"};
-    for (int i = 0; i < 4; ++i) {
-        m_radio[i] = new QRadioButton(QString::fromUtf8(captions[i]), group);
-        m_radio[i]->setObjectName(QString::fromLatin1(names[i]));
-        g->addWidget(m_radio[i], i, 0);
+    const struct {
+        QRadioButton* selection::DocumentsPage::*member;
+        const char* caption;
+        const char* name;
+    } radios[] = {{&selection::DocumentsPage::policy, "Полис", "RadioButton1"},
+                  {&selection::DocumentsPage::enp, "ЕНП (Новый полис)", "RadioButton2"},
+                  {&selection::DocumentsPage::foreign, "Полис инобл.", "RadioButton3"},
+                  {&selection::DocumentsPage::temporary, "Временн. свид.", "RadioButton7"}};
+    int r = 0;
+    for (const auto& radio : radios) {
+        QRadioButton* b = new QRadioButton(QString::fromUtf8(radio.caption), group);
+        b->setObjectName(QString::fromLatin1(radio.name));
+        g->addWidget(b, r++, 0);
+        d.*radio.member = b;
     }
-    struct E {
+    const struct {
+        QLineEdit* selection::DocumentsPage::*member;
         const char* name;
         int max;
         int row, col;
-    };
-    const E defs[] = {{"Edit8", 15, 0, 1}, {"Edit9", 2, 0, 2}, {"Edit10", 15, 0, 3},
-                      {"Edit11", 15, 1, 1}, {"Edit12", 15, 1, 3}, {"Edit13", 15, 2, 1},
-                      {"Edit14", 15, 2, 3}, {"Edit43", 3, 3, 1}, {"Edit40", 6, 3, 3}};
-    for (const E& d : defs) {
-        QLineEdit* e = plainEdit(group, d.name, d.max);
-        m_edits.insert(QString::fromLatin1(d.name).toUpper(), e);
-        g->addWidget(e, d.row, d.col);
+    } edits[] = {{&selection::DocumentsPage::policySeries, "Edit8", 15, 0, 1},
+                 {&selection::DocumentsPage::policySuffix, "Edit9", 2, 0, 2},
+                 {&selection::DocumentsPage::policyNumber, "Edit10", 15, 0, 3},
+                 {&selection::DocumentsPage::enpSeries, "Edit11", 15, 1, 1},
+                 {&selection::DocumentsPage::enpNumber, "Edit12", 15, 1, 3},
+                 {&selection::DocumentsPage::foreignSeries, "Edit13", 15, 2, 1},
+                 {&selection::DocumentsPage::foreignNumber, "Edit14", 15, 2, 3},
+                 {&selection::DocumentsPage::tempSeries, "Edit43", 3, 3, 1},
+                 {&selection::DocumentsPage::tempNumber, "Edit40", 6, 3, 3}};
+    for (const auto& e : edits) {
+        QLineEdit* box = plainEdit(group, e.name, e.max);
+        g->addWidget(box, e.row, e.col);
+        d.*e.member = box;
     }
     outer->addWidget(group);
-    m_status1 = new QStatusBar(page);
-    m_status1->setObjectName(QStringLiteral("StatusBar1"));
-    m_status1->setSizeGripEnabled(false);
-    for (auto*& panel : m_status1Panels) {
-        panel = new QLabel(m_status1);
-        m_status1->addWidget(panel, 1);
+    d.policyBar = new QStatusBar(page);
+    d.policyBar->setObjectName(QStringLiteral("StatusBar1"));
+    d.policyBar->setSizeGripEnabled(false);
+    for (auto*& panel : d.policyPanels) {
+        panel = new QLabel(d.policyBar);
+        d.policyBar->addWidget(panel, 1);
     }
-    outer->addWidget(m_status1);
+    outer->addWidget(d.policyBar);
 
     auto* form = new QFormLayout;
-    QComboBox* type = lookupCombo(page, p, QStringLiteral("PASPORTTYPE"),
-                                  QStringLiteral("select DOCTYPE_ID, DOCTYPE_NAME from DOCTYPEFED order by 1"));
-    QLineEdit* pseria = dataEdit(page, p, QStringLiteral("PSERIA"), 9);
-    QLineEdit* pnumber = dataEdit(page, p, QStringLiteral("PNUMBER"), 8);
-    QLineEdit* docdate = dataEdit(page, p, QStringLiteral("DOCDATE"), 10);
-    QLineEdit* docorg = dataEdit(page, p, QStringLiteral("DOCORG"), 250);
-    form->addRow(QStringLiteral("Тип документа"), type);
-    form->addRow(QStringLiteral("Серия"), pseria);
-    form->addRow(QStringLiteral("Номер"), pnumber);
-    form->addRow(QStringLiteral("Дата выдачи"), docdate);
-    form->addRow(QStringLiteral("Кем выдан"), docorg);
+    d.passportType = lookupCombo(page, p, QStringLiteral("PASPORTTYPE"),
+                                 QStringLiteral("select DOCTYPE_ID, DOCTYPE_NAME from DOCTYPEFED order by 1"));
+    d.passportSeries = dataEdit(page, p, QStringLiteral("PSERIA"), 9);
+    d.passportNumber = dataEdit(page, p, QStringLiteral("PNUMBER"), 8);
+    d.issueDate = dataEdit(page, p, QStringLiteral("DOCDATE"), 10);
+    d.issuedBy = dataEdit(page, p, QStringLiteral("DOCORG"), 250);
+    form->addRow(QStringLiteral("Тип документа"), d.passportType);
+    form->addRow(QStringLiteral("Серия"), d.passportSeries);
+    form->addRow(QStringLiteral("Номер"), d.passportNumber);
+    form->addRow(QStringLiteral("Дата выдачи"), d.issueDate);
+    form->addRow(QStringLiteral("Кем выдан"), d.issuedBy);
     outer->addLayout(form);
-    m_status2 = new QStatusBar(page);
-    m_status2->setObjectName(QStringLiteral("StatusBar2"));
-    m_status2->setSizeGripEnabled(false);
-    for (auto*& panel : m_status2Panels) {
-        panel = new QLabel(m_status2);
-        m_status2->addWidget(panel, 1);
+    d.passportBar = new QStatusBar(page);
+    d.passportBar->setObjectName(QStringLiteral("StatusBar2"));
+    d.passportBar->setSizeGripEnabled(false);
+    for (auto*& panel : d.passportPanels) {
+        panel = new QLabel(d.passportBar);
+        d.passportBar->addWidget(panel, 1);
     }
-    outer->addWidget(m_status2);
-    QPushButton* ok = makeButton(page, QStringLiteral("BitBtn13"), QStringLiteral("Ок"));
-    QPushButton* cancel = makeButton(page, QStringLiteral("BitBtn14"), QStringLiteral("Отмена"));
-    QPushButton* del = makeButton(page, QStringLiteral("BitBtn15"), QStringLiteral("Удалить"));
+    outer->addWidget(d.passportBar);
+    d.ok = makeButton(page, QStringLiteral("BitBtn13"), QStringLiteral("Ок"));
+    d.cancel = makeButton(page, QStringLiteral("BitBtn14"), QStringLiteral("Отмена"));
+    d.deletePolicy = makeButton(page, QStringLiteral("BitBtn15"), QStringLiteral("Удалить"));
     auto* row = new QHBoxLayout;
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    row->addWidget(del);
+    row->addWidget(d.ok);
+    row->addWidget(d.cancel);
+    row->addWidget(d.deletePolicy);
     outer->addLayout(row);
 
     // current values
     const QString seria = fieldText(p, QStringLiteral("SERIA"));
     const QString number = fieldText(p, QStringLiteral("NUMBER"));
-    m_status1Panels[1]->setText(person::seriesAndNumber(seria, number));
+    d.policyPanels[1]->setText(person::seriesAndNumber(seria, number));
     const int ptype = p.isActive() && p.recNo() >= 0 ? p.value(QStringLiteral("PASPORTTYPE")).toInt() : 0;
-    m_status2Panels[0]->setText(person::passportKindText(ptype));
-    m_status2Panels[1]->setText(person::seriesAndNumber(fieldText(p, QStringLiteral("PSERIA")),
-                                                        fieldText(p, QStringLiteral("PNUMBER"))));
+    d.passportPanels[0]->setText(person::passportKindText(ptype));
+    d.passportPanels[1]->setText(person::seriesAndNumber(fieldText(p, QStringLiteral("PSERIA")),
+                                                         fieldText(p, QStringLiteral("PNUMBER"))));
     showPolicy(person::loadPolicy(fieldText(p, QStringLiteral("DOCTYPE")),
                                   p.isActive() && p.recNo() >= 0 ? p.value(QStringLiteral("INSUR_C")).toInt() : 0,
                                   seria, number));
 
     // typing checks the kind and clears the others
     using K = person::PolicyKind;
-    const QList<QPair<const char*, K>> kinds = {{"Edit8", K::Policy},   {"Edit9", K::Policy},    {"Edit10", K::Policy},
-                                                {"Edit11", K::Enp},     {"Edit12", K::Enp},      {"Edit13", K::Foreign},
-                                                {"Edit14", K::Foreign}, {"Edit43", K::Temporary}, {"Edit40", K::Temporary}};
+    const QList<QPair<QLineEdit*, K>> kinds = {
+        {d.policySeries, K::Policy},   {d.policySuffix, K::Policy},  {d.policyNumber, K::Policy},
+        {d.enpSeries, K::Enp},         {d.enpNumber, K::Enp},        {d.foreignSeries, K::Foreign},
+        {d.foreignNumber, K::Foreign}, {d.tempSeries, K::Temporary}, {d.tempNumber, K::Temporary}};
     for (const auto& k : kinds) {
         const K kind = k.second;
-        connect(edit(QString::fromLatin1(k.first)), &QLineEdit::textEdited, this, [this, kind] { policyTyped(kind); });
+        connect(k.first, &QLineEdit::textEdited, this, [this, kind] { policyTyped(kind); });
     }
-    auto jumpWhenLonger = [this](const char* from, const char* to, int limit) {
-        QLineEdit* a = edit(QString::fromLatin1(from));
-        QLineEdit* b = edit(QString::fromLatin1(to));
+    auto jumpWhenLonger = [this](QLineEdit* a, QLineEdit* b, int limit) {
         connect(a, &QLineEdit::textEdited, b, [a, b, limit] {
             if (a->text().size() > limit) {
                 b->setFocus();
@@ -751,104 +775,115 @@ void Tselectlpufrm::buildDocPage()
             }
         });
     };
-    jumpWhenLonger("Edit11", "Edit12", 14);
-    jumpWhenLonger("Edit13", "Edit14", 9);
-    jumpWhenLonger("Edit43", "Edit40", 2);
+    jumpWhenLonger(d.enpSeries, d.enpNumber, 14);
+    jumpWhenLonger(d.foreignSeries, d.foreignNumber, 9);
+    jumpWhenLonger(d.tempSeries, d.tempNumber, 2);
 
-    focusOrder(edit(QStringLiteral("Edit8")), edit(QStringLiteral("Edit9")));
-    focusOrder(edit(QStringLiteral("Edit9")), edit(QStringLiteral("Edit10")));
-    focusOrder(edit(QStringLiteral("Edit10")), docdate);
-    focusOrder(edit(QStringLiteral("Edit12")), docdate);
-    focusOrder(edit(QStringLiteral("Edit14")), docdate);
-    focusOrder(edit(QStringLiteral("Edit11")), edit(QStringLiteral("Edit12")));
-    focusOrder(edit(QStringLiteral("Edit13")), edit(QStringLiteral("Edit14")));
-    focusOrder(edit(QStringLiteral("Edit43")), edit(QStringLiteral("Edit40")));
-    focusOrder(docdate, docorg);
-    focusOrder(docorg, ok);
-    focusOrder(type, pseria);
-    focusOrder(pseria, pnumber, pnumber, type);
-    focusOrder(pnumber, docdate, docdate, pseria);
-    connect(type, &QComboBox::activated, pseria, [pseria] { pseria->setFocus(); });
+    focusOrder(d.policySeries, d.policySuffix);
+    focusOrder(d.policySuffix, d.policyNumber);
+    focusOrder(d.policyNumber, d.issueDate);
+    focusOrder(d.enpNumber, d.issueDate);
+    focusOrder(d.foreignNumber, d.issueDate);
+    focusOrder(d.enpSeries, d.enpNumber);
+    focusOrder(d.foreignSeries, d.foreignNumber);
+    focusOrder(d.tempSeries, d.tempNumber);
+    focusOrder(d.issueDate, d.issuedBy);
+    focusOrder(d.issuedBy, d.ok);
+    focusOrder(d.passportType, d.passportSeries);
+    focusOrder(d.passportSeries, d.passportNumber, d.passportNumber, d.passportType);
+    focusOrder(d.passportNumber, d.issueDate, d.issueDate, d.passportSeries);
+    connect(d.passportType, &QComboBox::activated, d.passportSeries,
+            [series = d.passportSeries] { series->setFocus(); });
 
-    keyboardOnEntry(edit(QStringLiteral("Edit8")), "En");
-    for (const char* ru : {"Edit9", "Edit11", "Edit13", "Edit14", "Edit43", "Edit40"})
-        keyboardOnEntry(edit(QString::fromLatin1(ru)), "Ru");
-    keyboardOnEntry(pnumber, "Ru");
-    connect(type, &QComboBox::activated, this, [type] {
+    keyboardOnEntry(d.policySeries, "En");
+    for (QLineEdit* ru : {d.policySuffix, d.enpSeries, d.foreignSeries, d.foreignNumber, d.tempSeries, d.tempNumber})
+        keyboardOnEntry(ru, "Ru");
+    keyboardOnEntry(d.passportNumber, "Ru");
+    connect(d.passportType, &QComboBox::activated, this, [type = d.passportType] {
         const int t = type->currentData().toInt();
         if (t == 1 || t == 3)
             SwitchKeyboardLayout(QStringLiteral("En"));
     });
-    connect(pseria, &QLineEdit::textEdited, this, [type, pseria] {
+    connect(d.passportSeries, &QLineEdit::textEdited, this, [type = d.passportType, series = d.passportSeries] {
         const int t = type->currentData().toInt();
-        if ((t == 1 || t == 3) && pseria->text().endsWith(QLatin1Char('-')))
+        if ((t == 1 || t == 3) && series->text().endsWith(QLatin1Char('-')))
             SwitchKeyboardLayout(QStringLiteral("Ru"));
     });
 
-    connect(ok, &QPushButton::clicked, this, &Tselectlpufrm::docOk);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(del, &QPushButton::clicked, this, &Tselectlpufrm::docDelete);
+    connect(d.ok, &QPushButton::clicked, this, &Tselectlpufrm::confirmDocuments);
+    connect(d.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(d.deletePolicy, &QPushButton::clicked, this, &Tselectlpufrm::deletePolicy);
 }
 
 person::PolicyEdits Tselectlpufrm::policyEdits() const
 {
+    const selection::DocumentsPage& d = m_documents;
     person::PolicyEdits e;
     using K = person::PolicyKind;
-    e.kind = m_radio[0]->isChecked()   ? K::Policy
-             : m_radio[1]->isChecked() ? K::Enp
-             : m_radio[2]->isChecked() ? K::Foreign
-             : m_radio[3]->isChecked() ? K::Temporary
-                                       : K::None;
-    e.policySeries = edit(QStringLiteral("Edit8"))->text();
-    e.policySuffix = edit(QStringLiteral("Edit9"))->text();
-    e.policyNumber = edit(QStringLiteral("Edit10"))->text();
-    e.enpSeries = edit(QStringLiteral("Edit11"))->text();
-    e.enpNumber = edit(QStringLiteral("Edit12"))->text();
-    e.foreignSeries = edit(QStringLiteral("Edit13"))->text();
-    e.foreignNumber = edit(QStringLiteral("Edit14"))->text();
-    e.tempSeries = edit(QStringLiteral("Edit43"))->text();
-    e.tempNumber = edit(QStringLiteral("Edit40"))->text();
+    e.kind = d.policy->isChecked()      ? K::Policy
+             : d.enp->isChecked()       ? K::Enp
+             : d.foreign->isChecked()   ? K::Foreign
+             : d.temporary->isChecked() ? K::Temporary
+                                        : K::None;
+    e.policySeries = d.policySeries->text();
+    e.policySuffix = d.policySuffix->text();
+    e.policyNumber = d.policyNumber->text();
+    e.enpSeries = d.enpSeries->text();
+    e.enpNumber = d.enpNumber->text();
+    e.foreignSeries = d.foreignSeries->text();
+    e.foreignNumber = d.foreignNumber->text();
+    e.tempSeries = d.tempSeries->text();
+    e.tempNumber = d.tempNumber->text();
     return e;
 }
 
 void Tselectlpufrm::showPolicy(const person::PolicyEdits& e)
 {
+    const selection::DocumentsPage& d = m_documents;
     using K = person::PolicyKind;
-    edit(QStringLiteral("Edit8"))->setText(e.policySeries);
-    edit(QStringLiteral("Edit9"))->setText(e.policySuffix);
-    edit(QStringLiteral("Edit10"))->setText(e.policyNumber);
-    edit(QStringLiteral("Edit11"))->setText(e.enpSeries);
-    edit(QStringLiteral("Edit12"))->setText(e.enpNumber);
-    edit(QStringLiteral("Edit13"))->setText(e.foreignSeries);
-    edit(QStringLiteral("Edit14"))->setText(e.foreignNumber);
-    edit(QStringLiteral("Edit43"))->setText(e.tempSeries);
-    edit(QStringLiteral("Edit40"))->setText(e.tempNumber);
-    const int index = e.kind == K::Policy ? 0 : e.kind == K::Enp ? 1 : e.kind == K::Foreign ? 2 : e.kind == K::Temporary ? 3 : -1;
-    for (int i = 0; i < 4; ++i) {
-        m_radio[i]->setAutoExclusive(false);
-        m_radio[i]->setChecked(i == index);
-        m_radio[i]->setAutoExclusive(true);
+    d.policySeries->setText(e.policySeries);
+    d.policySuffix->setText(e.policySuffix);
+    d.policyNumber->setText(e.policyNumber);
+    d.enpSeries->setText(e.enpSeries);
+    d.enpNumber->setText(e.enpNumber);
+    d.foreignSeries->setText(e.foreignSeries);
+    d.foreignNumber->setText(e.foreignNumber);
+    d.tempSeries->setText(e.tempSeries);
+    d.tempNumber->setText(e.tempNumber);
+    const QPair<QRadioButton*, K> radios[] = {
+        {d.policy, K::Policy}, {d.enp, K::Enp}, {d.foreign, K::Foreign}, {d.temporary, K::Temporary}};
+    for (const auto& [radio, kind] : radios) {
+        radio->setAutoExclusive(false);
+        radio->setChecked(e.kind == kind);
+        radio->setAutoExclusive(true);
     }
 }
 
 void Tselectlpufrm::policyTyped(person::PolicyKind kind)
 {
+    const selection::DocumentsPage& d = m_documents;
     using K = person::PolicyKind;
-    const int index = kind == K::Policy ? 0 : kind == K::Enp ? 1 : kind == K::Foreign ? 2 : 3;
-    m_radio[index]->setChecked(true);
-    auto clear = [this](std::initializer_list<const char*> names) {
-        for (const char* n : names)
-            edit(QString::fromLatin1(n))->clear();
+    const auto clear = [](std::initializer_list<QLineEdit*> boxes) {
+        for (QLineEdit* box : boxes)
+            box->clear();
     };
-    if (kind == K::Policy)
-        clear({"Edit11", "Edit12", "Edit13", "Edit14"});
-    else if (kind == K::Enp)
-        clear({"Edit8", "Edit9", "Edit10", "Edit13", "Edit14"});
-    else
-        clear({"Edit8", "Edit9", "Edit10", "Edit11", "Edit12"});
+    switch (kind) {
+    case K::Policy:
+        d.policy->setChecked(true);
+        clear({d.enpSeries, d.enpNumber, d.foreignSeries, d.foreignNumber});
+        break;
+    case K::Enp:
+        d.enp->setChecked(true);
+        clear({d.policySeries, d.policySuffix, d.policyNumber, d.foreignSeries, d.foreignNumber});
+        break;
+    default:
+        (kind == K::Foreign ? d.foreign : d.temporary)->setChecked(true);
+        clear({d.policySeries, d.policySuffix, d.policyNumber, d.enpSeries, d.enpNumber});
+        break;
+    }
 }
 
-void Tselectlpufrm::docOk()
+void Tselectlpufrm::confirmDocuments()
 {
     try {
         if (person::confirmDocuments(m_dm.sets.qPacient, m_dialogs, policyEdits(), m_seriesRule))
@@ -858,7 +893,7 @@ void Tselectlpufrm::docOk()
     }
 }
 
-void Tselectlpufrm::docDelete()
+void Tselectlpufrm::deletePolicy()
 {
     try {
         person::deletePolicy(m_dm.sets.qPacient);
@@ -867,147 +902,147 @@ void Tselectlpufrm::docDelete()
         return;
     }
     showPolicy(person::PolicyEdits{});
-    m_status1Panels[1]->setText(person::seriesAndNumber(fieldText(m_dm.sets.qPacient, QStringLiteral("SERIA")),
-                                                        fieldText(m_dm.sets.qPacient, QStringLiteral("NUMBER"))));
+    m_documents.policyPanels[1]->setText(person::seriesAndNumber(fieldText(m_dm.sets.qPacient, QStringLiteral("SERIA")),
+                                                                 fieldText(m_dm.sets.qPacient, QStringLiteral("NUMBER"))));
 }
 
 // ---- out-of-region documents page -------------------------------------------------------
 
-void Tselectlpufrm::buildDoc2Page()
+void Tselectlpufrm::buildOutOfRegionPage()
 {
     QWidget* page = addPage("docpage2");
     Dataset& p = m_dm.sets.qPacient;
     Dataset& ino = m_dm.sets.qpacino;
+    selection::OutOfRegionPage& o = m_outOfRegion;
     auto* outer = new QVBoxLayout(page);
     auto* form = new QFormLayout;
-    QComboBox* terr = lookupCombo(page, ino, QStringLiteral("TERR"),
-                                  QStringLiteral("select CODE, NAME from AREA where COD2 is not null and COD2 <> '' "
-                                                 "and COD2 <> '0' order by NAME"));
-    QLineEdit* company = dataEdit(page, ino, QStringLiteral("COMPANY"), 100, true);
-    QPushButton* pick = makeButton(page, QStringLiteral("SpeedButton1"), QStringLiteral("..."));
-    QLineEdit* ogrn = dataEdit(page, ino, QStringLiteral("OGRN_SMO"), 15);
-    QLineEdit* seria = dataEdit(page, p, QStringLiteral("SERIA"), 15);
-    QLineEdit* number = dataEdit(page, p, QStringLiteral("NUMBER"), 15);
-    QComboBox* vpolis = lookupCombo(page, ino, QStringLiteral("VPOLIS"),
-                                    QStringLiteral("select ID_VPOLIS, VPOLIS_NAME from SPR_VPOLIS order by 1"));
-    QLineEdit* pBegin = dataEdit(page, ino, QStringLiteral("P_BEGIN"), 10);
-    QLineEdit* pEnd = dataEdit(page, ino, QStringLiteral("P_END"), 10);
-    QLineEdit* terrReg = dataEdit(page, ino, QStringLiteral("TERR_REG"), 10);
-    terrReg->hide();
-    QComboBox* grajd = lookupCombo(page, ino, QStringLiteral("GRAJD"),
-                                   QStringLiteral("select KOD, NAME11 from OKSM order by NAME11"));
-    QComboBox* type = lookupCombo(page, p, QStringLiteral("PASPORTTYPE"),
-                                  QStringLiteral("select DOCTYPE_ID, DOCTYPE_NAME from DOCTYPEFED order by 1"));
-    QLineEdit* pseria = dataEdit(page, p, QStringLiteral("PSERIA"), 10);
-    QLineEdit* s1 = plainEdit(page, "Edit41", 7);
-    QLineEdit* s2 = plainEdit(page, "Edit42", 2);
-    m_edits.insert(QStringLiteral("EDIT41"), s1);
-    m_edits.insert(QStringLiteral("EDIT42"), s2);
-    QLineEdit* pnumber = dataEdit(page, p, QStringLiteral("PNUMBER"), 10);
-    QLineEdit* docorg = dataEdit(page, p, QStringLiteral("DOCORG"), 250);
-    QLineEdit* docdate = dataEdit(page, p, QStringLiteral("DOCDATE"), 10);
+    o.territory = lookupCombo(page, ino, QStringLiteral("TERR"),
+                              QStringLiteral("select CODE, NAME from AREA where COD2 is not null and COD2 <> '' "
+                                             "and COD2 <> '0' order by NAME"));
+    o.insurer = dataEdit(page, ino, QStringLiteral("COMPANY"), 100, true);
+    o.pickInsurer = makeButton(page, QStringLiteral("SpeedButton1"), QStringLiteral("..."));
+    o.insurerOgrn = dataEdit(page, ino, QStringLiteral("OGRN_SMO"), 15);
+    o.policySeries = dataEdit(page, p, QStringLiteral("SERIA"), 15);
+    o.policyNumber = dataEdit(page, p, QStringLiteral("NUMBER"), 15);
+    o.policyKind = lookupCombo(page, ino, QStringLiteral("VPOLIS"),
+                               QStringLiteral("select ID_VPOLIS, VPOLIS_NAME from SPR_VPOLIS order by 1"));
+    o.policyBegin = dataEdit(page, ino, QStringLiteral("P_BEGIN"), 10);
+    o.policyEnd = dataEdit(page, ino, QStringLiteral("P_END"), 10);
+    o.registrationTerritory = dataEdit(page, ino, QStringLiteral("TERR_REG"), 10);
+    o.registrationTerritory->hide();
+    o.citizenship = lookupCombo(page, ino, QStringLiteral("GRAJD"),
+                                QStringLiteral("select KOD, NAME11 from OKSM order by NAME11"));
+    o.passportType = lookupCombo(page, p, QStringLiteral("PASPORTTYPE"),
+                                 QStringLiteral("select DOCTYPE_ID, DOCTYPE_NAME from DOCTYPEFED order by 1"));
+    o.passportSeries = dataEdit(page, p, QStringLiteral("PSERIA"), 10);
+    o.seriesFirst = plainEdit(page, "Edit41", 7);
+    o.seriesSecond = plainEdit(page, "Edit42", 2);
+    o.passportNumber = dataEdit(page, p, QStringLiteral("PNUMBER"), 10);
+    o.issuedBy = dataEdit(page, p, QStringLiteral("DOCORG"), 250);
+    o.issueDate = dataEdit(page, p, QStringLiteral("DOCDATE"), 10);
     auto* companyRow = new QHBoxLayout;
-    companyRow->addWidget(company);
-    companyRow->addWidget(pick);
+    companyRow->addWidget(o.insurer);
+    companyRow->addWidget(o.pickInsurer);
     auto* seriesRow = new QHBoxLayout;
-    seriesRow->addWidget(pseria);
-    seriesRow->addWidget(s1);
-    seriesRow->addWidget(s2);
-    form->addRow(QStringLiteral("Территория"), terr);
+    seriesRow->addWidget(o.passportSeries);
+    seriesRow->addWidget(o.seriesFirst);
+    seriesRow->addWidget(o.seriesSecond);
+    form->addRow(QStringLiteral("Территория"), o.territory);
     form->addRow(QStringLiteral("СМО"), companyRow);
-    form->addRow(QStringLiteral("ОГРН СМО"), ogrn);
-    form->addRow(QStringLiteral("Серия полиса"), seria);
-    form->addRow(QStringLiteral("Номер полиса"), number);
-    form->addRow(QStringLiteral("Вид полиса"), vpolis);
-    form->addRow(QStringLiteral("Начало"), pBegin);
-    form->addRow(QStringLiteral("Окончание"), pEnd);
-    form->addRow(QStringLiteral("Гражданство"), grajd);
-    form->addRow(QStringLiteral("Документ"), type);
+    form->addRow(QStringLiteral("ОГРН СМО"), o.insurerOgrn);
+    form->addRow(QStringLiteral("Серия полиса"), o.policySeries);
+    form->addRow(QStringLiteral("Номер полиса"), o.policyNumber);
+    form->addRow(QStringLiteral("Вид полиса"), o.policyKind);
+    form->addRow(QStringLiteral("Начало"), o.policyBegin);
+    form->addRow(QStringLiteral("Окончание"), o.policyEnd);
+    form->addRow(QStringLiteral("Гражданство"), o.citizenship);
+    form->addRow(QStringLiteral("Документ"), o.passportType);
     form->addRow(QStringLiteral("Серия"), seriesRow);
-    form->addRow(QStringLiteral("Номер"), pnumber);
-    form->addRow(QStringLiteral("Дата выдачи"), docdate);
-    form->addRow(QStringLiteral("Кем выдан"), docorg);
+    form->addRow(QStringLiteral("Номер"), o.passportNumber);
+    form->addRow(QStringLiteral("Дата выдачи"), o.issueDate);
+    form->addRow(QStringLiteral("Кем выдан"), o.issuedBy);
     outer->addLayout(form);
-    QPushButton* ok = makeButton(page, QStringLiteral("BitBtn16"), QStringLiteral("Ок"));
-    QPushButton* cancel = makeButton(page, QStringLiteral("BitBtn17"), QStringLiteral("Отмена"));
+    o.ok = makeButton(page, QStringLiteral("BitBtn16"), QStringLiteral("Ок"));
+    o.ok->setEnabled(!caseInAccount());
+    o.cancel = makeButton(page, QStringLiteral("BitBtn17"), QStringLiteral("Отмена"));
     auto* row = new QHBoxLayout;
-    row->addWidget(ok);
-    row->addWidget(cancel);
+    row->addWidget(o.ok);
+    row->addWidget(o.cancel);
     outer->addLayout(row);
 
     const auto parts = person::splitPassportSeries(fieldText(p, QStringLiteral("PASPORTTYPE")),
                                                    fieldText(p, QStringLiteral("PSERIA")));
-    s1->setText(parts.first);
-    s2->setText(parts.second);
-    doc2TypeChanged();
-    connect(type, &QComboBox::activated, this, &Tselectlpufrm::doc2TypeChanged);
+    o.seriesFirst->setText(parts.first);
+    o.seriesSecond->setText(parts.second);
+    passportTypeChanged();
+    connect(o.passportType, &QComboBox::activated, this, &Tselectlpufrm::passportTypeChanged);
 
-    focusOrder(terr, company);
-    focusOrder(company, ogrn, ogrn, terr);
-    focusOrder(ogrn, seria, seria, company);
-    focusOrder(seria, number, number, ogrn);
-    focusOrder(number, vpolis, pBegin, seria);
-    focusOrder(vpolis, pBegin);
-    focusOrder(pBegin, pEnd, pEnd, number);
-    focusOrder(pEnd, grajd, terrReg, pBegin);
-    focusOrder(terrReg, grajd);
-    focusOrder(grajd, type);
-    focusOrder(s1, s2, s2, type);
-    focusOrder(s2, pnumber, pnumber, s1);
-    focusOrder(pseria, pnumber, pnumber, type);
-    focusOrder(docdate, docorg);
-    focusOrder(docorg, ok);
-    // PASPORTTYPE and PNUMBER go to the edit that is shown
-    type->installEventFilter(this);
-    m_focus.insert(type, Focus{pseria, nullptr, nullptr});
-    pnumber->installEventFilter(this);
-    m_focus.insert(pnumber, Focus{docdate, ok, pseria});
-    connect(type, &QComboBox::activated, this, [this, type, pseria, s1, pnumber, s2, docdate, ok] {
-        QWidget* next = pseria->isHidden() ? static_cast<QWidget*>(s1) : pseria;
-        m_focus[type] = Focus{next, nullptr, nullptr};
-        m_focus[pnumber] = Focus{docdate, ok, pseria->isHidden() ? static_cast<QWidget*>(s2) : pseria};
-        next->setFocus();
+    focusOrder(o.territory, o.insurer);
+    focusOrder(o.insurer, o.insurerOgrn, o.insurerOgrn, o.territory);
+    focusOrder(o.insurerOgrn, o.policySeries, o.policySeries, o.insurer);
+    focusOrder(o.policySeries, o.policyNumber, o.policyNumber, o.insurerOgrn);
+    focusOrder(o.policyNumber, o.policyKind, o.policyBegin, o.policySeries);
+    focusOrder(o.policyKind, o.policyBegin);
+    focusOrder(o.policyBegin, o.policyEnd, o.policyEnd, o.policyNumber);
+    focusOrder(o.policyEnd, o.citizenship, o.registrationTerritory, o.policyBegin);
+    focusOrder(o.registrationTerritory, o.citizenship);
+    focusOrder(o.citizenship, o.passportType);
+    focusOrder(o.seriesFirst, o.seriesSecond, o.seriesSecond, o.passportType);
+    focusOrder(o.seriesSecond, o.passportNumber, o.passportNumber, o.seriesFirst);
+    focusOrder(o.passportSeries, o.passportNumber, o.passportNumber, o.passportType);
+    focusOrder(o.issueDate, o.issuedBy);
+    focusOrder(o.issuedBy, o.ok);
+    // the document type and the number go to the series edit that is shown
+    const auto seriesFocus = [this] {
+        const selection::OutOfRegionPage& o = m_outOfRegion;
+        const bool split = o.passportSeries->isHidden();
+        m_focus[o.passportType] = Focus{split ? o.seriesFirst : o.passportSeries, nullptr, nullptr};
+        m_focus[o.passportNumber] = Focus{o.issueDate, o.ok, split ? o.seriesSecond : o.passportSeries};
+    };
+    o.passportType->installEventFilter(this);
+    o.passportNumber->installEventFilter(this);
+    seriesFocus();
+    connect(o.passportType, &QComboBox::activated, this, [this, seriesFocus] {
+        seriesFocus();
+        m_focus.value(m_outOfRegion.passportType).enter->setFocus();
     });
-    if (pseria->isHidden()) {
-        m_focus[type] = Focus{s1, nullptr, nullptr};
-        m_focus[pnumber] = Focus{docdate, ok, s2};
-    }
-    connect(terr, &QComboBox::activated, company, [company] { company->setFocus(); });
-    connect(vpolis, &QComboBox::activated, pBegin, [pBegin] { pBegin->setFocus(); });
-    connect(grajd, &QComboBox::activated, type, [type] { type->setFocus(); });
+    connect(o.territory, &QComboBox::activated, o.insurer, [insurer = o.insurer] { insurer->setFocus(); });
+    connect(o.policyKind, &QComboBox::activated, o.policyBegin, [begin = o.policyBegin] { begin->setFocus(); });
+    connect(o.citizenship, &QComboBox::activated, o.passportType, [type = o.passportType] { type->setFocus(); });
 
-    keyboardOnEntry(s1, "En");
-    for (QWidget* w : {static_cast<QWidget*>(s2), static_cast<QWidget*>(pseria), static_cast<QWidget*>(pnumber)})
+    keyboardOnEntry(o.seriesFirst, "En");
+    for (QWidget* w : {o.seriesSecond, o.passportSeries, o.passportNumber})
         keyboardOnEntry(w, "Ru");
-    connect(s1, &QLineEdit::editingFinished, this, [] { SwitchKeyboardLayout(QStringLiteral("Ru")); });
+    connect(o.seriesFirst, &QLineEdit::editingFinished, this, [] { SwitchKeyboardLayout(QStringLiteral("Ru")); });
 
     // F1 in the insurer edit picks without the OGRN
-    company->installEventFilter(this);
-    auto* f1 = new QAction(company);
+    o.insurer->installEventFilter(this);
+    auto* f1 = new QAction(o.insurer);
     f1->setShortcut(Qt::Key_F1);
     f1->setShortcutContext(Qt::WidgetShortcut);
-    company->addAction(f1);
+    o.insurer->addAction(f1);
     connect(f1, &QAction::triggered, this, [this] { pickInsurer(false); });
-    connect(pick, &QPushButton::clicked, this, [this] { pickInsurer(true); });
-    connect(ok, &QPushButton::clicked, this, &Tselectlpufrm::doc2Ok);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(o.pickInsurer, &QPushButton::clicked, this, [this] { pickInsurer(true); });
+    connect(o.ok, &QPushButton::clicked, this, &Tselectlpufrm::confirmOutOfRegionDocuments);
+    connect(o.cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Tselectlpufrm::doc2TypeChanged()
+// The identity document's series in two edits or in one, by its type.
+void Tselectlpufrm::passportTypeChanged()
 {
-    QComboBox* type = lookup(QStringLiteral("PASPORTTYPE"));
-    const int t = type ? type->currentData().toInt() : 0;
-    const bool two = person::twoPartPassportSeries(t);
-    edit(QStringLiteral("PSERIA"))->setHidden(two);
-    edit(QStringLiteral("Edit41"))->setHidden(!two);
-    edit(QStringLiteral("Edit42"))->setHidden(!two);
+    const selection::OutOfRegionPage& o = m_outOfRegion;
+    const bool two = person::twoPartPassportSeries(o.passportType->currentData().toInt());
+    o.passportSeries->setHidden(two);
+    o.seriesFirst->setHidden(!two);
+    o.seriesSecond->setHidden(!two);
 }
 
-void Tselectlpufrm::doc2Ok()
+void Tselectlpufrm::confirmOutOfRegionDocuments()
 {
+    const selection::OutOfRegionPage& o = m_outOfRegion;
     try {
-        person::confirmForeignDocuments(m_dm.sets.qPacient, edit(QStringLiteral("Edit41"))->text(),
-                                        edit(QStringLiteral("Edit42"))->text(), edit(QStringLiteral("PSERIA"))->text());
+        person::confirmForeignDocuments(m_dm.sets.qPacient, o.seriesFirst->text(), o.seriesSecond->text(),
+                                        o.passportSeries->text());
         accept();
     } catch (const std::exception& e) {
         fail(e);
@@ -1020,28 +1055,21 @@ void Tselectlpufrm::pickInsurer(bool withOgrn)
     Dataset& ino = m_dm.sets.qpacino;
     Dataset& smo = m_dm.sets.smo_ino;
     try {
-        ActionCodeScope keep(425);
         smo.open();
         const QVariant terr = ino.isActive() && ino.recNo() >= 0 ? ino.value(QStringLiteral("TERR")) : QVariant();
         if (!terr.isNull()) {
             smo.setFilter([terr](const Dataset& d) { return d.value(QStringLiteral("COD")) == terr; });
             smo.refresh();
         }
-        state().PickedCode.clear();
-        int result = QDialog::Rejected;
-        {
-            Tspravfrm picker(m_dm, m_dialogs, this);
-            result = picker.exec();
-        }
+        const std::optional<SpravPick> pick =
+            pickFromSprav(m_dm, m_dialogs, SpravMode::OutOfRegionInsurers, this);
         smo.setFilter({});
         smo.refresh();
-        const QString name = state().PickedCode.trimmed();
-        if (result == QDialog::Accepted && !name.isEmpty()) {
+        const QString name = pick ? pick->code.trimmed() : QString();
+        if (!name.isEmpty()) {
             person::applyPickedInsurer(m_dm, ino, name, withOgrn);
-            if (QLineEdit* e = edit(QStringLiteral("COMPANY")))
-                e->setText(fieldText(ino, QStringLiteral("COMPANY")));
-            if (QLineEdit* e = edit(QStringLiteral("OGRN_SMO")))
-                e->setText(fieldText(ino, QStringLiteral("OGRN_SMO")));
+            m_outOfRegion.insurer->setText(fieldText(ino, QStringLiteral("COMPANY")));
+            m_outOfRegion.insurerOgrn->setText(fieldText(ino, QStringLiteral("OGRN_SMO")));
         }
     } catch (const std::exception& e) {
         smo.setFilter({});
@@ -1051,36 +1079,38 @@ void Tselectlpufrm::pickInsurer(bool withOgrn)
 
 // ---- special-case page ------------------------------------------------------------------
 
-void Tselectlpufrm::buildOsPage()
+void Tselectlpufrm::buildSpecialCasePage()
 {
     QWidget* page = addPage("ospage");
+    selection::SpecialCasePage& c = m_specialCase;
     auto* outer = new QVBoxLayout(page);
     const char* captions[] = {"Отсутствие полиса ОМС", "Помощь оказана новорожденному",
                               "Предьявлены полис и документы родителей (представителей)",
                               "Отсутствие отчества в документах удостоверяющих личность"};
     const auto boxes = person::specialCaseBoxes(fieldText(m_dm.sets.qpacino, QStringLiteral("OS_SL")));
     for (int i = 0; i < 4; ++i) {
-        m_os[i] = new QCheckBox(QString::fromUtf8(captions[i]), page);
-        m_os[i]->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
-        m_os[i]->setChecked(boxes[size_t(i)]);
-        outer->addWidget(m_os[i]);
+        c.marks[i] = new QCheckBox(QString::fromUtf8(captions[i]), page);
+        c.marks[i]->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+        c.marks[i]->setChecked(boxes[size_t(i)]);
+        outer->addWidget(c.marks[i]);
     }
-    QPushButton* ok = makeButton(page, QStringLiteral("BitBtn18"), QStringLiteral("Ок"));
-    QPushButton* cancel = makeButton(page, QStringLiteral("BitBtn19"), QStringLiteral("Отмена"));
+    c.ok = makeButton(page, QStringLiteral("BitBtn18"), QStringLiteral("Ок"));
+    c.ok->setEnabled(!caseInAccount());
+    c.cancel = makeButton(page, QStringLiteral("BitBtn19"), QStringLiteral("Отмена"));
     auto* row = new QHBoxLayout;
-    row->addWidget(ok);
-    row->addWidget(cancel);
+    row->addWidget(c.ok);
+    row->addWidget(c.cancel);
     outer->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, &Tselectlpufrm::osOk);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(c.ok, &QPushButton::clicked, this, &Tselectlpufrm::confirmSpecialCase);
+    connect(c.cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Tselectlpufrm::osOk()
+void Tselectlpufrm::confirmSpecialCase()
 {
     try {
         std::array<bool, 4> boxes{};
         for (int i = 0; i < 4; ++i)
-            boxes[size_t(i)] = m_os[i]->isChecked();
+            boxes[size_t(i)] = m_specialCase.marks[i]->isChecked();
         person::confirmSpecialCase(m_dm.sets.qpacino, boxes);
         accept();
     } catch (const std::exception& e) {
@@ -1094,27 +1124,27 @@ void Tselectlpufrm::buildListPage()
 {
     QWidget* page = addPage("operlist");
     auto* outer = new QVBoxLayout(page);
-    auto* list = new OperListPage(m_dm, m_dm.sets.qpacmov, m_dialogs,
-                                  m_mode == 2101 ? MovementListsPage::Kind::Diagnoses
-                                                 : MovementListsPage::Kind::Operations,
+    m_listPage = new OperListPage(m_dm, m_dm.sets.qpacmov, m_dialogs,
+                                  m_mode == SelectionMode::Diagnoses ? MovementListsPage::Kind::Diagnoses
+                                                                     : MovementListsPage::Kind::Operations,
                                   page);
-    outer->addWidget(list);
-    m_listGrid = list->grid();
+    outer->addWidget(m_listPage);
 }
 
-void Tselectlpufrm::RefrList(int)
+void Tselectlpufrm::refreshList()
 {
-    if (auto* list = m_notebook->findChild<OperListPage*>())
-        list->refreshList();
+    if (m_listPage)
+        m_listPage->refreshList();
 }
 
 // ---- entry for the case card ------------------------------------------------------------
 
-bool openCasePage(TDM& dm, UserDialogs& dialogs, int mode, QWidget* parent)
+std::optional<QString> openSelectionPage(TDM& dm, UserDialogs& dialogs, SelectionMode mode, QWidget* parent)
 {
-    ActionCodeScope keep(mode);
-    Tselectlpufrm dlg(dm, dialogs, nullptr, nullptr, parent);
-    return dlg.exec() == QDialog::Accepted;
+    Tselectlpufrm dlg(dm, dialogs, mode, nullptr, nullptr, parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.pickedName();
 }
 
 }  // namespace taven

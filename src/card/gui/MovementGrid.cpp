@@ -4,10 +4,10 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/gui/Spravfrm.h"
-#include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
+#include "platform/gui/GridTitles.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -26,14 +26,14 @@ namespace {
 QString l(const char* s) { return QString::fromLatin1(s); }
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-struct Column {
+struct MovementColumn {
     const char* field;
     const char* title;  // null: the field's own label
 };
 
 // The grid's columns in their order. KOD_SPEC, PERV and NOMK_ID belong to
 // the movement but are never shown.
-constexpr Column kColumns[] = {
+constexpr MovementColumn kColumns[] = {
     {"PROF", "Проф."},
     {"profname", "Наименование"},
     {"MESL", "МЭС"},
@@ -83,18 +83,11 @@ int deleteSetting()
 
 MovementGridModel::MovementGridModel(Dataset* pacmov, QObject* parent) : DatasetModel(pacmov, parent)
 {
-    setColumns(fields());
-}
-
-const QStringList& MovementGridModel::fields()
-{
-    static const QStringList names = [] {
-        QStringList n;
-        for (const Column& c : kColumns)
-            n << l(c.field);
-        return n;
-    }();
-    return names;
+    QList<GridColumn> columns;
+    for (const MovementColumn& c : kColumns)
+        columns << GridColumn{l(c.field), c.title ? u(c.title) : QString(), same(l(c.field), "OPER"),
+                              readOnlyField(l(c.field))};
+    setColumns(columns);
 }
 
 bool MovementGridModel::hasButton(const QString& field)
@@ -108,54 +101,6 @@ QString MovementGridModel::fieldName(int column) const
     return f >= 0 && dataset() ? dataset()->fieldDef(f).name : QString();
 }
 
-QVariant MovementGridModel::data(const QModelIndex& index, int role) const
-{
-    if (same(fieldName(index.column()), "OPER")) {
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return QVariant();
-        if (role == Qt::CheckStateRole) {
-            const QString v = DatasetModel::data(index, Qt::DisplayRole).toString().trimmed();
-            return v == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
-        }
-    }
-    return DatasetModel::data(index, role);
-}
-
-QVariant MovementGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        const QString f = fieldName(section);
-        for (const Column& c : kColumns)
-            if (c.title && same(f, c.field))
-                return u(c.title);
-    }
-    return DatasetModel::headerData(section, orientation, role);
-}
-
-Qt::ItemFlags MovementGridModel::flags(const QModelIndex& index) const
-{
-    Qt::ItemFlags f = DatasetModel::flags(index);
-    const QString field = fieldName(index.column());
-    if (same(field, "OPER")) {
-        const bool writable = f.testFlag(Qt::ItemIsEditable);
-        f &= ~Qt::ItemIsEditable;
-        if (writable)
-            f |= Qt::ItemIsUserCheckable;
-    } else if (readOnlyField(field)) {
-        f &= ~Qt::ItemIsEditable;
-    }
-    return f;
-}
-
-bool MovementGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::CheckStateRole)
-        return DatasetModel::setData(index, value, role);
-    if (!same(fieldName(index.column()), "OPER") || !(flags(index) & Qt::ItemIsUserCheckable))
-        return false;
-    const bool on = value.toInt() == Qt::Checked;
-    return editRow(index.row(), [on](Dataset& ds) { ds.setValue(l("OPER"), on ? 1 : 0); });
-}
 
 // ---- delegate ---------------------------------------------------------------------------
 
@@ -265,7 +210,7 @@ MovementGrid::MovementGrid(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_menu->exec(viewport()->mapToGlobal(at)); });
 
-    m_openPicker = [this](int mode) { return runPicker(mode); };
+    m_openPicker = [this](SpravMode mode) { return runPicker(mode); };
     m_openList = [this](MovementListsPage::Kind kind) { runListPage(kind); };
     followDataset(m_pacmov.recNo());
 }
@@ -284,6 +229,7 @@ void MovementGrid::applyColumnWidths()
     for (const auto& w : widths)
         if (const int c = m_model->columnOfField(l(w.field)); c >= 0)
             setColumnWidth(c, w.width);
+    widenColumnsToTitles(*this);
 }
 
 QString MovementGrid::currentField() const { return m_model->fieldName(currentIndex().column()); }
@@ -359,14 +305,10 @@ void MovementGrid::deleteRecord()
 void MovementGrid::pickForCurrentColumn()
 {
     const QString field = currentField();
-    const std::optional<int> mode = cardlists::pickerMode(field);
+    const std::optional<SpravMode> mode = cardlists::pickerMode(field);
     if (!mode || !m_pacmov.isActive() || (m_pacmov.isEmpty() && !newRowPending()))
         return;
-    MovementPick pick;
-    {
-        ActionCodeScope keep(*mode);
-        pick = m_openPicker(*mode);
-    }
+    const SpravPick pick = m_openPicker(*mode).value_or(SpravPick{});
     try {
         m_movements.applyPick(field, pick.code.trimmed(), pick.vmpGroup, pick.vmpModel);
     } catch (const SilentAbort&) {
@@ -375,27 +317,18 @@ void MovementGrid::pickForCurrentColumn()
     }
 }
 
-MovementPick MovementGrid::runPicker(int mode)
+std::optional<SpravPick> MovementGrid::runPicker(SpravMode mode)
 {
-    MovementPick pick;
     SwitchKeyboardLayout(l("En"));
     try {
-        Tspravfrm form(m_dm, m_dialogs, window());
-        form.exec();
-        ProgramState& s = taven::state();
-        pick.code = s.PickedCode;
-        if (mode == *cardlists::pickerMode(l("METOD_HMP")) && !pick.code.trimmed().isEmpty()) {
-            // the picker's row, read before the form goes
-            pick.vmpGroup = s.PickedVmpGroup.isEmpty() ? form.book().rowVmpGroup() : s.PickedVmpGroup;
-            pick.vmpModel = s.PickedVmpModel.isEmpty() ? form.book().rowVmpModel() : s.PickedVmpModel;
-        }
+        return pickFromSprav(m_dm, m_dialogs, mode, window());
     } catch (const SilentAbort&) {
     } catch (const DataError& e) {
         m_dialogs.message(e.text(), MessageKind::Error);
     } catch (const std::exception& e) {
         m_dialogs.message(QString::fromLocal8Bit(e.what()), MessageKind::Error);
     }
-    return pick;
+    return std::nullopt;
 }
 
 void MovementGrid::openColumnButton(const QString& field)
@@ -406,9 +339,8 @@ void MovementGrid::openColumnButton(const QString& field)
         if (m_openOncology)
             m_openOncology();
     } else if (same(field, "OPERLISTSTR") || same(field, "MKBLISTSTR")) {
-        const bool operations = same(field, "OPERLISTSTR");
-        ActionCodeScope keep(operations ? 2100 : 2101);
-        m_openList(operations ? MovementListsPage::Kind::Operations : MovementListsPage::Kind::Diagnoses);
+        m_openList(same(field, "OPERLISTSTR") ? MovementListsPage::Kind::Operations
+                                              : MovementListsPage::Kind::Diagnoses);
     } else {
         return;
     }
@@ -438,7 +370,7 @@ void MovementGrid::runListPage(MovementListsPage::Kind kind)
                                                                       : u("Список МКБ"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* page = new OperListPage(m_dm, m_pacmov, m_dialogs, kind, &dialog);
-    page->setDiagnosisPicker([this] { return runPicker(*cardlists::pickerMode(l("MKB"))).code.trimmed(); });
+    page->setDiagnosisPicker([this] { return runPicker(SpravMode::Mkb).value_or(SpravPick{}).code.trimmed(); });
     layout->addWidget(page);
     auto* buttons = new QDialogButtonBox(&dialog);
     buttons->addButton(u("Закрыть"), QDialogButtonBox::RejectRole);

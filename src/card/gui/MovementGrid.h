@@ -6,7 +6,8 @@
 // moves keys, focus and dialogs.
 
 #include "card/CardLists.h"
-#include "data/gui/DatasetModel.h"
+#include "data/DatasetModel.h"
+#include "data/Sprav.h"
 
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -24,23 +25,9 @@ class MovementGridModel : public DatasetModel {
 public:
     explicit MovementGridModel(Dataset* pacmov, QObject* parent = nullptr);
 
-    // The fields shown, in column order.
-    static const QStringList& fields();
     // Columns whose cell has a button that opens a list or the oncology editor.
     static bool hasButton(const QString& field);
     QString fieldName(int column) const;
-
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-};
-
-// What a picker handed back.
-struct MovementPick {
-    QString code;
-    QString vmpGroup;
-    QString vmpModel;
 };
 
 class MovementGrid;
@@ -83,10 +70,11 @@ public:
     // F8: the card's OK.
     void setSaveHandler(std::function<void()> save) { m_save = std::move(save); }
 
-    // The dialogs the grid opens, replaceable for the tests. The picker runs
-    // with ActionCode set to its mode; the list page gets the movement's list
-    // kind; the oncology editor works on the current movement.
-    using PickerOpener = std::function<MovementPick(int mode)>;
+    // The dialogs the grid opens, replaceable for the tests. The picker gets
+    // its mode and hands back its pick (nothing when closed without one); the
+    // list page gets the movement's list kind; the oncology editor works on
+    // the current movement.
+    using PickerOpener = std::function<std::optional<SpravPick>(SpravMode mode)>;
     using ListOpener = std::function<void(MovementListsPage::Kind kind)>;
     using OncologyOpener = std::function<void()>;
     void setPickerOpener(PickerOpener opener) { m_openPicker = std::move(opener); }
@@ -114,7 +102,7 @@ private:
     void applyColumnWidths();
     void followDataset(int row);
     void refreshListTexts();
-    MovementPick runPicker(int mode);
+    std::optional<SpravPick> runPicker(SpravMode mode);
     void runListPage(MovementListsPage::Kind kind);
 
     TDM& m_dm;

@@ -39,16 +39,6 @@ QString l(const char* s) { return QString::fromLatin1(s); }
 
 constexpr TextSetting kRegionCode{kv::Site, "RegionCode", ""};
 
-// Reference-book modes of the organisation pickers and the selection
-// dialog's person pages.
-constexpr int kPickLpuAll = 41;
-constexpr int kPickF003 = 2122020;
-constexpr int kPageAddress = 1100;
-constexpr int kPageAddressCoded = 1110;
-constexpr int kPageDocuments = 1101;
-constexpr int kPageDocumentsIno = 1111;
-constexpr int kPageSpecialCase = 1112;
-
 template <typename T, typename V>
 V readSetting(const T& setting, V fallback)
 {
@@ -68,18 +58,20 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
       m_dialogs(dialogs),
       m_data(dm, dialogs)
 {
-    m_openPicker = [this](QWidget* owner) {
+    m_openPicker = [this](SpravMode mode, QWidget* owner) -> std::optional<SpravPick> {
         try {
-            Tspravfrm form(m_dm, m_dialogs, owner);
-            form.exec();
+            return pickFromSprav(m_dm, m_dialogs, mode, owner);
         } catch (const SilentAbort&) {
         } catch (const DataError& e) {
             m_dialogs.message(e.text(), MessageKind::Error);
         } catch (const std::exception& e) {
             m_dialogs.message(QString::fromLocal8Bit(e.what()), MessageKind::Error);
         }
+        return std::nullopt;
     };
-    m_openCasePage = [this](int mode, QWidget* owner) { return openCasePage(m_dm, m_dialogs, mode, owner); };
+    m_openSelection = [this](SelectionMode mode, QWidget* owner) {
+        return openSelectionPage(m_dm, m_dialogs, mode, owner);
+    };
     setWindowTitle(u("Карта пролеченного пациента"));
     QFont f = font();
     f.setPointSize(9);
@@ -104,113 +96,110 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     int r = 0;
     // column 0: the person
     place(r++, 0, caption(l("MyEdit1"), u("Источник фин-я")),
-          addLookup(l("paytypecb"), l("PAYTYPE_ID"), s.paytype, l("PAYTYPE_ID"), l("PAYTYPE_NAME")));
+          addLookup(m_c.payType, l("paytypecb"), l("PAYTYPE_ID"), s.paytype, l("PAYTYPE_ID"), l("PAYTYPE_NAME")));
     place(r++, 0, caption(l("MyEdit2"), u("Анонимность")),
-          addLookup(l("anonymcb"), l("ANONYM_ID"), s.anonym, l("ANONYM_ID"), l("ANONYM_NAME")));
+          addLookup(m_c.anonymity, l("anonymcb"), l("ANONYM_ID"), s.anonym, l("ANONYM_ID"), l("ANONYM_NAME")));
     place(r++, 0, caption(l("MyEdit10"), u("Страх. статус")),
-          addLookup(l("insuredit"), l("INSUR_C"), s.insur, l("INSURID"), l("INSURSHORTNAME")));
-    place(r++, 0, caption(l("MyEdit3"), u("№ ист. болезни")), addText(l("nibedit"), l("NIB"), false, 30));
-    place(r++, 0, caption(l("MyEdit4"), u("Фамилия")), addText(l("surnameedit"), l("SUR_NAME")));
+          addLookup(m_c.insuranceStatus, l("insuredit"), l("INSUR_C"), s.insur, l("INSURID"), l("INSURSHORTNAME")));
+    place(r++, 0, caption(l("MyEdit3"), u("№ ист. болезни")), addText(m_c.historyNumber, l("nibedit"), l("NIB"), false, 30));
+    place(r++, 0, caption(l("MyEdit4"), u("Фамилия")), addText(m_c.surname, l("surnameedit"), l("SUR_NAME")));
     {
-        auto* box = addLookup(l("firstncb"), l("FIRST_NAME"), s.firstn, l("FIRSTNAME"), l("FIRSTNAME"));
+        auto* box = addLookup(m_c.firstName, l("firstncb"), l("FIRST_NAME"), s.firstn, l("FIRSTNAME"), l("FIRSTNAME"));
         box->setEditable(true);
         place(r++, 0, caption(l("MyEdit5"), u("Имя")), box);
-        auto* last = addLookup(l("lastncb"), l("LAST_NAME"), s.lastn, l("LASTNAME"), l("LASTNAME"));
+        auto* last = addLookup(m_c.patronymic, l("lastncb"), l("LAST_NAME"), s.lastn, l("LASTNAME"), l("LASTNAME"));
         last->setEditable(true);
         place(r++, 0, caption(l("MyEdit6"), u("Отчество")), last);
-        for (QComboBox* names : {box, last}) {
+        for (const auto& [names, list] : {std::pair{box, NameList::FirstNames}, std::pair{last, NameList::Patronymics}}) {
             names->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(names, &QWidget::customContextMenuRequested, this, [this, names](const QPoint& at) {
+            connect(names, &QWidget::customContextMenuRequested, this, [this, names, list](const QPoint& at) {
                 names->setFocus();
                 QMenu menu(this);
                 QAction* add = menu.addAction(u("Добавить"));
                 QAction* del = menu.addAction(u("Удалить"));
                 QAction* chosen = menu.exec(names->mapToGlobal(at));
                 if (chosen && chosen == add)
-                    addName(names->objectName());
+                    addName(list);
                 else if (chosen == del)
-                    deleteName(names->objectName());
+                    deleteName(list);
             });
         }
     }
-    place(r++, 0, caption(l("MyEdit7"), u("Дата рождения")), addText(l("bdateedit"), l("BDATE")));
+    place(r++, 0, caption(l("MyEdit7"), u("Дата рождения")), addText(m_c.birthDate, l("bdateedit"), l("BDATE")));
     place(r++, 0, caption(l("MyEdit8"), u("Пол")),
-          addLookup(l("RxDBLookupCombo2"), l("SEX"), s.sex, l("SEX_ID"), l("SEX_NAME")));
-    m_address = new QLineEdit(m_header);
-    m_address->setObjectName(l("addressedit"));
-    m_address->setReadOnly(true);
-    m_address->installEventFilter(this);
-    m_controls.insert(l("addressedit"), m_address);
-    place(r++, 0, caption(l("MyEdit9"), u("Адрес")), withPageButton(m_address, [this] { openAddressPage(); }));
-    place(r++, 0, caption(l("Edit16"), u("Особ. случай")), addText(l("DBEdit5"), l("OS_SLUCH")));
-    place(r++, 0, caption(l("Edit18"), u("Приз. новорож.")), addText(l("DBEdit4"), l("NOVOR"), false, 2));
-    place(r++, 0, caption(l("Edit15"), u("Гериа. статус")), addCheck(l("DBCheckBox2"), l("GERIA"), QString()));
+          addLookup(m_c.sex, l("RxDBLookupCombo2"), l("SEX"), s.sex, l("SEX_ID"), l("SEX_NAME")));
+    m_c.address = new QLineEdit(m_header);
+    m_c.address->setObjectName(l("addressedit"));
+    m_c.address->setReadOnly(true);
+    m_c.address->installEventFilter(this);
+    place(r++, 0, caption(l("MyEdit9"), u("Адрес")), withPageButton(m_c.address, [this] { openAddressPage(); }));
+    place(r++, 0, caption(l("Edit16"), u("Особ. случай")), addText(m_c.specialCaseCode, l("DBEdit5"), l("OS_SLUCH")));
+    place(r++, 0, caption(l("Edit18"), u("Приз. новорож.")), addText(m_c.newbornMark, l("DBEdit4"), l("NOVOR"), false, 2));
+    place(r++, 0, caption(l("Edit15"), u("Гериа. статус")), addCheck(m_c.geriatric, l("DBCheckBox2"), l("GERIA"), QString()));
 
     // column 1: status, documents, insurer
     r = 0;
     place(r++, 2, caption(l("MyEdit11"), u("Соц.положение")),
-          addLookup(l("sociumcb"), l("SOCIUM"), s.socium, l("SOCIUM_ID"), l("SOCIUM_NAME")));
+          addLookup(m_c.socialStatus, l("sociumcb"), l("SOCIUM"), s.socium, l("SOCIUM_ID"), l("SOCIUM_NAME")));
     place(r++, 2, caption(l("MyEdit12"), u("Признак работ.")),
-          addLookup(l("kontingcb"), l("KONTING"), m_data.konting, l("CODE"), l("NAME")));
-    m_documents = new QLineEdit(m_header);
-    m_documents->setObjectName(l("doctypeedit"));
-    m_documents->setReadOnly(true);
-    m_documents->installEventFilter(this);
-    m_controls.insert(l("doctypeedit"), m_documents);
-    place(r++, 2, caption(l("MyEdit13"), u("Документы")), withPageButton(m_documents, [this] { openDocumentsPage(); }));
+          addLookup(m_c.working, l("kontingcb"), l("KONTING"), m_data.konting, l("CODE"), l("NAME")));
+    m_c.documents = new QLineEdit(m_header);
+    m_c.documents->setObjectName(l("doctypeedit"));
+    m_c.documents->setReadOnly(true);
+    m_c.documents->installEventFilter(this);
+    place(r++, 2, caption(l("MyEdit13"), u("Документы")), withPageButton(m_c.documents, [this] { openDocumentsPage(); }));
     place(r++, 2, caption(l("MyEdit14"), u("Страх. компания")),
-          addLookup(l("smoedit"), l("COMPANY"), s.company, l("COMPANY_ID"), l("COMPANY_NAME")));
-    place(r++, 2, caption(l("MyEdit15"), u("№ договора")), addText(l("ndogedit"), l("NDOG")));
+          addLookup(m_c.insurer, l("smoedit"), l("COMPANY"), s.company, l("COMPANY_ID"), l("COMPANY_NAME")));
+    place(r++, 2, caption(l("MyEdit15"), u("№ договора")), addText(m_c.contractNumber, l("ndogedit"), l("NDOG")));
     place(r++, 2, caption(l("MyEdit29"), u("Уход за ребенком")),
-          addCheck(l("pr_m"), l("PR_M"), QString()));
-    place(r++, 2, caption(l("MyEdit16"), u("ЛПУ по месту жит.")), addText(l("lpuhome"), l("LPU_HOME"), false, 3));
-    place(r++, 2, caption(l("MyEdit17"), u("Направившее ЛПУ")), addText(l("lpudirect"), l("LPU_DIRECT"), false, 6));
+          addCheck(m_c.childCare, l("pr_m"), l("PR_M"), QString()));
+    place(r++, 2, caption(l("MyEdit16"), u("ЛПУ по месту жит.")), addText(m_c.homeLpu, l("lpuhome"), l("LPU_HOME"), false, 3));
+    place(r++, 2, caption(l("MyEdit17"), u("Направившее ЛПУ")), addText(m_c.referringLpu, l("lpudirect"), l("LPU_DIRECT"), false, 6));
     place(r++, 2, caption(l("Edit12"), u("Вес новорожденного")),
-          addText(l("birthweight"), l("BIRTHWEIGHT"), false, 4));
+          addText(m_c.birthWeight, l("birthweight"), l("BIRTHWEIGHT"), false, 4));
     {
-        m_talon = new QLineEdit(m_header);
-        m_talon->setObjectName(l("talon"));
-        m_talon->setInputMask(QString::fromLatin1(kTalonMask));
-        m_talon->installEventFilter(this);
-        m_controls.insert(l("talon"), m_talon);
-        connect(m_talon, &QLineEdit::editingFinished, this, [this] {
-            if (!m_talon->isModified())
+        m_c.talon = new QLineEdit(m_header);
+        m_c.talon->setObjectName(l("talon"));
+        m_c.talon->setInputMask(QString::fromLatin1(kTalonMask));
+        m_c.talon->installEventFilter(this);
+        connect(m_c.talon, &QLineEdit::editingFinished, this, [this] {
+            if (!m_c.talon->isModified())
                 return;
-            m_talon->setModified(false);
-            storeValue(m_dm.sets.qPacient, l("TAL_NUM"), talonValue(m_talon->text()));
+            m_c.talon->setModified(false);
+            storeValue(m_dm.sets.qPacient, l("TAL_NUM"), talonValue(m_c.talon->text()));
         });
-        place(r++, 2, caption(l("Label_talon"), u("№ талона на ВМП")), m_talon);
+        place(r++, 2, caption(l("Label_talon"), u("№ талона на ВМП")), m_c.talon);
     }
-    place(r++, 2, caption(l("Label_tal_d"), u("Дата выд талона на ВМП")), addText(l("DBDateEdit3"), l("TAL_D")));
-    place(r++, 2, caption(l("Label_tal_p"), u("Дата планир. госпитал.")), addText(l("DBDateEdit4"), l("TAL_P")));
+    place(r++, 2, caption(l("Label_tal_d"), u("Дата выд талона на ВМП")), addText(m_c.talonDate, l("DBDateEdit3"), l("TAL_D")));
+    place(r++, 2, caption(l("Label_tal_p"), u("Дата планир. госпитал.")), addText(m_c.plannedDate, l("DBDateEdit4"), l("TAL_P")));
     place(r++, 2, caption(l("Label_npr_date"), u("Дата направ на лечение")),
-          addText(l("DBDateEdit2"), l("NPR_DATE")));
+          addText(m_c.referralDate, l("DBDateEdit2"), l("NPR_DATE")));
 
     // column 2: the stay
     r = 0;
     place(r++, 4, caption(l("MyEdit18"), u("Вид доставки ")),
-          addLookup(l("deliverycb"), l("DELIVERY"), s.delivery, l("DELIVERY_ID"), l("DELIVERY_NAME")));
+          addLookup(m_c.delivery, l("deliverycb"), l("DELIVERY"), s.delivery, l("DELIVERY_ID"), l("DELIVERY_NAME")));
     place(r++, 4, caption(l("MyEdit19"), u("Срок доставки")),
-          addLookup(l("diseasehcb"), l("DISEASEH"), s.diseaseh, l("DISEASEHID"), l("DISEASEHNAME")));
+          addLookup(m_c.deliveryTerm, l("diseasehcb"), l("DISEASEH"), s.diseaseh, l("DISEASEHID"), l("DISEASEHNAME")));
     place(r++, 4, caption(l("MyEdit30"), u("Форма оказания помощи")),
-          addLookup(l("form_pom"), l("FORM_POM"), s.spr_form_pom, l("ID"), l("NAME")));
+          addLookup(m_c.careForm, l("form_pom"), l("FORM_POM"), s.spr_form_pom, l("ID"), l("NAME")));
     place(r++, 4, caption(l("MyEdit20"), u("Вид госпитализации ")),
-          addLookup(l("hospitcb"), l("HOSPIT"), s.hospit, l("HOSPIT_ID"), l("HOSPIT_NAME")));
+          addLookup(m_c.hospitalisation, l("hospitcb"), l("HOSPIT"), s.hospit, l("HOSPIT_ID"), l("HOSPIT_NAME")));
     place(r++, 4, caption(l("MyEdit21"), u("Результат обращения")),
-          addLookup(l("rezobr"), l("REZOBR"), s.rezobr, l("ID"), l("CAPTION")));
+          addLookup(m_c.visitResult, l("rezobr"), l("REZOBR"), s.rezobr, l("ID"), l("CAPTION")));
     place(r++, 4, caption(l("MyEdit22"), u("Исход заболевания")),
-          addLookup(l("ishod"), l("ISHOD"), s.ishod, l("ID"), l("CAPTION")));
+          addLookup(m_c.outcome, l("ishod"), l("ISHOD"), s.ishod, l("ID"), l("CAPTION")));
     place(r++, 4, caption(l("MyEdit23"), u("Кем направлен")),
-          addLookup(l("directedcb"), l("DIRECT_ID"), s.directed, l("DIRECT_ID"), l("DIRECT_NAME")));
+          addLookup(m_c.directedBy, l("directedcb"), l("DIRECT_ID"), s.directed, l("DIRECT_ID"), l("DIRECT_NAME")));
     place(r++, 4, caption(l("MyEdit28"), u("Причина отказа")),
-          addLookup(l("otkazcb"), l("OTKAZ"), s.otkaz, l("OTKAZ_ID"), l("OTKAZ_NAME")));
+          addLookup(m_c.refusalReason, l("otkazcb"), l("OTKAZ"), s.otkaz, l("OTKAZ_ID"), l("OTKAZ_NAME")));
     {
         auto* injuryRow = new QWidget(m_header);
         auto* h = new QHBoxLayout(injuryRow);
         h->setContentsMargins(0, 0, 0, 0);
-        QLineEdit* date = addText(l("DBDateEdit1"), l("DATE_TR"));
+        QLineEdit* date = addText(m_c.injuryDate, l("DBDateEdit1"), l("DATE_TR"));
         date->setMaximumWidth(90);
-        QComboBox* kind = addLookup(l("travmacb"), l("VID_TR"), s.spr_travma, l("COD"), l("NAME_T"));
+        QComboBox* kind = addLookup(m_c.injuryKind, l("travmacb"), l("VID_TR"), s.spr_travma, l("COD"), l("NAME_T"));
         h->addWidget(date);
         h->addWidget(kind, 1);
         QLabel* label = caption(l("MyEdit50"), u("Травма"));
@@ -222,35 +211,35 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         auto* ksgRow = new QWidget(m_header);
         auto* h = new QHBoxLayout(ksgRow);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(addText(l("eKSG"), l("KSG")));
-        QComboBox* ksgLook = addLookup(l("KSGLook"), l("KSG"), m_data.ksgResult, l("KSG"), l("KSG"));
+        h->addWidget(addText(m_c.ksg, l("eKSG"), l("KSG")));
+        // every change of the KSG boxes counts as the user's
+        connect(m_c.ksg, &QLineEdit::textEdited, this, [this] { m_data.UserKsgEdited = true; });
+        QComboBox* ksgLook = addLookup(m_c.ksgList, l("KSGLook"), l("KSG"), m_data.ksgResult, l("KSG"), l("KSG"));
         ksgLook->hide();
         connect(ksgLook, qOverload<int>(&QComboBox::activated), this, [this] { m_data.UserKsgEdited = true; });
         h->addWidget(ksgLook);
-        m_secondKsg = new QLineEdit(m_setup.secondKsgText.isEmpty() ? l("0") : m_setup.secondKsgText, ksgRow);
-        m_secondKsg->setObjectName(l("Edit14"));
-        m_controls.insert(l("Edit14"), m_secondKsg);
-        h->addWidget(m_secondKsg);
-        connect(m_secondKsg, &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_c.secondKsg = new QLineEdit(m_setup.secondKsgText.isEmpty() ? l("0") : m_setup.secondKsgText, ksgRow);
+        m_c.secondKsg->setObjectName(l("Edit14"));
+        h->addWidget(m_c.secondKsg);
+        connect(m_c.secondKsg, &QLineEdit::textEdited, this, [this](const QString& t) {
             m_data.UserKsgEdited = true;
             m_data.secondKsgBox = t;
         });
-        m_refusal = new QCheckBox(u("Отказник"), ksgRow);
-        m_refusal->setObjectName(l("CB_otkaz"));
-        m_controls.insert(l("CB_otkaz"), m_refusal);
-        connect(m_refusal, &QCheckBox::toggled, this, [this](bool on) {
+        m_c.refusal = new QCheckBox(u("Отказник"), ksgRow);
+        m_c.refusal->setObjectName(l("CB_otkaz"));
+        connect(m_c.refusal, &QCheckBox::toggled, this, [this](bool on) {
             m_data.setRefusal(on);
             refreshControls();
         });
-        h->addWidget(m_refusal);
+        h->addWidget(m_c.refusal);
         place(r++, 4, caption(l("Edit8"), u("КСГ")), ksgRow);
     }
     {
         auto* flags = new QWidget(m_header);
         auto* h = new QHBoxLayout(flags);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(addCheck(l("post"), l("POST"), u("пост")));
-        h->addWidget(addCheck(l("DBCheckBox4"), l("CRIT_SOP"), u("КСЛП сопутствующего заболевания")));
+        h->addWidget(addCheck(m_c.post, l("post"), l("POST"), u("пост")));
+        h->addWidget(addCheck(m_c.comorbidity, l("DBCheckBox4"), l("CRIT_SOP"), u("КСЛП сопутствующего заболевания")));
         h->addStretch();
         m_grid_layout->addWidget(flags, r++, 4, 1, 2);
     }
@@ -258,26 +247,25 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         auto* reab = new QWidget(m_header);
         auto* h = new QHBoxLayout(reab);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(addCheck(l("DBCheckBox3"), l("REAB"), u("Реабилитация в реанимации")));
-        m_shrm = new QComboBox(reab);
-        m_shrm->setObjectName(l("cbSHRM"));
-        m_shrm->addItem(QString());
-        m_shrm->addItems(rehabilitationScales());
-        m_controls.insert(l("cbSHRM"), m_shrm);
-        connect(m_shrm, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-            storeValue(m_dm.sets.qPacient, l("SHRM"), index > 0 ? QVariant(m_shrm->itemText(index)) : QVariant());
+        h->addWidget(addCheck(m_c.rehabilitation, l("DBCheckBox3"), l("REAB"), u("Реабилитация в реанимации")));
+        m_c.rehabilitationScale = new QComboBox(reab);
+        m_c.rehabilitationScale->setObjectName(l("cbSHRM"));
+        m_c.rehabilitationScale->addItem(QString());
+        m_c.rehabilitationScale->addItems(rehabilitationScales());
+        connect(m_c.rehabilitationScale, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+            storeValue(m_dm.sets.qPacient, l("SHRM"),
+                       index > 0 ? QVariant(m_c.rehabilitationScale->itemText(index)) : QVariant());
         });
-        h->addWidget(m_shrm);
+        h->addWidget(m_c.rehabilitationScale);
         h->addStretch();
         m_grid_layout->addWidget(reab, r++, 4, 1, 2);
     }
 
     // the local outcome and result: hidden until the representative panel is double-clicked
-    for (const auto& [name, label, text] : {std::tuple{"effectcb", "Label_effect", "Исход"},
-                                           std::tuple{"resultcb", "Label_result", "Результат"}}) {
-        const bool effect = QLatin1String(name) == QLatin1String("effectcb");
-        QComboBox* box = effect ? addLookup(l(name), l("EFFECT"), m_data.EFFECT, l("EFFECT_ID"), l("EFFECT_NAME"))
-                                : addLookup(l(name), l("RESULT"), m_data.result_ino, l("RESULTID"), l("RESULTNAME"));
+    addLookup(m_c.localOutcome, l("effectcb"), l("EFFECT"), m_data.EFFECT, l("EFFECT_ID"), l("EFFECT_NAME"));
+    addLookup(m_c.localResult, l("resultcb"), l("RESULT"), m_data.result_ino, l("RESULTID"), l("RESULTNAME"));
+    for (const auto& [box, label, text] : {std::tuple{m_c.localOutcome, "Label_effect", "Исход"},
+                                           std::tuple{m_c.localResult, "Label_result", "Результат"}}) {
         QLabel* c = caption(l(label), u(text));
         place(r++, 4, c, box);
         box->hide();
@@ -298,19 +286,19 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
             m_captions.insert(box, label);
     };
     int ir = 0;
-    inoRow(ir++, u("Место рождения"), addText(l("MR"), l("MR"), true));
-    inoRow(ir++, u("ОКАТО рег."), addLookup(l("OKATOG"), l("OKATOG"), s.area_real, l("COD2"), l("NAME"), true));
-    inoRow(ir++, u("ОКАТО пребыв."), addLookup(l("OKATOP"), l("OKATOP"), s.area_real, l("COD2"), l("NAME"), true));
+    inoRow(ir++, u("Место рождения"), addText(m_c.birthPlace, l("MR"), l("MR"), true));
+    inoRow(ir++, u("ОКАТО рег."), addLookup(m_c.registrationOkato, l("OKATOG"), l("OKATOG"), s.area_real, l("COD2"), l("NAME"), true));
+    inoRow(ir++, u("ОКАТО пребыв."), addLookup(m_c.stayOkato, l("OKATOP"), l("OKATOP"), s.area_real, l("COD2"), l("NAME"), true));
     inoRow(ir++, u("Вид помощи"),
-           addLookup(l("VIDPOM"), l("VIDPOM"), s.spr_vidpom, l("ID_VIDPOM"), l("VIDPOM_NAME"), true));
-    {
-        QLineEdit* os = addText(l("os_sl"), l("OS_SL"), true, 4);
-        inoRow(ir++, u("Особый случай"), withPageButton(os, [this] { openSpecialCasePage(); }));
-    }
-    auto* workpl = addText(l("WORKPL"), l("WORKPL"), true);
-    workpl->hide();
-    inoRow(ir++, u("Специальность"), specialtyRow(l("PRVS"), s.Q_SPR_SPEC, l("CODE"), l("SPECIALTY")));
-    inoRow(ir++, u("Профиль МП"), specialtyRow(l("PROFIL"), s.Q_SPR_NEW_PROFIL, l("ID"), l("PROFIL")));
+           addLookup(m_c.careKind, l("VIDPOM"), l("VIDPOM"), s.spr_vidpom, l("ID_VIDPOM"), l("VIDPOM_NAME"), true));
+    addText(m_c.specialCase, l("os_sl"), l("OS_SL"), true, 4);
+    inoRow(ir++, u("Особый случай"),
+           withPageButton(m_c.specialCase, [this] { openSpecialCasePage(); }, &m_c.specialCaseButton));
+    addText(m_c.workplace, l("WORKPL"), l("WORKPL"), true)->hide();
+    inoRow(ir++, u("Специальность"),
+           specialtyRow(m_c.specialty, m_c.specialtyCode, l("PRVS"), s.Q_SPR_SPEC, l("CODE"), l("SPECIALTY")));
+    inoRow(ir++, u("Профиль МП"),
+           specialtyRow(m_c.careProfile, m_c.careProfileCode, l("PROFIL"), s.Q_SPR_NEW_PROFIL, l("ID"), l("PROFIL")));
 
     // the representative
     m_panel3 = new QGroupBox(u("Данные представителя:"), this);
@@ -326,8 +314,8 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         repLayout->addWidget(editor, pr++, 1);
         m_captions.insert(editor, label);
     };
-    repRow(u("Статус предст-ля"), addLookup(l("statuspcb"), l("STATUS_P"), s.predst, l("ID"), l("NAMEPRED"), true));
-    repRow(u("Ф.И.О. предст-ля"), addText(l("DBEdit2"), l("FIO"), true));
+    repRow(u("Статус предст-ля"), addLookup(m_c.representativeStatus, l("statuspcb"), l("STATUS_P"), s.predst, l("ID"), l("NAMEPRED"), true));
+    repRow(u("Ф.И.О. предст-ля"), addText(m_c.representativeName, l("DBEdit2"), l("FIO"), true));
     // several boxes on one line under one caption
     auto repLine = [this, repLayout, &pr](const QString& captionText, std::initializer_list<QWidget*> editors) {
         auto* label = new QLabel(captionText, m_panel3);
@@ -340,11 +328,11 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         repLayout->addWidget(label, pr, 0);
         repLayout->addLayout(line, pr++, 1);
     };
-    repLine(u("Фам. Имя Отч."), {addText(l("DBEdit8"), l("FAM_P"), true), addText(l("DBEdit9"), l("IM_P"), true),
-                                 addText(l("DBEdit10"), l("OT_P"), true)});
-    repLine(u("Пол, дата рожд."), {addLookup(l("W_P"), l("W_P"), s.sex, l("SEX_ID"), l("SEX_NAME"), true),
-                                    addText(l("DR_P"), l("DR_P"), true)});
-    repRow(u("СНИЛС"), addText(l("SNILS"), l("SNILS"), true, 14));
+    repLine(u("Фам. Имя Отч."), {addText(m_c.representativeSurname, l("DBEdit8"), l("FAM_P"), true), addText(m_c.representativeFirstName, l("DBEdit9"), l("IM_P"), true),
+                                 addText(m_c.representativePatronymic, l("DBEdit10"), l("OT_P"), true)});
+    repLine(u("Пол, дата рожд."), {addLookup(m_c.representativeSex, l("W_P"), l("W_P"), s.sex, l("SEX_ID"), l("SEX_NAME"), true),
+                                    addText(m_c.representativeBirthDate, l("DR_P"), l("DR_P"), true)});
+    repRow(u("СНИЛС"), addText(m_c.representativeSnils, l("SNILS"), l("SNILS"), true, 14));
     auto* right = new QVBoxLayout;
     right->setSpacing(3);
     right->addWidget(m_panel4);
@@ -357,7 +345,7 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     auto* mv = new QVBoxLayout(movements);
     mv->setContentsMargins(2, 2, 2, 2);
     m_grid = new MovementGrid(dm, dialogs, movements);
-    m_grid->setSaveHandler([this] { okbtnClick(); });
+    m_grid->setSaveHandler([this] { save(); });
     m_grid->setOncologyOpener([this] {
         OncologyCaseForm form(m_dm, m_dm.sets.qpacmov, m_dialogs, this);
         form.exec();
@@ -367,32 +355,39 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_ok = new QPushButton(u("ОК"), this);
-    m_ok->setObjectName(l("okbtn"));
-    auto* cancel = new QPushButton(u("Отмена"), this);
-    cancel->setObjectName(l("cancelbtn"));
-    m_ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
+    m_c.ok = new QPushButton(u("ОК"), this);
+    m_c.ok->setObjectName(l("okbtn"));
+    m_c.cancel = new QPushButton(u("Отмена"), this);
+    m_c.cancel->setObjectName(l("cancelbtn"));
+    m_c.ok->setAutoDefault(false);
+    m_c.cancel->setAutoDefault(false);
+    buttons->addWidget(m_c.ok);
+    buttons->addWidget(m_c.cancel);
     top->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &Tnewmapfrm::okbtnClick);
-    connect(cancel, &QPushButton::clicked, this, &Tnewmapfrm::cancelbtnClick);
+    connect(m_c.ok, &QPushButton::clicked, this, &Tnewmapfrm::save);
+    connect(m_c.cancel, &QPushButton::clicked, this, &Tnewmapfrm::cancel);
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(false);
     m_status->showMessage(m_dm.sets.caseStatus);
     top->addWidget(m_status);
 
     // field rules on leaving
-    auto onExit = [this](const char* name, std::function<void()> rule) {
-        auto* edit = qobject_cast<QLineEdit*>(m_controls.value(l(name)));
+    auto onExit = [this](QLineEdit* edit, std::function<void()> rule) {
         connect(edit, &QLineEdit::editingFinished, this, [this, rule] {
             rule();
             refreshControls();
         });
     };
-    for (const char* n : {"nibedit", "birthweight"}) {
-        auto* edit = qobject_cast<QLineEdit*>(m_controls.value(l(n)));
+    for (QLineEdit* edit : {m_c.historyNumber, m_c.birthWeight}) {
+        // characters the history number refuses are dropped as they are typed
+        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+            QString kept;
+            for (QChar c : text)
+                if (!nibCharRefused(c))
+                    kept += c;
+            if (kept != text)
+                edit->setText(kept);
+        });
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
             if (m_closing)
                 return;
@@ -401,30 +396,29 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
             refreshControls();
         });
     }
-    onExit("surnameedit", [this] { m_data.fillFromPreviousCase(); });
-    onExit("bdateedit", [this] {
+    onExit(m_c.surname, [this] { m_data.fillFromPreviousCase(); });
+    onExit(m_c.birthDate, [this] {
         m_data.birthDateExit(m_dm.sets.qPacient.value(l("BDATE")).toDate(),
                              readSetting(kv::CardBdate, QDate(1890, 1, 1)));
     });
-    onExit("lpuhome", [this] { m_data.lpuHomeExit(); });
-    onExit("lpudirect", [this] { m_data.lpuDirectExit(readSetting(kRegionCode, QString())); });
+    onExit(m_c.homeLpu, [this] { m_data.lpuHomeExit(); });
+    onExit(m_c.referringLpu, [this] { m_data.lpuDirectExit(readSetting(kRegionCode, QString())); });
 
-    auto onChoose = [this](const char* name, std::function<void()> rule) {
-        auto* box = qobject_cast<QComboBox*>(m_controls.value(l(name)));
+    auto onChoose = [this](QComboBox* box, std::function<void()> rule) {
         connect(box, qOverload<int>(&QComboBox::activated), this, [this, rule] {
             rule();
             refreshControls();
         });
     };
-    onChoose("insuredit", [this] { m_data.insuranceChanged(); });
-    onChoose("effectcb", [this] { m_data.effectChanged(); });
-    onChoose("sociumcb", [this] { m_data.sociumChanged(); });
-    onChoose("firstncb", [this] {
+    onChoose(m_c.insuranceStatus, [this] { m_data.insuranceChanged(); });
+    onChoose(m_c.localOutcome, [this] { m_data.effectChanged(); });
+    onChoose(m_c.socialStatus, [this] { m_data.sociumChanged(); });
+    onChoose(m_c.firstName, [this] {
         m_data.firstNameChosen(readSetting(kv::CardOtchA, false));
         m_data.fillFromPreviousCase();
     });
-    onChoose("lastncb", [this] { m_data.fillFromPreviousCase(); });
-    onChoose("RxDBLookupCombo2", [this] { m_data.fillFromPreviousCase(); });
+    onChoose(m_c.patronymic, [this] { m_data.fillFromPreviousCase(); });
+    onChoose(m_c.sex, [this] { m_data.fillFromPreviousCase(); });
 
     // a refused value is named in messages as the card captions its box
     for (auto it = m_captions.cbegin(); it != m_captions.cend(); ++it) {
@@ -433,9 +427,10 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
             (b->pacino ? m_dm.sets.qpacino : m_dm.sets.qPacient).setFieldLabel(b->field, it.value()->text().trimmed());
     }
 
+    buildNavigation();
     applyMode();
     refreshControls();
-    m_controls.value(l("insuredit"))->setFocus();
+    m_c.insuranceStatus->setFocus();
     m_data.UserKsgEdited = false;
 }
 
@@ -460,7 +455,7 @@ void Tnewmapfrm::place(int row, int col, QLabel* label, QWidget* editor, int spa
 
 // A box whose values are edited on a page gets a button that opens it, as
 // F1, Down and Ctrl+A in the box do; the button is enabled with the box.
-QWidget* Tnewmapfrm::withPageButton(QLineEdit* box, std::function<void()> open)
+QWidget* Tnewmapfrm::withPageButton(QLineEdit* box, std::function<void()> open, QPushButton** held)
 {
     auto* row = new QWidget(box->parentWidget());
     auto* h = new QHBoxLayout(row);
@@ -473,7 +468,8 @@ QWidget* Tnewmapfrm::withPageButton(QLineEdit* box, std::function<void()> open)
     button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 12);
     h->addWidget(box, 1);
     h->addWidget(button);
-    m_controls.insert(button->objectName(), button);
+    if (held)
+        *held = button;
     connect(button, &QPushButton::clicked, this, [this, box, open = std::move(open)] {
         box->setFocus();
         open();
@@ -482,11 +478,11 @@ QWidget* Tnewmapfrm::withPageButton(QLineEdit* box, std::function<void()> open)
     return row;
 }
 
-QCheckBox* Tnewmapfrm::addCheck(const QString& name, const QString& field, const QString& text)
+QCheckBox* Tnewmapfrm::addCheck(QCheckBox*& slot, const QString& name, const QString& field, const QString& text)
 {
     auto* box = new QCheckBox(text, m_header);
+    slot = box;
     box->setObjectName(name);
-    m_controls.insert(name, box);
     box->installEventFilter(this);
     m_bindings.insert(box, Binding{field, false, nullptr, QString(), QString()});
     connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
@@ -497,13 +493,14 @@ QCheckBox* Tnewmapfrm::addCheck(const QString& name, const QString& field, const
 }
 
 // A federal code of the out-of-region row: chosen from its list or typed.
-QWidget* Tnewmapfrm::specialtyRow(const QString& field, Dataset& lookup, const QString& key, const QString& display)
+QWidget* Tnewmapfrm::specialtyRow(QComboBox*& list, QLineEdit*& typed, const QString& field, Dataset& lookup,
+                                  const QString& key, const QString& display)
 {
     auto* row = new QWidget(this);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    QComboBox* box = addLookup(field, field, lookup, key, display, true);
-    QLineEdit* code = addText(field + l("_code"), field, true, 9);
+    QComboBox* box = addLookup(list, field, field, lookup, key, display, true);
+    QLineEdit* code = addText(typed, field + l("_code"), field, true, 9);
     code->setMaximumWidth(60);
     h->addWidget(box, 1);
     h->addWidget(code);
@@ -538,7 +535,7 @@ void Tnewmapfrm::commitTypedName(QComboBox* box)
         return;
     storeValue(p, b.field, typed.isEmpty() ? QVariant() : QVariant(typed));
     try {
-        if (box->objectName() == QLatin1String("firstncb"))
+        if (box == m_c.firstName)
             m_data.firstNameChosen(readSetting(kv::CardOtchA, false));
         m_data.fillFromPreviousCase();
     } catch (const DataError& e) {
@@ -549,21 +546,22 @@ void Tnewmapfrm::commitTypedName(QComboBox* box)
 
 void Tnewmapfrm::showOutcomeBoxes()
 {
-    for (const char* name : {"effectcb", "resultcb"}) {
-        QWidget* box = m_controls.value(l(name));
+    for (QComboBox* box : {m_c.localOutcome, m_c.localResult}) {
         box->show();
         if (QLabel* c = m_captions.value(box))
             c->show();
     }
 }
 
-QLineEdit* Tnewmapfrm::addText(const QString& name, const QString& field, bool pacino, int maxLength)
+QLineEdit* Tnewmapfrm::addText(QLineEdit*& slot, const QString& name, const QString& field, bool pacino,
+                                int maxLength)
 {
     auto* edit = new QLineEdit(pacino ? static_cast<QWidget*>(this) : m_header);
+    slot = edit;
     edit->setObjectName(name);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    m_controls.insert(name, edit);
+    // never more than the column holds: a longer text would only fail at OK
+    if (const int length = (pacino ? m_dm.sets.qpacino : m_dm.sets.qPacient).boxLength(field, maxLength))
+        edit->setMaxLength(length);
     m_bindings.insert(edit, Binding{field, pacino, nullptr, QString(), QString()});
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, field, pacino] {
@@ -580,34 +578,22 @@ QLineEdit* Tnewmapfrm::addText(const QString& name, const QString& field, bool p
             m_dialogs.message(e.text(), MessageKind::Error);
         }
     });
-    if (name == QLatin1String("nibedit") || name == QLatin1String("birthweight")) {
-        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-            QString kept;
-            for (QChar c : text)
-                if (!nibCharRefused(c))
-                    kept += c;
-            if (kept != text)
-                edit->setText(kept);
-        });
-    }
-    if (name == QLatin1String("eKSG"))
-        connect(edit, &QLineEdit::textEdited, this, [this] { m_data.UserKsgEdited = true; });
     return edit;
 }
 
-QComboBox* Tnewmapfrm::addLookup(const QString& name, const QString& field, Dataset& lookup, const QString& key,
-                                 const QString& display, bool pacino)
+QComboBox* Tnewmapfrm::addLookup(QComboBox*& slot, const QString& name, const QString& field, Dataset& lookup,
+                                 const QString& key, const QString& display, bool pacino)
 {
     auto* box = new QComboBox(pacino ? static_cast<QWidget*>(this) : m_header);
+    slot = box;
     box->setObjectName(name);
     box->setMinimumContentsLength(12);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_controls.insert(name, box);
     m_bindings.insert(box, Binding{field, pacino, &lookup, key, display});
     box->installEventFilter(this);
     // closing the drop-down list moves on like Enter
     box->view()->installEventFilter(this);
-    box->view()->setProperty("cardBox", name);
+    m_listViews.insert(box->view(), box);
     connect(box, qOverload<int>(&QComboBox::activated), this, [this, box, field, pacino](int index) {
         Dataset& ds = pacino ? m_dm.sets.qpacino : m_dm.sets.qPacient;
         try {
@@ -680,27 +666,28 @@ void Tnewmapfrm::refreshControls()
             check->setChecked(v.toInt() == 1);
         }
     }
-    if (!m_talon->hasFocus() || !m_talon->isModified()) {
+    if (!m_c.talon->hasFocus() || !m_c.talon->isModified()) {
         const QString talon = p.isActive() && (p.isEditing() || !p.isEmpty()) ? p.text(l("TAL_NUM")).trimmed() : QString();
-        m_talon->setText(rewriteTalon(talon));
-        m_talon->setModified(false);
+        m_c.talon->setText(rewriteTalon(talon));
+        m_c.talon->setModified(false);
     }
     {
-        const QSignalBlocker block(m_shrm);
-        const int index = m_shrm->findText(p.value(l("SHRM")).toString().trimmed());
-        m_shrm->setCurrentIndex(index < 0 ? 0 : index);
-        m_shrm->setEnabled(rehabilitationScaleEnabled(p.value(l("REAB"))));
+        QComboBox* scale = m_c.rehabilitationScale;
+        const QSignalBlocker block(scale);
+        const int index = scale->findText(p.value(l("SHRM")).toString().trimmed());
+        scale->setCurrentIndex(index < 0 ? 0 : index);
+        scale->setEnabled(rehabilitationScaleEnabled(p.value(l("REAB"))));
     }
-    m_address->setText(m_dm.sets.AddressText());
-    m_documents->setText(m_dm.sets.PolisText());
-    m_documents->setToolTip(m_documents->text());
+    m_c.address->setText(m_dm.sets.AddressText());
+    m_c.documents->setText(m_dm.sets.PolisText());
+    m_c.documents->setToolTip(m_c.documents->text());
     const int insur = p.value(l("INSUR_C")).toInt();
-    m_controls.value(l("smoedit"))->setEnabled(!(m_data.InoMode && (insur == 3 || insur == 4 || insur == 5)));
+    m_c.insurer->setEnabled(!(m_data.InoMode && (insur == 3 || insur == 4 || insur == 5)));
     const QVariant socium = p.value(l("SOCIUM"));
-    m_controls.value(l("kontingcb"))->setEnabled(socium.isNull() || socium.toInt() != -1);
+    m_c.working->setEnabled(socium.isNull() || socium.toInt() != -1);
     const bool newborn = p.value(l("KONTING")).toInt() == 10;
-    m_controls.value(l("birthweight"))->setEnabled(newborn);
-    if (QLabel* c = m_captions.value(m_controls.value(l("birthweight"))))
+    m_c.birthWeight->setEnabled(newborn);
+    if (QLabel* c = m_captions.value(m_c.birthWeight))
         c->setEnabled(newborn);
     applyMode();
 }
@@ -708,41 +695,41 @@ void Tnewmapfrm::refreshControls()
 void Tnewmapfrm::applyMode()
 {
     const bool on = m_data.InoMode;
-    for (const char* n : {"os_sl", "os_slButton", "WORKPL"})
-        m_controls.value(l(n))->setEnabled(on);
-    for (const char* n : {"ndogedit", "lpuhome"})
-        if (QLabel* c = m_captions.value(m_controls.value(l(n))))
+    for (QWidget* w : {static_cast<QWidget*>(m_c.specialCase), static_cast<QWidget*>(m_c.specialCaseButton),
+                       static_cast<QWidget*>(m_c.workplace)})
+        w->setEnabled(on);
+    for (QWidget* w : {m_c.contractNumber, m_c.homeLpu})
+        if (QLabel* c = m_captions.value(w))
             c->setEnabled(!on);
     m_panel4->show();
 }
 
-void Tnewmapfrm::setReadOnly(bool readOnly) { m_ok->setEnabled(!readOnly); }
+void Tnewmapfrm::setReadOnly(bool readOnly) { m_c.ok->setEnabled(!readOnly); }
 
-void Tnewmapfrm::setRefusal(bool on) { m_refusal->setChecked(on); }
+void Tnewmapfrm::setRefusal(bool on) { m_c.refusal->setChecked(on); }
 
 void Tnewmapfrm::focusFor(CardFocus focus)
 {
-    const char* name = nullptr;
+    QWidget* target = nullptr;
     switch (focus) {
-    case CardFocus::Rezobr: name = "rezobr"; break;
-    case CardFocus::Ishod: name = "ishod"; break;
-    case CardFocus::OtkazCb: name = "otkazcb"; break;
-    case CardFocus::RefusalBox: name = "CB_otkaz"; break;
-    case CardFocus::MovementGrid: m_grid->setFocus(); return;
+    case CardFocus::Rezobr: target = m_c.visitResult; break;
+    case CardFocus::Ishod: target = m_c.outcome; break;
+    case CardFocus::OtkazCb: target = m_c.refusalReason; break;
+    case CardFocus::RefusalBox: target = m_c.refusal; break;
+    case CardFocus::MovementGrid: target = m_grid; break;
     case CardFocus::None: return;
     }
-    if (QWidget* w = m_controls.value(l(name)))
-        w->setFocus();
+    target->setFocus();
 }
 
-void Tnewmapfrm::okbtnClick()
+void Tnewmapfrm::save()
 {
-    if (!m_ok->isEnabled())
+    if (!m_c.ok->isEnabled())
         return;
     // pending typing of the focused box first
     if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()))
         emit edit->editingFinished();
-    m_data.secondKsgBox = m_secondKsg->text();
+    m_data.secondKsgBox = m_c.secondKsg->text();
     const SaveOutcome out = m_data.save();
     if (out.saved) {
         m_saved = true;
@@ -755,23 +742,28 @@ void Tnewmapfrm::okbtnClick()
         focusFor(out.stop->focus);
 }
 
-void Tnewmapfrm::cancelbtnClick()
+void Tnewmapfrm::cancel()
 {
     m_closing = true;
     m_data.cancel();
     QDialog::reject();
 }
 
-void Tnewmapfrm::reject() { cancelbtnClick(); }
+void Tnewmapfrm::reject() { cancel(); }
 
-void Tnewmapfrm::closeEvent(QCloseEvent* event)
+void Tnewmapfrm::done(int result)
 {
+    // OK, Cancel, Esc and the close box all end here: the size the user
+    // gave the card is kept for the next one
     try {
         settingsIni().write(kv::CardFormH, height());
         settingsIni().write(kv::CardFormW, width());
-    } catch (const std::exception&) {
+    } catch (const std::logic_error&) {
+        // no settings file in this run
+    } catch (const IniWriteError&) {
+        // a settings file that cannot be written keeps the last size; the card still closes
     }
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 bool Tnewmapfrm::eventFilter(QObject* watched, QEvent* event)
@@ -781,25 +773,25 @@ bool Tnewmapfrm::eventFilter(QObject* watched, QEvent* event)
         showOutcomeBoxes();
         return true;
     }
-    if (event->type() == QEvent::Hide && watched->property("cardBox").isValid()) {
-        const QString target = listClosedTarget(watched->property("cardBox").toString());
-        if (!target.isEmpty())
+    if (event->type() == QEvent::Hide && m_listViews.contains(watched)) {
+        QWidget* target = listClosedTarget(m_listViews.value(watched));
+        if (target)
             QTimer::singleShot(0, this, [this, target] { moveFocusTo(target); });
     } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         if (event->type() == QEvent::FocusOut && !m_closing)
             commitTypedName(qobject_cast<QComboBox*>(w));
         // the representative statuses may have been edited in the reference book
-        if (event->type() == QEvent::FocusIn && w && w->objectName() == QLatin1String("statuspcb"))
-            reloadLookup(qobject_cast<QComboBox*>(w));
+        if (event->type() == QEvent::FocusIn && w && w == m_c.representativeStatus)
+            reloadLookup(m_c.representativeStatus);
         // the representative's status and name and the special case keep their captions
-        static const QStringList plain = {l("statuspcb"), l("DBEdit2"), l("os_sl")};
+        const bool plain = w == m_c.representativeStatus || w == m_c.representativeName || w == m_c.specialCase;
         QLabel* c = m_captions.value(w);
-        if (c && w && !plain.contains(w->objectName()))
+        if (c && w && !plain)
             c->setStyleSheet(event->type() == QEvent::FocusIn ? l("color: red") : QString());
     } else if (event->type() == QEvent::KeyPress && w) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
-        case Qt::Key_F8: okbtnClick(); return true;
+        case Qt::Key_F8: save(); return true;
         case Qt::Key_F6: m_grid->setFocus(); return true;
         case Qt::Key_Delete:
             if (w != m_grid && m_dm.sets.qPacient.isEditing())
@@ -813,135 +805,131 @@ bool Tnewmapfrm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void Tnewmapfrm::buildNavigation()
+{
+    const CardControls& c = m_c;
+    // Enter moves on in this order; a null target keeps the focus where it is
+    m_enterNext = {
+        {c.payType, c.anonymity},          {c.anonymity, c.insuranceStatus},
+        {c.insuranceStatus, c.historyNumber}, {c.historyNumber, c.surname},
+        {c.birthWeight, c.surname},        {c.surname, c.firstName},
+        {c.firstName, c.patronymic},       {c.patronymic, c.birthDate},
+        {c.birthDate, c.sex},              {c.sex, c.address},
+        {c.address, c.socialStatus},       {c.socialStatus, c.working},
+        {c.working, c.documents},          {c.insurer, c.contractNumber},
+        {c.contractNumber, c.childCare},   {c.homeLpu, c.referringLpu},
+        {c.referringLpu, c.delivery},      {c.delivery, c.deliveryTerm},
+        {c.deliveryTerm, c.careForm},      {c.careForm, c.hospitalisation},
+        {c.hospitalisation, c.visitResult}, {c.visitResult, nullptr},
+        {c.outcome, nullptr},              {c.localResult, c.directedBy},
+        {c.refusalReason, c.injuryDate},   {c.ksgList, c.injuryDate},
+        {c.injuryDate, c.injuryKind},      {c.representativeStatus, c.representativeName},
+        {c.representativeName, c.specialCase}, {c.specialCase, m_grid},
+    };
+    // keys that jump to another box
+    m_jumps = {
+        {c.patronymic, Qt::Key_PageUp, c.firstName},  {c.birthDate, Qt::Key_PageUp, c.patronymic},
+        {c.injuryDate, Qt::Key_PageUp, c.injuryKind}, {c.representativeName, Qt::Key_Down, c.specialCase},
+        {c.representativeName, Qt::Key_Up, c.representativeStatus}, {c.specialCase, Qt::Key_Up, c.representativeName},
+    };
+    // boxes whose drop-down list, closed, moves on as Enter does
+    m_listMovesOn = {c.payType,     c.anonymity,  c.insuranceStatus, c.firstName,  c.patronymic, c.sex,
+                     c.socialStatus, c.working,    c.insurer,         c.delivery,   c.deliveryTerm,
+                     c.careForm,     c.hospitalisation, c.localOutcome, c.localResult, c.directedBy,
+                     c.injuryKind};
+}
+
 bool Tnewmapfrm::navigationKey(QWidget* w, QKeyEvent* key)
 {
-    const QString name = w->objectName();
     const int k = key->key();
-    auto is = [&name](const char* n) { return name == QLatin1String(n); };
-
     if (k == Qt::Key_Return || k == Qt::Key_Enter) {
         commitTypedName(qobject_cast<QComboBox*>(w));
-        const std::optional<QString> target = enterTarget(name);
+        const std::optional<QWidget*> target = enterTarget(w);
         if (!target) {
             focusNextChild();
             return true;
         }
-        if (!target->isEmpty() && moveFocusTo(*target) && (is("nibedit") || is("birthweight")))
-            if (auto* edit = qobject_cast<QLineEdit*>(m_controls.value(*target)))
+        if (*target && moveFocusTo(*target) && (w == m_c.historyNumber || w == m_c.birthWeight))
+            if (auto* edit = qobject_cast<QLineEdit*>(*target))
                 edit->end(false);
         return true;
     }
-    if ((is("lpuhome") || is("lpudirect")) && k == Qt::Key_F1) {
-        pickOrganisation(name);
+    if ((w == m_c.homeLpu || w == m_c.referringLpu) && k == Qt::Key_F1) {
+        pickOrganisation(w == m_c.homeLpu ? OrganisationBox::Home : OrganisationBox::Referring);
         return true;
     }
     const bool ctrlA = k == Qt::Key_A && key->modifiers().testFlag(Qt::ControlModifier);
-    if (is("addressedit") && (k == Qt::Key_F1 || k == Qt::Key_Down || ctrlA)) {
+    if (w == m_c.address && (k == Qt::Key_F1 || k == Qt::Key_Down || ctrlA)) {
         openAddressPage();
         return true;
     }
-    if (is("doctypeedit") && (k == Qt::Key_F1 || k == Qt::Key_Down || ctrlA)) {
+    if (w == m_c.documents && (k == Qt::Key_F1 || k == Qt::Key_Down || ctrlA)) {
         openDocumentsPage();
         return true;
     }
-    if (is("os_sl") && (k == Qt::Key_F1 || k == Qt::Key_Down)) {
+    if (w == m_c.specialCase && (k == Qt::Key_F1 || k == Qt::Key_Down)) {
         openSpecialCasePage();
         return true;
     }
     if (key->text() == QLatin1String("&")) {
-        if (is("ndogedit")) {
-            moveFocusTo(l("smoedit"));
+        if (w == m_c.contractNumber) {
+            moveFocusTo(m_c.insurer);
             return true;
         }
-        if (is("pr_m")) {
-            moveFocusTo(m_data.InoMode ? l("doctypeedit") : l("ndogedit"));
+        if (w == m_c.childCare) {
+            moveFocusTo(m_data.InoMode ? static_cast<QWidget*>(m_c.documents) : m_c.contractNumber);
             return true;
         }
     }
-    struct Jump {
-        const char* from;
-        int key;
-        const char* to;
-    };
-    static const Jump jumps[] = {
-        {"lastncb", Qt::Key_PageUp, "firstncb"},    {"bdateedit", Qt::Key_PageUp, "lastncb"},
-        {"DBDateEdit1", Qt::Key_PageUp, "travmacb"}, {"DBEdit2", Qt::Key_Down, "os_sl"},
-        {"DBEdit2", Qt::Key_Up, "statuspcb"},        {"os_sl", Qt::Key_Up, "DBEdit2"},
-    };
-    for (const Jump& j : jumps)
-        if (is(j.from) && k == j.key) {
-            moveFocusTo(l(j.to));
+    for (const Jump& j : m_jumps)
+        if (w == j.from && k == j.key) {
+            moveFocusTo(j.to);
             return true;
         }
     return false;
 }
 
-std::optional<QString> Tnewmapfrm::enterTarget(const QString& name) const
+std::optional<QWidget*> Tnewmapfrm::enterTarget(QWidget* from) const
 {
+    const CardControls& c = m_c;
     const bool ino = m_data.InoMode;
     const Dataset& p = m_dm.sets.qPacient;
     auto field = [&p](const char* f) {
         return p.isActive() && p.hasField(l(f)) ? p.value(l(f)) : QVariant();
     };
-    if (name == QLatin1String("doctypeedit"))
-        return ino ? l("pr_m") : l("smoedit");
-    if (name == QLatin1String("pr_m"))
-        return ino ? l("lpudirect") : l("lpuhome");
-    if (name == QLatin1String("effectcb"))
-        return ino ? l("directedcb") : l("resultcb");
-    if (name == QLatin1String("directedcb")) {
+    if (from == c.documents)
+        return ino ? static_cast<QWidget*>(c.childCare) : c.insurer;
+    if (from == c.childCare)
+        return ino ? c.referringLpu : c.homeLpu;
+    if (from == c.localOutcome)
+        return ino ? static_cast<QWidget*>(c.directedBy) : c.localResult;
+    if (from == c.directedBy) {
         const QVariant effect = field("EFFECT");
-        return !effect.isNull() && effect.toInt() == 6 ? l("otkazcb") : l("DBDateEdit1");
+        return !effect.isNull() && effect.toInt() == 6 ? static_cast<QWidget*>(c.refusalReason) : c.injuryDate;
     }
-    if (name == QLatin1String("travmacb")) {
+    if (from == c.injuryKind) {
         const int insur = field("INSUR_C").toInt();
-        return insur == 3 || insur == 4 || insur == 5 ? l("WORKPL") : l("pmgrid");
+        return insur == 3 || insur == 4 || insur == 5 ? static_cast<QWidget*>(c.workplace) : m_grid;
     }
-    static const QHash<QString, QString> fixed = {
-        {l("paytypecb"), l("anonymcb")},      {l("anonymcb"), l("insuredit")},
-        {l("insuredit"), l("nibedit")},       {l("nibedit"), l("surnameedit")},
-        {l("birthweight"), l("surnameedit")}, {l("surnameedit"), l("firstncb")},
-        {l("firstncb"), l("lastncb")},        {l("lastncb"), l("bdateedit")},
-        {l("bdateedit"), l("RxDBLookupCombo2")}, {l("RxDBLookupCombo2"), l("addressedit")},
-        {l("addressedit"), l("sociumcb")},    {l("sociumcb"), l("kontingcb")},
-        {l("kontingcb"), l("doctypeedit")},   {l("smoedit"), l("ndogedit")},
-        {l("ndogedit"), l("pr_m")},           {l("lpuhome"), l("lpudirect")},
-        {l("lpudirect"), l("deliverycb")},    {l("deliverycb"), l("diseasehcb")},
-        {l("diseasehcb"), l("form_pom")},     {l("form_pom"), l("hospitcb")},
-        {l("hospitcb"), l("rezobr")},         {l("rezobr"), QString()},
-        {l("ishod"), QString()},              {l("resultcb"), l("directedcb")},
-        {l("otkazcb"), l("DBDateEdit1")},     {l("KSGLook"), l("DBDateEdit1")},
-        {l("DBDateEdit1"), l("travmacb")},    {l("statuspcb"), l("DBEdit2")},
-        {l("DBEdit2"), l("os_sl")},           {l("os_sl"), l("pmgrid")},
-    };
-    const auto it = fixed.constFind(name);
-    if (it == fixed.cend())
+    const auto it = m_enterNext.constFind(from);
+    if (it == m_enterNext.cend())
         return std::nullopt;
     return it.value();
 }
 
-QString Tnewmapfrm::listClosedTarget(const QString& name) const
+QWidget* Tnewmapfrm::listClosedTarget(QComboBox* box) const
 {
-    if (name == QLatin1String("rezobr"))
-        return l("ishod");
-    if (name == QLatin1String("ishod"))
-        return l("directedcb");
-    if (name == QLatin1String("otkazcb") || name == QLatin1String("KSGLook"))
-        return QString();
-    static const QStringList withList = {
-        l("paytypecb"), l("anonymcb"), l("insuredit"), l("firstncb"),  l("lastncb"),
-        l("RxDBLookupCombo2"), l("sociumcb"), l("kontingcb"), l("smoedit"), l("deliverycb"),
-        l("diseasehcb"), l("form_pom"), l("hospitcb"), l("effectcb"), l("resultcb"),
-        l("directedcb"), l("travmacb"),
-    };
-    if (!withList.contains(name))
-        return QString();
-    return enterTarget(name).value_or(QString());
+    if (box == m_c.visitResult)
+        return m_c.outcome;
+    if (box == m_c.outcome)
+        return m_c.directedBy;
+    if (!m_listMovesOn.contains(box))
+        return nullptr;
+    return enterTarget(box).value_or(nullptr);
 }
 
-bool Tnewmapfrm::moveFocusTo(const QString& name)
+bool Tnewmapfrm::moveFocusTo(QWidget* target)
 {
-    QWidget* target = name == QLatin1String("pmgrid") ? m_grid : m_controls.value(name);
     // a hidden or disabled target is skipped: the focus stays
     if (!target || !target->isVisibleTo(this) || !target->isEnabled())
         return false;
@@ -949,20 +937,13 @@ bool Tnewmapfrm::moveFocusTo(const QString& name)
     return true;
 }
 
-void Tnewmapfrm::pickOrganisation(const QString& boxName)
+void Tnewmapfrm::pickOrganisation(OrganisationBox which)
 {
-    auto* edit = qobject_cast<QLineEdit*>(m_controls.value(boxName));
-    if (!edit)
-        return;
-    const bool home = boxName == QLatin1String("lpuhome");
+    const bool home = which == OrganisationBox::Home;
+    QLineEdit* edit = home ? m_c.homeLpu : m_c.referringLpu;
     SwitchKeyboardLayout(l("Ru"));
-    QString code;
-    {
-        ActionCodeScope keep(home ? kPickLpuAll : kPickF003);
-        state().PickedCode.clear();
-        m_openPicker(this);
-        code = state().PickedCode.trimmed();
-    }
+    const std::optional<SpravPick> pick = m_openPicker(home ? SpravMode::Lpu : SpravMode::F003, this);
+    const QString code = pick ? pick->code.trimmed() : QString();
     if (code.isEmpty())
         return;
     Dataset& p = m_dm.sets.qPacient;
@@ -981,12 +962,8 @@ void Tnewmapfrm::pickOrganisation(const QString& boxName)
 void Tnewmapfrm::openAddressPage()
 {
     const int insur = m_dm.sets.qPacient.value(l("INSUR_C")).toInt();
-    const int mode = insur == 3 || insur == 4 ? kPageAddressCoded : kPageAddress;
     SwitchKeyboardLayout(l("Ru"));
-    {
-        ActionCodeScope keep(mode);
-        m_openCasePage(mode, this);
-    }
+    m_openSelection(insur == 3 || insur == 4 ? SelectionMode::AddressCoded : SelectionMode::Address, this);
     refreshControls();
 }
 
@@ -1001,13 +978,9 @@ void Tnewmapfrm::openDocumentsPage()
             m_dialogs.message(e.text(), MessageKind::Error);
         }
     }
-    const int mode = ino ? kPageDocumentsIno : kPageDocuments;
-    {
-        ActionCodeScope keep(mode);
-        m_openCasePage(mode, this);
-    }
+    m_openSelection(ino ? SelectionMode::DocumentsOutOfRegion : SelectionMode::Documents, this);
     refreshControls();
-    moveFocusTo(ino ? l("pr_m") : l("ndogedit"));
+    moveFocusTo(ino ? static_cast<QWidget*>(m_c.childCare) : m_c.contractNumber);
 }
 
 void Tnewmapfrm::openSpecialCasePage()
@@ -1026,26 +999,16 @@ void Tnewmapfrm::openSpecialCasePage()
             }
         }
     }
-    {
-        ActionCodeScope keep(kPageSpecialCase);
-        m_openCasePage(kPageSpecialCase, this);
-    }
+    m_openSelection(SelectionMode::SpecialCase, this);
     refreshControls();
 }
 
-void Tnewmapfrm::addName(const QString& boxName)
+void Tnewmapfrm::addName(NameList list)
 {
-    const bool first = boxName == QLatin1String("firstncb");
-    if (!first && boxName != QLatin1String("lastncb"))
-        return;
-    const int mode = first ? 1005 : 1006;
-    QString name;
-    {
-        ActionCodeScope keep(mode);
-        state().PickedName.clear();
-        m_openCasePage(mode, this);
-        name = state().PickedName.trimmed();
-    }
+    const bool first = list == NameList::FirstNames;
+    const std::optional<QString> stored =
+        m_openSelection(first ? SelectionMode::FirstName : SelectionMode::Patronymic, this);
+    const QString name = stored ? stored->trimmed() : QString();
     if (name.isEmpty())
         return;
     Dataset& p = m_dm.sets.qPacient;
@@ -1059,13 +1022,10 @@ void Tnewmapfrm::addName(const QString& boxName)
     refreshControls();
 }
 
-void Tnewmapfrm::deleteName(const QString& boxName)
+void Tnewmapfrm::deleteName(NameList list)
 {
-    const bool first = boxName == QLatin1String("firstncb");
-    if (!first && boxName != QLatin1String("lastncb"))
-        return;
-    auto* box = qobject_cast<QComboBox*>(m_controls.value(boxName));
-    const QString name = box ? box->currentText().trimmed() : QString();
+    const bool first = list == NameList::FirstNames;
+    const QString name = (first ? m_c.firstName : m_c.patronymic)->currentText().trimmed();
     if (name.isEmpty())
         return;
     if (first)

@@ -4,7 +4,6 @@
 #include "data/DataError.h"
 #include "data/Dataset.h"
 #include "data/gui/Spravfrm.h"
-#include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
 #include <QDateEdit>
@@ -47,9 +46,7 @@ std::optional<operrecord::Picked> pickFromPlainList(TDM& dm, UserDialogs& dialog
                                                     QWidget* owner, const ModalRunner& run)
 {
     const operrecord::PlainList list = operrecord::plainList(picker);
-    // a mode in which the form loads no list of its own
-    ActionCodeScope keep(2100);
-    Tspravfrm form(dm, dialogs, owner);
+    Tspravfrm form(dm, dialogs, SpravMode::CallerList, owner);
     Dataset& rows = dm.sets.SprQuery;
     try {
         operrecord::openPlainList(rows, list);

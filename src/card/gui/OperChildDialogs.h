@@ -62,9 +62,10 @@ public:
     // Installation date; code and serial number empty.
     void prepare(const QDate& installed);
 
-    QDateEdit* DATE_MED() const { return m_date; }
-    QLineEdit* CODE_MEDDEV() const { return m_code; }
-    QLineEdit* NUMBER_SER() const { return m_serial; }
+    // DATE_MED, CODE_MEDDEV, NUMBER_SER
+    QDateEdit* installDateBox() const { return m_date; }
+    QLineEdit* deviceCodeBox() const { return m_code; }
+    QLineEdit* serialNumberBox() const { return m_serial; }
 
 protected:
     void write() override;
@@ -81,9 +82,10 @@ public:
     // Number "1", the editor's specialty, worker code empty.
     void prepare(const QString& specialty);
 
-    QLineEdit* MR_N() const { return m_number; }
-    QLineEdit* PRVS() const { return m_specialty; }
-    QLineEdit* CODE_MD() const { return m_worker; }
+    // MR_N, PRVS, CODE_MD
+    QLineEdit* workerNumberBox() const { return m_number; }
+    QLineEdit* specialtyBox() const { return m_specialty; }
+    QLineEdit* workerCodeBox() const { return m_worker; }
 
 protected:
     void write() override;
@@ -100,8 +102,9 @@ public:
     // Date of the service; code empty (typed in upper case).
     void prepare(const QDate& day);
 
-    QDateEdit* DATE_USL() const { return m_date; }
-    QLineEdit* CODE_USL() const { return m_code; }
+    // DATE_USL, CODE_USL
+    QDateEdit* serviceDateBox() const { return m_date; }
+    QLineEdit* serviceCodeBox() const { return m_code; }
 
 protected:
     void write() override;

@@ -5,9 +5,8 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
-#include "data/gui/DatasetModel.h"
+#include "data/DatasetModel.h"
 #include "data/gui/Spravfrm.h"
-#include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
 
@@ -38,16 +37,16 @@ OperListPage::OperListPage(TDM& dm, Dataset& pacmov, UserDialogs& dialogs, Movem
         b->setFixedWidth(32);
         return b;
     };
-    QPushButton* add = button("addoper", QStringLiteral("+"));
-    QPushButton* del = button("deloper", QStringLiteral("-"));
+    m_add = button("addoper", QStringLiteral("+"));
+    m_delete = button("deloper", QStringLiteral("-"));
     m_edit = button("ToolButton1", QStringLiteral("..."));
     m_edit->setToolTip(QStringLiteral("РЕДАКТИРОВАНИЕ"));
     // the list kind rides on the add and delete buttons
-    add->setProperty("Tag", int(kind));
-    del->setProperty("Tag", int(kind));
+    m_add->setProperty("Tag", int(kind));
+    m_delete->setProperty("Tag", int(kind));
     m_edit->setVisible(kind == MovementListsPage::Kind::Operations);
-    tools->addWidget(add);
-    tools->addWidget(del);
+    tools->addWidget(m_add);
+    tools->addWidget(m_delete);
     tools->addWidget(m_edit);
     tools->addStretch();
     layout->addLayout(tools);
@@ -65,9 +64,9 @@ OperListPage::OperListPage(TDM& dm, Dataset& pacmov, UserDialogs& dialogs, Movem
                 if (current.isValid())
                     m_model->setCurrentRow(current.row());
             });
-    connect(add, &QPushButton::clicked, this, &OperListPage::addoperClick);
-    connect(del, &QPushButton::clicked, this, &OperListPage::deloperClick);
-    connect(m_edit, &QPushButton::clicked, this, &OperListPage::ToolButton1Click);
+    connect(m_add, &QPushButton::clicked, this, &OperListPage::addEntry);
+    connect(m_delete, &QPushButton::clicked, this, &OperListPage::deleteEntry);
+    connect(m_edit, &QPushButton::clicked, this, &OperListPage::editOperation);
     refreshList();
 }
 
@@ -99,10 +98,10 @@ QString OperListPage::pickDiagnosis()
 {
     if (m_picker)
         return m_picker();
-    Tspravfrm form(m_dm, m_dialogs, this);
+    Tspravfrm form(m_dm, m_dialogs, SpravMode::Mkb, this);
     // the form hands a code back only when a row was chosen
     m_run(form);
-    return state().PickedCode.trimmed();
+    return form.picked() ? form.picked()->code.trimmed() : QString();
 }
 
 bool OperListPage::selectRow()
@@ -114,24 +113,17 @@ bool OperListPage::selectRow()
     return true;
 }
 
-void OperListPage::addoperClick()
+void OperListPage::addEntry()
 {
     SwitchKeyboardLayout(l("En"));
-    if (m_kind == MovementListsPage::Kind::Operations) {
-        ActionCodeScope keep(438);
+    if (m_kind == MovementListsPage::Kind::Operations)
         runEditor(m_page.prepareNewOperation());
-    } else {
-        QString code;
-        {
-            ActionCodeScope keep(44);
-            code = pickDiagnosis();
-        }
-        m_page.AddMkbToList(code);
-    }
+    else
+        m_page.AddMkbToList(pickDiagnosis());
     refreshList();
 }
 
-void OperListPage::deloperClick()
+void OperListPage::deleteEntry()
 {
     if (!selectRow())
         return;
@@ -146,7 +138,7 @@ void OperListPage::deloperClick()
     refreshList();
 }
 
-void OperListPage::ToolButton1Click()
+void OperListPage::editOperation()
 {
     if (m_kind != MovementListsPage::Kind::Operations || !selectRow())
         return;

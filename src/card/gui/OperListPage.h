@@ -38,12 +38,18 @@ public:
     void setModalRunner(ModalRunner run) { m_run = run ? std::move(run) : execRunner(); }
 
     void refreshList();
-    void addoperClick();
-    void deloperClick();
-    void ToolButton1Click();
+    // "+" (addoper): a new operation through the editor, or a diagnosis from
+    // the ICD picker; "-" (deloper): the current row; "..." (ToolButton1,
+    // operations only): the current operation in the editor.
+    void addEntry();
+    void deleteEntry();
+    void editOperation();
 
     Dataset& list() { return *m_list; }
     QTableView* grid() const { return m_grid; }
+    QPushButton* addButton() const { return m_add; }
+    QPushButton* deleteButton() const { return m_delete; }
+    QPushButton* editButton() const { return m_edit; }
 
 private:
     bool selectRow();
@@ -58,6 +64,8 @@ private:
     std::unique_ptr<Dataset> m_list;
     DatasetModel* m_model = nullptr;
     QTableView* m_grid = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_delete = nullptr;
     QPushButton* m_edit = nullptr;
     EditorRunner m_editor;
     DiagnosisPicker m_picker;

@@ -52,9 +52,10 @@ constexpr BoxDef kLicenseBoxes[] = {
     {"", "LICENSE_DATEEND", 10},
 };
 
-// Enter in a box moves to the next one (the button "Ок" after the last).
+// Enter in a box moves to the next one; a null target is the button "Ок".
+// Enter in "Полное" moves to NAME.
 constexpr const char* kEnterSteps[][2] = {
-    {"fullnameedit", "NAME"},   {"NAME", "INN"},
+    {"NAME", "INN"},
     {"INN", "KPP"},             {"KPP", "OKPO"},
     {"OKPO", "OKONH"},          {"OKONH", "BIK"},
     {"BIK", "BANK_FED"},        {"BIK_FED", "BANK_FED"},
@@ -64,7 +65,7 @@ constexpr const char* kEnterSteps[][2] = {
     {"N_L_SCHET", "ADDRESS"},   {"GLAV_VRACH", "GLAV_BUH"},
     {"GLAV_BUH", "BIK_FED"},    {"ADDRESS", "LICENSE"},
     {"LICENSE", "LICENSE_DATEBEGIN"}, {"LICENSE_DATEBEGIN", "LICENSE_DATEEND"},
-    {"LICENSE_DATEEND", "okbtn"},
+    {"LICENSE_DATEEND", nullptr},
 };
 
 }  // namespace
@@ -124,6 +125,10 @@ SpravRekvizPage::SpravRekvizPage(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         emit closeRequested(false);
     });
     m_fullName->installEventFilter(this);
+    m_enterNext.insert(m_fullName, m_boxes.value(QStringLiteral("NAME")));
+    for (const auto& step : kEnterSteps)
+        m_enterNext.insert(m_boxes.value(QString::fromLatin1(step[0])),
+                           step[1] ? static_cast<QWidget*>(m_boxes.value(QString::fromLatin1(step[1]))) : m_ok);
 }
 
 QLineEdit* SpravRekvizPage::addBox(QGridLayout* grid, int row, const char* label, const char* field, int maxLength)
@@ -133,8 +138,8 @@ QLineEdit* SpravRekvizPage::addBox(QGridLayout* grid, int row, const char* label
     grid->addWidget(l, row, 0);
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(field));
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
+    if (const int length = m_dm.sets.rekviz.boxLength(QString::fromLatin1(field), maxLength))
+        e->setMaxLength(length);
     grid->addWidget(e, row, 1);
     e->installEventFilter(this);
     m_boxes.insert(QString::fromLatin1(field), e);
@@ -190,18 +195,10 @@ bool SpravRekvizPage::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            const QString from = watched->objectName();
-            for (const auto& step : kEnterSteps) {
-                if (from != QLatin1String(step[0]))
-                    continue;
-                QWidget* target = QLatin1String(step[1]) == QLatin1String("okbtn")
-                                      ? static_cast<QWidget*>(m_ok)
-                                      : m_boxes.value(QString::fromLatin1(step[1]));
-                if (target && target->isVisible())
-                    target->setFocus();
-                return true;
-            }
-            return true;  // Enter never closes the page
+            // a hidden target is not entered; Enter never closes the page
+            if (QWidget* target = m_enterNext.value(watched); target && target->isVisible())
+                target->setFocus();
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

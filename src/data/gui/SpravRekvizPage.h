@@ -22,12 +22,13 @@ public:
     // Fills the boxes from the current row of rekviz; throws when a read fails.
     void setUp();
     SpravRekviz& logic() { return m_logic; }
+    const SpravRekviz& logic() const { return m_logic; }
 
     // The box bound to a field of rekviz (null for an unknown field).
     QLineEdit* box(const QString& field) const { return m_boxes.value(field.toUpper()); }
-    QLineEdit* fullnameedit() const { return m_fullName; }
-    QLineEdit* Edit7() const { return m_shortName; }
-    QComboBox* levelcb() const { return m_level; }
+    QLineEdit* fullNameBox() const { return m_fullName; }    // "Полное", fullnameedit
+    QLineEdit* shortNameBox() const { return m_shortName; }  // "Краткое в справочнике", Edit7
+    QComboBox* levelBox() const { return m_level; }          // "Уровень", levelcb
     QWidget* namesPanel() const { return m_namesPanel; }
     QPushButton* okButton() const { return m_ok; }
 
@@ -50,6 +51,7 @@ private:
     SpravRekviz m_logic;
     QHash<QString, QLineEdit*> m_boxes;  // by upper-case field name
     QHash<QString, QWidget*> m_labels;
+    QHash<QObject*, QWidget*> m_enterNext;  // where Enter in a box leads
     QWidget* m_namesPanel = nullptr;
     QLineEdit* m_fullName = nullptr;
     QLineEdit* m_shortName = nullptr;

@@ -32,7 +32,7 @@ constexpr PlanBox kPlanBoxes[] = {
 
 }  // namespace
 
-SpravZakazPage::SpravZakazPage(TDM& dm, UserDialogs& dialogs, int mode, QWidget* parent)
+SpravZakazPage::SpravZakazPage(TDM& dm, UserDialogs& dialogs, SpravMode mode, QWidget* parent)
     : QWidget(parent), m_dm(dm), m_dialogs(dialogs), m_logic(dm, dialogs, mode)
 {
     setObjectName(QStringLiteral("zakaz"));

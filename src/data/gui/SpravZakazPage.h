@@ -18,7 +18,7 @@ namespace taven {
 class SpravZakazPage : public QWidget {
     Q_OBJECT
 public:
-    SpravZakazPage(TDM& dm, UserDialogs& dialogs, int mode, QWidget* parent = nullptr);
+    SpravZakazPage(TDM& dm, UserDialogs& dialogs, SpravMode mode, QWidget* parent = nullptr);
 
     // Fills the profile box, the plan's boxes and the shares; throws when a
     // read fails.
@@ -28,7 +28,7 @@ public:
     QComboBox* profileBox() const { return m_profile; }
     // Share box of a group 1..5 (Edit2 .. Edit6).
     QLineEdit* shareBox(int group) const { return m_shares[group - 1]; }
-    QLineEdit* alledit() const { return m_total; }
+    QLineEdit* totalBox() const { return m_total; }  // "Итого по структуре", alledit
     QLineEdit* box(const QString& field) const { return m_boxes.value(field.toUpper()); }
     QPushButton* okButton() const { return m_ok; }
 

@@ -1,11 +1,11 @@
 #include "data/gui/Spravfrm.h"
 
 #include "data/DM.h"
-#include "data/gui/SpravGridModel.h"
+#include "data/DatasetModel.h"
 #include "data/gui/SpravRekvizPage.h"
 #include "data/gui/SpravZakazPage.h"
-#include "platform/ProgramState.h"
 #include "platform/Utility.h"
+#include "platform/gui/GridTitles.h"
 #include "platform/gui/QtUserDialogs.h"
 
 #include <QAction>
@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -28,22 +29,22 @@
 
 namespace taven {
 
-Tspravfrm::Tspravfrm(TDM& dm, QWidget* parent, SpravOptions options)
+Tspravfrm::Tspravfrm(TDM& dm, SpravMode mode, QWidget* parent, SpravOptions options)
     : QDialog(parent),
       m_dm(dm),
       m_ownDialogs(std::make_unique<QtUserDialogs>(this)),
       m_dialogs(*m_ownDialogs),
-      m_book(std::make_unique<SpravBook>(dm, m_dialogs, state().ActionCode, std::move(options)))
+      m_book(std::make_unique<SpravBook>(dm, m_dialogs, mode, std::move(options)))
 {
     build();
     setUpMode();
 }
 
-Tspravfrm::Tspravfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent, SpravOptions options)
+Tspravfrm::Tspravfrm(TDM& dm, UserDialogs& dialogs, SpravMode mode, QWidget* parent, SpravOptions options)
     : QDialog(parent),
       m_dm(dm),
       m_dialogs(dialogs),
-      m_book(std::make_unique<SpravBook>(dm, dialogs, state().ActionCode, std::move(options)))
+      m_book(std::make_unique<SpravBook>(dm, dialogs, mode, std::move(options)))
 {
     build();
     setUpMode();
@@ -55,12 +56,6 @@ Tspravfrm::~Tspravfrm()
     if (m_grid)
         m_grid->setModel(nullptr);
     delete m_model;
-}
-
-std::function<void(QWidget*)>& Tspravfrm::selectionDialog()
-{
-    static std::function<void(QWidget*)> opener;
-    return opener;
 }
 
 void Tspravfrm::build()
@@ -154,9 +149,19 @@ void Tspravfrm::build()
 
 QList<QAbstractButton*> Tspravfrm::periodButtons() const { return m_periods->buttons(); }
 
-QString Tspravfrm::currentPageName() const
+std::optional<QStringList> Tspravfrm::organisationShown() const
 {
-    return m_notebook->currentWidget() ? m_notebook->currentWidget()->objectName() : QString();
+    return m_rekvizPage ? m_rekvizPage->logic().organisationShown() : std::nullopt;
+}
+
+SpravPage Tspravfrm::currentPage() const
+{
+    QWidget* shown = m_notebook->currentWidget();
+    if (m_rekvizPage && shown && shown->isAncestorOf(m_rekvizPage))
+        return SpravPage::Rekviz;
+    if (m_zakazPage && shown == m_zakazPage)
+        return SpravPage::Zakaz;
+    return SpravPage::List;
 }
 
 void Tspravfrm::reportFailure(const std::exception& e) { m_dialogs.message(spravErrorText(e), MessageKind::Error); }
@@ -174,9 +179,16 @@ void Tspravfrm::setUpMode()
     const SpravPage page = m_book->page();
     try {
         if (page == SpravPage::Rekviz) {
-            m_rekvizPage = new SpravRekvizPage(m_dm, m_dialogs, m_notebook);
-            m_notebook->addWidget(m_rekvizPage);
-            m_notebook->setCurrentWidget(m_rekvizPage);
+            // the page is taller than the form's 576 pixels and than small
+            // screens: it scrolls
+            auto* scroll = new QScrollArea(m_notebook);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_rekvizPage = new SpravRekvizPage(m_dm, m_dialogs, scroll);
+            scroll->setWidget(m_rekvizPage);
+            m_notebook->addWidget(scroll);
+            m_notebook->setCurrentWidget(scroll);
             setWindowTitle(QStringLiteral("Банковские реквизиты"));
             connect(m_rekvizPage, &SpravRekvizPage::closeRequested, this,
                     [this](bool saved) { done(saved ? Accepted : Rejected); });
@@ -215,7 +227,7 @@ void Tspravfrm::showList()
         m_panel->show();
         m_edit->setVisible(def->editButton);
     }
-    if (m_book->mode() == 438 && m_book->operSelected() >= 0) {
+    if (m_book->mode() == SpravMode::OperationCodes && m_book->operSelected() >= 0) {
         m_periodActions.first()->setVisible(true);
         for (int i : m_book->operButtons())
             m_periodActions[i + 1]->setVisible(true);
@@ -236,7 +248,8 @@ void Tspravfrm::bindModel(Dataset* dataset)
     m_model = nullptr;
     if (!dataset)
         return;
-    m_model = new SpravGridModel(dataset, [this](int column) { return m_book->columnTitle(column); }, this);
+    m_model = new DatasetModel(dataset, this);
+    m_model->setTitleSource([this](int column) { return m_book->columnTitle(column); });
     m_model->setReadOnly(!m_book->editable());
     m_grid->setModel(m_model);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_model,
@@ -270,6 +283,7 @@ void Tspravfrm::applyColumnWidths()
     for (int c = 0; c < columns.size(); ++c)
         if (columns[c].width > 0)
             m_grid->setColumnWidth(c, columns[c].width);
+    widenColumnsToTitles(*m_grid);
 }
 
 void Tspravfrm::bindSprQuery()
@@ -285,7 +299,7 @@ void Tspravfrm::setColumnTitle(int column, const QString& title, int width)
     if (m_model) {
         emit m_model->headerDataChanged(Qt::Horizontal, column, column);
         if (width > 0)
-            m_grid->setColumnWidth(column, width);
+            m_grid->setColumnWidth(column, qMax(width, titleWidth(*m_grid, column)));
     }
     if (column == 0)
         m_searchLabel->setText(m_book->searchCaption(0));
@@ -295,14 +309,18 @@ void Tspravfrm::setColumnTitle(int column, const QString& title, int width)
 
 void Tspravfrm::pickByDoubleClick()
 {
-    if (m_book->pick(SpravBook::PickBy::DoubleClick))
+    if (auto pick = m_book->pick(SpravBook::PickBy::DoubleClick)) {
+        m_picked = std::move(pick);
         done(Accepted);
+    }
 }
 
 void Tspravfrm::pickByEnter()
 {
-    if (m_book->pick(SpravBook::PickBy::Enter))
+    if (auto pick = m_book->pick(SpravBook::PickBy::Enter)) {
+        m_picked = std::move(pick);
         done(Accepted);
+    }
 }
 
 void Tspravfrm::cellClicked(int row, int column)
@@ -418,28 +436,26 @@ void Tspravfrm::markPeriod()
 
 void Tspravfrm::addRecord()
 {
-    int dialogMode = 0;
+    std::optional<RowDialog> page;
     try {
-        dialogMode = m_book->addRow();
+        page = m_book->addRow();
     } catch (const std::exception& e) {
         reportFailure(e);
         return;
     }
-    if (!dialogMode)
+    if (!page)
         return;
-    ActionCodeScope scope(dialogMode);
-    if (selectionDialog())
-        selectionDialog()(this);
+    if (m_rowDialog)
+        m_rowDialog(*page, this);
     else
-        m_grid->setFocus();  // no dialog in this program: the new row is typed in the grid
+        m_grid->setFocus();  // no dialog: the new row is typed in the grid
 }
 
 void Tspravfrm::editRecord()
 {
-    if (!m_book->showEditButton() || !selectionDialog())
+    if (!m_book->showEditButton() || !m_rowDialog)
         return;
-    ActionCodeScope scope(m_book->editMode());
-    selectionDialog()(this);
+    m_rowDialog(SpravBook::editDialog(), this);
 }
 
 void Tspravfrm::deleteRecord() { m_book->deleteRow(); }
@@ -464,6 +480,14 @@ void Tspravfrm::done(int result)
     }
     m_book->finish();
     QDialog::done(result);
+}
+
+std::optional<SpravPick> pickFromSprav(TDM& dm, UserDialogs& dialogs, SpravMode mode, QWidget* owner,
+                                       SpravOptions options)
+{
+    Tspravfrm form(dm, dialogs, mode, owner, std::move(options));
+    form.exec();
+    return form.picked();
 }
 
 }  // namespace taven

@@ -1,17 +1,16 @@
 #pragma once
 // The reference-book form: one modal window for every reference table, as a
-// viewer and in-place editor, as a picker that hands a code back through
-// the program state, and as the editor of the bank details and the
-// insurance order. The mode is ActionCode at creation:
+// viewer and in-place editor, as a picker that hands a code back, and as the
+// editor of the bank details and the insurance order. It is made for one
+// mode:
 //
-//   ActionCodeScope keep(41);
-//   Tspravfrm form(dm, this);
-//   form.exec();
-//   const QString code = state().PickedCode.trimmed();  // empty: nothing picked
+//   if (const auto pick = pickFromSprav(dm, dialogs, SpravMode::Lpu, this))
+//       use(pick->code);  // the form was closed with a pick
 //
-// A dialog may also show a list of its own: set ActionCode to 2100, create
-// the form, give SprQuery a statement and open it, call bindSprQuery() and
-// the titles, exec(), and read the current row of SprQuery afterwards.
+// A dialog may also show a list of its own: create the form in
+// SpravMode::CallerList, give SprQuery a statement and open it, call
+// bindSprQuery() and the titles, exec(), and read the current row of
+// SprQuery afterwards.
 
 #include "data/Sprav.h"
 #include "data/SpravPages.h"
@@ -35,7 +34,7 @@ class QWidget;
 
 namespace taven {
 
-class SpravGridModel;
+class DatasetModel;
 class SpravRekvizPage;
 class SpravZakazPage;
 class TDM;
@@ -45,28 +44,34 @@ class Tspravfrm : public QDialog {
     Q_OBJECT
 public:
     // Dialogs on Qt's message boxes.
-    explicit Tspravfrm(TDM& dm, QWidget* parent = nullptr, SpravOptions options = {});
+    Tspravfrm(TDM& dm, SpravMode mode, QWidget* parent = nullptr, SpravOptions options = {});
     // Dialogs given by the caller (tests, batch runs).
-    Tspravfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent = nullptr, SpravOptions options = {});
+    Tspravfrm(TDM& dm, UserDialogs& dialogs, SpravMode mode, QWidget* parent = nullptr, SpravOptions options = {});
     ~Tspravfrm() override;
 
     SpravBook& book() { return *m_book; }
+    // What the user picked; nothing when the form was closed without a pick.
+    const std::optional<SpravPick>& picked() const { return m_picked; }
+    // The organisation status bar's texts after the own bank details were
+    // saved; nothing otherwise.
+    std::optional<QStringList> organisationShown() const;
 
-    // The controls by their names.
-    QStackedWidget* Notebook1() const { return m_notebook; }
-    QTableView* spravgrid() const { return m_grid; }
-    QLineEdit* Edit1() const { return m_search; }
-    QLabel* Label3() const { return m_searchLabel; }
-    QLabel* Label29() const { return m_periodLabel; }
-    QWidget* Panel1() const { return m_panel; }
-    QPushButton* addsb() const { return m_add; }
-    QPushButton* editsb() const { return m_edit; }
-    QPushButton* delsb() const { return m_delete; }
+    // The controls (their object names are the designer's: "spravgrid",
+    // "Edit1", "Label3", "Label29", "Panel1", "addsb", "editsb", "delsb").
+    QTableView* grid() const { return m_grid; }
+    QLineEdit* searchBox() const { return m_search; }
+    QLabel* searchLabel() const { return m_searchLabel; }
+    QLabel* periodLabel() const { return m_periodLabel; }
+    QWidget* buttonPanel() const { return m_panel; }
+    QPushButton* addButton() const { return m_add; }
+    QPushButton* editButton() const { return m_edit; }
+    QPushButton* deleteButton() const { return m_delete; }
     QMenu* gridMenu() const { return m_menu; }
     QList<QAbstractButton*> periodButtons() const;
     SpravRekvizPage* rekvizPage() const { return m_rekvizPage; }
     SpravZakazPage* zakazPage() const { return m_zakazPage; }
-    QString currentPageName() const;
+    // The page shown: the list, the bank details or the insurance order.
+    SpravPage currentPage() const;
 
     // A plain list of the caller in SprQuery.
     void bindSprQuery();
@@ -79,9 +84,11 @@ public:
     // Enter in the search box.
     void searchFromBox();
 
-    // The selection dialog that completes a new doctor or name and changes a
-    // doctor (its pages live with the main window); set once at start.
-    static std::function<void(QWidget* owner)>& selectionDialog();
+    // The selection dialog's page that completes a new doctor or name and
+    // changes a doctor (the dialog lives in a later layer). Without one the
+    // new row is typed in the grid.
+    using RowDialogOpener = std::function<void(RowDialog page, QWidget* owner)>;
+    void setRowDialogOpener(RowDialogOpener opener) { m_rowDialog = std::move(opener); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,9 +113,11 @@ private:
     std::unique_ptr<UserDialogs> m_ownDialogs;
     UserDialogs& m_dialogs;
     std::unique_ptr<SpravBook> m_book;
+    std::optional<SpravPick> m_picked;
+    RowDialogOpener m_rowDialog;
 
-    QStackedWidget* m_notebook = nullptr;
-    QWidget* m_listPage = nullptr;
+    QStackedWidget* m_notebook = nullptr;  // Notebook1
+    QWidget* m_listPage = nullptr;         // "spravpage"
     QToolBar* m_toolbar = nullptr;
     QLineEdit* m_search = nullptr;
     QLabel* m_searchLabel = nullptr;
@@ -116,7 +125,7 @@ private:
     QButtonGroup* m_periods = nullptr;
     QList<QAction*> m_periodActions;
     QTableView* m_grid = nullptr;
-    SpravGridModel* m_model = nullptr;
+    DatasetModel* m_model = nullptr;
     QMenu* m_menu = nullptr;
     QWidget* m_panel = nullptr;
     QPushButton* m_add = nullptr;
@@ -125,5 +134,10 @@ private:
     SpravRekvizPage* m_rekvizPage = nullptr;
     SpravZakazPage* m_zakazPage = nullptr;
 };
+
+// Opens the form modally in a mode; what the user picked, nothing when the
+// form was closed without a pick.
+std::optional<SpravPick> pickFromSprav(TDM& dm, UserDialogs& dialogs, SpravMode mode, QWidget* owner,
+                                       SpravOptions options = {});
 
 }  // namespace taven

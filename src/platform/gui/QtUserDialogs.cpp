@@ -49,6 +49,25 @@ QMessageBox::Icon iconOf(MessageKind kind)
     return QMessageBox::Information;
 }
 
+// A box without a title of its own is captioned by its kind, never by the
+// program file's name.
+QString titleOf(const QString& title, MessageKind kind)
+{
+    if (!title.isEmpty())
+        return title;
+    switch (kind) {
+    case MessageKind::Warning:
+        return QStringLiteral("Предупреждение");
+    case MessageKind::Error:
+        return QStringLiteral("Ошибка");
+    case MessageKind::Confirmation:
+        return QStringLiteral("Подтверждение");
+    case MessageKind::Information:
+        break;
+    }
+    return QStringLiteral("Информация");
+}
+
 } // namespace
 
 QtUserDialogs::QtUserDialogs(QWidget* parent) : parent_(parent) {}
@@ -63,14 +82,15 @@ QWidget* QtUserDialogs::parentWidget() const
     return parent_ ? parent_.data() : QApplication::activeWindow();
 }
 
-void QtUserDialogs::message(const QString& text, MessageKind kind)
+void QtUserDialogs::message(const QString& text, MessageKind kind, const QString& title)
 {
-    QMessageBox box(iconOf(kind), QApplication::applicationDisplayName(), text, QMessageBox::Ok, parentWidget());
+    QMessageBox box(iconOf(kind), titleOf(title, kind), text, QMessageBox::Ok, parentWidget());
     captionButtons(box);
     box.exec();
 }
 
-DialogButton QtUserDialogs::question(const QString& text, DialogButtons buttons, MessageKind kind)
+DialogButton QtUserDialogs::question(const QString& text, DialogButtons buttons, MessageKind kind,
+                                     const QString& title)
 {
     QMessageBox::StandardButtons standard;
     for (const ButtonOf& b : buttonMap)
@@ -78,7 +98,7 @@ DialogButton QtUserDialogs::question(const QString& text, DialogButtons buttons,
             standard |= b.theirs;
     if (standard == QMessageBox::NoButton)
         standard = QMessageBox::Ok;
-    QMessageBox box(iconOf(kind), QApplication::applicationDisplayName(), text, standard, parentWidget());
+    QMessageBox box(iconOf(kind), titleOf(title, kind), text, standard, parentWidget());
     captionButtons(box);
     const int answer = box.exec();
     for (const ButtonOf& b : buttonMap)

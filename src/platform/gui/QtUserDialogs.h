@@ -17,9 +17,10 @@ public:
     explicit QtUserDialogs(QWidget* parent = nullptr);
     ~QtUserDialogs() override;
 
-    void message(const QString& text, MessageKind kind = MessageKind::Information) override;
-    DialogButton question(const QString& text, DialogButtons buttons,
-                          MessageKind kind = MessageKind::Confirmation) override;
+    void message(const QString& text, MessageKind kind = MessageKind::Information,
+                 const QString& title = {}) override;
+    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind = MessageKind::Confirmation,
+                          const QString& title = {}) override;
     void progressStart(int maximum, const QString& caption = {}) override;
     void progressStep(int by = 1) override;
     void progressFinish() override;

@@ -167,7 +167,13 @@ bool ReportWorkbook::show()
             path = QDir(tempFolder()).filePath(QStringLiteral("%1_%2_%3.xlsx").arg(baseName_, stamp).arg(n));
         saveAs(path);
     }
-    return dialogs_.openDocument(savedPath_);
+    if (dialogs_.openDocument(savedPath_))
+        return true;
+    // nothing on this desk opens workbooks: the file is there all the same
+    dialogs_.message(QStringLiteral("Книгу не удалось открыть. Она сохранена в файле ")
+                         + QDir::toNativeSeparators(savedPath_),
+                     MessageKind::Information);
+    return false;
 }
 
 } // namespace taven

@@ -56,7 +56,7 @@ public:
     QString saveAs(const QString& path);
     // Hands the workbook to the user: saves it (into `temp` under a name of
     // its own unless it was saved already) and opens it. False when the
-    // viewer could not open it.
+    // viewer could not open it; the user is then told where the file is.
     bool show();
 
     QString savedPath() const { return savedPath_; }

@@ -1,5 +1,5 @@
 #include "data/Dataset.h"
-#include "data/gui/DatasetModel.h"
+#include "data/DatasetModel.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,10 @@ using namespace taven;
 namespace {
 
 const char* kScript =
-    "CREATE TABLE ITEM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), MADE DATE, PRICE DOUBLE PRECISION);\n"
-    "INSERT INTO ITEM VALUES (1, 'Бинт', '2024-03-05', 2.5);\n"
-    "INSERT INTO ITEM VALUES (2, 'Вата', NULL, 10);\n";
+    "CREATE TABLE ITEM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30), MADE DATE, PRICE DOUBLE PRECISION,"
+    " STERILE SMALLINT);\n"
+    "INSERT INTO ITEM VALUES (1, 'Бинт', '2024-03-05', 2.5, 1);\n"
+    "INSERT INTO ITEM VALUES (2, 'Вата', NULL, 10, 0);\n";
 
 class DatasetModelTest : public ::testing::Test {
 protected:
@@ -33,7 +34,10 @@ protected:
         price.name = QStringLiteral("PRICE");
         price.caption = QStringLiteral("Цена");
         price.displayFormat = QStringLiteral("0.00");
-        items.declareFields({id, name, made, price});
+        FieldDef sterile;
+        sterile.name = QStringLiteral("STERILE");
+        sterile.visible = false;
+        items.declareFields({id, name, made, price, sterile});
         items.addCalculatedField(QStringLiteral("LABEL"), QMetaType::QString, 0, QStringLiteral("Метка"));
         items.onCalcFields = [](Dataset& d) {
             d.setValue(QStringLiteral("LABEL"), QStringLiteral("#") + d.field(QStringLiteral("ID")).asString());
@@ -111,6 +115,63 @@ TEST_F(DatasetModelTest, FollowsRowsAddedAndRemoved)
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("Вата"));
     EXPECT_EQ(inserted, 1);
     EXPECT_EQ(removed, 1);
+}
+
+TEST_F(DatasetModelTest, FixedColumnsWithACheckBoxAndTitlesOfTheCaller)
+{
+    DatasetModel model(&items);
+    model.setColumns(QList<GridColumn>{{QStringLiteral("NAME"), QStringLiteral("Изделие")},
+                                       {QStringLiteral("NO_SUCH_FIELD"), QStringLiteral("Нет")},
+                                       {QStringLiteral("PRICE"), QString(), false, true},
+                                       {QStringLiteral("STERILE"), QStringLiteral("Стерильно"), true}});
+    ASSERT_EQ(model.columnCount(), 3);  // a field the dataset lacks is left out
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Изделие"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Цена"));
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal, FieldNameRole).toString(), QStringLiteral("STERILE"));
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(model.data(model.index(1, 2), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), QString());
+    EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);  // a read-only column
+    EXPECT_TRUE(model.flags(model.index(0, 2)) & Qt::ItemIsUserCheckable);
+
+    // ticking the box writes 1 into the row
+    EXPECT_TRUE(model.setData(model.index(1, 2), int(Qt::Checked), Qt::CheckStateRole));
+    EXPECT_EQ(items.recNo(), 1);
+    EXPECT_EQ(items.value(QStringLiteral("STERILE")).toInt(), 1);
+    items.post();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT STERILE FROM ITEM WHERE ID = 2")).toInt(), 1);
+
+    model.setTitleSource([](int column) { return column == 0 ? QStringLiteral("Наименование") : QString(); });
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Цена"));
+
+    model.setReadOnly(true);
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(model.index(0, 2)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(model.setData(model.index(0, 0), QStringLiteral("Марля")));
+}
+
+TEST_F(DatasetModelTest, SortsByStoredValuesAndColoursRows)
+{
+    DatasetModel model(&items);
+    model.setRowForeground([](const Dataset& d, int row) -> QVariant {
+        return d.valueAt(row, d.fieldIndex(QStringLiteral("STERILE"))).toInt() == 1 ? QVariant(QStringLiteral("green"))
+                                                                                   : QVariant();
+    });
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::ForegroundRole).toString(), QStringLiteral("green"));
+    EXPECT_FALSE(model.data(model.index(1, 0), Qt::ForegroundRole).isValid());
+
+    // 10 after 2.5 as numbers, where the texts "10.00" and "2.50" would order the other way
+    DatasetSortProxy proxy;
+    proxy.setSourceModel(&model);
+    const int price = model.columnOfField(QStringLiteral("PRICE"));
+    proxy.sort(price, Qt::DescendingOrder);
+    EXPECT_EQ(proxy.data(proxy.index(0, 0)).toString(), QStringLiteral("Вата"));
+    proxy.sort(price, Qt::AscendingOrder);
+    EXPECT_EQ(proxy.data(proxy.index(0, 0)).toString(), QStringLiteral("Бинт"));
+    // an empty date sorts first
+    proxy.sort(model.columnOfField(QStringLiteral("MADE")), Qt::AscendingOrder);
+    EXPECT_EQ(proxy.data(proxy.index(0, 0)).toString(), QStringLiteral("Вата"));
 }
 
 } // namespace
