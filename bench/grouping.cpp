@@ -91,11 +91,11 @@ struct Bench {
     std::vector<Sample> samples; // movements of cases discharged in 2024
 };
 
-Bench* bench_ = nullptr;
+Bench* m_bench = nullptr;
 
 QSqlDatabase database()
 {
-    return bench_->connection.database();
+    return m_bench->connection.database();
 }
 
 int listKey(const QVariant& v)
@@ -169,7 +169,7 @@ double bareMovementReadMicros()
     };
     QElapsedTimer t;
     t.start();
-    for (const Sample& s : bench_->samples) {
+    for (const Sample& s : m_bench->samples) {
         readAll(birth.run({s.c.indef, s.c.lpu}));
         readAll(movements.run({s.c.indef, s.c.lpu}));
         readAll(operations.run({listKey(s.movement.operListId)}));
@@ -179,20 +179,20 @@ double bareMovementReadMicros()
             readAll(schemes.run({onk}));
         }
     }
-    return t.nsecsElapsed() / 1000.0 / double(bench_->samples.size());
+    return t.nsecsElapsed() / 1000.0 / double(m_bench->samples.size());
 }
 
 void BM_Group2024Movement(benchmark::State& state)
 {
     const int rules = int(state.range(0));
     KsgEnvironment env;
-    env.reference = bench_->referenceByRules.at(rules);
-    env.cases = bench_->memory;
+    env.reference = m_bench->referenceByRules.at(rules);
+    env.cases = m_bench->memory;
     env.db = database();
     size_t i = 0;
     for (auto _ : state) {
-        groupSample(env, bench_->samples[i]);
-        i = (i + 1) % bench_->samples.size();
+        groupSample(env, m_bench->samples[i]);
+        i = (i + 1) % m_bench->samples.size();
     }
     state.counters["rules"] = rules;
     state.counters["bare_read_us"] = bareMovementReadMicros();
@@ -205,8 +205,8 @@ void BM_Group2024MovementFromDatabase(benchmark::State& state)
     KsgEnvironment env(database());
     size_t i = 0;
     for (auto _ : state) {
-        groupSample(env, bench_->samples[i]);
-        i = (i + 1) % bench_->samples.size();
+        groupSample(env, m_bench->samples[i]);
+        i = (i + 1) % m_bench->samples.size();
     }
     state.counters["bare_read_us"] = bareMovementReadMicros();
 }
@@ -299,7 +299,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         return 1;
     }
-    bench_ = &b;
+    m_bench = &b;
     try {
         QElapsedTimer timer;
         timer.start();
@@ -346,6 +346,6 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bench_ = nullptr;
+    m_bench = nullptr;
     return 0;
 }

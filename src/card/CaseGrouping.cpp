@@ -42,9 +42,9 @@ QStringList onkoOperLpuSetting()
 
 // The reference tables come from the data module's cache: a save reads only
 // the case.
-CaseGroupingOnSave::CaseGroupingOnSave(TDM& dm) : env_(dm, onkoOperLpuSetting()) {}
+CaseGroupingOnSave::CaseGroupingOnSave(TDM& dm) : m_env(dm, onkoOperLpuSetting()) {}
 
-CaseGroupingOnSave::CaseGroupingOnSave(KsgEnvironment env) : env_(std::move(env)) {}
+CaseGroupingOnSave::CaseGroupingOnSave(KsgEnvironment env) : m_env(std::move(env)) {}
 
 KsgPeriod CaseGroupingOnSave::group(Dataset& pacient, const QDate& discharge, const CardKsgInput& input)
 {
@@ -64,7 +64,7 @@ KsgPeriod CaseGroupingOnSave::group(Dataset& pacient, const QDate& discharge, co
     if (row.period == KsgPeriod::None)
         return KsgPeriod::None;
     const QDate date = row.walk.atStoredDischarge ? ksgDateOf(pacient.value(QStringLiteral("OUT_DATE"))) : discharge;
-    KsgCaseWalk walk(env_, KsgWalkCaller::Card);
+    KsgCaseWalk walk(m_env, KsgWalkCaller::Card);
     walk.RegroupCaseKsg(pacient, date, row.period);
     // A movement the grouper could not group has the KSG "0"; why goes to
     // the log, as the card shows nothing of the grouping.

@@ -58,7 +58,7 @@ public:
     KsgPeriod group(Dataset& pacient, const QDate& discharge, const CardKsgInput& input = {});
 
 private:
-    KsgEnvironment env_;
+    KsgEnvironment m_env;
 };
 
 // The grouping step of the card's save in one call, for a step of the shape

@@ -54,13 +54,13 @@ QString code(const QVariant& v)
 
 } // namespace
 
-SqlCostCaseSource::SqlCostCaseSource(QSqlDatabase db) : db_(std::move(db)) {}
+SqlCostCaseSource::SqlCostCaseSource(QSqlDatabase db) : m_db(std::move(db)) {}
 
 SqlCostCaseSource::~SqlCostCaseSource() = default;
 
 std::optional<CostCaseRow> SqlCostCaseSource::caseRow(int indef, const QString& lpu)
 {
-    QSqlQuery& q = prepared(caseRow_, db_, CaseRowSql).run({indef, lpu});
+    QSqlQuery& q = prepared(m_caseRow, m_db, CaseRowSql).run({indef, lpu});
     if (!q.next()) {
         q.finish();
         return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<CostCaseRow> SqlCostCaseSource::caseRow(int indef, const QString& 
 
 std::vector<CostMovement> SqlCostCaseSource::movements(int indef)
 {
-    QSqlQuery& q = prepared(movements_, db_, MovementsSql).run({indef});
+    QSqlQuery& q = prepared(m_movements, m_db, MovementsSql).run({indef});
     std::vector<CostMovement> rows;
     while (q.next()) {
         CostMovement m;
@@ -118,25 +118,25 @@ QString caseKey(int indef, const QString& lpu)
 
 void MemoryCostCaseSource::addCase(int indef, const QString& lpu, CostCaseRow row)
 {
-    cases_.insert(caseKey(indef, lpu), std::move(row));
+    m_cases.insert(caseKey(indef, lpu), std::move(row));
 }
 
 void MemoryCostCaseSource::addMovement(int indef, CostMovement movement)
 {
-    movements_[indef].push_back(std::move(movement));
+    m_movements[indef].push_back(std::move(movement));
 }
 
 std::optional<CostCaseRow> MemoryCostCaseSource::caseRow(int indef, const QString& lpu)
 {
-    const auto it = cases_.constFind(caseKey(indef, lpu));
-    if (it == cases_.constEnd())
+    const auto it = m_cases.constFind(caseKey(indef, lpu));
+    if (it == m_cases.constEnd())
         return std::nullopt;
     return *it;
 }
 
 std::vector<CostMovement> MemoryCostCaseSource::movements(int indef)
 {
-    return movements_.value(indef);
+    return m_movements.value(indef);
 }
 
 } // namespace taven

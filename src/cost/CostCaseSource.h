@@ -80,8 +80,8 @@ public:
     std::vector<CostMovement> movements(int indef) override;
 
 private:
-    QSqlDatabase db_;
-    std::unique_ptr<sql::Statement> caseRow_, movements_;
+    QSqlDatabase m_db;
+    std::unique_ptr<sql::Statement> m_caseRow, m_movements;
 };
 
 class MemoryCostCaseSource : public CostCaseSource {
@@ -94,8 +94,8 @@ public:
     std::vector<CostMovement> movements(int indef) override;
 
 private:
-    QHash<QString, CostCaseRow> cases_;
-    QHash<int, std::vector<CostMovement>> movements_;
+    QHash<QString, CostCaseRow> m_cases;
+    QHash<int, std::vector<CostMovement>> m_movements;
 };
 
 } // namespace taven

@@ -54,11 +54,11 @@ const char* costCodeTableName(CostCodeTable table)
     return codeTable(table).name;
 }
 
-SqlCostReferenceSource::SqlCostReferenceSource(QSqlDatabase db) : db_(std::move(db)) {}
+SqlCostReferenceSource::SqlCostReferenceSource(QSqlDatabase db) : m_db(std::move(db)) {}
 
 std::vector<KsgKfRow> SqlCostReferenceSource::ksgRows()
 {
-    QSqlQuery q = sql::run(db_, QStringLiteral("select ksg, kf, date_begin, date_end from spr_ksg"));
+    QSqlQuery q = sql::run(m_db, QStringLiteral("select ksg, kf, date_begin, date_end from spr_ksg"));
     std::vector<KsgKfRow> rows;
     while (q.next()) {
         KsgKfRow r;
@@ -73,7 +73,7 @@ std::vector<KsgKfRow> SqlCostReferenceSource::ksgRows()
 
 std::vector<KsgShareRow> SqlCostReferenceSource::shareRows()
 {
-    QSqlQuery q = sql::run(db_, QStringLiteral("select ksg, doly, date_begin, date_end from spr_ksg_doly"));
+    QSqlQuery q = sql::run(m_db, QStringLiteral("select ksg, doly, date_begin, date_end from spr_ksg_doly"));
     std::vector<KsgShareRow> rows;
     while (q.next())
         rows.push_back({trimmed(q.value(0)), decimalOf(q.value(1)), range(q.value(2), q.value(3))});
@@ -82,7 +82,7 @@ std::vector<KsgShareRow> SqlCostReferenceSource::shareRows()
 
 std::vector<LpuLevelRow> SqlCostReferenceSource::levelRows()
 {
-    QSqlQuery q = sql::run(db_, QStringLiteral("select lpu, date_begin, date_end, lvl, lvl_akush, lvl_covid, "
+    QSqlQuery q = sql::run(m_db, QStringLiteral("select lpu, date_begin, date_end, lvl, lvl_akush, lvl_covid, "
                                                "lvl_zno, lvl_app from spr_ksg_lpu_levels"));
     std::vector<LpuLevelRow> rows;
     while (q.next()) {
@@ -102,7 +102,7 @@ std::vector<LpuLevelRow> SqlCostReferenceSource::levelRows()
 
 std::vector<LpuProfileLevelRow> SqlCostReferenceSource::profileLevelRows()
 {
-    QSqlQuery q = sql::run(db_, QStringLiteral("select lpu, prof, date_begin, date_end, lvl "
+    QSqlQuery q = sql::run(m_db, QStringLiteral("select lpu, prof, date_begin, date_end, lvl "
                                                "from spr_ksg_lpu_levels_prof"));
     std::vector<LpuProfileLevelRow> rows;
     while (q.next())
@@ -114,7 +114,7 @@ std::vector<LpuProfileLevelRow> SqlCostReferenceSource::profileLevelRows()
 QStringList SqlCostReferenceSource::codes(CostCodeTable table)
 {
     const CodeTableName& t = codeTable(table);
-    QSqlQuery q = sql::run(db_, QStringLiteral("select %1 from %2")
+    QSqlQuery q = sql::run(m_db, QStringLiteral("select %1 from %2")
                                     .arg(QLatin1String(t.column), QLatin1String(t.name)));
     QStringList out;
     while (q.next())
@@ -183,9 +183,9 @@ const Row* firstValid(const QHash<QString, std::vector<Row>>& rows, const QStrin
 } // namespace
 
 CostReference::CostReference(std::shared_ptr<CostReferenceSource> source)
-    : source_(std::move(source)), tables_(std::make_unique<Tables>())
+    : m_source(std::move(source)), m_tables(std::make_unique<Tables>())
 {
-    if (!source_)
+    if (!m_source)
         throw std::logic_error("CostReference needs a source");
 }
 
@@ -193,39 +193,39 @@ CostReference::~CostReference() = default;
 
 const KsgKfRow* CostReference::kf(const QString& ksg, const QDate& date)
 {
-    if (!tables_->kf)
-        tables_->kf = byKey(source_->ksgRows(), [](const KsgKfRow& r) { return r.ksg; });
-    return firstValid(*tables_->kf, ksg::rtrimmed(ksg), date);
+    if (!m_tables->kf)
+        m_tables->kf = byKey(m_source->ksgRows(), [](const KsgKfRow& r) { return r.ksg; });
+    return firstValid(*m_tables->kf, ksg::rtrimmed(ksg), date);
 }
 
 const KsgShareRow* CostReference::share(const QString& ksg, const QDate& date)
 {
-    if (!tables_->shares)
-        tables_->shares = byKey(source_->shareRows(), [](const KsgShareRow& r) { return r.ksg; });
-    return firstValid(*tables_->shares, ksg::rtrimmed(ksg), date);
+    if (!m_tables->shares)
+        m_tables->shares = byKey(m_source->shareRows(), [](const KsgShareRow& r) { return r.ksg; });
+    return firstValid(*m_tables->shares, ksg::rtrimmed(ksg), date);
 }
 
 const LpuLevelRow* CostReference::level(const QString& lpu, const QDate& date)
 {
-    if (!tables_->levels)
-        tables_->levels = byKey(source_->levelRows(), [](const LpuLevelRow& r) { return r.lpu; });
-    return firstValid(*tables_->levels, ksg::rtrimmed(lpu), date);
+    if (!m_tables->levels)
+        m_tables->levels = byKey(m_source->levelRows(), [](const LpuLevelRow& r) { return r.lpu; });
+    return firstValid(*m_tables->levels, ksg::rtrimmed(lpu), date);
 }
 
 const LpuProfileLevelRow* CostReference::profileLevel(const QString& lpu, const QString& prof, const QDate& date)
 {
-    if (!tables_->profileLevels)
-        tables_->profileLevels = byKey(source_->profileLevelRows(), [](const LpuProfileLevelRow& r) {
+    if (!m_tables->profileLevels)
+        m_tables->profileLevels = byKey(m_source->profileLevelRows(), [](const LpuProfileLevelRow& r) {
             return r.lpu + QLatin1Char('/') + r.prof;
         });
-    return firstValid(*tables_->profileLevels, ksg::rtrimmed(lpu) + QLatin1Char('/') + ksg::rtrimmed(prof), date);
+    return firstValid(*m_tables->profileLevels, ksg::rtrimmed(lpu) + QLatin1Char('/') + ksg::rtrimmed(prof), date);
 }
 
 bool CostReference::listed(CostCodeTable table, const QString& code)
 {
-    auto it = tables_->lists.find(table);
-    if (it == tables_->lists.end())
-        it = tables_->lists.emplace(table, ksg::setOf(source_->codes(table))).first;
+    auto it = m_tables->lists.find(table);
+    if (it == m_tables->lists.end())
+        it = m_tables->lists.emplace(table, ksg::setOf(m_source->codes(table))).first;
     return it->second.contains(ksg::rtrimmed(code));
 }
 

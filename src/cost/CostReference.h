@@ -99,7 +99,7 @@ public:
     QStringList codes(CostCodeTable table) override;
 
 private:
-    QSqlDatabase db_;
+    QSqlDatabase m_db;
 };
 
 // Rows given by the test.
@@ -143,8 +143,8 @@ public:
 
 private:
     struct Tables;
-    std::shared_ptr<CostReferenceSource> source_;
-    std::unique_ptr<Tables> tables_;
+    std::shared_ptr<CostReferenceSource> m_source;
+    std::unique_ptr<Tables> m_tables;
 };
 
 } // namespace taven

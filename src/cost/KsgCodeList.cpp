@@ -2,23 +2,23 @@
 
 namespace taven {
 
-KsgCodeList::KsgCodeList(const char* name, std::initializer_list<const char*> codes) : name_(name)
+KsgCodeList::KsgCodeList(const char* name, std::initializer_list<const char*> codes) : m_name(name)
 {
     for (const char* c : codes)
-        codes_.insert(QString::fromLatin1(c));
+        m_codes.insert(QString::fromLatin1(c));
 }
 
 KsgCodeList::KsgCodeList(const char* name, const QStringList& codes)
-    : name_(name), codes_(codes.begin(), codes.end())
+    : m_name(name), m_codes(codes.begin(), codes.end())
 {
 }
 
 KsgCodeList KsgCodeList::with(const char* name, const QStringList& more) const
 {
     KsgCodeList l = *this;
-    l.name_ = name;
+    l.m_name = name;
     for (const QString& c : more)
-        l.codes_.insert(c);
+        l.m_codes.insert(c);
     return l;
 }
 

@@ -25,13 +25,13 @@ public:
     // This list with more codes, under a name of its own.
     KsgCodeList with(const char* name, const QStringList& more) const;
 
-    const char* name() const { return name_; }
-    bool contains(const QString& code) const { return codes_.contains(code); }
-    qsizetype size() const { return codes_.size(); }
+    const char* name() const { return m_name; }
+    bool contains(const QString& code) const { return m_codes.contains(code); }
+    qsizetype size() const { return m_codes.size(); }
 
 private:
-    const char* name_;
-    QSet<QString> codes_;
+    const char* m_name;
+    QSet<QString> m_codes;
 };
 
 } // namespace taven

@@ -39,15 +39,15 @@ KsgCostOutcome missingCase(int indef, const QString& lpu)
 
 KsgCostPricer::KsgCostPricer(std::shared_ptr<CostReferenceSource> reference, std::shared_ptr<CostCaseSource> cases,
                              CostSiteRules siteRules, std::span<const CostEraRow> eras)
-    : reference_(std::move(reference)), cases_(std::move(cases)), siteRules_(std::move(siteRules)), eras_(eras)
+    : m_reference(std::move(reference)), m_cases(std::move(cases)), m_siteRules(std::move(siteRules)), m_eras(eras)
 {
-    if (!cases_)
+    if (!m_cases)
         throw std::logic_error("KsgCostPricer needs a case source");
 }
 
 std::optional<KsgCostCase> KsgCostPricer::readCase(int indef, const QString& lpu, const QString& ksg, int rezobr)
 {
-    std::optional<CostCaseRow> row = cases_->caseRow(indef, lpu);
+    std::optional<CostCaseRow> row = m_cases->caseRow(indef, lpu);
     if (!row)
         return std::nullopt;
     KsgCostCase c;
@@ -56,20 +56,20 @@ std::optional<KsgCostCase> KsgCostPricer::readCase(int indef, const QString& lpu
     c.ksg1 = ksg.trimmed();
     c.rezobr = rezobr;
     c.row = std::move(*row);
-    c.movements = cases_->movements(indef);
+    c.movements = m_cases->movements(indef);
     c.discharge = caseDischarge(c.movements);
     return c;
 }
 
 KsgCostOutcome KsgCostPricer::price(const KsgCostCase& c)
 {
-    const CostEraRow& era = costEraFor(eras_, c.discharge.latest);
+    const CostEraRow& era = costEraFor(m_eras, c.discharge.latest);
     if (!era.pipeline)
         return KsgCostOutcome::notPriced(
             c.discharge.latest
                 ? QStringLiteral("Нет расчёта стоимости КСГ для даты выписки %1").arg(dateText(*c.discharge.latest))
                 : QStringLiteral("Нет расчёта стоимости КСГ для случая без даты выписки"));
-    KsgCostRun run{reference_, siteRules_};
+    KsgCostRun run{m_reference, m_siteRules};
     KSGCostClass calculator(c.lpu);
     return era.pipeline(run, era, calculator, c);
 }
@@ -93,8 +93,8 @@ KsgCostEngine::KsgCostEngine(TDM& dm)
 KsgCostEngine::KsgCostEngine(Connection& connection, std::shared_ptr<CostReferenceSource> reference,
                              std::shared_ptr<CostCaseSource> cases, CostSiteRules siteRules,
                              std::span<const CostEraRow> eras)
-    : connection_(connection), pricer_(std::move(reference), std::move(cases), std::move(siteRules), eras),
-      writer_(connection.database())
+    : m_connection(connection), m_pricer(std::move(reference), std::move(cases), std::move(siteRules), eras),
+      m_writer(connection.database())
 {
 }
 
@@ -103,14 +103,14 @@ KsgCostEngine::~KsgCostEngine() = default;
 KsgCostOutcome KsgCostEngine::CalcKsgCost(int indef, const QString& lpu, const QString& ksg, int rezobr)
 {
     return forOneCase([&] {
-        const std::optional<KsgCostCase> c = pricer_.readCase(indef, lpu, ksg, rezobr);
+        const std::optional<KsgCostCase> c = m_pricer.readCase(indef, lpu, ksg, rezobr);
         if (!c)
             return missingCase(indef, lpu);
-        KsgCostOutcome outcome = pricer_.price(*c);
+        KsgCostOutcome outcome = m_pricer.price(*c);
         if (!outcome.isPriced())
             return outcome;
-        SavepointGuard unit(connection_, SavepointName);
-        writer_.write(*c, outcome.pricing());
+        SavepointGuard unit(m_connection, SavepointName);
+        m_writer.write(*c, outcome.pricing());
         unit.release();
         state().KsgCostTotal = outcome.pricing().parts.total();
         return outcome;

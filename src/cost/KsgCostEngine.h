@@ -50,10 +50,10 @@ public:
     KsgCostOutcome price(int indef, const QString& lpu, const QString& ksg, int rezobr);
 
 private:
-    CostReference reference_;
-    std::shared_ptr<CostCaseSource> cases_;
-    CostSiteRules siteRules_;
-    std::span<const CostEraRow> eras_;
+    CostReference m_reference;
+    std::shared_ptr<CostCaseSource> m_cases;
+    CostSiteRules m_siteRules;
+    std::span<const CostEraRow> m_eras;
 };
 
 class KsgCostEngine {
@@ -73,9 +73,9 @@ public:
     KsgCostOutcome CalcKsgCost(int indef, const QString& lpu, const QString& ksg, int rezobr);
 
 private:
-    Connection& connection_;
-    KsgCostPricer pricer_;
-    KsgCostWriter writer_;
+    Connection& m_connection;
+    KsgCostPricer m_pricer;
+    KsgCostWriter m_writer;
 };
 
 // One case with an engine of its own, as the case cost sheet prices the

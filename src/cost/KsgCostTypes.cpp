@@ -6,7 +6,7 @@ namespace taven {
 
 std::optional<Decimal> CostTrail::find(const QString& name) const
 {
-    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it)
+    for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
         if (it->first == name)
             return it->second;
     return std::nullopt;
@@ -15,7 +15,7 @@ std::optional<Decimal> CostTrail::find(const QString& name) const
 QString CostTrail::toText() const
 {
     QStringList parts;
-    for (const auto& [name, value] : steps_)
+    for (const auto& [name, value] : m_steps)
         parts << name + QLatin1Char('=') + value.toText();
     return parts.join(QStringLiteral("; "));
 }
@@ -23,14 +23,14 @@ QString CostTrail::toText() const
 KsgCostOutcome KsgCostOutcome::priced(KsgCostPricing pricing)
 {
     KsgCostOutcome o;
-    o.pricing_ = std::move(pricing);
+    o.m_pricing = std::move(pricing);
     return o;
 }
 
 KsgCostOutcome KsgCostOutcome::notPriced(QString reason)
 {
     KsgCostOutcome o;
-    o.reason_ = std::move(reason);
+    o.m_reason = std::move(reason);
     return o;
 }
 

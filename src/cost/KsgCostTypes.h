@@ -41,16 +41,16 @@ inline constexpr int StSupplement = 43;
 // "kf 1.5", "level 1.2", "rate 31955.85", "tariff 57520.53".
 class CostTrail {
 public:
-    void add(const QString& name, const Decimal& value) { steps_.emplace_back(name, value); }
+    void add(const QString& name, const Decimal& value) { m_steps.emplace_back(name, value); }
     // The last value recorded under the name.
     std::optional<Decimal> find(const QString& name) const;
-    bool isEmpty() const { return steps_.empty(); }
-    const std::vector<std::pair<QString, Decimal>>& steps() const { return steps_; }
+    bool isEmpty() const { return m_steps.empty(); }
+    const std::vector<std::pair<QString, Decimal>>& steps() const { return m_steps; }
     // "kf=1.5; level=1.2; rate=31955.85" for logs and tests.
     QString toText() const;
 
 private:
-    std::vector<std::pair<QString, Decimal>> steps_;
+    std::vector<std::pair<QString, Decimal>> m_steps;
 };
 
 // One PACMOV_KSG row: the movement (PACMOV.PK) belongs to KSG 1 or KSG 2 of
@@ -100,16 +100,16 @@ public:
     static KsgCostOutcome priced(KsgCostPricing pricing);
     static KsgCostOutcome notPriced(QString reason);
 
-    bool isPriced() const { return pricing_.has_value(); }
+    bool isPriced() const { return m_pricing.has_value(); }
     // Only when priced.
-    const KsgCostPricing& pricing() const { return *pricing_; }
-    KsgCostPricing& pricing() { return *pricing_; }
+    const KsgCostPricing& pricing() const { return *m_pricing; }
+    KsgCostPricing& pricing() { return *m_pricing; }
     // Empty when priced.
-    const QString& reason() const { return reason_; }
+    const QString& reason() const { return m_reason; }
 
 private:
-    std::optional<KsgCostPricing> pricing_;
-    QString reason_;
+    std::optional<KsgCostPricing> m_pricing;
+    QString m_reason;
 };
 
 // What the engine's callers show for a case that was not priced, followed by

@@ -48,15 +48,15 @@ QVariant koefValue(const std::optional<Decimal>& value)
 
 } // namespace
 
-KsgCostWriter::KsgCostWriter(QSqlDatabase db) : db_(std::move(db)) {}
+KsgCostWriter::KsgCostWriter(QSqlDatabase db) : m_db(std::move(db)) {}
 
 KsgCostWriter::~KsgCostWriter() = default;
 
 sql::Statement& KsgCostWriter::statement(Statement s)
 {
-    std::unique_ptr<sql::Statement>& p = statements_[s];
+    std::unique_ptr<sql::Statement>& p = m_statements[s];
     if (!p)
-        p = std::make_unique<sql::Statement>(db_, QString::fromUtf8(statementTexts[s]));
+        p = std::make_unique<sql::Statement>(m_db, QString::fromUtf8(statementTexts[s]));
     return *p;
 }
 

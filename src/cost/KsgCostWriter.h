@@ -53,8 +53,8 @@ private:
     };
     sql::Statement& statement(Statement s);
 
-    QSqlDatabase db_;
-    std::unique_ptr<sql::Statement> statements_[StatementCount];
+    QSqlDatabase m_db;
+    std::unique_ptr<sql::Statement> m_statements[StatementCount];
 };
 
 } // namespace taven

@@ -29,7 +29,7 @@ QVariantList texts(const QStringList& values)
 } // namespace
 
 KSGClass::KSGClass(const KsgEnvironment& env, int indef, const QString& lpu, int sex, const QDate& date)
-    : env_(env), caseDate_(date), sex_(sex), indef_(indef), lpu_(lpu)
+    : m_env(env), m_caseDate(date), m_sex(sex), m_indef(indef), m_lpu(lpu)
 {
 }
 
@@ -43,25 +43,25 @@ void KSGClass::Execute()
         GroupByDiagnosis();
     } catch (const DataError& e) {
         // The result reached so far stands.
-        failure_ = e.text();
+        m_failure = e.text();
     }
 }
 
 QString KSGClass::GetKSG()
 {
-    if (resultCode_ == kNone)
-        resultCode_ = mkb_.startsWith(QLatin1Char('C')) ? QStringLiteral("201.1") : QStringLiteral("199");
-    return resultCode_;
+    if (m_resultCode == kNone)
+        m_resultCode = m_mkb.startsWith(QLatin1Char('C')) ? QStringLiteral("201.1") : QStringLiteral("199");
+    return m_resultCode;
 }
 
 // ---------------------------------------------------------------- inputs
 
 void KSGClass::LoadOperations()
 {
-    operations_.clear();
-    if (!env_.cases)
+    m_operations.clear();
+    if (!m_env.cases)
         throw std::logic_error("the grouper before 2015 needs the case source of its environment");
-    std::vector<KsgCaseMovement> movements = env_.cases->movements(lpu_, indef_);
+    std::vector<KsgCaseMovement> movements = m_env.cases->movements(m_lpu, m_indef);
     std::stable_sort(movements.begin(), movements.end(), [](const KsgCaseMovement& a, const KsgCaseMovement& b) {
         if (a.dateOut != b.dateOut)
             return ksgDateBefore(a.dateOut, b.dateOut);
@@ -72,40 +72,40 @@ void KSGClass::LoadOperations()
         if (m.operListId != 0 && !lists.contains(m.operListId))
             lists << m.operListId;
     for (int id : lists)
-        operations_ += env_.cases->operations(id);
+        m_operations += m_env.cases->operations(id);
 }
 
 void KSGClass::GetAgeGroup()
 {
     QDate first;
-    for (const KsgCaseMovement& m : env_.cases->movements(lpu_, indef_))
+    for (const KsgCaseMovement& m : m_env.cases->movements(m_lpu, m_indef))
         if (m.dateIn.isValid() && (!first.isValid() || m.dateIn < first))
             first = m.dateIn;
     const QDate a = dateOrZero(first);
-    const QDate b = dateOrZero(env_.cases->birthDate(lpu_, indef_));
+    const QDate b = dateOrZero(m_env.cases->birthDate(m_lpu, m_indef));
     if (b.addMonths(216) > a) {
-        ageGroup_ = 2;
-        newbornClass_ = b.daysTo(a) > 28 ? 1 : 2;
+        m_ageGroup = 2;
+        m_newbornClass = b.daysTo(a) > 28 ? 1 : 2;
     } else {
-        ageGroup_ = 1;
-        newbornClass_ = 1;
+        m_ageGroup = 1;
+        m_newbornClass = 1;
     }
 }
 
 void KSGClass::LoadMainDiagnosis()
 {
-    mkb_.clear();
+    m_mkb.clear();
     try {
-        const std::vector<KsgCaseMovement> movements = env_.cases->movements(lpu_, indef_);
+        const std::vector<KsgCaseMovement> movements = m_env.cases->movements(m_lpu, m_indef);
         const KsgCaseMovement* last = nullptr;
         for (const KsgCaseMovement& m : movements) {
             if (!last || ksgMainDiagnosisFrom(*last, m))
                 last = &m;
         }
         if (last)
-            mkb_ = last->mkb;
+            m_mkb = last->mkb;
     } catch (const KsgDataError&) {
-        mkb_.clear();
+        m_mkb.clear();
     }
 }
 
@@ -113,7 +113,7 @@ void KSGClass::LoadMainDiagnosis()
 
 int KSGClass::count(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q = runRuleQuery(env_.db, sql, values);
+    QSqlQuery q = runRuleQuery(m_env.db, sql, values);
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -126,19 +126,19 @@ std::vector<KSGClass::RuleRow> KSGClass::ruleRows(bool byOperation)
                              "from spr_ksg_hir h join spr_ksg k on k.ksg = h.ksg "
                              "join spr_ksg_add_conditions c on c.ksg = h.ksg "
                              "where h.kod_oper in (%1)")
-                  .arg(placeholders(operations_.size()));
-        values = texts(operations_);
+                  .arg(placeholders(m_operations.size()));
+        values = texts(m_operations);
     } else {
         sql = QStringLiteral("select distinct '', m.ksg, k.kf, k.ksg_group, c.sex, c.age, c.field_exception "
                              "from spr_ksg_mkb m join spr_ksg k on k.ksg = m.ksg "
                              "join spr_ksg_add_conditions c on c.ksg = m.ksg "
                              "where m.mkb = ?");
-        values << textValue(mkb_);
+        values << textValue(m_mkb);
     }
     sql += QStringLiteral(" and ? between k.date_begin and k.date_end"
                           " and (c.newborns_age = 0 or c.newborns_age = ?) order by 3 desc");
-    values << caseDate_ << newbornClass_;
-    QSqlQuery q = runRuleQuery(env_.db, sql, values);
+    values << m_caseDate << m_newbornClass;
+    QSqlQuery q = runRuleQuery(m_env.db, sql, values);
     std::vector<RuleRow> rows;
     while (q.next())
         rows.push_back({rtrimmed(q.value(0).toString()), rtrimmed(q.value(1).toString()), q.value(3).toInt(),
@@ -150,14 +150,14 @@ std::vector<KSGClass::RuleRow> KSGClass::ruleRows(bool byOperation)
 
 QString KSGClass::KeepBetterKsg(const QString& ksg)
 {
-    if (!env_.reference)
+    if (!m_env.reference)
         throw std::logic_error("the grouper before 2015 needs the reference data of its environment");
-    const std::optional<double> kf = env_.reference->coefficients().kfAt(ksg, caseDate_);
+    const std::optional<double> kf = m_env.reference->coefficients().kfAt(ksg, m_caseDate);
     if (!kf)
         return kNone;
-    if (*kf > resultKf_) {
-        resultCode_ = ksg;
-        resultKf_ = *kf;
+    if (*kf > m_resultKf) {
+        m_resultCode = ksg;
+        m_resultKf = *kf;
         return ksg;
     }
     return kNone;
@@ -171,13 +171,13 @@ QString KSGClass::CheckExtraMkb(const QString& operation, const QString& ksg, bo
             if (strict)
                 return kNone;
             KeepBetterKsg(ksg);
-            return resultCode_;
+            return m_resultCode;
         }
         if (count(QStringLiteral("select count(*) from spr_ksg_extra_mkb where oper = ? and ? between mkb1 and mkb2 "
                                  "and ksg = ?"),
-                  {textValue(operation), textValue(mkb_), textValue(ksg)}) > 0) {
+                  {textValue(operation), textValue(m_mkb), textValue(ksg)}) > 0) {
             KeepBetterKsg(ksg);
-            return resultCode_;
+            return m_resultCode;
         }
         return kNone;
     } catch (const DataError&) {
@@ -187,15 +187,15 @@ QString KSGClass::CheckExtraMkb(const QString& operation, const QString& ksg, bo
 
 QString KSGClass::CheckExtraMkbAll(const QString& ksg)
 {
-    if (operations_.isEmpty())
+    if (m_operations.isEmpty())
         return kNone;
     try {
         const QString sql = QStringLiteral("select count(*) from spr_ksg_extra_mkb where oper in (%1) "
                                            "and ? between mkb1 and mkb2 and ksg = ?")
-                                .arg(placeholders(operations_.size()));
-        if (count(sql, texts(operations_) << textValue(mkb_) << textValue(resultCode_)) == 0)
+                                .arg(placeholders(m_operations.size()));
+        if (count(sql, texts(m_operations) << textValue(m_mkb) << textValue(m_resultCode)) == 0)
             KeepBetterKsg(ksg);
-        return resultCode_;
+        return m_resultCode;
     } catch (const DataError&) {
         return kNone;
     }
@@ -203,14 +203,14 @@ QString KSGClass::CheckExtraMkbAll(const QString& ksg)
 
 QString KSGClass::CheckExtraOper(const QString& ksg)
 {
-    if (operations_.isEmpty())
+    if (m_operations.isEmpty())
         return kNone;
     try {
         const QString sql = QStringLiteral("select count(*) from spr_ksg_extra_oper where cod_oper in (%1) and ksg = ?")
-                                .arg(placeholders(operations_.size()));
-        if (count(sql, texts(operations_) << textValue(ksg)) > 0) {
+                                .arg(placeholders(m_operations.size()));
+        if (count(sql, texts(m_operations) << textValue(ksg)) > 0) {
             KeepBetterKsg(ksg);
-            return resultCode_;
+            return m_resultCode;
         }
         return kNone;
     } catch (const DataError&) {
@@ -222,25 +222,25 @@ QString KSGClass::CheckExclusOther(const QString& operation, const QString& ksg)
 {
     try {
         QSqlQuery own =
-            runRuleQuery(env_.db,
+            runRuleQuery(m_env.db,
                          QStringLiteral("select ksg from spr_ksg_exclus_other_ksg where oper = ? and esort = 0"),
                          {textValue(operation)});
         if (!own.next()) {
             KeepBetterKsg(ksg);
-            return resultCode_;
+            return m_resultCode;
         }
         const bool ownKsg = rtrimmed(own.value(0).toString()) == ksg;
         // A diagnosis rule of one of the KSGs the operation excludes decides.
         QSqlQuery byDiagnosis =
-            runRuleQuery(env_.db,
+            runRuleQuery(m_env.db,
                      QStringLiteral("select m.ksg from spr_ksg_mkb m where m.mkb = ? and m.ksg in "
                                     "(select e.ksg from spr_ksg_exclus_other_ksg e where e.oper = ?)"),
-                     {textValue(mkb_), textValue(operation)});
+                     {textValue(m_mkb), textValue(operation)});
         const bool decides = byDiagnosis.next() ? rtrimmed(byDiagnosis.value(0).toString()) == ksg : ownKsg;
         if (!decides)
             return kNone;
         KeepBetterKsg(ksg);
-        return resultCode_;
+        return m_resultCode;
     } catch (const DataError&) {
         return kNone;
     }
@@ -250,28 +250,28 @@ bool KSGClass::SexOperOk(const QString& ksg, int sex, const QString& operation)
 {
     return count(QStringLiteral("select count(*) from spr_ksg_sex_oper where ksg = ? and oper = ?"),
                  {textValue(ksg), textValue(operation)}) == 0 ||
-           sex == sex_;
+           sex == m_sex;
 }
 
 bool KSGClass::SexMkbOk(const QString& ksg, int sex)
 {
     return count(QStringLiteral("select count(*) from spr_ksg_sex_mkb where ksg = ? and mkb = ?"),
-                 {textValue(ksg), textValue(mkb_)}) == 0 ||
-           sex == sex_;
+                 {textValue(ksg), textValue(m_mkb)}) == 0 ||
+           sex == m_sex;
 }
 
 bool KSGClass::AgeMkbOk(const QString& ksg, int age)
 {
     return count(QStringLiteral("select count(*) from spr_ksg_age_mkb where ksg = ? and mkb = ?"),
-                 {textValue(ksg), textValue(mkb_)}) == 0 ||
-           age == ageGroup_;
+                 {textValue(ksg), textValue(m_mkb)}) == 0 ||
+           age == m_ageGroup;
 }
 
 // ---------------------------------------------------------------- grouping steps
 
 void KSGClass::GroupByOperations()
 {
-    if (operations_.isEmpty())
+    if (m_operations.isEmpty())
         return;
     for (const RuleRow& row : ruleRows(true)) {
         const QString& k = row.ksg;
@@ -303,7 +303,7 @@ void KSGClass::GroupByOperations()
 
 void KSGClass::GroupByDiagnosis()
 {
-    if (mkb_.isEmpty())
+    if (m_mkb.isEmpty())
         return;
     for (const RuleRow& row : ruleRows(false)) {
         const QString& k = row.ksg;
@@ -312,7 +312,7 @@ void KSGClass::GroupByDiagnosis()
         if (row.ksgGroup == 3 && row.fieldException != 0) {
             switch (row.fieldException) {
             case 2:
-                if (k == QLatin1String("39") && resultCode_ != QLatin1String("107")) {
+                if (k == QLatin1String("39") && m_resultCode != QLatin1String("107")) {
                     KeepBetterKsg(k);
                     return;
                 }
@@ -328,7 +328,7 @@ void KSGClass::GroupByDiagnosis()
                 KeepBetterKsg(k);
                 return;
             case 6:
-                for (const QString& operation : operations_)
+                for (const QString& operation : m_operations)
                     if (CheckExtraMkb(operation, k, true) != kNone)
                         KeepBetterKsg(k);
                 return;
@@ -350,17 +350,17 @@ void KSGClass::GroupByDiagnosis()
 
 KsgLegacyGrouper::KsgLegacyGrouper(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date,
                                    int sex)
-    : KsgGrouper(env, lpu, indef, date, sex), legacy_(env, indef, lpu, sex, date)
+    : KsgGrouper(env, lpu, indef, date, sex), m_legacy(env, indef, lpu, sex, date)
 {
 }
 
 void KsgLegacyGrouper::Execute()
 {
-    legacy_.Execute();
-    const QString code = legacy_.GetKSG();
-    result_ = TKsg(code, legacy_.Kf());
-    mkb_ = legacy_.Mkb();
-    failure_ = legacy_.Failure();
+    m_legacy.Execute();
+    const QString code = m_legacy.GetKSG();
+    m_result = TKsg(code, m_legacy.Kf());
+    m_mkb = m_legacy.Mkb();
+    m_failure = m_legacy.Failure();
 }
 
 } // namespace taven

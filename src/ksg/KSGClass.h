@@ -22,13 +22,13 @@ public:
     // The result code; still "0", it becomes "201.1" for a C diagnosis, else "199".
     QString GetKSG();
 
-    double Kf() const { return resultKf_; }
+    double Kf() const { return m_resultKf; }
     // Why the run ended before its last step, empty when it did not.
-    const QString& Failure() const { return failure_; }
-    const QString& Mkb() const { return mkb_; }
-    int AgeGroup() const { return ageGroup_; }         // 1 adult, 2 child
-    int NewbornClass() const { return newbornClass_; } // 2 up to 28 days of life, else 1
-    const QStringList& Operations() const { return operations_; }
+    const QString& Failure() const { return m_failure; }
+    const QString& Mkb() const { return m_mkb; }
+    int AgeGroup() const { return m_ageGroup; }         // 1 adult, 2 child
+    int NewbornClass() const { return m_newbornClass; } // 2 up to 28 days of life, else 1
+    const QStringList& Operations() const { return m_operations; }
 
 protected:
     void LoadOperations();
@@ -48,18 +48,18 @@ protected:
     bool SexMkbOk(const QString& ksg, int sex);
     bool AgeMkbOk(const QString& ksg, int age);
 
-    KsgEnvironment env_;
-    QString resultCode_ = QStringLiteral("0");
-    double resultKf_ = 0.0;
-    int ageGroup_ = 1;
-    QString mkb_;
-    QStringList operations_;
-    int newbornClass_ = 1;
-    QDate caseDate_;
-    int sex_ = 0;
-    int indef_ = 0;
-    QString lpu_;
-    QString failure_;
+    KsgEnvironment m_env;
+    QString m_resultCode = QStringLiteral("0");
+    double m_resultKf = 0.0;
+    int m_ageGroup = 1;
+    QString m_mkb;
+    QStringList m_operations;
+    int m_newbornClass = 1;
+    QDate m_caseDate;
+    int m_sex = 0;
+    int m_indef = 0;
+    QString m_lpu;
+    QString m_failure;
 
 private:
     struct RuleRow {
@@ -83,7 +83,7 @@ public:
     void Execute() override;
 
 private:
-    KSGClass legacy_;
+    KSGClass m_legacy;
 };
 
 } // namespace taven

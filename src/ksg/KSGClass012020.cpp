@@ -11,7 +11,7 @@ KSGClass012020::KSGClass012020(const KsgEnvironment& env, const QString& lpu, in
 
 bool KSGClass012020::SetKSG(const QString& code)
 {
-    result_.Code = code;
+    m_result.Code = code;
     return true;
 }
 

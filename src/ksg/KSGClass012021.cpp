@@ -11,7 +11,7 @@ KSGClass012021::KSGClass012021(const KsgEnvironment& env, const QString& lpu, in
 
 bool KSGClass012021::SetKSG(const QString& code)
 {
-    result_.Code = code;
+    m_result.Code = code;
     return true;
 }
 

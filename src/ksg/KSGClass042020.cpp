@@ -11,7 +11,7 @@ KSGClass042020::KSGClass042020(const KsgEnvironment& env, const QString& lpu, in
 
 bool KSGClass042020::SetKSG(const QString& code)
 {
-    result_.Code = code;
+    m_result.Code = code;
     return true;
 }
 

@@ -19,22 +19,22 @@ void KSGClass052015::Execute()
         LoadOperations();
         LoadMainDiagnosis();
         const int a = GetAgeGroup();
-        if (!mkb_.isEmpty())
+        if (!m_mkb.isEmpty())
             therapeutic = GroupByDiagnosis(a);
-        if (!operations_.isEmpty())
+        if (!m_operations.isEmpty())
             surgical = GroupByOperations(a);
-        candidates_.clear();
+        m_candidates.clear();
         if (therapeutic.Kf > surgical.Kf) {
-            candidates_.push_back(therapeutic);
-            candidates_.push_back(surgical);
+            m_candidates.push_back(therapeutic);
+            m_candidates.push_back(surgical);
         } else {
-            candidates_.push_back(surgical);
-            candidates_.push_back(therapeutic);
+            m_candidates.push_back(surgical);
+            m_candidates.push_back(therapeutic);
         }
-        result_ = ChooseCandidate();
+        m_result = ChooseCandidate();
     } catch (const DataError& e) {
-        result_ = TKsg();
-        failure_ = e.text();
+        m_result = TKsg();
+        m_failure = e.text();
     }
 }
 
@@ -47,7 +47,7 @@ TKsg KSGClass052015::GroupByDiagnosis(int a)
 
 TKsg KSGClass052015::GroupByOperations(int a)
 {
-    if (operations_.isEmpty())
+    if (m_operations.isEmpty())
         return TKsg();
     // An operation that makes KSG 3 or 4 with the diagnosis takes no part.
     QSqlQuery rows = ruleQuery(DiagnosisTest::OwnOrAny, OperationTest::Own, a, durationClasses(), true);

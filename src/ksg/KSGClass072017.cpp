@@ -42,37 +42,37 @@ void KSGClass072017::Execute()
 {
     try {
         prepareRun();
-        if (rules().schemeCriterion && !sh_.isEmpty()) {
-            result_.Code = GroupByScheme();
-            result_.Kf = GetKf(result_.Code);
+        if (rules().schemeCriterion && !m_sh.isEmpty()) {
+            m_result.Code = GroupByScheme();
+            m_result.Kf = GetKf(m_result.Code);
         }
-        if (!mkb_.isEmpty() && result_.Code == kNone)
+        if (!m_mkb.isEmpty() && m_result.Code == kNone)
             therapeuticStep();
-        if (!operations_.isEmpty() && (!rules().surgicalOnlyWithoutScheme || result_.Code == kNone))
+        if (!m_operations.isEmpty() && (!rules().surgicalOnlyWithoutScheme || m_result.Code == kNone))
             surgicalStep();
-        if (result_.Code == kNone) {
+        if (m_result.Code == kNone) {
             orderCandidates();
-            result_ = ChooseCandidate();
-            if (surgical_.Code == QLatin1String("5"))
-                result_ = surgical_;
+            m_result = ChooseCandidate();
+            if (m_surgical.Code == QLatin1String("5"))
+                m_result = m_surgical;
         }
     } catch (const DataError& e) {
-        result_ = TKsg();
-        failure_ = e.text();
+        m_result = TKsg();
+        m_failure = e.text();
     }
 }
 
 void KSGClass072017::prepareRun()
 {
     requireEnvironment();
-    if (!hasMovement_ && !rules().wholeStay)
+    if (!m_hasMovement && !rules().wholeStay)
         throw std::logic_error("a grouper of one movement runs on its movement");
-    therapeutic_ = TKsg();
-    surgical_ = TKsg();
+    m_therapeutic = TKsg();
+    m_surgical = TKsg();
     table();
     loadInputs();
-    ageGroup_ = rawAgeGroup_ = GetAgeGroup();
-    durationClass_ = GetDurationGroup();
+    m_ageGroup = m_rawAgeGroup = GetAgeGroup();
+    m_durationClass = GetDurationGroup();
 }
 
 void KSGClass072017::loadInputs()
@@ -82,7 +82,7 @@ void KSGClass072017::loadInputs()
         if (rules().loadsProfile)
             LoadMovement();
         else
-            mkb_ = movement_.mkb.isValid() ? rtrimmed(movement_.mkb.toString()) : QString();
+            m_mkb = m_movement.mkb.isValid() ? rtrimmed(m_movement.mkb.toString()) : QString();
         return;
     }
 
@@ -92,13 +92,13 @@ void KSGClass072017::loadInputs()
         if (m.prof != QLatin1String("90"))
             stay.push_back(&m);
 
-    operations_.clear();
+    m_operations.clear();
     QList<int> lists;
     for (const KsgCaseMovement* m : stay)
         if (m->operListId != 0 && !lists.contains(m->operListId))
             lists << m->operListId;
     for (int id : lists)
-        operations_ += env_.cases->operations(id);
+        m_operations += m_env.cases->operations(id);
 
     // The main diagnosis is that of the latest discharge, then the latest
     // admission, then the greatest code.
@@ -107,7 +107,7 @@ void KSGClass072017::loadInputs()
         if (!last || ksgMainDiagnosisFrom(*last, *m))
             last = m;
     }
-    mkb_ = last ? last->mkb : QString();
+    m_mkb = last ? last->mkb : QString();
 }
 
 int KSGClass072017::GetDurationGroup()
@@ -128,7 +128,7 @@ int KSGClass072017::GetDurationGroup()
         return shortStayClass(days);
     }
     // Movements of the same profile as this one, whether or not MovProf is kept.
-    const QString prof = movement_.prof.isValid() ? rtrimmed(movement_.prof.toString()) : QString();
+    const QString prof = m_movement.prof.isValid() ? rtrimmed(m_movement.prof.toString()) : QString();
     for (const KsgCaseMovement& m : caseMovements()) {
         if (m.prof == QLatin1String("90") || m.prof != prof)
             continue;
@@ -142,8 +142,8 @@ int KSGClass072017::GetDurationGroup()
 
 void KSGClass072017::therapeuticStep()
 {
-    const int a = ageGroup_;
-    const int d = durationClass_;
+    const int a = m_ageGroup;
+    const int d = m_durationClass;
     QString code = GroupByPolytrauma();
     if (code == kNone)
         code = GroupByDiagnosisSecondary();
@@ -151,7 +151,7 @@ void KSGClass072017::therapeuticStep()
         code = GroupBySecondaryOperation(a);
     if (code == kNone)
         code = GroupByDiagnosis(a, d);
-    if (startsWith(mkb_, 'C')) {
+    if (startsWith(m_mkb, 'C')) {
         // The whole-stay classes retry only a plain "0", not an undecided cascade.
         const bool retry = rules().wholeStay ? code == kNone : noneOrEmpty(code);
         if (retry)
@@ -159,7 +159,7 @@ void KSGClass072017::therapeuticStep()
         if (rules().cancerFallback && code == kNone)
             code = QStringLiteral("130");
     }
-    therapeutic_ = TKsg(code, GetKf(code));
+    m_therapeutic = TKsg(code, GetKf(code));
 }
 
 QString KSGClass072017::GroupByDiagnosis(int a, int d)
@@ -167,14 +167,14 @@ QString KSGClass072017::GroupByDiagnosis(int a, int d)
     // The diagnosis cascade of the later years without the further-diagnosis
     // tests; the scheme of 2018 counts only where an empty one is asked for.
     const KsgGroupingTable& t = table();
-    const std::span<const int> own = t.withMkb(mkb_);
+    const std::span<const int> own = t.withMkb(m_mkb);
     const bool scheme = rules().schemeCriterion;
     auto noScheme = [&](const Rule& r) { return !scheme || r.blank(F::Sh); };
 
     const std::vector<int> counted = selectRows(t, own, noScheme);
     if (counted.size() == 1) {
         const std::vector<int> fit = selectRows(t, own, [&](const Rule& r) {
-            return noScheme(r) && r.blank(F::NomkId) && ageMatches(r.age, a) && sexMatches(r.sex, sex_) &&
+            return noScheme(r) && r.blank(F::NomkId) && ageMatches(r.age, a) && sexMatches(r.sex, m_sex) &&
                    durationMatches(r.duration, d);
         });
         return fit.size() == 1 ? t.at(fit[0]).ksg : QString();
@@ -190,14 +190,14 @@ QString KSGClass072017::GroupByDiagnosis(int a, int d)
         return t.at(strict[0]).ksg;
 
     const std::vector<int> bySex =
-        selectRows(t, own, [&](const Rule& rule) { return rule.blank(F::NomkId) && rule.sex == sex_; });
+        selectRows(t, own, [&](const Rule& rule) { return rule.blank(F::NomkId) && rule.sex == m_sex; });
     if (bySex.size() == 1)
         r = t.at(bySex[0]).ksg;
     if (!bySex.empty())
         return r;
 
     if (d > 0) {
-        const std::span<const int> rows = rules().durationLookupUpperCase ? t.withMkb(mkb_.toUpper()) : own;
+        const std::span<const int> rows = rules().durationLookupUpperCase ? t.withMkb(m_mkb.toUpper()) : own;
         const std::vector<int> byDuration =
             selectRows(t, rows, [&](const Rule& rule) { return rule.blank(F::NomkId) && rule.duration == d; });
         if (byDuration.size() == 1)
@@ -216,8 +216,8 @@ QString KSGClass072017::GroupByDiagnosis(int a, int d)
 
     QString best = kNone;
     double bestKf = 0.0;
-    for (const QString& op : operations_)
-        KeepBetterKsg(GroupByOperationDiagnosis(op, mkb_, a, d), best, bestKf);
+    for (const QString& op : m_operations)
+        KeepBetterKsg(GroupByOperationDiagnosis(op, m_mkb, a, d), best, bestKf);
     if (best != kNone)
         return best;
 
@@ -243,7 +243,7 @@ QString KSGClass072017::GroupByOperationDiagnosis(const QString& n, const QStrin
     const QString found = [&]() -> QString {
         if (counted.size() == 1) {
             const bool fits = any([&](const Rule& r) {
-                return ageMatches(r.age, a) && sexMatches(r.sex, sex_) && durationMatches(r.duration, d);
+                return ageMatches(r.age, a) && sexMatches(r.sex, m_sex) && durationMatches(r.duration, d);
             });
             return fits ? t.at(counted[0]).ksg : kNone;
         }
@@ -251,7 +251,7 @@ QString KSGClass072017::GroupByOperationDiagnosis(const QString& n, const QStrin
             return kNone;
         // An ambiguous pair names no KSG in these years.
         if (any([&](const Rule& r) { return strictAgeMatches(r.age, a); }) ||
-            any([&](const Rule& r) { return r.sex == sex_; }))
+            any([&](const Rule& r) { return r.sex == m_sex; }))
             return kNone;
         if (d > 0) {
             const std::vector<int> byDuration = selectRows(t, pair, [&](const Rule& r) { return r.duration == d; });

@@ -11,7 +11,7 @@ KSGClass072021::KSGClass072021(const KsgEnvironment& env, const QString& lpu, in
 
 bool KSGClass072021::SetKSG(const QString& code)
 {
-    result_.Code = code;
+    m_result.Code = code;
     return true;
 }
 

@@ -34,21 +34,21 @@ void KSGClass2015::Execute()
         QSqlQuery rows = ruleQuery(DiagnosisTest::OwnOrAny, OperationTest::OwnOrNone, a, {kd}, false);
         AddCandidates(rows, false);
         // The result of this period is a bare code.
-        result_ = TKsg(ChooseCandidate().Code, 0.0);
+        m_result = TKsg(ChooseCandidate().Code, 0.0);
     } catch (const DataError& e) {
-        result_ = TKsg();
-        failure_ = e.text();
+        m_result = TKsg();
+        m_failure = e.text();
     }
 }
 
 const std::vector<KsgCaseMovement>& KSGClass2015::stay()
 {
-    if (!stay_) {
-        if (!env_.cases)
+    if (!m_stay) {
+        if (!m_env.cases)
             throw std::logic_error("a grouper needs the case source of its environment");
-        stay_ = env_.cases->movements(lpu_, indef_);
+        m_stay = m_env.cases->movements(m_lpu, m_indef);
     }
-    return *stay_;
+    return *m_stay;
 }
 
 int KSGClass2015::GetAgeGroup()
@@ -58,7 +58,7 @@ int KSGClass2015::GetAgeGroup()
         if (m.dateIn.isValid() && (!first.isValid() || m.dateIn < first))
             first = m.dateIn;
     const QDate a = dateOrZero(first);
-    const QDate b = dateOrZero(env_.cases->birthDate(lpu_, indef_));
+    const QDate b = dateOrZero(m_env.cases->birthDate(m_lpu, m_indef));
     if (a >= b.addMonths(216))
         return 0;
     const qint64 days = b.daysTo(a);
@@ -104,7 +104,7 @@ void KSGClass2015::LoadMainDiagnosis()
 {
     // The diagnosis of the latest discharge, then the latest admission, then
     // the greatest code; a missing date comes first.
-    mkb_.clear();
+    m_mkb.clear();
     try {
         const KsgCaseMovement* last = nullptr;
         for (const KsgCaseMovement& m : stay()) {
@@ -112,21 +112,21 @@ void KSGClass2015::LoadMainDiagnosis()
                 last = &m;
         }
         if (last)
-            mkb_ = last->mkb;
+            m_mkb = last->mkb;
     } catch (const KsgDataError&) {
-        mkb_.clear();
+        m_mkb.clear();
     }
 }
 
 void KSGClass2015::LoadOperations()
 {
-    operations_.clear();
+    m_operations.clear();
     QList<int> lists;
     for (const KsgCaseMovement& m : stay())
         if (m.operListId != 0 && !lists.contains(m.operListId))
             lists << m.operListId;
     for (int id : lists)
-        operations_ += env_.cases->operations(id);
+        m_operations += m_env.cases->operations(id);
 }
 
 QSqlQuery KSGClass2015::ruleQuery(DiagnosisTest diagnosis, OperationTest operation, int a,
@@ -135,23 +135,23 @@ QSqlQuery KSGClass2015::ruleQuery(DiagnosisTest diagnosis, OperationTest operati
     QString sql = QStringLiteral("select g.ksg, k.kf from spr_ksg_grouping g join spr_ksg k on k.ksg = g.ksg where ");
     QVariantList values;
     sql += diagnosis == DiagnosisTest::Own ? QStringLiteral("g.mkb = ?") : QStringLiteral("(g.mkb = ? or g.mkb = '')");
-    values << textValue(mkb_);
+    values << textValue(m_mkb);
 
-    const QString codes = placeholders(operations_.size());
+    const QString codes = placeholders(m_operations.size());
     if (operation == OperationTest::Own)
         sql += QStringLiteral(" and g.nomk_id in (%1)").arg(codes);
-    else if (operations_.isEmpty())
+    else if (m_operations.isEmpty())
         sql += QStringLiteral(" and g.nomk_id = ''");
     else
         sql += QStringLiteral(" and (g.nomk_id in (%1) or g.nomk_id = '')").arg(codes);
-    if (operation == OperationTest::Own || !operations_.isEmpty())
-        for (const QString& code : operations_)
+    if (operation == OperationTest::Own || !m_operations.isEmpty())
+        for (const QString& code : m_operations)
             values << code;
 
     sql += QStringLiteral(" and ? between g.date_begin and g.date_end and ? between k.date_begin and k.date_end");
-    values << caseDate_ << caseDate_;
+    values << m_caseDate << m_caseDate;
     sql += QStringLiteral(" and (g.sex = 0 or g.sex = ?)");
-    values << sex_;
+    values << m_sex;
     if (a == 0) {
         sql += QStringLiteral(" and g.age = 0");
     } else {
@@ -165,10 +165,10 @@ QSqlQuery KSGClass2015::ruleQuery(DiagnosisTest diagnosis, OperationTest operati
     if (withoutKsg3And4Operations) {
         sql += QStringLiteral(" and not exists (select 1 from spr_ksg_grouping x where x.nomk_id = g.nomk_id "
                               "and x.mkb = ? and x.ksg in (?, ?))");
-        values << textValue(mkb_) << QStringLiteral("3") << QStringLiteral("4");
+        values << textValue(m_mkb) << QStringLiteral("3") << QStringLiteral("4");
     }
     sql += QStringLiteral(" order by k.kf desc, g.mkb");
-    return runRuleQuery(env_.db, sql, values);
+    return runRuleQuery(m_env.db, sql, values);
 }
 
 int KSGClass2015::AddCandidates(QSqlQuery& rows, bool clearWhenFound)
@@ -176,27 +176,27 @@ int KSGClass2015::AddCandidates(QSqlQuery& rows, bool clearWhenFound)
     int count = 0;
     while (rows.next()) {
         if (count++ == 0 && clearWhenFound)
-            candidates_.clear();
+            m_candidates.clear();
         const QString code = rtrimmed(rows.value(0).toString());
         if (IndexOfCandidate(code) < 0)
-            candidates_.push_back(TKsg(code, rows.value(1).toDouble()));
+            m_candidates.push_back(TKsg(code, rows.value(1).toDouble()));
     }
     return count;
 }
 
 bool KSGClass2015::HasException(const QString& code)
 {
-    return ksg::hasException(*env_.reference, code, caseDate_);
+    return ksg::hasException(*m_env.reference, code, m_caseDate);
 }
 
 int KSGClass2015::IndexOfCandidate(const QString& code) const
 {
-    return ksg::indexOfCandidate(candidates_, code);
+    return ksg::indexOfCandidate(m_candidates, code);
 }
 
 TKsg KSGClass2015::ChooseCandidate()
 {
-    return ksg::chooseCandidate(candidates_, *env_.reference, caseDate_);
+    return ksg::chooseCandidate(m_candidates, *m_env.reference, m_caseDate);
 }
 
 } // namespace taven

@@ -20,8 +20,8 @@ public:
 
     void Execute() override;
 
-    const std::vector<TKsg>& Candidates() const { return candidates_; }
-    const QStringList& Operations() const { return operations_; }
+    const std::vector<TKsg>& Candidates() const { return m_candidates; }
+    const QStringList& Operations() const { return m_operations; }
 
 protected:
     // Age class at the first admission: 0 adult (from the 18th birthday on),
@@ -49,11 +49,11 @@ protected:
 
     const std::vector<KsgCaseMovement>& stay();
 
-    QStringList operations_; // OperCodes without the quotes
-    std::vector<TKsg> candidates_;
+    QStringList m_operations; // OperCodes without the quotes
+    std::vector<TKsg> m_candidates;
 
 private:
-    std::optional<std::vector<KsgCaseMovement>> stay_;
+    std::optional<std::vector<KsgCaseMovement>> m_stay;
 };
 
 } // namespace taven

@@ -58,18 +58,18 @@ int ksgListKey(const QVariant& key)
 
 bool KsgCaseData::isThisCase(const QString& lpu, int indef) const
 {
-    return indef == indef_ && ksg::rtrimmed(lpu) == lpu_;
+    return indef == m_indef && ksg::rtrimmed(lpu) == m_lpu;
 }
 
 QDate KsgCaseData::birthDate(const QString& lpu, int indef)
 {
-    return isThisCase(lpu, indef) ? birth : rest_.birthDate(lpu, indef);
+    return isThisCase(lpu, indef) ? birth : m_rest.birthDate(lpu, indef);
 }
 
 std::vector<KsgCaseMovement> KsgCaseData::movements(const QString& lpu, int indef)
 {
-    if (indef != indef_)
-        return rest_.movements(lpu, indef);
+    if (indef != m_indef)
+        return m_rest.movements(lpu, indef);
     const QString organisation = ksg::rtrimmed(lpu);
     std::vector<KsgCaseMovement> rows;
     for (const KsgStoredMovement& m : stored)
@@ -81,39 +81,39 @@ std::vector<KsgCaseMovement> KsgCaseData::movements(const QString& lpu, int inde
 QStringList KsgCaseData::operations(int operListId)
 {
     const auto it = operationLists.constFind(operListId);
-    return it != operationLists.constEnd() ? *it : rest_.operations(operListId);
+    return it != operationLists.constEnd() ? *it : m_rest.operations(operListId);
 }
 
 QStringList KsgCaseData::extraDiagnoses(int mkbListId)
 {
     const auto it = diagnosisLists.constFind(mkbListId);
-    return it != diagnosisLists.constEnd() ? *it : rest_.extraDiagnoses(mkbListId);
+    return it != diagnosisLists.constEnd() ? *it : m_rest.extraDiagnoses(mkbListId);
 }
 
 std::optional<int> KsgCaseData::fractions(int onkSlList)
 {
-    auto it = fractions_.find(onkSlList);
-    if (it == fractions_.end())
-        it = fractions_.insert(onkSlList, rest_.fractions(onkSlList));
+    auto it = m_fractions.find(onkSlList);
+    if (it == m_fractions.end())
+        it = m_fractions.insert(onkSlList, m_rest.fractions(onkSlList));
     return *it;
 }
 
 QStringList KsgCaseData::drugSchemes(int onkSlList)
 {
-    auto it = schemes_.find(onkSlList);
-    if (it == schemes_.end())
-        it = schemes_.insert(onkSlList, rest_.drugSchemes(onkSlList));
+    auto it = m_schemes.find(onkSlList);
+    if (it == m_schemes.end())
+        it = m_schemes.insert(onkSlList, m_rest.drugSchemes(onkSlList));
     return *it;
 }
 
 std::vector<std::pair<QString, int>> KsgCaseData::drugInjections(int onkSlList)
 {
-    return rest_.drugInjections(onkSlList);
+    return m_rest.drugInjections(onkSlList);
 }
 
 std::shared_ptr<KsgCaseData> KsgCaseData::readCase(const QString& lpu, int indef)
 {
-    return rest_.readCase(lpu, indef);
+    return m_rest.readCase(lpu, indef);
 }
 
 // ---------------------------------------------------------------- the database
@@ -162,17 +162,17 @@ QVariant stored(const QVariant& v, QMetaType type)
 
 } // namespace
 
-SqlKsgCaseSource::SqlKsgCaseSource(QSqlDatabase db) : db_(std::move(db)) {}
+SqlKsgCaseSource::SqlKsgCaseSource(QSqlDatabase db) : m_db(std::move(db)) {}
 
 SqlKsgCaseSource::~SqlKsgCaseSource() = default;
 
 sql::Statement& SqlKsgCaseSource::statement(Statement s)
 {
-    std::unique_ptr<sql::Statement>& st = statements_[s];
+    std::unique_ptr<sql::Statement>& st = m_statements[s];
     if (!st) {
-        if (!db_.isValid())
+        if (!m_db.isValid())
             throw KsgDataError(QStringLiteral("No database connection for the case data"));
-        st = ksg::reading([&] { return std::make_unique<sql::Statement>(db_, QString::fromLatin1(statements[s])); });
+        st = ksg::reading([&] { return std::make_unique<sql::Statement>(m_db, QString::fromLatin1(statements[s])); });
     }
     return *st;
 }

@@ -97,10 +97,10 @@ public:
 class KsgCaseData : public KsgCaseSource {
 public:
     // rest: the source that read the case; it outlives this one.
-    KsgCaseData(QString lpu, int indef, KsgCaseSource& rest) : lpu_(std::move(lpu)), indef_(indef), rest_(rest) {}
+    KsgCaseData(QString lpu, int indef, KsgCaseSource& rest) : m_lpu(std::move(lpu)), m_indef(indef), m_rest(rest) {}
 
-    const QString& lpu() const { return lpu_; }
-    int indef() const { return indef_; }
+    const QString& lpu() const { return m_lpu; }
+    int indef() const { return m_indef; }
     QDate birth;
     std::vector<KsgStoredMovement> stored; // every PACMOV row of the key, in stored order
     QHash<int, QStringList> operationLists;
@@ -118,11 +118,11 @@ public:
 private:
     bool isThisCase(const QString& lpu, int indef) const;
 
-    QString lpu_;
-    int indef_ = 0;
-    KsgCaseSource& rest_;
-    QHash<int, std::optional<int>> fractions_;
-    QHash<int, QStringList> schemes_;
+    QString m_lpu;
+    int m_indef = 0;
+    KsgCaseSource& m_rest;
+    QHash<int, std::optional<int>> m_fractions;
+    QHash<int, QStringList> m_schemes;
 };
 
 // The case tables of the database, with each statement prepared once (on
@@ -157,8 +157,8 @@ private:
     };
     sql::Statement& statement(Statement s);
 
-    QSqlDatabase db_;
-    std::unique_ptr<sql::Statement> statements_[StatementCount];
+    QSqlDatabase m_db;
+    std::unique_ptr<sql::Statement> m_statements[StatementCount];
 };
 
 } // namespace taven

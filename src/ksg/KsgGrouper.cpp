@@ -28,7 +28,7 @@ KsgEnvironment::KsgEnvironment(TDM& dm, QStringList onkoOperLpu)
 
 void KsgGrouper::requireEnvironment() const
 {
-    if (!env_.reference || !env_.cases)
+    if (!m_env.reference || !m_env.cases)
         throw std::logic_error("a grouper needs the reference data and the case source of its environment");
 }
 

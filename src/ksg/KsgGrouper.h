@@ -60,19 +60,19 @@ public:
     // (KsgMovement::fromRecord). Whole-stay groupers do not read it.
     void setMovement(const KsgMovement& movement)
     {
-        movement_ = movement;
-        hasMovement_ = true;
+        m_movement = movement;
+        m_hasMovement = true;
     }
 
     virtual void Execute() = 0;
 
-    QString GetKSG() const { return result_.Code; }
-    const TKsg& Result() const { return result_; }
+    QString GetKSG() const { return m_result.Code; }
+    const TKsg& Result() const { return m_result; }
     // The KSG codes the steps of the run found, in order (the groupers from
     // 2018 on; the caller fills KsgCandidateList from them where it needs
     // it); and why the run gave "0", empty when it did not fail.
-    const QStringList& FoundCodes() const { return foundCodes_; }
-    const QString& Failure() const { return failure_; }
+    const QStringList& FoundCodes() const { return m_foundCodes; }
+    const QString& Failure() const { return m_failure; }
 
     // Second KSG of a delivery case, "0" when none. A failed read is not
     // absorbed here: it throws KsgDataError to the caller.
@@ -86,18 +86,18 @@ public:
         return false;
     }
 
-    const QString& Lpu() const { return lpu_; }
-    int Indef() const { return indef_; }
-    int Sex() const { return sex_; }
-    const QDate& CaseDate() const { return caseDate_; }
-    const QString& Mkb() const { return mkb_; }
-    const QString& MkbClass() const { return mkbClass_; }
-    const QString& MovProf() const { return movProf_; }
-    const QString& Sh() const { return sh_; }
+    const QString& Lpu() const { return m_lpu; }
+    int Indef() const { return m_indef; }
+    int Sex() const { return m_sex; }
+    const QDate& CaseDate() const { return m_caseDate; }
+    const QString& Mkb() const { return m_mkb; }
+    const QString& MkbClass() const { return m_mkbClass; }
+    const QString& MovProf() const { return m_movProf; }
+    const QString& Sh() const { return m_sh; }
 
 protected:
     KsgGrouper(KsgEnvironment env, QString lpu, int indef, const QDate& date, int sex)
-        : env_(std::move(env)), lpu_(std::move(lpu)), indef_(indef), sex_(sex), caseDate_(date)
+        : m_env(std::move(env)), m_lpu(std::move(lpu)), m_indef(indef), m_sex(sex), m_caseDate(date)
     {
     }
 
@@ -105,21 +105,21 @@ protected:
     // error (std::logic_error), not a case that cannot be grouped.
     void requireEnvironment() const;
 
-    KsgEnvironment env_;
-    KsgMovement movement_;
-    bool hasMovement_ = false;
+    KsgEnvironment m_env;
+    KsgMovement m_movement;
+    bool m_hasMovement = false;
 
-    TKsg result_;
-    QStringList foundCodes_;
-    QString failure_;
-    QString lpu_;
-    int indef_ = 0;
-    int sex_ = 0;
-    QDate caseDate_;
-    QString mkb_;
-    QString mkbClass_;
-    QString movProf_;
-    QString sh_;
+    TKsg m_result;
+    QStringList m_foundCodes;
+    QString m_failure;
+    QString m_lpu;
+    int m_indef = 0;
+    int m_sex = 0;
+    QDate m_caseDate;
+    QString m_mkb;
+    QString m_mkbClass;
+    QString m_movProf;
+    QString m_sh;
 };
 
 } // namespace taven

@@ -42,7 +42,7 @@ std::vector<int> merged(const std::vector<int>& a, std::span<const int> b, std::
 
 KsgGroupingKernel::KsgGroupingKernel(const KsgEnvironment& env, KsgKernelRules rules, const QString& lpu,
                                      int indef, const QDate& date, int sex)
-    : KsgGrouper(env, lpu, indef, date, sex), rules_(std::move(rules))
+    : KsgGrouper(env, lpu, indef, date, sex), m_rules(std::move(rules))
 {
 }
 
@@ -53,106 +53,106 @@ void KsgGroupingKernel::Execute()
     try {
         prepareRun();
         schemeStep();
-        if (!mkb_.isEmpty())
+        if (!m_mkb.isEmpty())
             therapeuticStep();
-        if (!operations_.isEmpty())
+        if (!m_operations.isEmpty())
             surgicalStep();
         orderCandidates();
-        result_ = ChooseCandidate();
-        if (surgical_.Code == QLatin1String("st02.004"))
-            result_ = surgical_;
+        m_result = ChooseCandidate();
+        if (m_surgical.Code == QLatin1String("st02.004"))
+            m_result = m_surgical;
         finalOverrides();
     } catch (const DataError& e) {
         // Data the run cannot group by: the protocol's "0", the reason for the caller.
-        result_ = TKsg();
-        failure_ = e.text();
+        m_result = TKsg();
+        m_failure = e.text();
     }
 }
 
 void KsgGroupingKernel::prepareRun()
 {
     requireEnvironment();
-    if (!hasMovement_)
+    if (!m_hasMovement)
         throw std::logic_error("a grouper of one movement runs on its movement");
-    therapeutic_ = TKsg();
-    surgical_ = TKsg();
-    table_ = &table();
+    m_therapeutic = TKsg();
+    m_surgical = TKsg();
+    m_table = &table();
     LoadOperations();
     LoadMovement();
     const int g = GetAgeGroup();
-    rawAgeGroup_ = g;
-    ageGroup_ = rules_.youngAdults ? foldAgeGroup(g) : g;
-    durationClass_ = GetDurationGroup();
+    m_rawAgeGroup = g;
+    m_ageGroup = m_rules.youngAdults ? foldAgeGroup(g) : g;
+    m_durationClass = GetDurationGroup();
 }
 
 void KsgGroupingKernel::schemeStep()
 {
-    if (sh_.isEmpty())
+    if (m_sh.isEmpty())
         return;
-    result_.Code = GroupByScheme();
-    result_.Kf = GetKf(result_.Code);
-    if (!noneOrEmpty(result_.Code))
-        appendCandidate(result_.Code);
+    m_result.Code = GroupByScheme();
+    m_result.Kf = GetKf(m_result.Code);
+    if (!noneOrEmpty(m_result.Code))
+        appendCandidate(m_result.Code);
 
-    const QVariant& onkKey = movement_.onkSlList;
+    const QVariant& onkKey = m_movement.onkSlList;
     if (onkKey.isNull() || onkKey.toString().isEmpty())
         return;
     // The scheme whose KSG wins stays the movement's scheme for the rest of
     // the run (the final overrides look it up again), not the last one tried.
-    QString winner = sh_;
-    for (const QString& scheme : env_.cases->drugSchemes(ksgListKey(onkKey))) {
-        if (scheme.isEmpty() || (rules_.skipSuptSchemes && scheme.startsWith(QLatin1String("supt"))))
+    QString winner = m_sh;
+    for (const QString& scheme : m_env.cases->drugSchemes(ksgListKey(onkKey))) {
+        if (scheme.isEmpty() || (m_rules.skipSuptSchemes && scheme.startsWith(QLatin1String("supt"))))
             continue;
-        const TKsg kept = result_;
-        sh_ = scheme;
-        result_.Code = GroupByScheme();
-        result_.Kf = GetKf(result_.Code);
-        if (!noneOrEmpty(result_.Code))
-            appendCandidate(result_.Code);
-        if (kept.Kf > result_.Kf)
-            result_ = kept;
+        const TKsg kept = m_result;
+        m_sh = scheme;
+        m_result.Code = GroupByScheme();
+        m_result.Kf = GetKf(m_result.Code);
+        if (!noneOrEmpty(m_result.Code))
+            appendCandidate(m_result.Code);
+        if (kept.Kf > m_result.Kf)
+            m_result = kept;
         else
             winner = scheme;
     }
-    sh_ = winner;
+    m_sh = winner;
 }
 
 void KsgGroupingKernel::therapeuticStep()
 {
-    const int a = ageGroup_;
-    const int d = durationClass_;
+    const int a = m_ageGroup;
+    const int d = m_durationClass;
     QString code = kNone;
 
-    if (rules_.polytraumaFirst)
+    if (m_rules.polytraumaFirst)
         code = GroupByPolytrauma();
     if (code == kNone) {
         code = GroupByDiagnosisSecondary();
-        if (rules_.st38Rule && code == QLatin1String("st38.001") && movProf_ != QLatin1String("116"))
+        if (m_rules.st38Rule && code == QLatin1String("st38.001") && m_movProf != QLatin1String("116"))
             code = kNone;
         if (code == kNone)
             code = GroupBySecondaryOperation(a);
         if (code == kNone) {
-            if (!rules_.secondarySchemeTest || noneOrEmpty(result_.Code))
+            if (!m_rules.secondarySchemeTest || noneOrEmpty(m_result.Code))
                 code = GroupByDiagnosis(a, d);
-            else if (GroupBySchemeSecondary() != result_.Code)
+            else if (GroupBySchemeSecondary() != m_result.Code)
                 code = GroupByDiagnosis(a, d);
         }
     }
 
     // Radiotherapy fractions compete with the scheme result.
-    const QString f = GroupByFractions(rules_.fractionsDate);
+    const QString f = GroupByFractions(m_rules.fractionsDate);
     if (!noneOrEmpty(f)) {
         appendCandidate(f);
-        if (result_.Code == kNone) {
-            result_.Code = f;
+        if (m_result.Code == kNone) {
+            m_result.Code = f;
         } else {
             const double k = GetKf(f);
-            if (k > result_.Kf)
-                result_ = TKsg(f, k);
+            if (k > m_result.Kf)
+                m_result = TKsg(f, k);
         }
     }
 
-    for (KsgFallback fallback : rules_.fallbacks) {
+    for (KsgFallback fallback : m_rules.fallbacks) {
         if (!noneOrEmpty(code))
             break;
         bool tried = false;
@@ -162,7 +162,7 @@ void KsgGroupingKernel::therapeuticStep()
     }
 
     // Congenital heart defects: the operations decide, whatever was found.
-    if (rules_.congenitalHeartOperations && startsWith(mkb_, 'Q') && codeBetween(mkb_, u"Q20", u"Q28.99")) {
+    if (m_rules.congenitalHeartOperations && startsWith(m_mkb, 'Q') && codeBetween(m_mkb, u"Q20", u"Q28.99")) {
         const QStringList operations = consideredOperations();
         code = withPseudoDiagnosis(QStringLiteral("Q20-Q28"), [&] {
             QString c = code;
@@ -178,31 +178,31 @@ void KsgGroupingKernel::therapeuticStep()
 
     if (!noneOrEmpty(code)) {
         appendCandidate(code);
-        if (result_.Code == kNone) {
-            result_.Code = code;
+        if (m_result.Code == kNone) {
+            m_result.Code = code;
         } else {
             const double k = GetKf(code);
-            result_.Kf = GetKf(result_.Code);
-            const bool barred = rules_.mergeExceptions && (code == QLatin1String("st36.012") ||
-                                                           result_.Code == QLatin1String("st19.105"));
-            if (k > result_.Kf && !barred)
-                result_ = TKsg(code, k);
+            m_result.Kf = GetKf(m_result.Code);
+            const bool barred = m_rules.mergeExceptions && (code == QLatin1String("st36.012") ||
+                                                           m_result.Code == QLatin1String("st19.105"));
+            if (k > m_result.Kf && !barred)
+                m_result = TKsg(code, k);
         }
     }
-    if (result_.Code != kNone)
-        code = result_.Code;
-    therapeutic_ = TKsg(code, GetKf(code));
+    if (m_result.Code != kNone)
+        code = m_result.Code;
+    m_therapeutic = TKsg(code, GetKf(code));
 }
 
 QString KsgGroupingKernel::therapeuticFallback(KsgFallback fallback, int a, int d, bool& tried)
 {
     tried = true;
-    const QString& m = mkb_;
+    const QString& m = m_mkb;
     auto diagnosis = [&](const char* pseudo) {
         return withPseudoDiagnosis(QString::fromLatin1(pseudo), [&] { return GroupByDiagnosis(a, d); });
     };
     auto scheme = [&](const char* pseudo) {
-        const QString s = sh_;
+        const QString s = m_sh;
         return withPseudoDiagnosis(QString::fromLatin1(pseudo), [&] { return GroupByDiagnosisScheme(a, d, s); });
     };
     switch (fallback) {
@@ -245,19 +245,19 @@ QString KsgGroupingKernel::therapeuticFallback(KsgFallback fallback, int a, int 
 
 void KsgGroupingKernel::surgicalStep()
 {
-    surgical_.Code = GroupByOperations(ageGroup_, durationClass_);
-    surgical_.Kf = GetKf(surgical_.Code);
+    m_surgical.Code = GroupByOperations(m_ageGroup, m_durationClass);
+    m_surgical.Kf = GetKf(m_surgical.Code);
 }
 
 void KsgGroupingKernel::orderCandidates()
 {
-    candidates_.clear();
-    if (rules_.surgicalFirst.contains(surgical_.Code) || therapeutic_.Kf <= surgical_.Kf) {
-        AddCandidate(surgical_);
-        AddCandidate(therapeutic_);
+    m_candidates.clear();
+    if (m_rules.surgicalFirst.contains(m_surgical.Code) || m_therapeutic.Kf <= m_surgical.Kf) {
+        AddCandidate(m_surgical);
+        AddCandidate(m_therapeutic);
     } else {
-        AddCandidate(therapeutic_);
-        AddCandidate(surgical_);
+        AddCandidate(m_therapeutic);
+        AddCandidate(m_surgical);
     }
 }
 
@@ -266,67 +266,67 @@ void KsgGroupingKernel::finalOverrides()
     const QString s = GroupByScheme();
     if (s.isEmpty())
         return;
-    if (rules_.schemeOverride.contains(s))
-        result_.Code = s;
+    if (m_rules.schemeOverride.contains(s))
+        m_result.Code = s;
     static const QSet<QString> st36 = setOf(codeRun(QStringLiteral("st36."), 9, 11));
-    if (rules_.surgicalSt36Override && st36.contains(surgical_.Code))
-        result_.Code = surgical_.Code;
-    if (rules_.st36017Override && s == QLatin1String("st36.017") && result_.Code == QLatin1String("st24.002"))
-        result_ = TKsg(s, GetKf(s));
+    if (m_rules.surgicalSt36Override && st36.contains(m_surgical.Code))
+        m_result.Code = m_surgical.Code;
+    if (m_rules.st36017Override && s == QLatin1String("st36.017") && m_result.Code == QLatin1String("st24.002"))
+        m_result = TKsg(s, GetKf(s));
 }
 
 // ---------------------------------------------------------------- inputs
 
 const KsgGroupingTable& KsgGroupingKernel::table()
 {
-    if (!table_) {
+    if (!m_table) {
         requireEnvironment();
-        const bool later = rules_.laterGroupingTable && rules_.laterTableFrom.isValid() &&
-                           caseDate_.isValid() && caseDate_ >= rules_.laterTableFrom;
-        table_ = &env_.reference->groupingTable(later ? rules_.laterGroupingTable : rules_.groupingTable);
+        const bool later = m_rules.laterGroupingTable && m_rules.laterTableFrom.isValid() &&
+                           m_caseDate.isValid() && m_caseDate >= m_rules.laterTableFrom;
+        m_table = &m_env.reference->groupingTable(later ? m_rules.laterGroupingTable : m_rules.groupingTable);
     }
-    return *table_;
+    return *m_table;
 }
 
 void KsgGroupingKernel::LoadMovement()
 {
-    if (!movement_.mkb.isValid()) {
-        mkb_.clear();
-        mkbClass_.clear();
+    if (!m_movement.mkb.isValid()) {
+        m_mkb.clear();
+        m_mkbClass.clear();
         return;
     }
-    mkb_ = rtrimmed(movement_.mkb.toString());
-    mkbClass_ = mkb_.left(1);
-    if (!movement_.prof.isValid() || !movement_.sh.isValid()) {
-        mkb_.clear();
-        mkbClass_.clear();
+    m_mkb = rtrimmed(m_movement.mkb.toString());
+    m_mkbClass = m_mkb.left(1);
+    if (!m_movement.prof.isValid() || !m_movement.sh.isValid()) {
+        m_mkb.clear();
+        m_mkbClass.clear();
         return;
     }
-    movProf_ = rtrimmed(movement_.prof.toString());
-    sh_ = rtrimmed(movement_.sh.toString());
+    m_movProf = rtrimmed(m_movement.prof.toString());
+    m_sh = rtrimmed(m_movement.sh.toString());
 }
 
 void KsgGroupingKernel::LoadOperations()
 {
-    if (!movement_.operListId.isValid())
+    if (!m_movement.operListId.isValid())
         throw KsgDataError(QStringLiteral("The movement to group has no operation list column"));
-    operations_ = env_.cases->operations(ksgListKey(movement_.operListId));
+    m_operations = m_env.cases->operations(ksgListKey(m_movement.operListId));
 }
 
 const std::vector<KsgCaseMovement>& KsgGroupingKernel::caseMovements()
 {
-    if (!caseMovements_) {
+    if (!m_caseMovements) {
         requireEnvironment();
-        caseMovements_ = env_.cases->movements(lpu_, indef_);
+        m_caseMovements = m_env.cases->movements(m_lpu, m_indef);
     }
-    return *caseMovements_;
+    return *m_caseMovements;
 }
 
 const QStringList& KsgGroupingKernel::extraDiagnoses()
 {
-    if (!extraDiagnoses_) {
-        if (!rules_.wholeStay) {
-            extraDiagnoses_ = env_.cases->extraDiagnoses(ksgListKey(movement_.mkbListId));
+    if (!m_extraDiagnoses) {
+        if (!m_rules.wholeStay) {
+            m_extraDiagnoses = m_env.cases->extraDiagnoses(ksgListKey(m_movement.mkbListId));
         } else {
             QStringList diagnoses;
             QList<int> lists;
@@ -334,11 +334,11 @@ const QStringList& KsgGroupingKernel::extraDiagnoses()
                 if (m.prof != QLatin1String("90") && m.mkbListId != 0 && !lists.contains(m.mkbListId))
                     lists << m.mkbListId;
             for (int id : lists)
-                diagnoses += env_.cases->extraDiagnoses(id);
-            extraDiagnoses_ = diagnoses;
+                diagnoses += m_env.cases->extraDiagnoses(id);
+            m_extraDiagnoses = diagnoses;
         }
     }
-    return *extraDiagnoses_;
+    return *m_extraDiagnoses;
 }
 
 int KsgGroupingKernel::GetAgeGroup()
@@ -347,40 +347,40 @@ int KsgGroupingKernel::GetAgeGroup()
     for (const KsgCaseMovement& m : caseMovements())
         if (m.dateIn.isValid() && (!first.isValid() || m.dateIn < first))
             first = m.dateIn;
-    return ageGroup(first, env_.cases->birthDate(lpu_, indef_), rules_.youngAdults);
+    return ageGroup(first, m_env.cases->birthDate(m_lpu, m_indef), m_rules.youngAdults);
 }
 
 int KsgGroupingKernel::GetDurationGroup()
 {
-    const bool haem = rules_.durationByHaemRanges &&
-                      (codeBetween(mkb_, u"D45", u"D47.99") || codeBetween(mkb_, u"C81", u"C96.99"));
-    const bool byDiagnosis = (rules_.durationByIDiagnosis && mkbClass_ == QLatin1String("I")) || haem;
+    const bool haem = m_rules.durationByHaemRanges &&
+                      (codeBetween(m_mkb, u"D45", u"D47.99") || codeBetween(m_mkb, u"C81", u"C96.99"));
+    const bool byDiagnosis = (m_rules.durationByIDiagnosis && m_mkbClass == QLatin1String("I")) || haem;
     std::optional<qint64> days;
     for (const KsgCaseMovement& m : caseMovements()) {
         if (m.prof == QLatin1String("90"))
             continue;
-        if (m.prof != movProf_ && !(byDiagnosis && m.mkb == mkb_))
+        if (m.prof != m_movProf && !(byDiagnosis && m.mkb == m_mkb))
             continue;
         if (m.dateIn.isValid() && m.dateOut.isValid())
             days = days.value_or(0) + m.dateIn.daysTo(m.dateOut);
     }
-    return rules_.duration == KsgKernelRules::Duration::FourClasses ? durationClass(days) : shortStayClass(days);
+    return m_rules.duration == KsgKernelRules::Duration::FourClasses ? durationClass(days) : shortStayClass(days);
 }
 
 QStringList KsgGroupingKernel::consideredOperations()
 {
     QStringList codes;
     try {
-        codes = operations_;
-        if (mkbClass_ == QLatin1String("I"))
+        codes = m_operations;
+        if (m_mkbClass == QLatin1String("I"))
             for (const KsgCaseMovement& m : caseMovements())
-                if (m.prof != QLatin1String("90") && m.mkb == mkb_)
-                    codes += env_.cases->operations(m.operListId);
+                if (m.prof != QLatin1String("90") && m.mkb == m_mkb)
+                    codes += m_env.cases->operations(m.operListId);
     } catch (const KsgDataError& e) {
-        if (!rules_.operationReadFailureShown)
+        if (!m_rules.operationReadFailureShown)
             throw;
-        if (env_.dialogs)
-            env_.dialogs->message(e.text(), MessageKind::Error);
+        if (m_env.dialogs)
+            m_env.dialogs->message(e.text(), MessageKind::Error);
         return {};
     }
     codes.removeDuplicates();
@@ -391,15 +391,15 @@ QStringList KsgGroupingKernel::consideredOperations()
 
 double KsgGroupingKernel::GetKf(const QString& code)
 {
-    const QDate at = rules_.kfDate.isValid() ? rules_.kfDate : caseDate_;
-    return env_.reference->coefficients().kfAt(code, at).value_or(0.0);
+    const QDate at = m_rules.kfDate.isValid() ? m_rules.kfDate : m_caseDate;
+    return m_env.reference->coefficients().kfAt(code, at).value_or(0.0);
 }
 
 void KsgGroupingKernel::KeepBetterKsg(const QString& code, QString& best, double& bestKf)
 {
     if (code == best)
         return;
-    const std::optional<double> kf = env_.reference->coefficients().kfAt(code, rules_.keepBetterDate);
+    const std::optional<double> kf = m_env.reference->coefficients().kfAt(code, m_rules.keepBetterDate);
     if (kf && *kf > bestKf) {
         best = code;
         bestKf = *kf;
@@ -408,24 +408,24 @@ void KsgGroupingKernel::KeepBetterKsg(const QString& code, QString& best, double
 
 bool KsgGroupingKernel::HasException(const QString& code)
 {
-    return ksg::hasException(*env_.reference, code, caseDate_);
+    return ksg::hasException(*m_env.reference, code, m_caseDate);
 }
 
 int KsgGroupingKernel::IndexOfCandidate(const QString& code) const
 {
-    return ksg::indexOfCandidate(candidates_, code);
+    return ksg::indexOfCandidate(m_candidates, code);
 }
 
 TKsg KsgGroupingKernel::ChooseCandidate()
 {
-    return ksg::chooseCandidate(candidates_, *env_.reference, caseDate_);
+    return ksg::chooseCandidate(m_candidates, *m_env.reference, m_caseDate);
 }
 
 // ---------------------------------------------------------------- rule tests
 
 bool KsgGroupingKernel::mkb3Free(const Rule& r, bool cascade) const
 {
-    switch (rules_.mkb3) {
+    switch (m_rules.mkb3) {
     case KsgKernelRules::Mkb3::Tested: return r.blank(F::Mkb3);
     case KsgKernelRules::Mkb3::NotInCascades: return cascade || r.blank(F::Mkb3);
     case KsgKernelRules::Mkb3::Ignored: return true;
@@ -437,7 +437,7 @@ bool KsgGroupingKernel::extraMatch(const Rule& r, const QStringList& extras) con
 {
     if (r.isNull(F::Mkb2))
         return false;
-    if (rules_.extraClassC && r.mkb2 == QLatin1String("C."))
+    if (m_rules.extraClassC && r.mkb2 == QLatin1String("C."))
         return std::any_of(extras.begin(), extras.end(), [](const QString& e) { return startsWith(e, 'C'); });
     return extras.contains(r.mkb2);
 }
@@ -452,7 +452,7 @@ std::vector<int> KsgGroupingKernel::rowsWithNomkId(const QStringList& codes)
 
 QString KsgGroupingKernel::applyCovidSchemes(const QString& found) const
 {
-    const QString s = sh_.toLower();
+    const QString s = m_sh.toLower();
     if (s == QLatin1String("rb3cov"))
         return QStringLiteral("st37.021");
     if (s == QLatin1String("rb4cov"))
@@ -466,51 +466,51 @@ QString KsgGroupingKernel::applyCovidSchemes(const QString& found) const
 
 QString KsgGroupingKernel::GroupByScheme()
 {
-    if (rules_.schemeCascade == KsgKernelRules::SchemeCascade::Of2018)
+    if (m_rules.schemeCascade == KsgKernelRules::SchemeCascade::Of2018)
         return schemeCascadeOf2018();
-    if (rules_.schemeCascade != KsgKernelRules::SchemeCascade::Of2022)
+    if (m_rules.schemeCascade != KsgKernelRules::SchemeCascade::Of2022)
         return olderSchemeCascade();
 
     // Every look-up goes through the rules of its diagnosis and scheme, so
     // that the step does not grow with the table.
     const KsgGroupingTable& t = table();
-    const int a = ageGroup_;
+    const int a = m_ageGroup;
     const QStringList& extras = extraDiagnoses();
     auto found = [&](const std::vector<int>& rows) { return distinctKsgCount(t, rows) == 1; };
     auto bySchemeWithExtra = [&](const Rule& r) {
-        return ageMatches(r.age, a) && r.blank(F::NomkId) && r.is(F::Sh, sh_) && extraMatch(r, extras);
+        return ageMatches(r.age, a) && r.blank(F::NomkId) && r.is(F::Sh, m_sh) && extraMatch(r, extras);
     };
 
-    std::vector<int> rows = selectRows(t, t.withMkbAndSh(mkb_, sh_), bySchemeWithExtra);
+    std::vector<int> rows = selectRows(t, t.withMkbAndSh(m_mkb, m_sh), bySchemeWithExtra);
     if (found(rows))
         return applyCovidSchemes(t.at(rows[0]).ksg);
-    rows = selectRows(t, t.withMkbAndSh(QString(), sh_), bySchemeWithExtra);
+    rows = selectRows(t, t.withMkbAndSh(QString(), m_sh), bySchemeWithExtra);
     if (found(rows))
         return applyCovidSchemes(t.at(rows[0]).ksg);
 
     auto diagnosisOrNone = [&](const Rule& r) {
-        return r.is(F::Mkb, mkb_) || (r.blank(F::Mkb) && r.blank(F::Mkb2) && mkb3Free(r, false));
+        return r.is(F::Mkb, m_mkb) || (r.blank(F::Mkb) && r.blank(F::Mkb2) && mkb3Free(r, false));
     };
     const std::vector<int> ownOrNone =
-        merged({}, t.withMkbAndShIgnoringCase(mkb_, sh_), t.withMkbAndShIgnoringCase(QString(), sh_));
+        merged({}, t.withMkbAndShIgnoringCase(m_mkb, m_sh), t.withMkbAndShIgnoringCase(QString(), m_sh));
     rows = selectRows(t, ownOrNone,
                       [&](const Rule& r) { return ageMatches(r.age, a) && r.blank(F::NomkId) && diagnosisOrNone(r); });
     if (found(rows))
         return applyCovidSchemes(t.at(rows[0]).ksg);
 
-    const bool cancer = codeBetween(mkb_, u"C00", u"C80.99");
+    const bool cancer = codeBetween(m_mkb, u"C00", u"C80.99");
     const QString range = cancer ? QStringLiteral("C00-C80")
-                          : codeBetween(mkb_, u"D00", u"D09.99") ? QStringLiteral("D00-D09") : QString();
+                          : codeBetween(m_mkb, u"D00", u"D09.99") ? QStringLiteral("D00-D09") : QString();
     if (!range.isEmpty()) {
         rows = selectRows(t, t.withMkb(range), [&](const Rule& r) {
-            return ageMatches(r.age, a) && r.blank(F::NomkId) && r.isIgnoringCase(F::Sh, sh_);
+            return ageMatches(r.age, a) && r.blank(F::NomkId) && r.isIgnoringCase(F::Sh, m_sh);
         });
         if (found(rows))
             return applyCovidSchemes(t.at(rows[0]).ksg);
     }
 
-    const std::vector<int> byOperation = selectRows(t, rowsWithNomkId(operations_), [&](const Rule& r) {
-        return ageMatches(r.age, a) && diagnosisOrNone(r) && r.isIgnoringCase(F::Sh, sh_) && r.blank(F::Frakcii);
+    const std::vector<int> byOperation = selectRows(t, rowsWithNomkId(m_operations), [&](const Rule& r) {
+        return ageMatches(r.age, a) && diagnosisOrNone(r) && r.isIgnoringCase(F::Sh, m_sh) && r.blank(F::Frakcii);
     });
     const int kinds = distinctKsgCount(t, byOperation);
     QString result;
@@ -520,12 +520,12 @@ QString KsgGroupingKernel::GroupByScheme()
         result = kNone;
         if (cancer) {
             rows = selectRows(t, t.withMkb(QStringLiteral("C00-C80")),
-                          [&](const Rule& r) { return ageMatches(r.age, a) && r.isIgnoringCase(F::Sh, sh_); });
+                          [&](const Rule& r) { return ageMatches(r.age, a) && r.isIgnoringCase(F::Sh, m_sh); });
             if (!rows.empty())
                 result = t.at(rows[0]).ksg;
         }
     } else {
-        rows = selectRows(t, byOperation, [&](const Rule& r) { return r.is(F::Mkb, mkb_); });
+        rows = selectRows(t, byOperation, [&](const Rule& r) { return r.is(F::Mkb, m_mkb); });
         if (found(rows))
             result = t.at(rows[0]).ksg;
     }
@@ -536,10 +536,10 @@ QString KsgGroupingKernel::olderSchemeCascade()
 {
     const KsgGroupingTable& t = table();
     const QStringList& extras = extraDiagnoses();
-    const int a = ageGroup_;
+    const int a = m_ageGroup;
     // July 2021 asks for exactly one rule and for the age condition; the
     // years before take the first rule found.
-    const bool single = rules_.schemeCascade == KsgKernelRules::SchemeCascade::SingleWithAge;
+    const bool single = m_rules.schemeCascade == KsgKernelRules::SchemeCascade::SingleWithAge;
     auto select = [&](const auto& rows, auto pred) {
         std::vector<int> out;
         for (int i : rows)
@@ -548,33 +548,33 @@ QString KsgGroupingKernel::olderSchemeCascade()
         return out;
     };
     auto decides = [&](const std::vector<int>& rows) { return single ? rows.size() == 1 : !rows.empty(); };
-    auto covid = [&](const QString& found) { return rules_.schemeCovidCodes ? applyCovidSchemes(found) : found; };
+    auto covid = [&](const QString& found) { return m_rules.schemeCovidCodes ? applyCovidSchemes(found) : found; };
     auto scheme = [&](const Rule& r) {
-        return rules_.schemeIgnoringCase ? r.isIgnoringCase(F::Sh, sh_) : r.is(F::Sh, sh_);
+        return m_rules.schemeIgnoringCase ? r.isIgnoringCase(F::Sh, m_sh) : r.is(F::Sh, m_sh);
     };
 
     std::vector<int> rows =
-        select(t.withMkb(mkb_), [&](const Rule& r) { return r.is(F::Sh, sh_) && extraMatch(r, extras); });
+        select(t.withMkb(m_mkb), [&](const Rule& r) { return r.is(F::Sh, m_sh) && extraMatch(r, extras); });
     if (decides(rows))
         return covid(t.at(rows[0]).ksg);
-    rows = select(t.withMkb(mkb_), [&](const Rule& r) { return (!single || r.blank(F::NomkId)) && scheme(r); });
+    rows = select(t.withMkb(m_mkb), [&](const Rule& r) { return (!single || r.blank(F::NomkId)) && scheme(r); });
     if (decides(rows))
         return covid(t.at(rows[0]).ksg);
 
     const std::vector<int> byOperation =
-        select(rowsWithNomkId(operations_), [&](const Rule& r) { return scheme(r) && r.blank(F::Frakcii); });
+        select(rowsWithNomkId(m_operations), [&](const Rule& r) { return scheme(r) && r.blank(F::Frakcii); });
     QString found;
     if (byOperation.size() == 1) {
         found = t.at(byOperation[0]).ksg;
     } else if (byOperation.empty()) {
         found = kNone;
-        if (codeBetween(mkb_, u"C00", u"C80.99")) {
+        if (codeBetween(m_mkb, u"C00", u"C80.99")) {
             rows = select(t.withMkb(QStringLiteral("C00-C80")), scheme);
             if (!rows.empty())
                 found = t.at(rows[0]).ksg;
         }
     } else if (single) {
-        rows = select(byOperation, [&](const Rule& r) { return r.is(F::Mkb, mkb_); });
+        rows = select(byOperation, [&](const Rule& r) { return r.is(F::Mkb, m_mkb); });
         if (rows.size() == 1)
             found = t.at(rows[0]).ksg;
     }
@@ -586,14 +586,14 @@ QString KsgGroupingKernel::schemeCascadeOf2018()
     // The exact scheme, no class conditions; the first look-up with a rule decides.
     const KsgGroupingTable& t = table();
     const QStringList& extras = extraDiagnoses();
-    const std::span<const int> own = t.withMkb(mkb_);
-    auto scheme = [&](const Rule& r) { return r.is(F::Sh, sh_); };
+    const std::span<const int> own = t.withMkb(m_mkb);
+    auto scheme = [&](const Rule& r) { return r.is(F::Sh, m_sh); };
     std::vector<int> rows = selectRows(t, own, [&](const Rule& r) { return scheme(r) && extraMatch(r, extras); });
     if (rows.empty())
         rows = selectRows(t, own, scheme);
     if (rows.empty())
-        rows = selectRows(t, rowsWithNomkId(operations_), scheme);
-    if (rows.empty() && codeBetween(mkb_, u"C00", u"C80.99"))
+        rows = selectRows(t, rowsWithNomkId(m_operations), scheme);
+    if (rows.empty() && codeBetween(m_mkb, u"C00", u"C80.99"))
         rows = selectRows(t, t.withMkb(QStringLiteral("C00-C80")), scheme);
     return rows.empty() ? kNone : t.at(rows[0]).ksg;
 }
@@ -601,32 +601,32 @@ QString KsgGroupingKernel::schemeCascadeOf2018()
 QString KsgGroupingKernel::GroupBySchemeSecondary()
 {
     const KsgGroupingTable& t = table();
-    const int a = ageGroup_;
+    const int a = m_ageGroup;
     const QStringList& extras = extraDiagnoses();
-    const std::span<const int> own = t.withMkb(mkb_);
+    const std::span<const int> own = t.withMkb(m_mkb);
 
     std::vector<int> rows = selectRows(t, own, [&](const Rule& r) {
-        return ageMatches(r.age, a) && extraMatch(r, extras) && r.is(F::Sh, sh_);
+        return ageMatches(r.age, a) && extraMatch(r, extras) && r.is(F::Sh, m_sh);
     });
     if (rows.size() == 1)
         return applyCovidSchemes(t.at(rows[0]).ksg);
     rows = selectRows(t, own, [&](const Rule& r) {
-        return ageMatches(r.age, a) && r.isNull(F::NomkId) && r.isIgnoringCase(F::Sh, sh_);
+        return ageMatches(r.age, a) && r.isNull(F::NomkId) && r.isIgnoringCase(F::Sh, m_sh);
     });
     if (rows.size() == 1)
         return applyCovidSchemes(t.at(rows[0]).ksg);
     rows = selectRows(t, own, [&](const Rule& r) {
-        return ageMatches(r.age, a) && !r.isNull(F::NomkId) && operations_.contains(r.nomkId) &&
-               r.isIgnoringCase(F::Sh, sh_) && r.blank(F::Frakcii);
+        return ageMatches(r.age, a) && !r.isNull(F::NomkId) && m_operations.contains(r.nomkId) &&
+               r.isIgnoringCase(F::Sh, m_sh) && r.blank(F::Frakcii);
     });
     if (rows.size() == 1)
         return applyCovidSchemes(t.at(rows[0]).ksg);
     QString result;
     if (rows.empty()) {
         result = kNone;
-        if (codeBetween(mkb_, u"C00", u"C80.99")) {
+        if (codeBetween(m_mkb, u"C00", u"C80.99")) {
             rows = selectRows(t, t.withMkb(QStringLiteral("C00-C80")),
-                          [&](const Rule& r) { return ageMatches(r.age, a) && r.isIgnoringCase(F::Sh, sh_); });
+                          [&](const Rule& r) { return ageMatches(r.age, a) && r.isIgnoringCase(F::Sh, m_sh); });
             if (!rows.empty())
                 result = t.at(rows[0]).ksg;
         }
@@ -640,15 +640,15 @@ QString KsgGroupingKernel::GroupByDiagnosisSecondary()
 {
     const KsgGroupingTable& t = table();
     const QStringList& extras = extraDiagnoses();
-    const std::vector<int> rows = selectRows(t, t.withMkb(mkb_), [&](const Rule& r) {
-        return extraMatch(r, extras) && (!rules_.schemeInDiagnosisSecondary || r.is(F::Sh, sh_));
+    const std::vector<int> rows = selectRows(t, t.withMkb(m_mkb), [&](const Rule& r) {
+        return extraMatch(r, extras) && (!m_rules.schemeInDiagnosisSecondary || r.is(F::Sh, m_sh));
     });
-    if (rules_.diagnosisSecondaryFirstRow)
+    if (m_rules.diagnosisSecondaryFirstRow)
         return rows.empty() ? kNone : t.at(rows[0]).ksg;
     if (rows.size() < 2)
         return rows.empty() ? kNone : t.at(rows[0]).ksg;
     const std::vector<int> withOperation = selectRows(t, rows, [&](const Rule& r) {
-        return !r.isNull(F::NomkId) && operations_.contains(r.nomkId);
+        return !r.isNull(F::NomkId) && m_operations.contains(r.nomkId);
     });
     return t.at(withOperation.empty() ? rows[0] : withOperation[0]).ksg;
 }
@@ -657,8 +657,8 @@ QString KsgGroupingKernel::GroupBySecondaryOperation(int a)
 {
     const KsgGroupingTable& t = table();
     QStringList extras = extraDiagnoses();
-    extras.removeAll(mkb_);
-    const std::vector<int> rows = selectRows(t, rowsWithNomkId(operations_), [&](const Rule& r) {
+    extras.removeAll(m_mkb);
+    const std::vector<int> rows = selectRows(t, rowsWithNomkId(m_operations), [&](const Rule& r) {
         return r.blank(F::Mkb) && extraMatch(r, extras) && r.age >= a;
     });
     return rows.empty() ? kNone : t.at(rows[0]).ksg;
@@ -667,12 +667,12 @@ QString KsgGroupingKernel::GroupBySecondaryOperation(int a)
 QString KsgGroupingKernel::GroupByPolytrauma()
 {
     QStringList diagnoses = extraDiagnoses();
-    diagnoses << mkb_;
-    const std::vector<int> regions = env_.reference->polytrauma().regions(diagnoses);
+    diagnoses << m_mkb;
+    const std::vector<int> regions = m_env.reference->polytrauma().regions(diagnoses);
     if (regions.size() < 2 || regions[0] != 0)
         return kNone;
     if (regions.size() >= 3 || regions[1] == 7)
-        return rules_.polytraumaCode;
+        return m_rules.polytraumaCode;
     return kNone;
 }
 
@@ -689,7 +689,7 @@ QString KsgGroupingKernel::GroupByDiagnosisScheme(int a, int d, const QString& s
 QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
 {
     const KsgGroupingTable& t = table();
-    const std::span<const int> own = t.withMkb(mkb_);
+    const std::span<const int> own = t.withMkb(m_mkb);
     const bool withScheme = scheme != nullptr;
     auto schemeOk = [&](const Rule& r) { return withScheme ? r.is(F::Sh, *scheme) : r.blank(F::Sh); };
     // Every rule looked at: no further diagnosis, the scheme (or none).
@@ -702,7 +702,7 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
     });
     if (counted.size() == 1) {
         const std::vector<int> fit = selectRows(t, own, [&](const Rule& r) {
-            return base(r) && r.blank(F::NomkId) && ageMatches(r.age, a) && sexMatches(r.sex, sex_) &&
+            return base(r) && r.blank(F::NomkId) && ageMatches(r.age, a) && sexMatches(r.sex, m_sex) &&
                    durationMatches(r.duration, d);
         });
         return fit.size() == 1 ? t.at(fit[0]).ksg : QString();
@@ -719,7 +719,7 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
         return t.at(strict[0]).ksg;
 
     const std::vector<int> bySex = selectRows(t, own, [&](const Rule& rule) {
-        return base(rule) && rule.blank(F::NomkId) && rule.sex == sex_ && ageIf(rule);
+        return base(rule) && rule.blank(F::NomkId) && rule.sex == m_sex && ageIf(rule);
     });
     if (bySex.size() == 1)
         r = t.at(bySex[0]).ksg;
@@ -727,7 +727,7 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
         return r;
 
     if (d > 0) {
-        const std::span<const int> rows = rules_.durationLookupUpperCase ? t.withMkb(mkb_.toUpper()) : own;
+        const std::span<const int> rows = m_rules.durationLookupUpperCase ? t.withMkb(m_mkb.toUpper()) : own;
         const std::vector<int> byDuration = selectRows(t, rows, [&](const Rule& rule) {
             return base(rule) && rule.blank(F::NomkId) && rule.duration == d && ageIf(rule);
         });
@@ -744,7 +744,7 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
         return t.at(anyClass[0]).ksg;
 
     std::vector<int> operationRules = withOperation;
-    if (rules_.iRulesInOperationDiagnosis && mkbClass_ == QLatin1String("I"))
+    if (m_rules.iRulesInOperationDiagnosis && m_mkbClass == QLatin1String("I"))
         operationRules = merged(operationRules, t.withMkb(QStringLiteral("I.")));
     operationRules = selectRows(t, operationRules, [&](const Rule& rule) {
         return base(rule) && !rule.isNull(F::NomkId) && !rule.nomkId.isEmpty() && ageIf(rule);
@@ -754,14 +754,14 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
 
     static const QSet<QString> onkoPseudo = {QStringLiteral("C00-C80"), QStringLiteral("C97"),
                                              QStringLiteral("D00-D09")};
-    const bool skipOperations = !withScheme && rules_.onkoOperLpuException && onkoPseudo.contains(mkb_) &&
-                                !env_.onkoOperLpu.contains(lpu_);
+    const bool skipOperations = !withScheme && m_rules.onkoOperLpuException && onkoPseudo.contains(m_mkb) &&
+                                !m_env.onkoOperLpu.contains(m_lpu);
     QString best = kNone;
     double bestKf = 0.0;
     QString cur = kNone;
     for (const QString& op : consideredOperations()) {
         if (!skipOperations)
-            cur = GroupByOperationDiagnosis(op, mkb_, a, d);
+            cur = GroupByOperationDiagnosis(op, m_mkb, a, d);
         KeepBetterKsg(cur, best, bestKf);
     }
     if (best != kNone)
@@ -772,24 +772,24 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
     });
     if (last.size() == 1)
         return t.at(last[0]).ksg;
-    if (last.empty() && !(withScheme && rules_.schemeCascadeKeepsWhenNoRule))
+    if (last.empty() && !(withScheme && m_rules.schemeCascadeKeepsWhenNoRule))
         return kNone;
     return r;
 }
 
 QString KsgGroupingKernel::GroupByFractions(const QDate& date)
 {
-    const std::optional<int> count = env_.cases->fractions(ksgListKey(movement_.onkSlList));
+    const std::optional<int> count = m_env.cases->fractions(ksgListKey(m_movement.onkSlList));
     if (!count || *count <= 0)
         return kNone;
     const QString band = fractionBand(*count);
     const KsgGroupingTable& t = table();
     QString best;
     double bestKf = 0.0;
-    for (const QString& op : operations_) {
+    for (const QString& op : m_operations) {
         const std::span<const int> rows = t.withNomkId(op);
         std::vector<int> found =
-            selectRows(t, rows, [&](const Rule& r) { return r.is(F::Frakcii, band) && r.is(F::Sh, sh_); });
+            selectRows(t, rows, [&](const Rule& r) { return r.is(F::Frakcii, band) && r.is(F::Sh, m_sh); });
         if (found.empty())
             found = selectRows(t, rows, [&](const Rule& r) { return r.is(F::Frakcii, band) && r.blank(F::Sh); });
         if (found.empty())
@@ -798,7 +798,7 @@ QString KsgGroupingKernel::GroupByFractions(const QDate& date)
         if (found.size() != 1)
             continue;
         const QString& ksg = t.at(found[0]).ksg;
-        const std::optional<double> kf = env_.reference->coefficients().kfAt(ksg, date);
+        const std::optional<double> kf = m_env.reference->coefficients().kfAt(ksg, date);
         if (kf && *kf > bestKf) {
             best = ksg;
             bestKf = *kf;
@@ -812,9 +812,9 @@ QString KsgGroupingKernel::GroupByFractions(const QDate& date)
 QString KsgGroupingKernel::GroupByOperationDiagnosis(const QString& n, const QString& m, int a, int d)
 {
     const KsgGroupingTable& t = table();
-    const bool iRules = rules_.iRulesInOperationDiagnosis && startsWith(mkb_, 'I');
+    const bool iRules = m_rules.iRulesInOperationDiagnosis && startsWith(m_mkb, 'I');
     const std::vector<int> rules = selectRows(t, t.withNomkId(n), [&](const Rule& r) {
-        if (rules_.excludeSt19038 && (r.isNull(F::Ksg) || r.ksg == QLatin1String("st19.038")))
+        if (m_rules.excludeSt19038 && (r.isNull(F::Ksg) || r.ksg == QLatin1String("st19.038")))
             return false;
         return r.is(F::Mkb, m) || (iRules && r.is(F::Mkb, QStringLiteral("I.")));
     });
@@ -822,7 +822,7 @@ QString KsgGroupingKernel::GroupByOperationDiagnosis(const QString& n, const QSt
     if (plain.size() == 1) {
         const bool fits = std::any_of(rules.begin(), rules.end(), [&](int i) {
             const Rule& r = t.at(i);
-            return ageMatches(r.age, a) && sexMatches(r.sex, sex_) && durationMatches(r.duration, d);
+            return ageMatches(r.age, a) && sexMatches(r.sex, m_sex) && durationMatches(r.duration, d);
         });
         return fits ? t.at(plain[0]).ksg : kNone;
     }
@@ -831,7 +831,7 @@ QString KsgGroupingKernel::GroupByOperationDiagnosis(const QString& n, const QSt
     auto any = [&](auto pred) { return std::any_of(rules.begin(), rules.end(), [&](int i) { return pred(t.at(i)); }); };
     if (any([&](const Rule& r) { return strictAgeMatches(r.age, a); }))
         return QStringLiteral("6000");
-    if (any([&](const Rule& r) { return r.sex == sex_; }))
+    if (any([&](const Rule& r) { return r.sex == m_sex; }))
         return QStringLiteral("5000");
     if (d > 0) {
         const std::vector<int> byDuration = selectRows(t, rules, [&](const Rule& r) { return r.duration == d; });
@@ -849,14 +849,14 @@ QString KsgGroupingKernel::GroupByOperation(const QString& n, int a, int d)
 {
     const KsgGroupingTable& t = table();
     const std::span<const int> rows = t.withNomkId(n);
-    const bool cancer = startsWith(mkb_, 'C');
+    const bool cancer = startsWith(m_mkb, 'C');
 
     QString result;
     if (rows.size() == 1) {
         const Rule& r = t.at(rows[0]);
-        const bool diagnosis = r.is(F::Mkb, mkb_) || (r.is(F::Mkb, QStringLiteral("C.")) && cancer) ||
+        const bool diagnosis = r.is(F::Mkb, m_mkb) || (r.is(F::Mkb, QStringLiteral("C.")) && cancer) ||
                                (r.blank(F::Mkb) && r.blank(F::Mkb2) && mkb3Free(r, true));
-        result = ageMatches(r.age, a) && sexMatches(r.sex, sex_) && durationMatches(r.duration, d) && diagnosis
+        result = ageMatches(r.age, a) && sexMatches(r.sex, m_sex) && durationMatches(r.duration, d) && diagnosis
                      ? r.ksg
                      : kNone;
     } else if (rows.empty()) {
@@ -864,13 +864,13 @@ QString KsgGroupingKernel::GroupByOperation(const QString& n, int a, int d)
     } else {
         result = [&]() -> QString {
             const std::vector<int> strict = byAge(t, selectRows(t, rows, [&](const Rule& r) {
-                return r.blank(F::Mkb) && r.blank(F::Mkb2) && (rules_.operationStrictIgnoresSh || r.blank(F::Sh)) &&
+                return r.blank(F::Mkb) && r.blank(F::Mkb2) && (m_rules.operationStrictIgnoresSh || r.blank(F::Sh)) &&
                        strictAgeMatches(r.age, a);
             }));
             if (!strict.empty())
                 return t.at(strict[0]).ksg;
             const std::vector<int> bySex =
-                selectRows(t, rows, [&](const Rule& r) { return r.blank(F::Mkb) && r.sex == sex_; });
+                selectRows(t, rows, [&](const Rule& r) { return r.blank(F::Mkb) && r.sex == m_sex; });
             if (bySex.size() == 1)
                 return t.at(bySex[0]).ksg;
             if (bySex.size() > 1)
@@ -889,9 +889,9 @@ QString KsgGroupingKernel::GroupByOperation(const QString& n, int a, int d)
             if (anyClass.size() == 1 && t.at(anyClass[0]).blank(F::Mkb))
                 return t.at(anyClass[0]).ksg;
 
-            const bool iClass = rules_.iRulesInOperation && startsWith(mkb_, 'I');
+            const bool iClass = m_rules.iRulesInOperation && startsWith(m_mkb, 'I');
             const std::vector<int> diagnosisRules = selectRows(t, rows, [&](const Rule& r) {
-                return r.blank(F::Mkb2) && (r.is(F::Mkb, mkb_) || (cancer && r.is(F::Mkb, QStringLiteral("C."))) ||
+                return r.blank(F::Mkb2) && (r.is(F::Mkb, m_mkb) || (cancer && r.is(F::Mkb, QStringLiteral("C."))) ||
                                             (iClass && r.is(F::Mkb, QStringLiteral("I."))));
             });
             if (diagnosisRules.empty()) {
@@ -899,10 +899,10 @@ QString KsgGroupingKernel::GroupByOperation(const QString& n, int a, int d)
                     selectRows(t, rows, [&](const Rule& r) { return zeroClasses(r) && r.blank(F::Mkb); });
                 return single.size() == 1 ? t.at(single[0]).ksg : kNone;
             }
-            const bool youngAdult = rules_.youngAdultRuleAfter.isValid() && caseDate_.isValid() &&
-                                    caseDate_ > rules_.youngAdultRuleAfter && rawAgeGroup_ == 7 &&
-                                    n == QLatin1String("A25.30.014") && isYoungAdultOncologyDiagnosis(mkb_);
-            const QString exact = GroupByOperationDiagnosis(n, mkb_, youngAdult ? 5 : a, d);
+            const bool youngAdult = m_rules.youngAdultRuleAfter.isValid() && m_caseDate.isValid() &&
+                                    m_caseDate > m_rules.youngAdultRuleAfter && m_rawAgeGroup == 7 &&
+                                    n == QLatin1String("A25.30.014") && isYoungAdultOncologyDiagnosis(m_mkb);
+            const QString exact = GroupByOperationDiagnosis(n, m_mkb, youngAdult ? 5 : a, d);
             const QString cls = cancer ? GroupByOperationDiagnosis(n, QStringLiteral("C."), a, d) : kNone;
             if (exact == kNone)
                 return cls;
@@ -921,10 +921,10 @@ QString KsgGroupingKernel::GroupByOperations(int a, int d)
 {
     QString best = kNone;
     double bestKf = 0.0;
-    for (const QString& op : operations_) {
+    for (const QString& op : m_operations) {
         const QString cur = GroupByOperation(op, a, d);
         KeepBetterKsg(cur, best, bestKf);
-        if (rules_.operationsToCandidateList)
+        if (m_rules.operationsToCandidateList)
             appendCandidate(cur);
     }
     return best;
@@ -945,13 +945,13 @@ QString KsgGroupingKernel::GetObstetricKsg2()
             latest = m.dateIn;
     }
     static const QSet<QString> profiles = {QStringLiteral("102"), QStringLiteral("105"), QStringLiteral("33")};
-    const std::span<const int> pregnancyRules = t.withKsg(rules_.obstetricKsg);
+    const std::span<const int> pregnancyRules = t.withKsg(m_rules.obstetricKsg);
     auto rowsWhere = [&](auto pred) {
         int count = 0;
         for (const KsgCaseMovement* m : movements) {
             if (!m->dateIn.isValid() || m->dateIn == latest || !pred(*m))
                 continue;
-            if (rules_.obstetricProfiles && !profiles.contains(m->prof))
+            if (m_rules.obstetricProfiles && !profiles.contains(m->prof))
                 continue;
             for (int i : pregnancyRules)
                 if (t.at(i).is(F::Mkb, m->mkb))
@@ -960,14 +960,14 @@ QString KsgGroupingKernel::GetObstetricKsg2()
         return count;
     };
     if (rowsWhere([](const KsgCaseMovement& m) { return m.kdfact && *m.kdfact >= 6; }) == 1)
-        return rules_.obstetricKsg;
+        return m_rules.obstetricKsg;
     static const QSet<QString> shortPathology = {QStringLiteral("O14.1"), QStringLiteral("O34.2"),
                                                  QStringLiteral("O36.3"), QStringLiteral("O36.4"),
                                                  QStringLiteral("O42.2")};
     if (rowsWhere([](const KsgCaseMovement& m) {
             return m.kdfact && *m.kdfact >= 2 && shortPathology.contains(m.mkb);
         }) == 1)
-        return rules_.obstetricKsg;
+        return m_rules.obstetricKsg;
     return kNone;
 }
 

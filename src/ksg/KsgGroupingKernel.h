@@ -122,10 +122,10 @@ public:
     void Execute() override;
     QString GetObstetricKsg2() override;
 
-    int AgeGroup() const { return ageGroup_; }
-    int RawAgeGroup() const { return rawAgeGroup_; }
-    const std::vector<TKsg>& Candidates() const { return candidates_; }
-    const QStringList& Operations() const { return operations_; }
+    int AgeGroup() const { return m_ageGroup; }
+    int RawAgeGroup() const { return m_rawAgeGroup; }
+    const std::vector<TKsg>& Candidates() const { return m_candidates; }
+    const QStringList& Operations() const { return m_operations; }
 
 protected:
     using Rule = KsgGroupingRule;
@@ -133,7 +133,7 @@ protected:
     KsgGroupingKernel(const KsgEnvironment& env, KsgKernelRules rules, const QString& lpu, int indef,
                       const QDate& date, int sex);
 
-    const KsgKernelRules& rules() const { return rules_; }
+    const KsgKernelRules& rules() const { return m_rules; }
 
     // The steps of Execute, in order; a period overrides the ones it changes.
     virtual void prepareRun();
@@ -153,7 +153,7 @@ protected:
     double GetKf(const QString& code);
     void KeepBetterKsg(const QString& code, QString& best, double& bestKf);
     bool HasException(const QString& code);
-    void AddCandidate(const TKsg& ksg) { candidates_.push_back(ksg); }
+    void AddCandidate(const TKsg& ksg) { m_candidates.push_back(ksg); }
     int IndexOfCandidate(const QString& code) const;
     TKsg ChooseCandidate();
 
@@ -191,38 +191,38 @@ protected:
     bool extraMatch(const Rule& r, const QStringList& extras) const;
     bool mkb3Free(const Rule& r, bool cascade) const;
     QString applyCovidSchemes(const QString& found) const;
-    void appendCandidate(const QString& code) { foundCodes_ << code; }
+    void appendCandidate(const QString& code) { m_foundCodes << code; }
     static bool noneOrEmpty(const QString& code) { return code.isEmpty() || code == QLatin1String("0"); }
     QString therapeuticFallback(KsgFallback fallback, int ageGroup, int durationClass, bool& tried);
     // Runs f with Mkb set to a pseudo-diagnosis and puts Mkb back.
     template <typename F>
     QString withPseudoDiagnosis(const QString& pseudo, F f);
 
-    KsgKernelRules rules_;
-    QStringList operations_; // OperCodes without the quotes
-    std::vector<TKsg> candidates_;
-    TKsg therapeutic_;
-    TKsg surgical_;
-    int ageGroup_ = 0;
-    int rawAgeGroup_ = 0;
-    int durationClass_ = 0;
+    KsgKernelRules m_rules;
+    QStringList m_operations; // OperCodes without the quotes
+    std::vector<TKsg> m_candidates;
+    TKsg m_therapeutic;
+    TKsg m_surgical;
+    int m_ageGroup = 0;
+    int m_rawAgeGroup = 0;
+    int m_durationClass = 0;
 
 private:
-    const KsgGroupingTable* table_ = nullptr;
-    std::optional<std::vector<KsgCaseMovement>> caseMovements_;
-    std::optional<QStringList> extraDiagnoses_;
+    const KsgGroupingTable* m_table = nullptr;
+    std::optional<std::vector<KsgCaseMovement>> m_caseMovements;
+    std::optional<QStringList> m_extraDiagnoses;
 };
 
 template <typename F>
 QString KsgGroupingKernel::withPseudoDiagnosis(const QString& pseudo, F f)
 {
-    const QString real = mkb_;
-    mkb_ = pseudo;
+    const QString real = m_mkb;
+    m_mkb = pseudo;
     struct Restore {
         QString& field;
         QString value;
         ~Restore() { field = value; }
-    } restore{mkb_, real};
+    } restore{m_mkb, real};
     return f();
 }
 

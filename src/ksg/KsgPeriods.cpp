@@ -554,11 +554,11 @@ namespace {
 
 class RulesText {
 public:
-    void heading(const QString& text) { out_ += text + QLatin1Char('\n'); }
-    void section(const QString& name) { out_ += QStringLiteral("  ") + name + QLatin1Char('\n'); }
+    void heading(const QString& text) { m_out += text + QLatin1Char('\n'); }
+    void section(const QString& name) { m_out += QStringLiteral("  ") + name + QLatin1Char('\n'); }
     void line(const char* name, const QString& value, int indent = 4)
     {
-        out_ += QString(indent, QLatin1Char(' ')) + QLatin1String(name) + QStringLiteral(": ") + value +
+        m_out += QString(indent, QLatin1Char(' ')) + QLatin1String(name) + QStringLiteral(": ") + value +
                 QLatin1Char('\n');
     }
     void line(const char* name, bool value, int indent = 4) { line(name, yesNo(value), indent); }
@@ -568,7 +568,7 @@ public:
     {
         line(name, value ? QString::fromLatin1(value) : QStringLiteral("-"), indent);
     }
-    const QString& text() const { return out_; }
+    const QString& text() const { return m_out; }
 
     static QString yesNo(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
     static QString date(const QDate& value)
@@ -583,7 +583,7 @@ public:
     }
 
 private:
-    QString out_;
+    QString m_out;
 };
 
 const char* fallbackName(KsgFallback f)

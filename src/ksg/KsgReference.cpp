@@ -34,19 +34,19 @@ bool KsgGroupingRule::isIgnoringCase(Field f, const QString& value) const
     return !isNull(f) && text(f).compare(value, Qt::CaseInsensitive) == 0;
 }
 
-KsgGroupingTable::KsgGroupingTable(std::vector<KsgGroupingRule> rules) : rules_(std::move(rules))
+KsgGroupingTable::KsgGroupingTable(std::vector<KsgGroupingRule> rules) : m_rules(std::move(rules))
 {
-    for (int i = 0; i < static_cast<int>(rules_.size()); ++i) {
-        const KsgGroupingRule& r = rules_[static_cast<size_t>(i)];
+    for (int i = 0; i < static_cast<int>(m_rules.size()); ++i) {
+        const KsgGroupingRule& r = m_rules[static_cast<size_t>(i)];
         if (!r.isNull(KsgGroupingRule::Mkb))
-            byMkb_[r.mkb].push_back(i);
+            m_byMkb[r.mkb].push_back(i);
         if (!r.isNull(KsgGroupingRule::NomkId))
-            byNomk_[r.nomkId].push_back(i);
+            m_byNomk[r.nomkId].push_back(i);
         if (!r.isNull(KsgGroupingRule::Ksg))
-            byKsg_[r.ksg].push_back(i);
+            m_byKsg[r.ksg].push_back(i);
         if (!r.isNull(KsgGroupingRule::Sh) && !r.isNull(KsgGroupingRule::Mkb)) {
-            byMkbSh_[pair(r.mkb, r.sh)].push_back(i);
-            byMkbShUpper_[pair(r.mkb, r.sh.toUpper())].push_back(i);
+            m_byMkbSh[pair(r.mkb, r.sh)].push_back(i);
+            m_byMkbShUpper[pair(r.mkb, r.sh.toUpper())].push_back(i);
         }
     }
 }
@@ -62,7 +62,7 @@ std::span<const int> KsgGroupingTable::find(const Index& index, const QString& k
 KsgCoefficientTable::KsgCoefficientTable(std::vector<KsgCoefficientRow> rows)
 {
     for (KsgCoefficientRow& r : rows)
-        byKsg_[r.ksg].push_back(std::move(r));
+        m_byKsg[r.ksg].push_back(std::move(r));
 }
 
 namespace {
@@ -75,8 +75,8 @@ bool validAt(const QDate& begin, const QDate& end, const QDate& date)
 
 std::optional<double> KsgCoefficientTable::kfAt(const QString& code, const QDate& date) const
 {
-    const auto it = byKsg_.constFind(code);
-    if (it == byKsg_.constEnd())
+    const auto it = m_byKsg.constFind(code);
+    if (it == m_byKsg.constEnd())
         return std::nullopt;
     for (const KsgCoefficientRow& r : *it)
         if (validAt(r.dateBegin, r.dateEnd, date))
@@ -102,8 +102,8 @@ std::optional<QString> KsgCoefficientTable::best(const QStringList& codes, const
         if (seen.contains(code))
             continue;
         seen.insert(code);
-        const auto it = byKsg_.constFind(code);
-        if (it == byKsg_.constEnd())
+        const auto it = m_byKsg.constFind(code);
+        if (it == m_byKsg.constEnd())
             continue;
         for (const KsgCoefficientRow& r : *it)
             if ((!date || validAt(r.dateBegin, r.dateEnd, *date)) && (!best || before(r, *best)))
@@ -117,14 +117,14 @@ std::optional<QString> KsgCoefficientTable::best(const QStringList& codes, const
 KsgExceptionTable::KsgExceptionTable(std::vector<KsgExceptionRow> rows)
 {
     for (KsgExceptionRow& r : rows)
-        byKsg_[r.ksgMkb].push_back(std::move(r));
+        m_byKsg[r.ksgMkb].push_back(std::move(r));
 }
 
 std::vector<const KsgExceptionRow*> KsgExceptionTable::rowsAt(const QString& ksg, const QDate& date) const
 {
     std::vector<const KsgExceptionRow*> out;
-    const auto it = byKsg_.constFind(ksg);
-    if (it != byKsg_.constEnd())
+    const auto it = m_byKsg.constFind(ksg);
+    if (it != m_byKsg.constEnd())
         for (const KsgExceptionRow& r : *it)
             if (validAt(r.dateBegin, r.dateEnd, date))
                 out.push_back(&r);
@@ -134,15 +134,15 @@ std::vector<const KsgExceptionRow*> KsgExceptionTable::rowsAt(const QString& ksg
 KsgPolytraumaTable::KsgPolytraumaTable(std::vector<KsgPolytraumaRow> rows)
 {
     for (const KsgPolytraumaRow& r : rows)
-        byMkb_[r.mkb].push_back(r.obl);
+        m_byMkb[r.mkb].push_back(r.obl);
 }
 
 std::vector<int> KsgPolytraumaTable::regions(const QStringList& diagnoses) const
 {
     std::vector<int> out;
     for (const QString& mkb : diagnoses) {
-        const auto it = byMkb_.constFind(mkb);
-        if (it != byMkb_.constEnd())
+        const auto it = m_byMkb.constFind(mkb);
+        if (it != m_byMkb.constEnd())
             out.insert(out.end(), it->begin(), it->end());
     }
     std::sort(out.begin(), out.end());
@@ -152,19 +152,19 @@ std::vector<int> KsgPolytraumaTable::regions(const QStringList& diagnoses) const
 
 bool KsgExclusionRanges::contains(const QString& mkb) const
 {
-    return std::any_of(ranges_.begin(), ranges_.end(),
+    return std::any_of(m_ranges.begin(), m_ranges.end(),
                        [&mkb](const auto& r) { return ksg::codeBetween(mkb, r.first, r.second); });
 }
 
 KsgDrugTable::KsgDrugTable(const std::vector<Row>& rows)
 {
     for (const Row& r : rows)
-        byDrug_[QStringLiteral("%1/%2").arg(r.idLek).arg(r.count)] << r.ksg;
+        m_byDrug[QStringLiteral("%1/%2").arg(r.idLek).arg(r.count)] << r.ksg;
 }
 
 QStringList KsgDrugTable::ksgs(int idLek, int count) const
 {
-    return byDrug_.value(QStringLiteral("%1/%2").arg(idLek).arg(count));
+    return m_byDrug.value(QStringLiteral("%1/%2").arg(idLek).arg(count));
 }
 
 namespace {
@@ -202,10 +202,10 @@ int intOf(const QVariant& v)
 
 const KsgGroupingTable& KsgReferenceCache::groupingTable(const char* table)
 {
-    const auto it = grouping_.find(table);
-    if (it != grouping_.end())
+    const auto it = m_grouping.find(table);
+    if (it != m_grouping.end())
         return it->second;
-    QSqlQuery q = runQuery(db_, QStringLiteral("select ksg, mkb, mkb2, mkb3, nomk_id, sh, frakcii, age, sex, "
+    QSqlQuery q = runQuery(m_db, QStringLiteral("select ksg, mkb, mkb2, mkb3, nomk_id, sh, frakcii, age, sex, "
                                                "duration_of_treatment from %1")
                                     .arg(QLatin1String(table)));
     std::vector<KsgGroupingRule> rules;
@@ -225,29 +225,29 @@ const KsgGroupingTable& KsgReferenceCache::groupingTable(const char* table)
         rules.push_back(std::move(r));
     }
     finished(q);
-    return grouping_.emplace(table, KsgGroupingTable(std::move(rules))).first->second;
+    return m_grouping.emplace(table, KsgGroupingTable(std::move(rules))).first->second;
 }
 
 const KsgCoefficientTable& KsgReferenceCache::coefficients()
 {
-    if (!coefficients_) {
-        QSqlQuery q = runQuery(db_, QStringLiteral("select ksg, kf, ksg_group, date_begin, date_end from spr_ksg"));
+    if (!m_coefficients) {
+        QSqlQuery q = runQuery(m_db, QStringLiteral("select ksg, kf, ksg_group, date_begin, date_end from spr_ksg"));
         std::vector<KsgCoefficientRow> rows;
         while (q.next())
             rows.push_back({ksg::rtrimmed(q.value(0).toString()), q.value(1).toDouble(), q.value(2).toInt(),
                             q.value(3).toDate(), q.value(4).toDate(), q.value(1).isNull(), q.value(2).isNull()});
         finished(q);
-        coefficients_.emplace(std::move(rows));
+        m_coefficients.emplace(std::move(rows));
     }
-    return *coefficients_;
+    return *m_coefficients;
 }
 
 const KsgExceptionTable& KsgReferenceCache::exceptions()
 {
-    if (!exceptions_) {
+    if (!m_exceptions) {
         // In a fixed order: the walk over a KSG's pairs stops at the first
         // partner found, so its outcome must not depend on how the rows lie.
-        QSqlQuery q = runQuery(db_, QStringLiteral("select ksg_mkb, ksg_nomk, date_begin, date_end from "
+        QSqlQuery q = runQuery(m_db, QStringLiteral("select ksg_mkb, ksg_nomk, date_begin, date_end from "
                                                    "spr_ksg_exception order by ksg_mkb, ksg_nomk, date_begin, "
                                                    "date_end"));
         std::vector<KsgExceptionRow> rows;
@@ -255,81 +255,81 @@ const KsgExceptionTable& KsgReferenceCache::exceptions()
             rows.push_back({ksg::rtrimmed(q.value(0).toString()), ksg::rtrimmed(q.value(1).toString()),
                             q.value(2).toDate(), q.value(3).toDate()});
         finished(q);
-        exceptions_.emplace(std::move(rows));
+        m_exceptions.emplace(std::move(rows));
     }
-    return *exceptions_;
+    return *m_exceptions;
 }
 
 const KsgPolytraumaTable& KsgReferenceCache::polytrauma()
 {
-    if (!polytrauma_) {
-        QSqlQuery q = runQuery(db_, QStringLiteral("select mkb, obl from spr_ksg_politravma"));
+    if (!m_polytrauma) {
+        QSqlQuery q = runQuery(m_db, QStringLiteral("select mkb, obl from spr_ksg_politravma"));
         std::vector<KsgPolytraumaRow> rows;
         while (q.next())
             if (!q.value(0).isNull() && !q.value(1).isNull())
                 rows.push_back({ksg::rtrimmed(q.value(0).toString()), q.value(1).toInt()});
         finished(q);
-        polytrauma_.emplace(std::move(rows));
+        m_polytrauma.emplace(std::move(rows));
     }
-    return *polytrauma_;
+    return *m_polytrauma;
 }
 
 const KsgExclusionRanges& KsgReferenceCache::exclusionRanges()
 {
-    if (!exclusionRanges_) {
-        QSqlQuery q = runQuery(db_, QStringLiteral("select mkb_ot, mkb_do from spr_mkb_iskl"));
+    if (!m_exclusionRanges) {
+        QSqlQuery q = runQuery(m_db, QStringLiteral("select mkb_ot, mkb_do from spr_mkb_iskl"));
         std::vector<std::pair<QString, QString>> ranges;
         while (q.next())
             if (!q.value(0).isNull() && !q.value(1).isNull())
                 ranges.emplace_back(ksg::rtrimmed(q.value(0).toString()), ksg::rtrimmed(q.value(1).toString()));
         finished(q);
-        exclusionRanges_.emplace(std::move(ranges));
+        m_exclusionRanges.emplace(std::move(ranges));
     }
-    return *exclusionRanges_;
+    return *m_exclusionRanges;
 }
 
 const KsgDrugTable& KsgReferenceCache::drugs()
 {
-    if (!drugs_) {
-        QSqlQuery q = runQuery(db_, QStringLiteral("select id_lek, kol_vo, ksg from spr_ksg_lek"));
+    if (!m_drugs) {
+        QSqlQuery q = runQuery(m_db, QStringLiteral("select id_lek, kol_vo, ksg from spr_ksg_lek"));
         std::vector<KsgDrugTable::Row> rows;
         while (q.next())
             if (!q.value(0).isNull() && !q.value(1).isNull())
                 rows.push_back({q.value(0).toInt(), q.value(1).toInt(), ksg::rtrimmed(q.value(2).toString())});
         finished(q);
-        drugs_.emplace(rows);
+        m_drugs.emplace(rows);
     }
-    return *drugs_;
+    return *m_drugs;
 }
 
 void KsgReferenceCache::setGroupingTable(const char* table, std::vector<KsgGroupingRule> rules)
 {
-    grouping_.insert_or_assign(table, KsgGroupingTable(std::move(rules)));
+    m_grouping.insert_or_assign(table, KsgGroupingTable(std::move(rules)));
 }
 
 void KsgReferenceCache::setCoefficients(std::vector<KsgCoefficientRow> rows)
 {
-    coefficients_.emplace(std::move(rows));
+    m_coefficients.emplace(std::move(rows));
 }
 
 void KsgReferenceCache::setExceptions(std::vector<KsgExceptionRow> rows)
 {
-    exceptions_.emplace(std::move(rows));
+    m_exceptions.emplace(std::move(rows));
 }
 
 void KsgReferenceCache::setPolytrauma(std::vector<KsgPolytraumaRow> rows)
 {
-    polytrauma_.emplace(std::move(rows));
+    m_polytrauma.emplace(std::move(rows));
 }
 
 void KsgReferenceCache::clear()
 {
-    grouping_.clear();
-    coefficients_.reset();
-    exceptions_.reset();
-    polytrauma_.reset();
-    exclusionRanges_.reset();
-    drugs_.reset();
+    m_grouping.clear();
+    m_coefficients.reset();
+    m_exceptions.reset();
+    m_polytrauma.reset();
+    m_exclusionRanges.reset();
+    m_drugs.reset();
 }
 
 namespace {

@@ -49,23 +49,23 @@ public:
     KsgGroupingTable() = default;
     explicit KsgGroupingTable(std::vector<KsgGroupingRule> rules);
 
-    const std::vector<KsgGroupingRule>& rules() const { return rules_; }
-    const KsgGroupingRule& at(int row) const { return rules_[static_cast<size_t>(row)]; }
+    const std::vector<KsgGroupingRule>& rules() const { return m_rules; }
+    const KsgGroupingRule& at(int row) const { return m_rules[static_cast<size_t>(row)]; }
 
     // Row numbers in stored order, by what the look-ups match on (a null
     // value is in no index).
-    std::span<const int> withMkb(const QString& mkb) const { return find(byMkb_, mkb); }
-    std::span<const int> withNomkId(const QString& code) const { return find(byNomk_, code); }
-    std::span<const int> withKsg(const QString& ksg) const { return find(byKsg_, ksg); }
+    std::span<const int> withMkb(const QString& mkb) const { return find(m_byMkb, mkb); }
+    std::span<const int> withNomkId(const QString& code) const { return find(m_byNomk, code); }
+    std::span<const int> withKsg(const QString& ksg) const { return find(m_byKsg, ksg); }
     // The rules of a diagnosis (or of none: "") with a scheme, exact or
     // ignoring the case of the scheme.
     std::span<const int> withMkbAndSh(const QString& mkb, const QString& sh) const
     {
-        return find(byMkbSh_, pair(mkb, sh));
+        return find(m_byMkbSh, pair(mkb, sh));
     }
     std::span<const int> withMkbAndShIgnoringCase(const QString& mkb, const QString& sh) const
     {
-        return find(byMkbShUpper_, pair(mkb, sh.toUpper()));
+        return find(m_byMkbShUpper, pair(mkb, sh.toUpper()));
     }
 
 private:
@@ -73,8 +73,8 @@ private:
     static std::span<const int> find(const Index& index, const QString& key);
     static QString pair(const QString& a, const QString& b) { return a + QChar(0x1f) + b; }
 
-    std::vector<KsgGroupingRule> rules_;
-    Index byMkb_, byNomk_, byKsg_, byMkbSh_, byMkbShUpper_;
+    std::vector<KsgGroupingRule> m_rules;
+    Index m_byMkb, m_byNomk, m_byKsg, m_byMkbSh, m_byMkbShUpper;
 };
 
 struct KsgCoefficientRow {
@@ -101,7 +101,7 @@ public:
     std::optional<QString> best(const QStringList& codes, const std::optional<QDate>& date) const;
 
 private:
-    QHash<QString, std::vector<KsgCoefficientRow>> byKsg_;
+    QHash<QString, std::vector<KsgCoefficientRow>> m_byKsg;
 };
 
 struct KsgExceptionRow {
@@ -119,7 +119,7 @@ public:
     std::vector<const KsgExceptionRow*> rowsAt(const QString& ksg, const QDate& date) const;
 
 private:
-    QHash<QString, std::vector<KsgExceptionRow>> byKsg_;
+    QHash<QString, std::vector<KsgExceptionRow>> m_byKsg;
 };
 
 struct KsgPolytraumaRow {
@@ -135,18 +135,18 @@ public:
     std::vector<int> regions(const QStringList& diagnoses) const;
 
 private:
-    QHash<QString, std::vector<int>> byMkb_;
+    QHash<QString, std::vector<int>> m_byMkb;
 };
 
 // Diagnosis ranges of SPR_MKB_ISKL (both ends included, text order).
 class KsgExclusionRanges {
 public:
     KsgExclusionRanges() = default;
-    explicit KsgExclusionRanges(std::vector<std::pair<QString, QString>> ranges) : ranges_(std::move(ranges)) {}
+    explicit KsgExclusionRanges(std::vector<std::pair<QString, QString>> ranges) : m_ranges(std::move(ranges)) {}
     bool contains(const QString& mkb) const;
 
 private:
-    std::vector<std::pair<QString, QString>> ranges_;
+    std::vector<std::pair<QString, QString>> m_ranges;
 };
 
 // SPR_KSG_LEK: the KSG of a drug given a number of times.
@@ -163,7 +163,7 @@ public:
     QStringList ksgs(int idLek, int count) const;
 
 private:
-    QHash<QString, QStringList> byDrug_;
+    QHash<QString, QStringList> m_byDrug;
 };
 
 // Loads each reference table from the database on first use and keeps it.
@@ -172,7 +172,7 @@ private:
 class KsgReferenceCache {
 public:
     KsgReferenceCache() = default;
-    explicit KsgReferenceCache(QSqlDatabase db) : db_(std::move(db)) {}
+    explicit KsgReferenceCache(QSqlDatabase db) : m_db(std::move(db)) {}
 
     // table: one of the grouping-table names of ksg/KsgTables.h.
     const KsgGroupingTable& groupingTable(const char* table);
@@ -191,13 +191,13 @@ public:
     void clear();
 
 private:
-    QSqlDatabase db_;
-    std::map<std::string, KsgGroupingTable> grouping_;
-    std::optional<KsgCoefficientTable> coefficients_;
-    std::optional<KsgExceptionTable> exceptions_;
-    std::optional<KsgPolytraumaTable> polytrauma_;
-    std::optional<KsgExclusionRanges> exclusionRanges_;
-    std::optional<KsgDrugTable> drugs_;
+    QSqlDatabase m_db;
+    std::map<std::string, KsgGroupingTable> m_grouping;
+    std::optional<KsgCoefficientTable> m_coefficients;
+    std::optional<KsgExceptionTable> m_exceptions;
+    std::optional<KsgPolytraumaTable> m_polytrauma;
+    std::optional<KsgExclusionRanges> m_exclusionRanges;
+    std::optional<KsgDrugTable> m_drugs;
 };
 
 // The grouping reference tables of the data module's run: loaded once while

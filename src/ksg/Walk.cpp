@@ -249,40 +249,40 @@ struct KsgCaseWalk::State {
 };
 
 KsgCaseWalk::KsgCaseWalk(KsgEnvironment env, KsgWalkCaller caller, KsgGrouperFactory factory)
-    : env_(std::move(env)), caller_(caller), factory_(std::move(factory))
+    : m_env(std::move(env)), m_caller(caller), m_factory(std::move(factory))
 {
-    if (!factory_)
-        factory_ = createGrouper;
+    if (!m_factory)
+        m_factory = createGrouper;
 }
 
 const KsgCallerWalkRules& KsgCaseWalk::callerRules(const KsgWalkRules& w) const
 {
-    return caller_ == KsgWalkCaller::Batch ? w.batch : w.card;
+    return m_caller == KsgWalkCaller::Batch ? w.batch : w.card;
 }
 
 std::unique_ptr<KsgGrouper> KsgCaseWalk::makeGrouper(const KsgEnvironment& env, KsgPeriod period,
                                                      const KsgWalkCase& c, const QDate& date) const
 {
-    return factory_(period, env, c.lpu, c.indef, date, c.sex);
+    return m_factory(period, env, c.lpu, c.indef, date, c.sex);
 }
 
 void KsgCaseWalk::noteFailure(const KsgGrouper& g, const QString& where)
 {
     if (!g.Failure().isEmpty())
-        failures_ << where + QStringLiteral(": ") + g.Failure();
+        m_failures << where + QStringLiteral(": ") + g.Failure();
 }
 
 void KsgCaseWalk::RegroupCaseKsg(const KsgWalkCase& c, const QDate& date, KsgPeriod period, QString& ksg,
                                  QString& ksg2)
 {
-    if (!env_.reference || !env_.cases)
+    if (!m_env.reference || !m_env.cases)
         throw std::logic_error("the movement walk needs the reference data and the case source of its environment");
-    failures_.clear();
+    m_failures.clear();
     // Work on copies, so that a failure leaves the case's values alone.
     QString k = ksg;
     QString k2 = ksg2;
     // A period whose grouper this build lacks is treated like one without.
-    if (period != KsgPeriod::None && !makeGrouper(env_, period, c, date))
+    if (period != KsgPeriod::None && !makeGrouper(m_env, period, c, date))
         period = KsgPeriod::None;
 
     const KsgWalkRules& w = ksgPeriodRow(period).walk;
@@ -317,8 +317,8 @@ void KsgCaseWalk::RegroupCaseKsg(Dataset& pacient, const QDate& date, KsgPeriod 
 void KsgCaseWalk::wholeStay(const KsgWalkCase& c, const QDate& date, KsgPeriod period, QString& ksg, QString& ksg2)
 {
     const KsgWalkRules& w = ksgPeriodRow(period).walk;
-    KsgEnvironment env = env_;
-    env.cases = env_.cases->readCase(c.lpu, c.indef);
+    KsgEnvironment env = m_env;
+    env.cases = m_env.cases->readCase(c.lpu, c.indef);
     {
         std::unique_ptr<KsgGrouper> g = makeGrouper(env, period, c, date);
         g->Execute();
@@ -338,7 +338,7 @@ void KsgCaseWalk::walkMovements(const KsgWalkCase& c, const QDate& date, KsgPeri
     const KsgWalkRules& w = ksgPeriodRow(period).walk;
     if (w.promoteBeforeWalk)
         promote(w, ksg, ksg2);
-    State s(w, callerRules(w), period, c, date, env_, env_.cases->readCase(c.lpu, c.indef));
+    State s(w, callerRules(w), period, c, date, m_env, m_env.cases->readCase(c.lpu, c.indef));
     for (const KsgStoredMovement* m : walkOrder(*s.data, c.lpu, w.order))
         visit(s, *m);
     finalChoice(s, ksg, ksg2);
@@ -354,7 +354,7 @@ void KsgCaseWalk::visit(State& s, const KsgStoredMovement& m)
     ++s.walked;
 
     if (s.walk.drugSchemes)
-        ksgApplyDrugSchemeRule(*g, *env_.reference, *s.data, m.columns.onkSlList, s.rules.drugSchemeFallback);
+        ksgApplyDrugSchemeRule(*g, *m_env.reference, *s.data, m.columns.onkSlList, s.rules.drugSchemeFallback);
 
     const QString code = g->GetKSG();
     const QString mkbClass = g->MkbClass();
@@ -364,7 +364,7 @@ void KsgCaseWalk::visit(State& s, const KsgStoredMovement& m)
         s.first << code; // no leading movement: every KSG is a first-KSG candidate
     } else {
         if (s.leadingClass.isEmpty())
-            s.excluded = exclusionFlag(*env_.reference, m.columns.mkb);
+            s.excluded = exclusionFlag(*m_env.reference, m.columns.mkb);
         if (s.leadingClass.isEmpty() && s.leadingProfile.isEmpty() && !mkbClass.isEmpty() && !movProf.isEmpty() &&
             movProf != kNotBeds && !s.excluded) {
             s.leadingClass = mkbClass;
@@ -381,7 +381,7 @@ void KsgCaseWalk::visit(State& s, const KsgStoredMovement& m)
     if (s.walk.deliveryCodes.contains(code))
         s.obstetric = g->GetObstetricKsg2();
     if (s.walk.covidSubCodes)
-        ksgAppendCovidSubCodes(*env_.reference, *s.data, s.first, s.rules.covid, false);
+        ksgAppendCovidSubCodes(*m_env.reference, *s.data, s.first, s.rules.covid, false);
 }
 
 void KsgCaseWalk::finalChoice(State& s, QString& ksg, QString& ksg2)
@@ -389,7 +389,7 @@ void KsgCaseWalk::finalChoice(State& s, QString& ksg, QString& ksg2)
     const KsgWalkRules& w = s.walk;
     const KsgCallerWalkRules& r = s.rules;
     const KsgBaseCodes filter = w.withoutBaseCodes ? KsgBaseCodes::Without : KsgBaseCodes::Any;
-    auto best = [&](const QStringList& list) { return ChooseBestKsg(*env_.reference, list, s.date, filter); };
+    auto best = [&](const QStringList& list) { return ChooseBestKsg(*m_env.reference, list, s.date, filter); };
 
     if (w.final == KsgWalkRules::Final::FirstListOnly) {
         ksg = best(s.first); // also for an empty list
@@ -406,7 +406,7 @@ void KsgCaseWalk::finalChoice(State& s, QString& ksg, QString& ksg2)
         return;
     }
     if (w.covidSubCodes)
-        ksgAppendCovidSubCodes(*env_.reference, *s.data, s.second, r.covid, true);
+        ksgAppendCovidSubCodes(*m_env.reference, *s.data, s.second, r.covid, true);
     if (!s.second.isEmpty()) {
         const QString second = best(s.second);
         ksg2 = r.secondMayEqualKsg || second != ksg ? second : kNone;

@@ -116,10 +116,10 @@ public:
 
     // Why groupers of the last call gave "0", one line per grouper that
     // failed ("<diagnosis of the movement>: <reason>"); empty when none did.
-    const QStringList& failures() const { return failures_; }
+    const QStringList& failures() const { return m_failures; }
 
-    KsgWalkCaller caller() const { return caller_; }
-    const KsgEnvironment& environment() const { return env_; }
+    KsgWalkCaller caller() const { return m_caller; }
+    const KsgEnvironment& environment() const { return m_env; }
 
 private:
     struct State;
@@ -135,10 +135,10 @@ private:
     const KsgCallerWalkRules& callerRules(const KsgWalkRules& w) const;
     void noteFailure(const KsgGrouper& g, const QString& where);
 
-    KsgEnvironment env_;
-    KsgWalkCaller caller_;
-    KsgGrouperFactory factory_;
-    QStringList failures_;
+    KsgEnvironment m_env;
+    KsgWalkCaller m_caller;
+    KsgGrouperFactory m_factory;
+    QStringList m_failures;
 };
 
 // One call of the walk with a walk object of its own.

@@ -56,22 +56,22 @@ Aligned align(__int128 a, int sa, __int128 b, int sb)
 
 } // namespace
 
-Decimal::Decimal(__int128 mantissa, int scale) : mantissa_(mantissa), scale_(scale)
+Decimal::Decimal(__int128 mantissa, int scale) : m_mantissa(mantissa), m_scale(scale)
 {
     normalise();
 }
 
 void Decimal::normalise()
 {
-    if (mantissa_ == 0) {
-        scale_ = 0;
+    if (m_mantissa == 0) {
+        m_scale = 0;
         return;
     }
-    while (scale_ > 0 && mantissa_ % 10 == 0) {
-        mantissa_ /= 10;
-        --scale_;
+    while (m_scale > 0 && m_mantissa % 10 == 0) {
+        m_mantissa /= 10;
+        --m_scale;
     }
-    if (scale_ > MaxDigits)
+    if (m_scale > MaxDigits)
         outOfRange();
 }
 
@@ -177,17 +177,17 @@ Decimal Decimal::rounded(int decimals, Rounding rule) const
 {
     if (decimals < 0)
         decimals = 0;
-    if (scale_ <= decimals)
+    if (m_scale <= decimals)
         return *this;
-    const __int128 step = pow10(scale_ - decimals);
-    return Decimal(detail::roundQuotient(mantissa_ / step, mantissa_ % step, step, rule), decimals);
+    const __int128 step = pow10(m_scale - decimals);
+    return Decimal(detail::roundQuotient(m_mantissa / step, m_mantissa % step, step, rule), decimals);
 }
 
 std::optional<Money> Decimal::toMoneyInRange(Rounding rule) const
 {
     const Decimal r = rounded(4, rule);
     __int128 units;
-    if (__builtin_mul_overflow(r.mantissa_, pow10(4 - r.scale_), &units) ||
+    if (__builtin_mul_overflow(r.m_mantissa, pow10(4 - r.m_scale), &units) ||
         units > std::numeric_limits<std::int64_t>::max() || units < std::numeric_limits<std::int64_t>::min())
         return std::nullopt;
     return Money::fromUnits(static_cast<std::int64_t>(units));
@@ -202,18 +202,18 @@ Money Decimal::toMoney(Rounding rule) const
 
 QString Decimal::toText() const
 {
-    const bool negative = mantissa_ < 0;
-    unsigned __int128 abs = negative ? -static_cast<unsigned __int128>(mantissa_)
-                                     : static_cast<unsigned __int128>(mantissa_);
+    const bool negative = m_mantissa < 0;
+    unsigned __int128 abs = negative ? -static_cast<unsigned __int128>(m_mantissa)
+                                     : static_cast<unsigned __int128>(m_mantissa);
     std::string digits;
     do {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(abs % 10)));
         abs /= 10;
     } while (abs != 0);
-    if (scale_ > 0) {
-        if (static_cast<int>(digits.size()) <= scale_)
-            digits.insert(0, static_cast<std::size_t>(scale_ - static_cast<int>(digits.size()) + 1), '0');
-        digits.insert(digits.size() - static_cast<std::size_t>(scale_), 1, '.');
+    if (m_scale > 0) {
+        if (static_cast<int>(digits.size()) <= m_scale)
+            digits.insert(0, static_cast<std::size_t>(m_scale - static_cast<int>(digits.size()) + 1), '0');
+        digits.insert(digits.size() - static_cast<std::size_t>(m_scale), 1, '.');
     }
     if (negative)
         digits.insert(digits.begin(), '-');
@@ -227,7 +227,7 @@ double Decimal::toDouble() const
 
 Decimal operator+(const Decimal& a, const Decimal& b)
 {
-    const Aligned x = align(a.mantissa_, a.scale_, b.mantissa_, b.scale_);
+    const Aligned x = align(a.m_mantissa, a.m_scale, b.m_mantissa, b.m_scale);
     return Decimal(add(x.a, x.b), x.scale);
 }
 
@@ -238,19 +238,19 @@ Decimal operator-(const Decimal& a, const Decimal& b)
 
 Decimal operator*(const Decimal& a, const Decimal& b)
 {
-    return Decimal(mul(a.mantissa_, b.mantissa_), a.scale_ + b.scale_);
+    return Decimal(mul(a.m_mantissa, b.m_mantissa), a.m_scale + b.m_scale);
 }
 
 Decimal Decimal::operator-() const
 {
     Decimal d = *this;
-    d.mantissa_ = -d.mantissa_;
+    d.m_mantissa = -d.m_mantissa;
     return d;
 }
 
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b)
 {
-    const Aligned x = align(a.mantissa_, a.scale_, b.mantissa_, b.scale_);
+    const Aligned x = align(a.m_mantissa, a.m_scale, b.m_mantissa, b.m_scale);
     return x.a <=> x.b;
 }
 

@@ -31,7 +31,7 @@ public:
 class Decimal {
 public:
     constexpr Decimal() = default;
-    explicit Decimal(std::int64_t whole) : mantissa_(whole) {}
+    explicit Decimal(std::int64_t whole) : m_mantissa(whole) {}
 
     // Decimal text with "." and an optional exponent ("1.5", "-0.25",
     // "31955.85", "1e-05"); blanks around are allowed. Empty for anything else.
@@ -56,8 +56,8 @@ public:
     QString toText() const;
     double toDouble() const;
 
-    bool isZero() const { return mantissa_ == 0; }
-    int decimals() const { return scale_; }
+    bool isZero() const { return m_mantissa == 0; }
+    int decimals() const { return m_scale; }
 
     friend Decimal operator+(const Decimal& a, const Decimal& b);
     friend Decimal operator-(const Decimal& a, const Decimal& b);
@@ -76,8 +76,8 @@ private:
     Decimal(__int128 mantissa, int scale);
     void normalise();
 
-    __int128 mantissa_ = 0;
-    int scale_ = 0;  // the value is mantissa_ / 10^scale_
+    __int128 m_mantissa = 0;
+    int m_scale = 0;  // the value is m_mantissa / 10^m_scale
 };
 
 std::ostream& operator<<(std::ostream& out, const Decimal& d);

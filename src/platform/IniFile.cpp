@@ -117,19 +117,19 @@ struct IniFile::Data {
     }
 };
 
-IniFile::IniFile(const QString& path) : path_(path), data_(std::make_unique<Data>()) {}
+IniFile::IniFile(const QString& path) : m_path(path), m_data(std::make_unique<Data>()) {}
 
 IniFile::~IniFile() = default;
 
 void IniFile::refresh() const
 {
-    const Stamp now = stampOf(path_);
-    if (data_->loaded && now == data_->stamp)
+    const Stamp now = stampOf(m_path);
+    if (m_data->loaded && now == m_data->stamp)
         return;
     auto fresh = std::make_unique<Data>();
     fresh->stamp = now;
     fresh->loaded = true;
-    QFile file(path_);
+    QFile file(m_path);
     if (now.exists && file.open(QIODevice::ReadOnly)) {
         const QString text = decodeText(file.readAll(), CodePage::Windows1251);
         if (!text.contains(QLatin1String("\r\n")) && text.contains(QLatin1Char('\n')))
@@ -143,7 +143,7 @@ void IniFile::refresh() const
             fresh->lines.push_back(parseLine(row));
         }
     }
-    data_ = std::move(fresh);
+    m_data = std::move(fresh);
 }
 
 void IniFile::save(Data& changed)
@@ -155,19 +155,19 @@ void IniFile::save(Data& changed)
 
     // Written beside the file and renamed over it, so a failure never leaves
     // half a file; the file keeps its permissions.
-    QSaveFile file(path_);
+    QSaveFile file(m_path);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw IniWriteError("Unable to write to " + QFile::encodeName(path_).toStdString());
-    changed.stamp = stampOf(path_);
+        throw IniWriteError("Unable to write to " + QFile::encodeName(m_path).toStdString());
+    changed.stamp = stampOf(m_path);
     changed.loaded = true;
-    *data_ = std::move(changed);
+    *m_data = std::move(changed);
 }
 
 QString IniFile::readText(const QString& section, const QString& key, const QString& def) const
 {
     refresh();
-    const Line* l = data_->find(section, key);
+    const Line* l = m_data->find(section, key);
     return l ? l->value : def;
 }
 
@@ -203,13 +203,13 @@ QDate IniFile::readDate(const QString& section, const QString& key, const QDate&
 bool IniFile::hasKey(const QString& section, const QString& key) const
 {
     refresh();
-    return data_->find(section, key) != nullptr;
+    return m_data->find(section, key) != nullptr;
 }
 
 bool IniFile::hasSection(const QString& section) const
 {
     refresh();
-    for (const Line& l : data_->lines)
+    for (const Line& l : m_data->lines)
         if (l.kind == Line::Section && same(l.name, section))
             return true;
     return false;
@@ -219,8 +219,8 @@ QStringList IniFile::keys(const QString& section) const
 {
     refresh();
     QStringList out;
-    data_->forEntries(section, QString(), [&](size_t i) {
-        const QString& name = data_->lines[i].name;
+    m_data->forEntries(section, QString(), [&](size_t i) {
+        const QString& name = m_data->lines[i].name;
         if (!out.contains(name, Qt::CaseInsensitive))
             out << name;
         return true;
@@ -247,7 +247,7 @@ void IniFile::writeText(const QString& section, const QString& key, const QStrin
     encodeText(s + k + value, CodePage::Windows1251);  // a clear error before anything changes
 
     refresh();
-    Data changed = *data_;
+    Data changed = *m_data;
     bool replaced = false;
     changed.forEntries(s, k, [&](size_t i) {
         Line& l = changed.lines[i];
@@ -302,7 +302,7 @@ void IniFile::writeDate(const QString& section, const QString& key, const QDate&
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
     refresh();
-    Data changed = *data_;
+    Data changed = *m_data;
     std::vector<size_t> doomed;
     changed.forEntries(section, key, [&](size_t i) {
         doomed.push_back(i);

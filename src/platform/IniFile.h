@@ -28,7 +28,7 @@ public:
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
 
-    const QString& path() const { return path_; }
+    const QString& path() const { return m_path; }
 
     // Reads: a missing key, or an integer, boolean, real or date value that
     // does not parse, gives the default. Texts are taken as stored (blanks
@@ -64,8 +64,8 @@ private:
     void refresh() const;
     void save(Data& changed);
 
-    QString path_;
-    mutable std::unique_ptr<Data> data_;
+    QString m_path;
+    mutable std::unique_ptr<Data> m_data;
 };
 
 } // namespace taven

@@ -97,8 +97,8 @@ std::optional<Money> Money::fromText(QStringView text, Rounding rule)
 QString Money::toText(int minDecimals) const
 {
     minDecimals = std::clamp(minDecimals, 0, 4);
-    const bool negative = units_ < 0;
-    const std::uint64_t abs = negative ? 0 - static_cast<std::uint64_t>(units_) : static_cast<std::uint64_t>(units_);
+    const bool negative = m_units < 0;
+    const std::uint64_t abs = negative ? 0 - static_cast<std::uint64_t>(m_units) : static_cast<std::uint64_t>(m_units);
     QString out = negative ? QStringLiteral("-") : QString();
     out += QString::number(abs / UnitsPerOne);
     QString frac = QStringLiteral("%1").arg(abs % UnitsPerOne, 4, 10, QLatin1Char('0'));
@@ -111,7 +111,7 @@ QString Money::toText(int minDecimals) const
 
 int Money::kopecks() const
 {
-    const std::int64_t k = (units_ / 100) % 100;
+    const std::int64_t k = (m_units / 100) % 100;
     return static_cast<int>(k < 0 ? -k : k);
 }
 
@@ -119,27 +119,27 @@ Money Money::rounded(int decimals, Rounding rule) const
 {
     decimals = std::clamp(decimals, 0, 4);
     const std::int64_t step = pow10(4 - decimals);
-    const __int128 q = roundQuotient(units_ / step, units_ % step, step, rule);
+    const __int128 q = roundQuotient(m_units / step, m_units % step, step, rule);
     return fromUnits(checked(q * step));
 }
 
 Money& Money::operator+=(Money other)
 {
-    if (__builtin_add_overflow(units_, other.units_, &units_))
+    if (__builtin_add_overflow(m_units, other.m_units, &m_units))
         outOfRange();
     return *this;
 }
 
 Money& Money::operator-=(Money other)
 {
-    if (__builtin_sub_overflow(units_, other.units_, &units_))
+    if (__builtin_sub_overflow(m_units, other.m_units, &m_units))
         outOfRange();
     return *this;
 }
 
 Money operator*(Money a, Money b)
 {
-    const __int128 p = __int128(a.units_) * b.units_;
+    const __int128 p = __int128(a.m_units) * b.m_units;
     return Money::fromUnits(checked(roundQuotient(p / Money::UnitsPerOne, p % Money::UnitsPerOne,
                                                   Money::UnitsPerOne, Rounding::HalfToEven)));
 }
@@ -147,7 +147,7 @@ Money operator*(Money a, Money b)
 Money operator*(Money a, std::int64_t n)
 {
     std::int64_t r;
-    if (__builtin_mul_overflow(a.units_, n, &r))
+    if (__builtin_mul_overflow(a.m_units, n, &r))
         outOfRange();
     return Money::fromUnits(r);
 }

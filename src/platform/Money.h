@@ -38,7 +38,7 @@ public:
     static constexpr Money fromUnits(std::int64_t units)
     {
         Money m;
-        m.units_ = units;
+        m.m_units = units;
         return m;
     }
     static constexpr Money whole(std::int64_t amount) { return fromUnits(amount * UnitsPerOne); }
@@ -53,9 +53,9 @@ public:
     // by the rule. Empty result for anything else or out of range.
     static std::optional<Money> fromText(QStringView text, Rounding rule = Rounding::HalfToEven);
 
-    constexpr std::int64_t units() const { return units_; }
+    constexpr std::int64_t units() const { return m_units; }
     double toDouble() const { return static_cast<double>(toLongDouble()); }
-    long double toLongDouble() const { return static_cast<long double>(units_) / UnitsPerOne; }
+    long double toLongDouble() const { return static_cast<long double>(m_units) / UnitsPerOne; }
 
     // Exact decimal text with "." and at least minDecimals decimals (at most
     // four, trailing zeros beyond minDecimals dropped): 1234.5 → "1234.50".
@@ -63,7 +63,7 @@ public:
 
     // Whole rubles (truncated toward zero) and the kopecks 0..99 of the
     // amount (truncated toward zero, without sign).
-    std::int64_t rubles() const { return units_ / UnitsPerOne; }
+    std::int64_t rubles() const { return m_units / UnitsPerOne; }
     int kopecks() const;
 
     // Rounded to 0..4 decimals by the rule; 0.1250 to 2 decimals gives 0.12
@@ -79,7 +79,7 @@ public:
     }
 
     constexpr auto operator<=>(const Money&) const = default;
-    constexpr Money operator-() const { return fromUnits(-units_); }
+    constexpr Money operator-() const { return fromUnits(-m_units); }
     Money& operator+=(Money other);
     Money& operator-=(Money other);
     friend Money operator+(Money a, Money b) { return a += b; }
@@ -90,7 +90,7 @@ public:
     friend Money operator*(Money a, std::int64_t n);
 
 private:
-    std::int64_t units_ = 0;
+    std::int64_t m_units = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, Money m);

@@ -41,8 +41,8 @@ class CardGrouping : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        db_ = std::make_unique<TempDatabase>();
-        ASSERT_TRUE(db_->isValid()) << db_->error().toStdString();
+        m_db = std::make_unique<TempDatabase>();
+        ASSERT_TRUE(m_db->isValid()) << m_db->error().toStdString();
         // Rules and coefficients of 2024 shared by the tests.
         rule("st04.001", "K80.1");
         rule("st36.012", "C34.1");
@@ -50,30 +50,30 @@ protected:
         rule("st02.003", "O80.0");
         for (auto [ksg, value] : {std::pair{"st04.001", 0.8}, {"st36.012", 0.9}, {"st02.001", 0.5},
                                   {"st02.003", 0.8}, {"st37.022", 2.5}})
-            db_->exec("insert into spr_ksg (ksg, kf, ksg_group, date_begin, date_end) values (?, ?, 1, ?, ?)",
+            m_db->exec("insert into spr_ksg (ksg, kf, ksg_group, date_begin, date_end) values (?, ?, 1, ?, ?)",
                       {QString::fromLatin1(ksg), value, QDate(2023, 1, 1), QDate(2025, 12, 31)});
-        db_->connection().commitRestart();
+        m_db->connection().commitRestart();
     }
-    static void TearDownTestSuite() { db_.reset(); }
+    static void TearDownTestSuite() { m_db.reset(); }
 
-    void SetUp() override { dm = std::make_unique<TDM>(db_->connection(), dialogs); }
+    void SetUp() override { dm = std::make_unique<TDM>(m_db->connection(), dialogs); }
     void TearDown() override
     {
         dm.reset();
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
 
     static void rule(const char* ksg, const char* mkb)
     {
-        db_->exec(QStringLiteral("insert into %1 (ksg, mkb) values (?, ?)")
+        m_db->exec(QStringLiteral("insert into %1 (ksg, mkb) values (?, ?)")
                       .arg(QString::fromLatin1(ksg_tables::Grouping202401)),
                   {QString::fromLatin1(ksg), QString::fromLatin1(mkb)});
     }
 
     static int newCase(const char* ksg, const char* ksg2, int sex = 1)
     {
-        const int indef = ++indef_;
-        db_->exec("insert into pacient (lpu, indef, sex, bdate, ksg, ksg2) values ('001', ?, ?, ?, ?, ?)",
+        const int indef = ++m_indef;
+        m_db->exec("insert into pacient (lpu, indef, sex, bdate, ksg, ksg2) values ('001', ?, ?, ?, ?, ?)",
                   {indef, sex, QDate(1980, 1, 1), QString::fromLatin1(ksg), QString::fromLatin1(ksg2)});
         return indef;
     }
@@ -81,9 +81,9 @@ protected:
     static void movement(int indef, const char* prof, QDate in, QDate out, const char* mkb, QVariant sh = {},
                          QVariant operList = {})
     {
-        db_->exec("insert into pacmov (lpu, indef, pk, prof, date_in, date_out, mkb, kdfact, sh, oper_list_id) "
+        m_db->exec("insert into pacmov (lpu, indef, pk, prof, date_in, date_out, mkb, kdfact, sh, oper_list_id) "
                   "values ('001', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  {indef, ++pk_, QString::fromLatin1(prof), in,
+                  {indef, ++m_pk, QString::fromLatin1(prof), in,
                    out.isValid() ? QVariant(out) : QVariant(QMetaType::fromType<QDate>()), QString::fromLatin1(mkb),
                    out.isValid() ? QVariant(int(in.daysTo(out))) : QVariant(QMetaType::fromType<int>()), sh,
                    operList});
@@ -115,13 +115,13 @@ protected:
 
     static KsgPair stored(int indef)
     {
-        return {db_->scalar("select ksg from pacient where indef = ?", {indef}).toString(),
-                db_->scalar("select ksg2 from pacient where indef = ?", {indef}).toString()};
+        return {m_db->scalar("select ksg from pacient where indef = ?", {indef}).toString(),
+                m_db->scalar("select ksg2 from pacient where indef = ?", {indef}).toString()};
     }
 
-    static inline std::unique_ptr<TempDatabase> db_;
-    static inline int indef_ = 0;
-    static inline int pk_ = 0;
+    static inline std::unique_ptr<TempDatabase> m_db;
+    static inline int m_indef = 0;
+    static inline int m_pk = 0;
     ScriptedUserDialogs dialogs;
     std::unique_ptr<TDM> dm;
 };
@@ -147,7 +147,7 @@ TEST_F(CardGrouping, AcceptanceCasesThroughTheSave)
          pairOf("st37.022", "0")},
         {"C34.1 with A11.12.001.002", "0",
          [](int i) {
-             db_->exec("insert into operlist (id, nomk_id) values (?, 'A11.12.001.002')", {1000 + i});
+             m_db->exec("insert into operlist (id, nomk_id) values (?, 'A11.12.001.002')", {1000 + i});
              movement(i, "60", QDate(2024, 6, 10), QDate(2024, 6, 20), "C34.1", {}, 1000 + i);
          },
          1, pairOf("st19.038", "0")},
@@ -217,7 +217,7 @@ TEST_F(CardGrouping, RuleTablesAreReadOnceAndAgainAfterTheReferenceDataChanged)
     // A rule that arrives while the program runs counts once the reference
     // data is known to have changed (an import, a script, the reference book).
     rule("st04.005", "K81.0");
-    db_->exec("insert into spr_ksg (ksg, kf, ksg_group, date_begin, date_end) values ('st04.005', 1.1, 1, ?, ?)",
+    m_db->exec("insert into spr_ksg (ksg, kf, ksg_group, date_begin, date_end) values ('st04.005', 1.1, 1, ?, ?)",
               {QDate(2024, 1, 1), QDate(2024, 12, 31)});
     const int after = newCase("0", "0");
     movement(after, "40", QDate(2024, 5, 1), QDate(2024, 5, 10), "K81.0");

@@ -505,7 +505,7 @@ TEST_F(CardFormDb, RepresentativeStatusListIsReadAgainOnEntering)
     ASSERT_TRUE(box);
     const QString added = QString::fromUtf8("Опекун");
     EXPECT_EQ(box->findText(added), -1);
-    db_->exec(l("INSERT INTO SPR_PRED (ID, NAMEPRED) VALUES (77, ?)"), {added});
+    m_db->exec(l("INSERT INTO SPR_PRED (ID, NAMEPRED) VALUES (77, ?)"), {added});
 
     QFocusEvent in(QEvent::FocusIn);
     QCoreApplication::sendEvent(box, &in);

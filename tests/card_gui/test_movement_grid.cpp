@@ -34,17 +34,17 @@ protected:
     static void SetUpTestSuite()
     {
         CaseRoutinesDb::SetUpTestSuite();
-        iniDir_ = std::make_unique<QTemporaryDir>();
+        m_iniDir = std::make_unique<QTemporaryDir>();
     }
     static void TearDownTestSuite()
     {
-        iniDir_.reset();
+        m_iniDir.reset();
         CaseRoutinesDb::TearDownTestSuite();
     }
     void SetUp() override
     {
         CaseRoutinesDb::SetUp();
-        openSettingsIni(iniDir_->path());  // program-wide state is reset before each test
+        openSettingsIni(m_iniDir->path());  // program-wide state is reset before each test
         settingsIni().write(kv::ConstansDel, 0);
     }
 
@@ -63,7 +63,7 @@ protected:
     int storedCase() { return insertCase({{l("NIB"), l("77")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}}); }
     static int count(const char* sql, const QVariantList& values = {}) { return scalar(sql, values).toInt(); }
 
-    static inline std::unique_ptr<QTemporaryDir> iniDir_;
+    static inline std::unique_ptr<QTemporaryDir> m_iniDir;
 };
 
 TEST_F(MovementGridDb, ColumnsInTheirOrderWithTheirTitles)

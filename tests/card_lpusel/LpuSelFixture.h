@@ -20,8 +20,8 @@ class LpuSelDb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        db_ = std::make_unique<TempDatabase>();
-        ASSERT_TRUE(db_->isValid()) << db_->error().toStdString();
+        m_db = std::make_unique<TempDatabase>();
+        ASSERT_TRUE(m_db->isValid()) << m_db->error().toStdString();
         exec("insert into KKAT (KAT, NAME) values (1, 'Первый уровень')");
         exec("insert into KKAT (KAT, NAME) values (2, 'Второй уровень')");
         const struct {
@@ -38,16 +38,16 @@ protected:
         exec("insert into COMPANY (COMPANY_ID, COMPANY_NAME) values (3, 'КАПИТАЛ')");
         exec("insert into FIRSTN (FIRSTNAME, SEX) values ('ИВАН', 'М')");
         exec("insert into LASTN (LASTNAME, SEX) values ('ИВАНОВИЧ', 'М')");
-        db_->connection().commitRestart();
+        m_db->connection().commitRestart();
     }
-    static void TearDownTestSuite() { db_.reset(); }
+    static void TearDownTestSuite() { m_db.reset(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(db_ && db_->isValid());
+        ASSERT_TRUE(m_db && m_db->isValid());
         QFile::remove(iniPath());
         writeIni("[Start]\r\nLpu=001\r\nLpu_select=0\r\n");
-        dm = std::make_unique<TDM>(db_->connection(), dialogs);
+        dm = std::make_unique<TDM>(m_db->connection(), dialogs);
         openWork("001");
         state().ShowSubLpu = false;
     }
@@ -55,18 +55,18 @@ protected:
     void TearDown() override
     {
         dm.reset();
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
         state().SettingsIni.reset();
     }
 
-    static QString iniPath() { return db_->folder() + QStringLiteral("/kv.ini"); }
+    static QString iniPath() { return m_db->folder() + QStringLiteral("/kv.ini"); }
     static void writeIni(const char* text)
     {
         QFile f(iniPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
         f.close();
-        openSettingsIni(db_->folder());
+        openSettingsIni(m_db->folder());
     }
 
     void openWork(const QString& code)
@@ -82,13 +82,13 @@ protected:
         return work.isActive() && !work.isEmpty() ? work.value(QStringLiteral("LPU")).toString() : QString();
     }
 
-    static void exec(const char* sql, const QVariantList& values = {}) { db_->exec(QString::fromUtf8(sql), values); }
+    static void exec(const char* sql, const QVariantList& values = {}) { m_db->exec(QString::fromUtf8(sql), values); }
     static QVariant scalar(const char* sql, const QVariantList& values = {})
     {
-        return db_->scalar(QString::fromUtf8(sql), values);
+        return m_db->scalar(QString::fromUtf8(sql), values);
     }
 
-    static inline std::unique_ptr<TempDatabase> db_;
+    static inline std::unique_ptr<TempDatabase> m_db;
     ScriptedUserDialogs dialogs;
     std::unique_ptr<TDM> dm;
 };

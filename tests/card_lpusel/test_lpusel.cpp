@@ -361,7 +361,7 @@ TEST_F(OrganisationChoice, NamesAreAddedOnceAndPicked)
     // the added names were committed: clean them for the other tests
     exec("delete from FIRSTN where FIRSTNAME = 'ПЁТР'");
     exec("delete from LASTN where LASTNAME = 'ПЕТРОВНА'");
-    db_->connection().commitRestart();
+    m_db->connection().commitRestart();
 }
 
 TEST_F(OrganisationChoice, DoctorPageCommitsAndCancelTakesTheRowBack)
@@ -374,7 +374,7 @@ TEST_F(OrganisationChoice, DoctorPageCommitsAndCancelTakesTheRowBack)
     doctor.setValue(QStringLiteral("CODE"), QStringLiteral("77"));
     doctor.setValue(QStringLiteral("SNAME"), QStringLiteral("ВРАЧЕВ"));
     saveDoctor(*dm);
-    db_->connection().rollbackRestart();
+    m_db->connection().rollbackRestart();
     EXPECT_EQ(scalar("select SNAME from DOCTORS where LPU = '001' and CODE = '77'").toString(),
               QStringLiteral("ВРАЧЕВ"));
 
@@ -391,7 +391,7 @@ TEST_F(OrganisationChoice, DoctorPageCommitsAndCancelTakesTheRowBack)
     saveDoctor(*dm);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     exec("delete from DOCTORS where CODE = '77'");
-    db_->connection().commitRestart();
+    m_db->connection().commitRestart();
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ TEST_F(SelectionDialog, NamePageReturnMovesToTheSexList)
     EXPECT_EQ(added->pickedName(), QStringLiteral("ИЛЬИЧ"));
     EXPECT_EQ(scalar("select count(*) from LASTN where LASTNAME = 'ИЛЬИЧ'").toInt(), 1);
     exec("delete from LASTN where LASTNAME = 'ИЛЬИЧ'");  // committed: cleaned for the other tests
-    db_->connection().commitRestart();
+    m_db->connection().commitRestart();
 }
 
 TEST_F(SelectionDialog, AddressPageReturnOrderAndCancel)

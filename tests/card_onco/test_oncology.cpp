@@ -27,7 +27,7 @@ protected:
         const int indef = insertCase({});
         insertMovement(indef, movement("12", d(5, 3, 2023), d(20, 3, 2023),
                                        {{l("MKB"), l(mkb)}, {l("SH"), l(criterion)}, {l("ONK_SL_LIST"), onkList}}));
-        db_->connection().commitRestart();
+        m_db->connection().commitRestart();
         Dataset& pacmov = openCard(indef).pacmov;
         hold = std::make_unique<CardTransaction>(*dm);
         return pacmov;
@@ -41,7 +41,7 @@ protected:
     }
 
     // Rows of a list of an oncology id as "a|b|c" texts in the stored order.
-    static QStringList rows(const char* sql, const QVariant& id) { return rowTexts(db_->db(), sql, {id}); }
+    static QStringList rows(const char* sql, const QVariant& id) { return rowTexts(m_db->db(), sql, {id}); }
     static QStringList histology(qint64 id)
     {
         return rows("select ID_R_M, STATUS, DIAG_DATE from DIAG_RSLT_MOV where ID_POLY = ?", QString::number(id));
@@ -56,7 +56,7 @@ protected:
     }
     static int count(const char* sql, const QVariantList& values)
     {
-        return db_->scalar(QString::fromLatin1(sql), values).toInt();
+        return m_db->scalar(QString::fromLatin1(sql), values).toInt();
     }
 
     void TearDown() override

@@ -25,7 +25,7 @@ protected:
     }
     static QString row(const char* sql, const QVariantList& values)
     {
-        return rowTexts(db_->db(), sql, values).join(QLatin1Char(';'));
+        return rowTexts(m_db->db(), sql, values).join(QLatin1Char(';'));
     }
     static QString service(int list, int id)
     {

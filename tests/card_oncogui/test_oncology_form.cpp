@@ -38,7 +38,7 @@ protected:
     {
         const int indef = insertCase({});
         insertMovement(indef, movement("12", d(5, 3, 2023), d(20, 3, 2023), {{l("MKB"), l(mkb)}}));
-        db_->connection().commitRestart();
+        m_db->connection().commitRestart();
         if (indefOut)
             *indefOut = indef;
         return openCard(indef).pacmov;
@@ -61,7 +61,7 @@ protected:
 
     static int count(const char* sql, const QVariantList& values = {})
     {
-        return db_->scalar(QString::fromLatin1(sql), values).toInt();
+        return m_db->scalar(QString::fromLatin1(sql), values).toInt();
     }
 
     // Every oncology row of the database, for comparing before and after.
@@ -71,8 +71,8 @@ protected:
         for (const char* table : {"ONK_SL", "DIAG_RSLT_MOV", "DIAG_CODE_MOV", "PROT_MOV", "CONS_MOV", "ZNO_PODOZRENIE",
                                   "ZNO_LECHENIE", "ZNO_LEK_PR"})
             out << QStringLiteral("%1:%2").arg(l(table)).arg(
-                db_->scalar(QStringLiteral("select count(*) from %1").arg(l(table))).toInt());
-        out << db_->scalar(QStringLiteral("select list(coalesce(ONK_SL_LIST, -1)) from PACMOV")).toString();
+                m_db->scalar(QStringLiteral("select count(*) from %1").arg(l(table))).toInt());
+        out << m_db->scalar(QStringLiteral("select list(coalesce(ONK_SL_LIST, -1)) from PACMOV")).toString();
         return out;
     }
 
@@ -145,7 +145,7 @@ TEST_F(OncologyFormDb, AnEnteredCaseIsKeptByTheCardsOkAndOpensAgainAsEntered)
     pacmov.post();
     hold->commit();
     hold.reset();
-    db_->connection().rollbackRestart();  // nothing left to take back
+    m_db->connection().rollbackRestart();  // nothing left to take back
 
     EXPECT_EQ(count("select ONK_SL_LIST from PACMOV where ONK_SL_LIST = ?", {id}), id);
     auto again = form(pacmov);

@@ -227,11 +227,11 @@ TEST_F(OperRecordDb, ChildRowsOfEachListAreWrittenAndDeletedByTheirNumber)
     QList<qint64> numbers;
     for (const auto& c : cases) {
         const QString where = QStringLiteral(" from %1 where ID = ? and NPP_OPER = ?").arg(l(c.table));
-        EXPECT_EQ(db_->scalar(QStringLiteral("select count(*)") + where + QStringLiteral(" and ") + l(c.check),
+        EXPECT_EQ(m_db->scalar(QStringLiteral("select count(*)") + where + QStringLiteral(" and ") + l(c.check),
                               {id, npp}).toInt(),
                   1)
             << c.table;
-        numbers << db_->scalar(QStringLiteral("select NPP") + where, {id, npp}).toLongLong();
+        numbers << m_db->scalar(QStringLiteral("select NPP") + where, {id, npp}).toLongLong();
     }
     // every child row draws its own number from the generator
     EXPECT_EQ(QSet<qint64>(numbers.begin(), numbers.end()).size(), 3);
@@ -239,7 +239,7 @@ TEST_F(OperRecordDb, ChildRowsOfEachListAreWrittenAndDeletedByTheirNumber)
 
     for (int i = 0; i < 3; ++i) {
         editor.deleteChild(cases[i].list, numbers[i]);
-        EXPECT_EQ(db_->scalar(QStringLiteral("select count(*) from %1 where ID = ?").arg(l(cases[i].table)), {id})
+        EXPECT_EQ(m_db->scalar(QStringLiteral("select count(*) from %1 where ID = ?").arg(l(cases[i].table)), {id})
                       .toInt(),
                   0)
             << cases[i].table;

@@ -27,17 +27,17 @@ class CaseRoutinesDb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        db_ = std::make_unique<TempDatabase>();
-        ASSERT_TRUE(db_->isValid()) << db_->error().toStdString();
+        m_db = std::make_unique<TempDatabase>();
+        ASSERT_TRUE(m_db->isValid()) << m_db->error().toStdString();
         seedReferences();
-        db_->connection().commitRestart();
+        m_db->connection().commitRestart();
     }
-    static void TearDownTestSuite() { db_.reset(); }
+    static void TearDownTestSuite() { m_db.reset(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(db_ && db_->isValid());
-        dm = std::make_unique<TDM>(db_->connection(), dialogs);
+        ASSERT_TRUE(m_db && m_db->isValid());
+        dm = std::make_unique<TDM>(m_db->connection(), dialogs);
         sets = std::make_unique<TDMDatasets>(*dm);
         state().BatchRunning = false;
         state().DuplicateCheckMode = 1;
@@ -53,15 +53,15 @@ protected:
         routines.reset();
         sets.reset();
         dm.reset();
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
         state().BatchRunning = false;
     }
 
-    static void exec(const QString& sql, const QVariantList& values = {}) { db_->exec(sql, values); }
+    static void exec(const QString& sql, const QVariantList& values = {}) { m_db->exec(sql, values); }
     static void exec(const char* sql, const QVariantList& values = {}) { exec(QString::fromUtf8(sql), values); }
     static QVariant scalar(const char* sql, const QVariantList& values = {})
     {
-        return db_->scalar(QString::fromUtf8(sql), values);
+        return m_db->scalar(QString::fromUtf8(sql), values);
     }
 
     static void insertRow(const char* table, const QVariantMap& fields)
@@ -123,7 +123,7 @@ protected:
         fields.insert(QStringLiteral("INDEF"), indef);
         if (!fields.contains(QStringLiteral("LPU")))
             fields.insert(QStringLiteral("LPU"), QStringLiteral("001"));
-        fields.insert(QStringLiteral("PK"), ++pk_);
+        fields.insert(QStringLiteral("PK"), ++m_pk);
         insertRow("PACMOV", fields);
     }
 
@@ -160,7 +160,7 @@ protected:
     // Movement columns of a case in the order of insertion.
     static QVariantList movementColumn(int indef, const char* column)
     {
-        QSqlQuery q(db_->db());
+        QSqlQuery q(m_db->db());
         q.prepare(QStringLiteral("select %1 from PACMOV where INDEF = ? order by PK").arg(QString::fromLatin1(column)));
         q.addBindValue(indef);
         q.exec();
@@ -170,8 +170,8 @@ protected:
         return out;
     }
 
-    static inline std::unique_ptr<TempDatabase> db_;
-    static inline int pk_ = 0;
+    static inline std::unique_ptr<TempDatabase> m_db;
+    static inline int m_pk = 0;
     ScriptedUserDialogs dialogs;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TDMDatasets> sets;

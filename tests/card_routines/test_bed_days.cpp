@@ -122,7 +122,7 @@ TEST_F(BedDays, CardAndBatchCountTheSame)
             for (int k : c.kdfact)
                 expected += k;
             EXPECT_EQ(sum, expected);
-            db_->connection().rollbackRestart();
+            m_db->connection().rollbackRestart();
         }
     }
 }
@@ -156,7 +156,7 @@ TEST_F(BedDays, CardGivesARefusalWithoutProfileProfile40)
         routines->CalcBedDays(ds.pacient, ds.pacmov);
         EXPECT_EQ(movementColumn(indef, "PROF"), (QVariantList{batch ? QString() : QStringLiteral("40")}));
         EXPECT_EQ(ints(movementColumn(indef, "KDFACT")), (std::vector<int>{1}));
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(BedDays, MovementWithoutDischargeFailsAndWritesNothing)
                 EXPECT_THROW(routines->CalcBedDays(ds.pacient, ds.pacmov), DataError);
                 EXPECT_EQ(ints(movementColumn(indef, "KDFACT")), (std::vector<int>{99, 99}));
             }
-            db_->connection().rollbackRestart();
+            m_db->connection().rollbackRestart();
         }
     }
 }
@@ -232,7 +232,7 @@ TEST_F(BedDays, DischargeBeforeAdmissionIsRefused)
             }
             EXPECT_EQ(ints(movementColumn(indef, "KDFACT")), (std::vector<int>{99, 99}));
             EXPECT_TRUE(ds.pacmov.isActive());
-            db_->connection().rollbackRestart();
+            m_db->connection().rollbackRestart();
         }
     }
 }

@@ -83,7 +83,7 @@ TEST_F(CaseSummary, ColumnsFromTheDischargeMovement)
         EXPECT_EQ(summary(c.pacient), row.expected);
         EXPECT_TRUE(c.pacient.isEditing());  // the caller posts
         c.pacient.cancel();
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
 }
 
@@ -123,7 +123,7 @@ TEST_F(CaseSummary, HighTechFlag)
         EXPECT_EQ(vmp.isNull() ? QVariant() : vmp, row.vmp);
         EXPECT_EQ(scalar("select VMP from PACIENT where INDEF = ?", {indef}), QVariant(QStringLiteral("77")));
         c.pacient.cancel();
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(CaseSummary, MalignancyFlag)
         routines->CalcPrizZno(c.pacient);
         EXPECT_FALSE(c.pacient.isEditing());
         EXPECT_EQ(scalar("select PRIZ_ZNO from PACIENT where INDEF = ?", {indef}).toInt(), row.flag);
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
 }
 

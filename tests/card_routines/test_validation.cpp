@@ -461,7 +461,7 @@ TEST_F(Validation, CodeOfTheFirstFailedCheck)
         CaseSpec c = row.base();
         row.edit(c);
         EXPECT_EQ(validateCard(c), row.code);
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
 }
 
@@ -472,7 +472,7 @@ TEST_F(Validation, BatchTwinsGiveTheSameCodes)
         CaseSpec c = row.base();
         row.edit(c);
         EXPECT_EQ(routines->ValidateCase(openBatch(store(c))), row.code);
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
 }
 
@@ -498,7 +498,7 @@ TEST_F(Validation, CaseHistoryNumberCharacters)
         } else {
             EXPECT_TRUE(dialogs.shown.isEmpty());
         }
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
 }
 
@@ -532,7 +532,7 @@ TEST_F(Validation, DuplicateNumberInTheSameYear)
         c.pacient["OUT_DATE"] = dup.thisOut;
         c.movements = {mov("12", dup.thisIn, dup.thisOut, "J18.9", {{"PRVS", 76}})};
         EXPECT_EQ(r.ValidateCase(openCard(store(c))), dup.code);
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
 }
 
@@ -571,7 +571,7 @@ TEST_F(Validation, OrderOfTheMovementDatasetDoesNotMatter)
          },
          0},
     };
-    Dataset reversed(db_->connection(), QStringLiteral("reversed"));
+    Dataset reversed(m_db->connection(), QStringLiteral("reversed"));
     reversed.setSql(QStringLiteral("select * from PACMOV where INDEF = :indef order by DATE_IN desc, DATE_OUT desc"));
     for (const OrderCase& oc : cases) {
         SCOPED_TRACE(oc.name);
@@ -586,7 +586,7 @@ TEST_F(Validation, OrderOfTheMovementDatasetDoesNotMatter)
         reversed.setParam(QStringLiteral("indef"), indef);
         reversed.open();
         EXPECT_EQ(routines->ValidateCase({card.pacient, reversed, card.pacino}), oc.code);
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
 }
 
@@ -599,7 +599,7 @@ TEST_F(Validation, EveryStoredMovementAndOperationIsChecked)
         CaseSpec c = valid2023();
         c.movements[bad]["PRVS"] = 999;
         EXPECT_EQ(validateCard(c), 102);
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
     for (int late = 0; late < 2; ++late) {
         SCOPED_TRACE(late);
@@ -609,7 +609,7 @@ TEST_F(Validation, EveryStoredMovementAndOperationIsChecked)
             c.extra << qMakePair(QStringLiteral("insert into OPERLIST (ID, NOMK_ID, DATA_OPER) values (7003, 'A16.1', ?)"),
                                  QVariantList{i == late ? d(9, 3, 2023) : d(3, 3, 2023)});
         EXPECT_EQ(validateCard(c), 96);
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
 }
 
@@ -701,13 +701,13 @@ TEST_F(Validation, TheStoredCaseOfTheCaseRowIsValidated)
     c.pacient["SEX"] = 9;
     const int indef = store(c);
     CaseDatasets card = openCard(indef);
-    Dataset narrow(db_->connection(), QStringLiteral("narrow"));
+    Dataset narrow(m_db->connection(), QStringLiteral("narrow"));
     narrow.setSql(QStringLiteral("select LPU, INDEF from PACIENT where INDEF = :indef"));
     narrow.setParam(QStringLiteral("indef"), indef);
     narrow.open();
     EXPECT_EQ(routines->ValidateCase({narrow, card.pacmov, card.pacino}), 6);
 
-    Dataset noKey(db_->connection(), QStringLiteral("noKey"));
+    Dataset noKey(m_db->connection(), QStringLiteral("noKey"));
     noKey.setSql(QStringLiteral("select LPU, NIB from PACIENT where INDEF = :indef"));
     noKey.setParam(QStringLiteral("indef"), indef);
     noKey.open();
@@ -718,7 +718,7 @@ TEST_F(Validation, TheStoredCaseOfTheCaseRowIsValidated)
 // the database once per list, not once per case.
 TEST_F(Validation, ReferenceListsAreReadOncePerSource)
 {
-    SqlCaseSource source(db_->db());
+    SqlCaseSource source(m_db->db());
     EXPECT_TRUE(source.hasCode(CodeList::Sex, 2));
     EXPECT_FALSE(source.hasCode(CodeList::Sex, 3));
     EXPECT_TRUE(source.hasCode(CodeList::Profile, QStringLiteral("31 ")));
@@ -732,7 +732,7 @@ TEST_F(Validation, ReferenceListsAreReadOncePerSource)
     exec("insert into SPR_KSG (KSG, DATE_BEGIN, DATE_END) values ('st12.002', ?, ?)", {d(8, 3, 2019), d(8, 3, 2019)});
     EXPECT_FALSE(source.hasCode(CodeList::Sex, 3));
     EXPECT_FALSE(source.ksgValidOn(QStringLiteral("st12.002"), d(8, 3, 2019)));
-    SqlCaseSource next(db_->db());
+    SqlCaseSource next(m_db->db());
     EXPECT_TRUE(next.hasCode(CodeList::Sex, 3));
     EXPECT_TRUE(next.ksgValidOn(QStringLiteral("st12.002"), d(8, 3, 2019)));
 }

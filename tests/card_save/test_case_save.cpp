@@ -36,7 +36,7 @@ protected:
                  {r[0], r[1], r[2], r[3], r[4]});
         for (int k : {1, 10})
             exec("insert into KONTING (CODE, TYPEK, COD_O, COD_S) values (?, 1, 1, 1)", {k});
-        db_->connection().commitRestart();
+        m_db->connection().commitRestart();
     }
 
     void SetUp() override
@@ -125,7 +125,7 @@ TEST_F(CardSaveDb, FullSaveOfATwoMovementCaseIsOneCommit)
 
     const SaveOutcome out = card->save();
     ASSERT_TRUE(out.saved) << dialogs.texts().join(l(" | ")).toStdString();
-    db_->connection().rollbackRestart();  // only committed rows remain
+    m_db->connection().rollbackRestart();  // only committed rows remain
 
     EXPECT_EQ(caseValue(indef, "EFFECT").toInt(), 3);
     EXPECT_EQ(caseValue(indef, "RESULT").toInt(), 7);
@@ -161,7 +161,7 @@ TEST_F(CardSaveDb, RefusalGetsItsCodesAndProfile40AndTheNewbornItsSpecialCase)
     card->setRefusal(true);
 
     ASSERT_TRUE(card->save().saved) << dialogs.texts().join(l(" | ")).toStdString();
-    db_->connection().rollbackRestart();
+    m_db->connection().rollbackRestart();
     EXPECT_EQ(caseValue(indef, "EFFECT").toInt(), 6);
     EXPECT_EQ(caseValue(indef, "RESULT").toInt(), 15);
     EXPECT_EQ(movementColumn(indef, "PROF"), (QVariantList{l("40")}));
@@ -270,7 +270,7 @@ TEST_F(CardSaveDb, StopsPostNothingAndReadTheCurrentMovementOnly)
 TEST_F(CardSaveDb, CancelLeavesTheDatabaseAsBefore)
 {
     const int indef = insertCase({{l("NIB"), l("700")}, {l("INSUR_C"), 3}, {l("COMPANY"), 1}});
-    db_->connection().commitRestart();
+    m_db->connection().commitRestart();
     openCard(indef);
     // an out-of-region case gets its row, insurer 0 and a disabled insurer box
     EXPECT_FALSE(setup.smoEnabled);
@@ -285,7 +285,7 @@ TEST_F(CardSaveDb, CancelLeavesTheDatabaseAsBefore)
     EXPECT_EQ(count("select count(*) from PACINO where INDEF = ?", {indef}), 0);
     EXPECT_EQ(caseValue(indef, "COMPANY").toInt(), 1);
     exec("delete from PACIENT where INDEF = ?", {indef});
-    db_->connection().commitRestart();
+    m_db->connection().commitRestart();
 }
 
 TEST_F(CardSaveDb, SetUpNormalisesFlagsAndPicksTheMode)
@@ -395,8 +395,8 @@ TEST_F(CardSaveDb, DeletingAPatronymicKeepsTheCardsPendingWork)
 TEST_F(CardSaveDb, OkGroupsTheCaseByTheDischargeOfItsLastMovement)
 {
     // A 2024 rule for the movements' diagnosis and the KSG's coefficient.
-    db_->exec(QStringLiteral("insert into %1 (ksg, mkb) values ('st12.010', 'J18.9')").arg(l(ksg_tables::Grouping202401)));
-    db_->exec("insert into spr_ksg (ksg, kf, ksg_group, date_begin, date_end) values ('st12.010', 1.2, 1, ?, ?)",
+    m_db->exec(QStringLiteral("insert into %1 (ksg, mkb) values ('st12.010', 'J18.9')").arg(l(ksg_tables::Grouping202401)));
+    m_db->exec("insert into spr_ksg (ksg, kf, ksg_group, date_begin, date_end) values ('st12.010', 1.2, 1, ?, ?)",
               {d(1, 1, 2024), d(31, 12, 2024)});
     openCard(0);
     fillHeader(1, "102", "101");
@@ -404,7 +404,7 @@ TEST_F(CardSaveDb, OkGroupsTheCaseByTheDischargeOfItsLastMovement)
     addMovement("12", d(1, 3, 2024), d(8, 3, 2024), "1234567");
 
     ASSERT_TRUE(card->save().saved) << dialogs.texts().join(l(" | ")).toStdString();
-    db_->connection().rollbackRestart();
+    m_db->connection().rollbackRestart();
     EXPECT_EQ(caseValue(indef, "KSG").toString(), l("st12.010"));
     EXPECT_EQ(caseValue(indef, "KSG2").toString(), l("0"));
 }
@@ -549,11 +549,11 @@ TEST_F(CardSaveDb, AFailedPostTellsWhatFailedAndKeepsWhatWasPostedBefore)
     m.setValue(l("PK"), dm->nextGeneratorValue(l("GEN_PACMOV_PK")));
     m.setValue(l("DATE_IN"), d(5, 3, 2019));
     ASSERT_TRUE(card->save().saved) << dialogs.texts().join(l(" | ")).toStdString();
-    db_->connection().rollbackRestart();
+    m_db->connection().rollbackRestart();
     EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), 2);
     exec("delete from PACMOV where INDEF = ?", {indef});
     exec("delete from PACIENT where INDEF = ?", {indef});
-    db_->connection().commitRestart();
+    m_db->connection().commitRestart();
 }
 
 // A name added from the card used to commit the run's transaction, so that
@@ -561,11 +561,11 @@ TEST_F(CardSaveDb, AFailedPostTellsWhatFailedAndKeepsWhatWasPostedBefore)
 TEST_F(CardSaveDb, ANameAddedFromTheCardIsKeptOnlyWithTheCardsOk)
 {
     const int indef = insertCase({{l("NIB"), l("821")}});
-    db_->connection().commitRestart();
+    m_db->connection().commitRestart();
     const QString name = u("Евлампия");
     auto committedName = [&] {
         Connection other;
-        EXPECT_TRUE(other.open(db_->login()));
+        EXPECT_TRUE(other.open(m_db->login()));
         return sql::scalar(other.database(), l("select count(*) from FIRSTN where FIRSTNAME = ?"), {name}).toInt();
     };
 
@@ -588,7 +588,7 @@ TEST_F(CardSaveDb, ANameAddedFromTheCardIsKeptOnlyWithTheCardsOk)
     ASSERT_TRUE(card->save().saved) << dialogs.texts().join(l(" | ")).toStdString();
     EXPECT_EQ(committedName(), 1);
     exec("delete from FIRSTN where FIRSTNAME = ?", {name});
-    db_->connection().commitRestart();
+    m_db->connection().commitRestart();
 
     // with no card open the name is a unit of its own
     card.reset();
@@ -598,7 +598,7 @@ TEST_F(CardSaveDb, ANameAddedFromTheCardIsKeptOnlyWithTheCardsOk)
     exec("delete from FIRSTN where FIRSTNAME = ?", {name});
     exec("delete from PACMOV where INDEF = ?", {indef});
     exec("delete from PACIENT where INDEF = ?", {indef});
-    db_->connection().commitRestart();
+    m_db->connection().commitRestart();
 }
 
 // A text too long for its column or with a character windows-1251 lacks
@@ -642,7 +642,7 @@ TEST_F(CardSaveDb, ACaseAnotherUserHoldsIsWaitedForABoundedTimeAndSaidSo)
 {
     const int x = insertCase({{l("NIB"), l("830")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}});
     const int y = insertCase({{l("NIB"), l("831")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}});
-    db_->connection().commitRestart();
+    m_db->connection().commitRestart();
 
     // the first clerk has changed case x and not pressed OK yet
     openCard(x);
@@ -651,7 +651,7 @@ TEST_F(CardSaveDb, ACaseAnotherUserHoldsIsWaitedForABoundedTimeAndSaidSo)
 
     // the second clerk, on a connection of their own
     Connection second;
-    ASSERT_TRUE(second.open(db_->login()));
+    ASSERT_TRUE(second.open(m_db->login()));
     ScriptedUserDialogs dialogs2;
     TDM dm2(second, dialogs2);
     auto openOn = [&](CaseCardData& card2, int indef) {
@@ -703,7 +703,7 @@ TEST_F(CardSaveDb, ACaseAnotherUserHoldsIsWaitedForABoundedTimeAndSaidSo)
         exec("delete from PACMOV where INDEF = ?", {indef});
         exec("delete from PACIENT where INDEF = ?", {indef});
     }
-    db_->connection().commitRestart();
+    m_db->connection().commitRestart();
 }
 
 }  // namespace

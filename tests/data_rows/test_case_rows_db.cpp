@@ -19,15 +19,15 @@ class CaseRowsDb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        db_ = std::make_unique<test::TempDatabase>();
-        ASSERT_TRUE(db_->isValid()) << db_->error().toStdString();
+        m_db = std::make_unique<test::TempDatabase>();
+        ASSERT_TRUE(m_db->isValid()) << m_db->error().toStdString();
     }
-    static void TearDownTestSuite() { db_.reset(); }
+    static void TearDownTestSuite() { m_db.reset(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(db_ && db_->isValid());
-        dm = std::make_unique<TDM>(db_->connection(), dialogs);
+        ASSERT_TRUE(m_db && m_db->isValid());
+        dm = std::make_unique<TDM>(m_db->connection(), dialogs);
         sets = &dm->sets;
         state().DefaultUkmpOn = false;
         state().DefaultUkmp = 1.0;
@@ -45,12 +45,12 @@ protected:
     {
         sets = nullptr;
         dm.reset();
-        db_->connection().rollbackRestart();
+        m_db->connection().rollbackRestart();
     }
 
-    void exec(const QString& sql, const QVariantList& values = {}) { db_->exec(sql, values); }
+    void exec(const QString& sql, const QVariantList& values = {}) { m_db->exec(sql, values); }
     void exec(const char* sql, const QVariantList& values = {}) { exec(QString::fromUtf8(sql), values); }
-    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return db_->scalar(sql, values); }
+    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return m_db->scalar(sql, values); }
     QVariant scalar(const char* sql, const QVariantList& values = {}) { return scalar(QString::fromUtf8(sql), values); }
 
     void openWorking(const char* lpu)
@@ -95,13 +95,13 @@ protected:
         return indef;
     }
 
-    static std::unique_ptr<test::TempDatabase> db_;
+    static std::unique_ptr<test::TempDatabase> m_db;
     ScriptedUserDialogs dialogs;
     std::unique_ptr<TDM> dm;
     TDMDatasets* sets = nullptr;
 };
 
-std::unique_ptr<test::TempDatabase> CaseRowsDb::db_;
+std::unique_ptr<test::TempDatabase> CaseRowsDb::m_db;
 
 // ---- the catalogue -------------------------------------------------------------
 

@@ -13,7 +13,7 @@ TEST(KsgKernelSwitches, AgeGroupsAndDurationClassesOfOlderPeriods)
         bool youngAdults;
         KsgKernelRules::Duration duration;
         QDate dateOut;
-        int age, raw, duration_;
+        int age, raw, m_duration;
     } cases[] = {
         {true, KsgKernelRules::Duration::FourClasses, QDate(2024, 6, 20), 6, 7, 2},
         {false, KsgKernelRules::Duration::FourClasses, QDate(2024, 6, 20), 6, 6, 2},
@@ -31,7 +31,7 @@ TEST(KsgKernelSwitches, AgeGroupsAndDurationClassesOfOlderPeriods)
         g->prepareRun();
         EXPECT_EQ(g->AgeGroup(), c.age);
         EXPECT_EQ(g->RawAgeGroup(), c.raw);
-        EXPECT_EQ(g->GetDurationGroup(), c.duration_);
+        EXPECT_EQ(g->GetDurationGroup(), c.m_duration);
     }
 }
 

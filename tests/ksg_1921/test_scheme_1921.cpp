@@ -269,16 +269,16 @@ namespace {
 // The case tables of the database, with the operations of one list unreadable.
 class FailingOperations : public SqlKsgCaseSource {
 public:
-    FailingOperations(QSqlDatabase db, int list) : SqlKsgCaseSource(std::move(db)), list_(list) {}
+    FailingOperations(QSqlDatabase db, int list) : SqlKsgCaseSource(std::move(db)), m_list(list) {}
     QStringList operations(int operListId) override
     {
-        if (operListId == list_)
+        if (operListId == m_list)
             throw KsgDataError(QStringLiteral("operation list unreadable"));
         return SqlKsgCaseSource::operations(operListId);
     }
 
 private:
-    int list_;
+    int m_list;
 };
 
 } // namespace

@@ -52,73 +52,73 @@ class ScriptedGrouper : public KsgGrouper {
 public:
     ScriptedGrouper(const KsgEnvironment& env, KsgPeriod period, const QString& lpu, int indef, const QDate& date,
                     int sex, GrouperScript& script)
-        : KsgGrouper(env, lpu, indef, date, sex), period_(period), script_(script)
+        : KsgGrouper(env, lpu, indef, date, sex), m_period(period), m_script(script)
     {
-        script_.dates << date;
+        m_script.dates << date;
     }
 
     void Execute() override
     {
-        if (!hasMovement_) {
-            result_ = TKsg(script_.wholeStayKsg, 0);
+        if (!m_hasMovement) {
+            m_result = TKsg(m_script.wholeStayKsg, 0);
             return;
         }
-        mkb_ = ksg::rtrimmed(movement_.mkb.toString());
-        mkbClass_ = mkb_.left(1);
-        movProf_ = ksg::rtrimmed(movement_.prof.toString());
-        script_.visited << mkb_;
-        result_ = TKsg(script_.ksgByMkb.value(mkb_, QStringLiteral("0")), 0);
+        m_mkb = ksg::rtrimmed(m_movement.mkb.toString());
+        m_mkbClass = m_mkb.left(1);
+        m_movProf = ksg::rtrimmed(m_movement.prof.toString());
+        m_script.visited << m_mkb;
+        m_result = TKsg(m_script.ksgByMkb.value(m_mkb, QStringLiteral("0")), 0);
     }
     QString GetObstetricKsg2() override
     {
-        if (script_.obstetricFails)
+        if (m_script.obstetricFails)
             throw KsgDataError(QStringLiteral("case unreadable"));
-        return script_.obstetric;
+        return m_script.obstetric;
     }
     bool SetKSG(const QString& code) override
     {
-        if (period_ < KsgPeriod::P012020 || period_ > KsgPeriod::P072021)
+        if (m_period < KsgPeriod::P012020 || m_period > KsgPeriod::P072021)
             return false;
-        result_.Code = code;
+        m_result.Code = code;
         return true;
     }
 
 private:
-    KsgPeriod period_;
-    GrouperScript& script_;
+    KsgPeriod m_period;
+    GrouperScript& m_script;
 };
 
 // Further columns of a movement.
 struct More {
-    QVariant sh_, operList_, mkbList_, onk_, kdfact_;
-    QVariant mesl_ = QVariant(QMetaType::fromType<QString>());
-    QString lpu_ = QStringLiteral("001");
+    QVariant m_sh, m_operList, m_mkbList, m_onk, m_kdfact;
+    QVariant m_mesl = QVariant(QMetaType::fromType<QString>());
+    QString m_lpu = QStringLiteral("001");
 
-    More& sh(const char* v) { sh_ = QString::fromLatin1(v); return *this; }
-    More& operList(int v) { operList_ = v; return *this; }
-    More& mkbList(int v) { mkbList_ = v; return *this; }
-    More& onk(int v) { onk_ = v; return *this; }
-    More& mesl(const char* v) { mesl_ = QString::fromLatin1(v); return *this; }
-    More& lpu(const char* v) { lpu_ = QString::fromLatin1(v); return *this; }
-    More& kdfact(int v) { kdfact_ = v; return *this; }
+    More& sh(const char* v) { m_sh = QString::fromLatin1(v); return *this; }
+    More& operList(int v) { m_operList = v; return *this; }
+    More& mkbList(int v) { m_mkbList = v; return *this; }
+    More& onk(int v) { m_onk = v; return *this; }
+    More& mesl(const char* v) { m_mesl = QString::fromLatin1(v); return *this; }
+    More& lpu(const char* v) { m_lpu = QString::fromLatin1(v); return *this; }
+    More& kdfact(int v) { m_kdfact = v; return *this; }
 };
 
 class WalkDb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        db_ = std::make_unique<TempDatabase>();
-        ASSERT_TRUE(db_->isValid()) << db_->error().toStdString();
+        m_db = std::make_unique<TempDatabase>();
+        ASSERT_TRUE(m_db->isValid()) << m_db->error().toStdString();
     }
-    static void TearDownTestSuite() { db_.reset(); }
-    void TearDown() override { db_->connection().rollbackRestart(); }
+    static void TearDownTestSuite() { m_db.reset(); }
+    void TearDown() override { m_db->connection().rollbackRestart(); }
 
-    static void exec(const char* sql, const QVariantList& values = {}) { db_->exec(QString::fromUtf8(sql), values); }
+    static void exec(const char* sql, const QVariantList& values = {}) { m_db->exec(QString::fromUtf8(sql), values); }
 
     // A case of organisation 001 with its stored KSG and KSG2.
     static int newCase(const char* ksg = "0", const char* ksg2 = "0", int sex = 1, QDate birth = QDate(1970, 3, 1))
     {
-        const int indef = ++indef_;
+        const int indef = ++m_indef;
         exec("insert into pacient (lpu, indef, sex, bdate, ksg, ksg2) values ('001', ?, ?, ?, ?, ?)",
              {indef, sex, birth, QString::fromLatin1(ksg), QString::fromLatin1(ksg2)});
         return indef;
@@ -128,10 +128,10 @@ protected:
     {
         exec("insert into pacmov (lpu, indef, pk, prof, date_in, date_out, mkb, mesl, kdfact, sh, oper_list_id, "
              "mkb_list_id, onk_sl_list) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-             {m.lpu_, indef, ++pk_, QString::fromLatin1(prof), in,
+             {m.m_lpu, indef, ++m_pk, QString::fromLatin1(prof), in,
               out.isValid() ? QVariant(out) : QVariant(QMetaType::fromType<QDate>()), QString::fromLatin1(mkb),
-              m.mesl_, m.kdfact_.isValid() ? m.kdfact_ : QVariant(int(in.daysTo(out))), m.sh_, m.operList_,
-              m.mkbList_, m.onk_});
+              m.m_mesl, m.m_kdfact.isValid() ? m.m_kdfact : QVariant(int(in.daysTo(out))), m.m_sh, m.m_operList,
+              m.m_mkbList, m.m_onk});
     }
     static void operation(int list, const char* nomk)
     {
@@ -156,13 +156,13 @@ protected:
     static void rule(const char* table, const char* ksg, const char* mkb, const char* nomk = "", const char* sh = "",
                      int age = 0, const char* mkb3 = "")
     {
-        db_->exec(QStringLiteral("insert into %1 (ksg, mkb, nomk_id, sh, age, mkb3) values (?, ?, ?, ?, ?, ?)")
+        m_db->exec(QStringLiteral("insert into %1 (ksg, mkb, nomk_id, sh, age, mkb3) values (?, ?, ?, ?, ?, ?)")
                       .arg(QString::fromLatin1(table)),
                   {QString::fromLatin1(ksg), QString::fromLatin1(mkb), QString::fromLatin1(nomk),
                    QString::fromLatin1(sh), age, QString::fromLatin1(mkb3)});
     }
 
-    static KsgEnvironment environment() { return KsgEnvironment(db_->db()); }
+    static KsgEnvironment environment() { return KsgEnvironment(m_db->db()); }
 
     // The walk with the real groupers of the period.
     static KsgPair regroup(int indef, const QDate& date, KsgPeriod period, const char* ksg = "0",
@@ -196,9 +196,9 @@ protected:
         return p;
     }
 
-    static inline std::unique_ptr<TempDatabase> db_;
-    static inline int indef_ = 0;
-    static inline int pk_ = 0;
+    static inline std::unique_ptr<TempDatabase> m_db;
+    static inline int m_indef = 0;
+    static inline int m_pk = 0;
 };
 
 inline const char* callerName(KsgWalkCaller c)

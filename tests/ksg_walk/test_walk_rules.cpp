@@ -331,7 +331,7 @@ TEST_F(WalkDb, ChooseBestKsgByCoefficientGroupAndValidity)
         {{"st12.013", "st04.001"}, QDate(2020, 6, 1), KsgBaseCodes::Without, "st04.001"},
         {{"st12.013", "st04.001"}, QDate(2020, 1, 15), KsgBaseCodes::Any, "st12.013"},
     };
-    KsgReferenceCache reference(db_->db());
+    KsgReferenceCache reference(m_db->db());
     for (const Case& c : cases)
         EXPECT_EQ(ChooseBestKsg(reference, c.codes, c.date, c.filter), QString::fromLatin1(c.expected))
             << c.codes.join(',').toStdString();

@@ -70,16 +70,16 @@ QString titleOf(const QString& title, MessageKind kind)
 
 } // namespace
 
-QtUserDialogs::QtUserDialogs(QWidget* parent) : parent_(parent) {}
+QtUserDialogs::QtUserDialogs(QWidget* parent) : m_parent(parent) {}
 
 QtUserDialogs::~QtUserDialogs()
 {
-    delete progress_.data();
+    delete m_progress.data();
 }
 
 QWidget* QtUserDialogs::parentWidget() const
 {
-    return parent_ ? parent_.data() : QApplication::activeWindow();
+    return m_parent ? m_parent.data() : QApplication::activeWindow();
 }
 
 void QtUserDialogs::message(const QString& text, MessageKind kind, const QString& title)
@@ -113,38 +113,38 @@ DialogButton QtUserDialogs::question(const QString& text, DialogButtons buttons,
 
 void QtUserDialogs::progressStart(int maximum, const QString& caption)
 {
-    if (!progress_) {
-        progress_ = new QProgressDialog(parentWidget());
-        progress_->setCancelButton(nullptr);
-        progress_->setWindowModality(Qt::ApplicationModal);
-        progress_->setMinimumDuration(0);
-        progress_->setAutoClose(false);
-        progress_->setAutoReset(false);
+    if (!m_progress) {
+        m_progress = new QProgressDialog(parentWidget());
+        m_progress->setCancelButton(nullptr);
+        m_progress->setWindowModality(Qt::ApplicationModal);
+        m_progress->setMinimumDuration(0);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
     }
-    progress_->setWindowTitle(QApplication::applicationDisplayName());
-    progress_->setLabelText(caption);
-    progress_->setRange(0, qMax(0, maximum));
-    progress_->setValue(0);
-    progress_->show();
+    m_progress->setWindowTitle(QApplication::applicationDisplayName());
+    m_progress->setLabelText(caption);
+    m_progress->setRange(0, qMax(0, maximum));
+    m_progress->setValue(0);
+    m_progress->show();
     QApplication::processEvents();
 }
 
 void QtUserDialogs::progressStep(int by)
 {
-    if (!progress_)
+    if (!m_progress)
         return;
-    progress_->setValue(qMin(progress_->maximum(), progress_->value() + by));
+    m_progress->setValue(qMin(m_progress->maximum(), m_progress->value() + by));
     // The long runs work on the UI thread; let the window repaint.
     QApplication::processEvents();
 }
 
 void QtUserDialogs::progressFinish()
 {
-    if (!progress_)
+    if (!m_progress)
         return;
-    progress_->hide();
-    progress_->deleteLater();
-    progress_ = nullptr;
+    m_progress->hide();
+    m_progress->deleteLater();
+    m_progress = nullptr;
 }
 
 QString QtUserDialogs::chooseFile(const QString& caption, const QString& folder, const QString& filter,

@@ -32,8 +32,8 @@ public:
 private:
     QWidget* parentWidget() const;
 
-    QPointer<QWidget> parent_;
-    QPointer<QProgressDialog> progress_;
+    QPointer<QWidget> m_parent;
+    QPointer<QProgressDialog> m_progress;
 };
 
 } // namespace taven

@@ -13,63 +13,63 @@ const QDate kFakeLeapDay(1900, 3, 1);
 CellValue::CellValue(const QDate& date)
 {
     if (date.isValid()) {
-        kind_ = Kind::Date;
-        number_ = excelSerial(date);
+        m_kind = Kind::Date;
+        m_number = excelSerial(date);
     }
 }
 
 CellValue CellValue::boolean(bool b)
 {
     CellValue v;
-    v.kind_ = Kind::Boolean;
-    v.number_ = b ? 1 : 0;
+    v.m_kind = Kind::Boolean;
+    v.m_number = b ? 1 : 0;
     return v;
 }
 
 CellValue CellValue::dateSerial(double serial)
 {
     CellValue v;
-    v.kind_ = Kind::Date;
-    v.number_ = serial;
+    v.m_kind = Kind::Date;
+    v.m_number = serial;
     return v;
 }
 
 CellValue CellValue::error(const QString& code)
 {
     CellValue v;
-    v.kind_ = Kind::Error;
-    v.text_ = code;
+    v.m_kind = Kind::Error;
+    v.m_text = code;
     return v;
 }
 
 CellValue CellValue::typed(const QString& text)
 {
     CellValue v;
-    v.kind_ = Kind::Typed;
-    v.text_ = text;
+    v.m_kind = Kind::Typed;
+    v.m_text = text;
     return v;
 }
 
 QDate CellValue::date() const
 {
-    if (kind_ != Kind::Date && kind_ != Kind::Number)
+    if (m_kind != Kind::Date && m_kind != Kind::Number)
         return {};
-    return dateFromSerial(number_);
+    return dateFromSerial(m_number);
 }
 
 QString CellValue::toString() const
 {
-    switch (kind_) {
+    switch (m_kind) {
     case Kind::Empty:
         return {};
     case Kind::Text:
     case Kind::Typed:
     case Kind::Error:
-        return text_;
+        return m_text;
     case Kind::Number:
-        return numberText(number_);
+        return numberText(m_number);
     case Kind::Boolean:
-        return number_ != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return m_number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case Kind::Date:
         return date().toString(QStringLiteral("dd.MM.yyyy"));
     }
@@ -78,17 +78,17 @@ QString CellValue::toString() const
 
 bool CellValue::operator==(const CellValue& o) const
 {
-    if (kind_ != o.kind_)
+    if (m_kind != o.m_kind)
         return false;
-    switch (kind_) {
+    switch (m_kind) {
     case Kind::Empty:
         return true;
     case Kind::Text:
     case Kind::Typed:
     case Kind::Error:
-        return text_ == o.text_;
+        return m_text == o.m_text;
     default:
-        return number_ == o.number_;
+        return m_number == o.m_number;
     }
 }
 

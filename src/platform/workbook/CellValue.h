@@ -16,11 +16,11 @@ public:
     enum class Kind { Empty, Text, Number, Boolean, Date, Error, Typed };
 
     CellValue() = default;
-    CellValue(const QString& text) : kind_(Kind::Text), text_(text) {}
+    CellValue(const QString& text) : m_kind(Kind::Text), m_text(text) {}
     CellValue(const char* text) : CellValue(QString::fromUtf8(text)) {}
-    CellValue(double number) : kind_(Kind::Number), number_(number) {}
-    CellValue(int number) : kind_(Kind::Number), number_(number) {}
-    CellValue(qint64 number) : kind_(Kind::Number), number_(double(number)) {}
+    CellValue(double number) : m_kind(Kind::Number), m_number(number) {}
+    CellValue(int number) : m_kind(Kind::Number), m_number(number) {}
+    CellValue(qint64 number) : m_kind(Kind::Number), m_number(double(number)) {}
     CellValue(const QDate& date);
 
     static CellValue text(const QString& text) { return CellValue(text); }
@@ -32,13 +32,13 @@ public:
     static CellValue error(const QString& code);
     static CellValue typed(const QString& text);
 
-    Kind kind() const { return kind_; }
-    bool isEmpty() const { return kind_ == Kind::Empty; }
+    Kind kind() const { return m_kind; }
+    bool isEmpty() const { return m_kind == Kind::Empty; }
     // Text of a Text, Typed or Error value; empty otherwise.
-    const QString& text() const { return text_; }
+    const QString& text() const { return m_text; }
     // Number, date serial, or 1/0 for a boolean.
-    double number() const { return number_; }
-    bool boolean() const { return number_ != 0; }
+    double number() const { return m_number; }
+    bool boolean() const { return m_number != 0; }
     QDate date() const;
 
     // Plain text form: text as is, numbers without exponent and with "." as
@@ -48,9 +48,9 @@ public:
     bool operator==(const CellValue& o) const;
 
 private:
-    Kind kind_ = Kind::Empty;
-    QString text_;
-    double number_ = 0;
+    Kind m_kind = Kind::Empty;
+    QString m_text;
+    double m_number = 0;
 };
 
 // Serial day numbers of the 1900 date system (1 = 01.01.1900).

@@ -24,39 +24,39 @@ QString workbookDateText(const QDate& date)
 }
 
 ReportWorkbook::ReportWorkbook(const QString& programDir, UserDialogs& dialogs)
-    : programDir_(programDir), dialogs_(dialogs)
+    : m_programDir(programDir), m_dialogs(dialogs)
 {
 }
 
 QString ReportWorkbook::tempFolder() const
 {
-    return QDir(programDir_).filePath(QStringLiteral("temp"));
+    return QDir(m_programDir).filePath(QStringLiteral("temp"));
 }
 
 QString ReportWorkbook::reportsFolder() const
 {
-    return QDir(programDir_).filePath(QStringLiteral("reports"));
+    return QDir(m_programDir).filePath(QStringLiteral("reports"));
 }
 
 void ReportWorkbook::openTemplate(const QString& fileName)
 {
-    book_ = Workbook::open(QDir(reportsFolder()).filePath(fileName));
-    baseName_ = QFileInfo(fileName).completeBaseName();
-    savedPath_.clear();
+    m_book = Workbook::open(QDir(reportsFolder()).filePath(fileName));
+    m_baseName = QFileInfo(fileName).completeBaseName();
+    m_savedPath.clear();
 }
 
 void ReportWorkbook::openNew()
 {
-    book_ = Workbook::createNew(1);
-    baseName_ = QStringLiteral("book");
-    savedPath_.clear();
+    m_book = Workbook::createNew(1);
+    m_baseName = QStringLiteral("book");
+    m_savedPath.clear();
 }
 
 Workbook& ReportWorkbook::workbook()
 {
-    if (!book_)
+    if (!m_book)
         throw WorkbookError(QStringLiteral("Книга Excel не открыта"));
-    return *book_;
+    return *m_book;
 }
 
 const Workbook& ReportWorkbook::book() const
@@ -153,25 +153,25 @@ QString ReportWorkbook::saveToTemp(const QString& prefix, const QDate& date)
 QString ReportWorkbook::saveAs(const QString& path)
 {
     workbook().save(path);
-    savedPath_ = path;
+    m_savedPath = path;
     return path;
 }
 
 bool ReportWorkbook::show()
 {
-    if (savedPath_.isEmpty()) {
+    if (m_savedPath.isEmpty()) {
         QDir().mkpath(tempFolder());
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyy_hhmmss"));
-        QString path = QDir(tempFolder()).filePath(QStringLiteral("%1_%2.xlsx").arg(baseName_, stamp));
+        QString path = QDir(tempFolder()).filePath(QStringLiteral("%1_%2.xlsx").arg(m_baseName, stamp));
         for (int n = 2; QFileInfo::exists(path); ++n)
-            path = QDir(tempFolder()).filePath(QStringLiteral("%1_%2_%3.xlsx").arg(baseName_, stamp).arg(n));
+            path = QDir(tempFolder()).filePath(QStringLiteral("%1_%2_%3.xlsx").arg(m_baseName, stamp).arg(n));
         saveAs(path);
     }
-    if (dialogs_.openDocument(savedPath_))
+    if (m_dialogs.openDocument(m_savedPath))
         return true;
     // nothing on this desk opens workbooks: the file is there all the same
-    dialogs_.message(QStringLiteral("Книгу не удалось открыть. Она сохранена в файле ")
-                         + QDir::toNativeSeparators(savedPath_),
+    m_dialogs.message(QStringLiteral("Книгу не удалось открыть. Она сохранена в файле ")
+                         + QDir::toNativeSeparators(m_savedPath),
                      MessageKind::Information);
     return false;
 }

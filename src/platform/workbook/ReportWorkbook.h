@@ -27,7 +27,7 @@ public:
     void openTemplate(const QString& fileName);
     // A new workbook of one empty sheet, which is active.
     void openNew();
-    bool isOpen() const { return book_.has_value(); }
+    bool isOpen() const { return m_book.has_value(); }
     Workbook& workbook();
     Worksheet& activeSheet();
     void activateFirstSheet();
@@ -59,18 +59,18 @@ public:
     // viewer could not open it; the user is then told where the file is.
     bool show();
 
-    QString savedPath() const { return savedPath_; }
+    QString savedPath() const { return m_savedPath; }
     QString tempFolder() const;
     QString reportsFolder() const;
 
 private:
     const Workbook& book() const;
 
-    QString programDir_;
-    UserDialogs& dialogs_;
-    std::optional<Workbook> book_;
-    QString baseName_;
-    QString savedPath_;
+    QString m_programDir;
+    UserDialogs& m_dialogs;
+    std::optional<Workbook> m_book;
+    QString m_baseName;
+    QString m_savedPath;
 };
 
 // A date as day, month and four-digit year without separators, for file names.

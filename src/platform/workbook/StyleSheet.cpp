@@ -141,64 +141,64 @@ xmlNode* edgeNode(xmlNode* border, const EdgeNames& e)
 
 } // namespace
 
-StyleSheet::StyleSheet(xml::Doc doc) : doc_(std::move(doc))
+StyleSheet::StyleSheet(xml::Doc doc) : m_doc(std::move(doc))
 {
-    xmlNode* root = xmlDocGetRootElement(doc_.get());
-    numFmts_ = xml::firstChild(root, "numFmts");
-    fonts_ = ensureContainer("fonts", nullptr);
-    borders_ = ensureContainer("borders", nullptr);
-    cellXfs_ = ensureContainer("cellXfs", nullptr);
-    if (numFmts_) {
-        for (xmlNode* n = numFmts_->children; n; n = n->next) {
+    xmlNode* root = xmlDocGetRootElement(m_doc.get());
+    m_numFmts = xml::firstChild(root, "numFmts");
+    m_fonts = ensureContainer("fonts", nullptr);
+    m_borders = ensureContainer("borders", nullptr);
+    m_cellXfs = ensureContainer("cellXfs", nullptr);
+    if (m_numFmts) {
+        for (xmlNode* n = m_numFmts->children; n; n = n->next) {
             if (!xml::isElement(n, "numFmt"))
                 continue;
             const int id = intAttr(n, "numFmtId");
             const QString code = xml::attrText(n, "formatCode");
-            customFormats_.insert(id, code);
-            if (!customFormatIds_.contains(code))
-                customFormatIds_.insert(code, id);
+            m_customFormats.insert(id, code);
+            if (!m_customFormatIds.contains(code))
+                m_customFormatIds.insert(code, id);
         }
     }
-    for (xmlNode* n = fonts_->children; n; n = n->next) {
+    for (xmlNode* n = m_fonts->children; n; n = n->next) {
         if (!xml::isElement(n, "font"))
             continue;
-        fontIndex_.insert(xml::dumpNode(doc_.get(), n), int(fontNodes_.size()));
-        fontNodes_.push_back(n);
+        m_fontIndex.insert(xml::dumpNode(m_doc.get(), n), int(m_fontNodes.size()));
+        m_fontNodes.push_back(n);
     }
-    for (xmlNode* n = borders_->children; n; n = n->next) {
+    for (xmlNode* n = m_borders->children; n; n = n->next) {
         if (!xml::isElement(n, "border"))
             continue;
-        borderIndex_.insert(xml::dumpNode(doc_.get(), n), int(borderNodes_.size()));
-        borderNodes_.push_back(n);
+        m_borderIndex.insert(xml::dumpNode(m_doc.get(), n), int(m_borderNodes.size()));
+        m_borderNodes.push_back(n);
     }
-    for (xmlNode* n = cellXfs_->children; n; n = n->next) {
+    for (xmlNode* n = m_cellXfs->children; n; n = n->next) {
         if (!xml::isElement(n, "xf"))
             continue;
-        const QByteArray key = xml::dumpNode(doc_.get(), n);
-        if (!xfIndex_.contains(key))
-            xfIndex_.insert(key, int(xfs_.size()));
-        xfs_.push_back(makeInfo(n));
+        const QByteArray key = xml::dumpNode(m_doc.get(), n);
+        if (!m_xfIndex.contains(key))
+            m_xfIndex.insert(key, int(m_xfs.size()));
+        m_xfs.push_back(makeInfo(n));
     }
-    if (fontNodes_.empty()) {
+    if (m_fontNodes.empty()) {
         xmlNode* list = nullptr;
         const char text[] = "<font><sz val=\"11\"/><name val=\"Calibri\"/></font>";
-        xmlParseInNodeContext(fonts_, text, int(sizeof text - 1), 0, &list);
+        xmlParseInNodeContext(m_fonts, text, int(sizeof text - 1), 0, &list);
         if (list) {
-            xmlAddChild(fonts_, list);
-            fontIndex_.insert(xml::dumpNode(doc_.get(), list), 0);
-            fontNodes_.push_back(list);
-            setCount(fonts_);
+            xmlAddChild(m_fonts, list);
+            m_fontIndex.insert(xml::dumpNode(m_doc.get(), list), 0);
+            m_fontNodes.push_back(list);
+            setCount(m_fonts);
         }
     }
-    if (xfs_.empty()) {
-        xmlNode* xf = xmlNewChild(cellXfs_, cellXfs_->ns, BAD_CAST "xf", nullptr);
+    if (m_xfs.empty()) {
+        xmlNode* xf = xmlNewChild(m_cellXfs, m_cellXfs->ns, BAD_CAST "xf", nullptr);
         xml::setAttr(xf, "numFmtId", "0");
         xml::setAttr(xf, "fontId", "0");
         xml::setAttr(xf, "fillId", "0");
         xml::setAttr(xf, "borderId", "0");
-        xfIndex_.insert(xml::dumpNode(doc_.get(), xf), 0);
-        xfs_.push_back(makeInfo(xf));
-        setCount(cellXfs_);
+        m_xfIndex.insert(xml::dumpNode(m_doc.get(), xf), 0);
+        m_xfs.push_back(makeInfo(xf));
+        setCount(m_cellXfs);
     }
 }
 
@@ -220,7 +220,7 @@ QByteArray StyleSheet::minimalXml()
 
 xmlNode* StyleSheet::ensureContainer(const char* name, const char*)
 {
-    xmlNode* root = xmlDocGetRootElement(doc_.get());
+    xmlNode* root = xmlDocGetRootElement(m_doc.get());
     if (xmlNode* n = xml::firstChild(root, name))
         return n;
     // Order of the style sheet's parts; a missing one goes before the first
@@ -230,7 +230,7 @@ xmlNode* StyleSheet::ensureContainer(const char* name, const char*)
     int rank = 0;
     while (rank < 11 && std::strcmp(order[rank], name) != 0)
         ++rank;
-    xmlNode* created = xmlNewDocNode(doc_.get(), root->ns, BAD_CAST name, nullptr);
+    xmlNode* created = xmlNewDocNode(m_doc.get(), root->ns, BAD_CAST name, nullptr);
     for (xmlNode* c = root->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE)
             continue;
@@ -257,14 +257,14 @@ void StyleSheet::setCount(xmlNode* container)
 
 QByteArray StyleSheet::save() const
 {
-    return xml::dump(doc_.get());
+    return xml::dump(m_doc.get());
 }
 
 const StyleSheet::XfInfo& StyleSheet::info(int xf) const
 {
-    if (xf < 0 || xf >= int(xfs_.size()))
-        return xfs_.front();
-    return xfs_[size_t(xf)];
+    if (xf < 0 || xf >= int(m_xfs.size()))
+        return m_xfs.front();
+    return m_xfs[size_t(xf)];
 }
 
 StyleSheet::XfInfo StyleSheet::makeInfo(xmlNode* node) const
@@ -276,13 +276,13 @@ StyleSheet::XfInfo StyleSheet::makeInfo(xmlNode* node) const
     i.borderId = intAttr(node, "borderId");
     const QString code = formatCode(i.numFmtId);
     i.text = code == u"@";
-    i.date = customFormats_.contains(i.numFmtId) ? isDateFormatCode(code) : isBuiltinDate(i.numFmtId);
+    i.date = m_customFormats.contains(i.numFmtId) ? isDateFormatCode(code) : isBuiltinDate(i.numFmtId);
     return i;
 }
 
 QString StyleSheet::formatCode(int id) const
 {
-    if (const auto it = customFormats_.constFind(id); it != customFormats_.constEnd())
+    if (const auto it = m_customFormats.constFind(id); it != m_customFormats.constEnd())
         return *it;
     return builtinFormats().value(id, QStringLiteral("General"));
 }
@@ -328,9 +328,9 @@ bool StyleSheet::isDateFormatCode(const QString& code)
 bool StyleSheet::isBold(int xf) const
 {
     const int font = info(xf).fontId;
-    if (font < 0 || font >= int(fontNodes_.size()))
+    if (font < 0 || font >= int(m_fontNodes.size()))
         return false;
-    xmlNode* b = xml::firstChild(fontNodes_[size_t(font)], "b");
+    xmlNode* b = xml::firstChild(m_fontNodes[size_t(font)], "b");
     if (!b)
         return false;
     const QByteArray v = xml::attr(b, "val");
@@ -360,12 +360,12 @@ Alignment StyleSheet::alignment(int xf) const
 BorderLine StyleSheet::border(int xf, BorderEdge edge) const
 {
     const int id = info(xf).borderId;
-    if (id < 0 || id >= int(borderNodes_.size()))
+    if (id < 0 || id >= int(m_borderNodes.size()))
         return BorderLine::None;
     for (const auto& e : kEdges) {
         if (e.edge != edge)
             continue;
-        xmlNode* n = edgeNode(borderNodes_[size_t(id)], e);
+        xmlNode* n = edgeNode(m_borderNodes[size_t(id)], e);
         return n ? lineFromName(xml::attr(n, "style")) : BorderLine::None;
     }
     return BorderLine::None;
@@ -373,70 +373,70 @@ BorderLine StyleSheet::border(int xf, BorderEdge edge) const
 
 int StyleSheet::adoptXf(xmlNode* copy)
 {
-    const QByteArray key = xml::dumpNode(doc_.get(), copy);
-    if (const auto it = xfIndex_.constFind(key); it != xfIndex_.constEnd()) {
+    const QByteArray key = xml::dumpNode(m_doc.get(), copy);
+    if (const auto it = m_xfIndex.constFind(key); it != m_xfIndex.constEnd()) {
         xmlFreeNode(copy);
         return *it;
     }
-    xmlAddChild(cellXfs_, copy);
-    setCount(cellXfs_);
-    const int index = int(xfs_.size());
-    xfs_.push_back(makeInfo(copy));
-    xfIndex_.insert(key, index);
+    xmlAddChild(m_cellXfs, copy);
+    setCount(m_cellXfs);
+    const int index = int(m_xfs.size());
+    m_xfs.push_back(makeInfo(copy));
+    m_xfIndex.insert(key, index);
     return index;
 }
 
 int StyleSheet::numFmtIdFor(const QString& code)
 {
-    if (const auto it = customFormatIds_.constFind(code); it != customFormatIds_.constEnd())
+    if (const auto it = m_customFormatIds.constFind(code); it != m_customFormatIds.constEnd())
         return *it;
     const auto& builtin = builtinFormats();
     for (auto it = builtin.cbegin(); it != builtin.cend(); ++it)
         if (it.value() == code)
             return it.key();
     int id = 163;
-    for (auto it = customFormats_.cbegin(); it != customFormats_.cend(); ++it)
+    for (auto it = m_customFormats.cbegin(); it != m_customFormats.cend(); ++it)
         id = std::max(id, it.key());
     ++id;
-    if (!numFmts_) {
-        numFmts_ = xmlNewDocNode(doc_.get(), xmlDocGetRootElement(doc_.get())->ns, BAD_CAST "numFmts", nullptr);
-        xmlNode* root = xmlDocGetRootElement(doc_.get());
+    if (!m_numFmts) {
+        m_numFmts = xmlNewDocNode(m_doc.get(), xmlDocGetRootElement(m_doc.get())->ns, BAD_CAST "numFmts", nullptr);
+        xmlNode* root = xmlDocGetRootElement(m_doc.get());
         xmlNode* first = root->children;
         while (first && first->type != XML_ELEMENT_NODE)
             first = first->next;
         if (first)
-            xmlAddPrevSibling(first, numFmts_);
+            xmlAddPrevSibling(first, m_numFmts);
         else
-            xmlAddChild(root, numFmts_);
+            xmlAddChild(root, m_numFmts);
     }
-    xmlNode* n = xmlNewChild(numFmts_, numFmts_->ns, BAD_CAST "numFmt", nullptr);
+    xmlNode* n = xmlNewChild(m_numFmts, m_numFmts->ns, BAD_CAST "numFmt", nullptr);
     xml::setAttr(n, "numFmtId", QByteArray::number(id));
     xml::setAttr(n, "formatCode", code.toUtf8());
-    setCount(numFmts_);
-    customFormats_.insert(id, code);
-    customFormatIds_.insert(code, id);
+    setCount(m_numFmts);
+    m_customFormats.insert(id, code);
+    m_customFormatIds.insert(code, id);
     return id;
 }
 
 int StyleSheet::withNumberFormat(int xf, const QString& code)
 {
     const QByteArray memo = "n" + QByteArray::number(xf) + ':' + code.toUtf8();
-    if (const auto it = derived_.constFind(memo); it != derived_.constEnd())
+    if (const auto it = m_derived.constFind(memo); it != m_derived.constEnd())
         return *it;
     const int id = numFmtIdFor(code);
-    xmlNode* copy = xml::copyNode(doc_.get(), info(xf).node);
+    xmlNode* copy = xml::copyNode(m_doc.get(), info(xf).node);
     xml::setAttr(copy, "numFmtId", QByteArray::number(id));
     xml::setAttr(copy, "applyNumberFormat", "1");
     const int result = adoptXf(copy);
-    derived_.insert(memo, result);
+    m_derived.insert(memo, result);
     return result;
 }
 
 int StyleSheet::fontWithBold(int fontId, bool bold)
 {
-    if (fontId < 0 || fontId >= int(fontNodes_.size()))
+    if (fontId < 0 || fontId >= int(m_fontNodes.size()))
         fontId = 0;
-    xmlNode* copy = xml::copyNode(doc_.get(), fontNodes_[size_t(fontId)]);
+    xmlNode* copy = xml::copyNode(m_doc.get(), m_fontNodes[size_t(fontId)]);
     for (xmlNode* c = copy->children; c;) {
         xmlNode* next = c->next;
         if (xml::isElement(c, "b")) {
@@ -446,36 +446,36 @@ int StyleSheet::fontWithBold(int fontId, bool bold)
         c = next;
     }
     if (bold) {
-        xmlNode* b = xmlNewDocNode(doc_.get(), copy->ns, BAD_CAST "b", nullptr);
+        xmlNode* b = xmlNewDocNode(m_doc.get(), copy->ns, BAD_CAST "b", nullptr);
         if (copy->children)
             xmlAddPrevSibling(copy->children, b);
         else
             xmlAddChild(copy, b);
     }
-    const QByteArray key = xml::dumpNode(doc_.get(), copy);
-    if (const auto it = fontIndex_.constFind(key); it != fontIndex_.constEnd()) {
+    const QByteArray key = xml::dumpNode(m_doc.get(), copy);
+    if (const auto it = m_fontIndex.constFind(key); it != m_fontIndex.constEnd()) {
         xmlFreeNode(copy);
         return *it;
     }
-    xmlAddChild(fonts_, copy);
-    setCount(fonts_);
-    const int index = int(fontNodes_.size());
-    fontNodes_.push_back(copy);
-    fontIndex_.insert(key, index);
+    xmlAddChild(m_fonts, copy);
+    setCount(m_fonts);
+    const int index = int(m_fontNodes.size());
+    m_fontNodes.push_back(copy);
+    m_fontIndex.insert(key, index);
     return index;
 }
 
 int StyleSheet::withBold(int xf, bool bold)
 {
     const QByteArray memo = "b" + QByteArray::number(xf) + ':' + (bold ? '1' : '0');
-    if (const auto it = derived_.constFind(memo); it != derived_.constEnd())
+    if (const auto it = m_derived.constFind(memo); it != m_derived.constEnd())
         return *it;
     const int font = fontWithBold(info(xf).fontId, bold);
-    xmlNode* copy = xml::copyNode(doc_.get(), info(xf).node);
+    xmlNode* copy = xml::copyNode(m_doc.get(), info(xf).node);
     xml::setAttr(copy, "fontId", QByteArray::number(font));
     xml::setAttr(copy, "applyFont", "1");
     const int result = adoptXf(copy);
-    derived_.insert(memo, result);
+    m_derived.insert(memo, result);
     return result;
 }
 
@@ -483,12 +483,12 @@ int StyleSheet::withAlignment(int xf, std::optional<HAlign> h, std::optional<VAl
 {
     const QByteArray memo = "a" + QByteArray::number(xf) + ':' + QByteArray::number(h ? int(*h) : -1) + ':'
         + QByteArray::number(v ? int(*v) : -1) + ':' + QByteArray::number(wrap ? int(*wrap) : -1);
-    if (const auto it = derived_.constFind(memo); it != derived_.constEnd())
+    if (const auto it = m_derived.constFind(memo); it != m_derived.constEnd())
         return *it;
-    xmlNode* copy = xml::copyNode(doc_.get(), info(xf).node);
+    xmlNode* copy = xml::copyNode(m_doc.get(), info(xf).node);
     xmlNode* al = xml::firstChild(copy, "alignment");
     if (!al) {
-        al = xmlNewDocNode(doc_.get(), copy->ns, BAD_CAST "alignment", nullptr);
+        al = xmlNewDocNode(m_doc.get(), copy->ns, BAD_CAST "alignment", nullptr);
         if (copy->children)
             xmlAddPrevSibling(copy->children, al);
         else
@@ -514,13 +514,13 @@ int StyleSheet::withAlignment(int xf, std::optional<HAlign> h, std::optional<VAl
     }
     xml::setAttr(copy, "applyAlignment", "1");
     const int result = adoptXf(copy);
-    derived_.insert(memo, result);
+    m_derived.insert(memo, result);
     return result;
 }
 
 int StyleSheet::borderWith(int borderId, unsigned edges, BorderLine line)
 {
-    xmlNode* old = borderId >= 0 && borderId < int(borderNodes_.size()) ? borderNodes_[size_t(borderId)] : nullptr;
+    xmlNode* old = borderId >= 0 && borderId < int(m_borderNodes.size()) ? m_borderNodes[size_t(borderId)] : nullptr;
     QByteArray text = "<border";
     if (old) {
         for (xmlAttr* a = old->properties; a; a = a->next) {
@@ -540,7 +540,7 @@ int StyleSheet::borderWith(int borderId, unsigned edges, BorderLine line)
             else
                 text += QByteArray("<") + e.name + "/>";
         } else if (xmlNode* n = old ? edgeNode(old, e) : nullptr) {
-            text += xml::dumpNode(doc_.get(), n);
+            text += xml::dumpNode(m_doc.get(), n);
         } else {
             text += QByteArray("<") + e.name + "/>";
         }
@@ -554,25 +554,25 @@ int StyleSheet::borderWith(int borderId, unsigned edges, BorderLine line)
                 if (xml::isElement(c, e.name) || (e.alt && xml::isElement(c, e.alt)))
                     isEdge = true;
             if (!isEdge)
-                text += xml::dumpNode(doc_.get(), c);
+                text += xml::dumpNode(m_doc.get(), c);
         }
     } else {
         text += "<diagonal/>";
     }
     text += "</border>";
     xmlNode* list = nullptr;
-    if (xmlParseInNodeContext(borders_, text.constData(), int(text.size()), 0, &list) != XML_ERR_OK || !list)
+    if (xmlParseInNodeContext(m_borders, text.constData(), int(text.size()), 0, &list) != XML_ERR_OK || !list)
         throw WorkbookError(QStringLiteral("Не удалось задать границы ячеек"));
-    const QByteArray key = xml::dumpNode(doc_.get(), list);
-    if (const auto it = borderIndex_.constFind(key); it != borderIndex_.constEnd()) {
+    const QByteArray key = xml::dumpNode(m_doc.get(), list);
+    if (const auto it = m_borderIndex.constFind(key); it != m_borderIndex.constEnd()) {
         xmlFreeNodeList(list);
         return *it;
     }
-    xmlAddChild(borders_, list);
-    setCount(borders_);
-    const int index = int(borderNodes_.size());
-    borderNodes_.push_back(list);
-    borderIndex_.insert(key, index);
+    xmlAddChild(m_borders, list);
+    setCount(m_borders);
+    const int index = int(m_borderNodes.size());
+    m_borderNodes.push_back(list);
+    m_borderIndex.insert(key, index);
     return index;
 }
 
@@ -580,14 +580,14 @@ int StyleSheet::withBorders(int xf, unsigned edges, BorderLine line)
 {
     const QByteArray memo = "r" + QByteArray::number(xf) + ':' + QByteArray::number(edges) + ':'
         + QByteArray::number(int(line));
-    if (const auto it = derived_.constFind(memo); it != derived_.constEnd())
+    if (const auto it = m_derived.constFind(memo); it != m_derived.constEnd())
         return *it;
     const int border = borderWith(info(xf).borderId, edges, line);
-    xmlNode* copy = xml::copyNode(doc_.get(), info(xf).node);
+    xmlNode* copy = xml::copyNode(m_doc.get(), info(xf).node);
     xml::setAttr(copy, "borderId", QByteArray::number(border));
     xml::setAttr(copy, "applyBorder", "1");
     const int result = adoptXf(copy);
-    derived_.insert(memo, result);
+    m_derived.insert(memo, result);
     return result;
 }
 

@@ -33,7 +33,7 @@ public:
     static QByteArray minimalXml();
 
     QByteArray save() const;
-    int count() const { return int(xfs_.size()); }
+    int count() const { return int(m_xfs.size()); }
 
     QString numberFormat(int xf) const;
     bool isTextFormat(int xf) const { return info(xf).text; }
@@ -71,20 +71,20 @@ private:
     xmlNode* ensureContainer(const char* name, const char* before);
     void setCount(xmlNode* container);
 
-    xml::Doc doc_;
-    xmlNode* numFmts_ = nullptr;
-    xmlNode* fonts_ = nullptr;
-    xmlNode* borders_ = nullptr;
-    xmlNode* cellXfs_ = nullptr;
-    QHash<int, QString> customFormats_;
-    QHash<QString, int> customFormatIds_;
-    std::vector<xmlNode*> fontNodes_;
-    QHash<QByteArray, int> fontIndex_;
-    std::vector<xmlNode*> borderNodes_;
-    QHash<QByteArray, int> borderIndex_;
-    std::vector<XfInfo> xfs_;
-    QHash<QByteArray, int> xfIndex_;
-    QHash<QByteArray, int> derived_; // memo of (xf, change) -> xf
+    xml::Doc m_doc;
+    xmlNode* m_numFmts = nullptr;
+    xmlNode* m_fonts = nullptr;
+    xmlNode* m_borders = nullptr;
+    xmlNode* m_cellXfs = nullptr;
+    QHash<int, QString> m_customFormats;
+    QHash<QString, int> m_customFormatIds;
+    std::vector<xmlNode*> m_fontNodes;
+    QHash<QByteArray, int> m_fontIndex;
+    std::vector<xmlNode*> m_borderNodes;
+    QHash<QByteArray, int> m_borderIndex;
+    std::vector<XfInfo> m_xfs;
+    QHash<QByteArray, int> m_xfIndex;
+    QHash<QByteArray, int> m_derived; // memo of (xf, change) -> xf
 };
 
 } // namespace taven

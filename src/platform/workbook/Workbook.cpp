@@ -153,11 +153,11 @@ void SharedStrings::load(xml::Doc doc)
     for (xmlNs* ns = root->nsDef; ns; ns = ns->next) {
         if (!ns->prefix)
             continue;
-        rootNamespaces_ += " xmlns:";
-        rootNamespaces_ += reinterpret_cast<const char*>(ns->prefix);
-        rootNamespaces_ += "=\"";
-        xml::appendEscaped(rootNamespaces_, QByteArray(reinterpret_cast<const char*>(ns->href)), true);
-        rootNamespaces_ += '"';
+        m_rootNamespaces += " xmlns:";
+        m_rootNamespaces += reinterpret_cast<const char*>(ns->prefix);
+        m_rootNamespaces += "=\"";
+        xml::appendEscaped(m_rootNamespaces, QByteArray(reinterpret_cast<const char*>(ns->href)), true);
+        m_rootNamespaces += '"';
     }
     for (xmlNode* si = root->children; si; si = si->next) {
         if (!xml::isElement(si, "si"))
@@ -181,27 +181,27 @@ void SharedStrings::load(xml::Doc doc)
         item.text = xml::decodeXString(item.text);
         if (item.raw.isEmpty())
             item.raw = "<t/>";
-        if (children == 1 && onlyT && !plain_.contains(item.text))
-            plain_.insert(item.text, int(items_.size()));
-        items_.push_back(std::move(item));
+        if (children == 1 && onlyT && !m_plain.contains(item.text))
+            m_plain.insert(item.text, int(m_items.size()));
+        m_items.push_back(std::move(item));
     }
 }
 
 int SharedStrings::intern(const QString& text)
 {
-    if (const auto it = plain_.constFind(text); it != plain_.constEnd())
+    if (const auto it = m_plain.constFind(text); it != m_plain.constEnd())
         return *it;
-    const int index = int(items_.size());
-    items_.push_back({QByteArray(), text});
-    plain_.insert(text, index);
+    const int index = int(m_items.size());
+    m_items.push_back({QByteArray(), text});
+    m_plain.insert(text, index);
     return index;
 }
 
 QString SharedStrings::text(int index) const
 {
-    if (index < 0 || index >= int(items_.size()))
+    if (index < 0 || index >= int(m_items.size()))
         return {};
-    return items_[size_t(index)].text;
+    return m_items[size_t(index)].text;
 }
 
 QByteArray SharedStrings::save() const
@@ -209,10 +209,10 @@ QByteArray SharedStrings::save() const
     QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"";
     out += kMainNs;
     out += '"';
-    out += rootNamespaces_;
-    out += " count=\"" + QByteArray::number(qsizetype(items_.size())) + "\" uniqueCount=\""
-        + QByteArray::number(qsizetype(items_.size())) + "\">";
-    for (const Item& item : items_) {
+    out += m_rootNamespaces;
+    out += " count=\"" + QByteArray::number(qsizetype(m_items.size())) + "\" uniqueCount=\""
+        + QByteArray::number(qsizetype(m_items.size())) + "\">";
+    for (const Item& item : m_items) {
         out += "<si>";
         if (!item.raw.isEmpty()) {
             out += item.raw;
@@ -253,7 +253,7 @@ void WorkbookData::rewriteRefsTo(const Worksheet* target, const std::function<bo
     };
     for (SheetEntry& e : sheets) {
         const auto f = wrap(e.sheet.get());
-        for (auto& [r, row] : e.sheet->rows_)
+        for (auto& [r, row] : e.sheet->m_rows)
             for (Worksheet::Cell& c : row.cells)
                 if (c.extra && !c.extra->formula.isEmpty()) {
                     const QString updated = rewriteFormulaRefs(c.extra->formula, f);
@@ -279,7 +279,7 @@ void WorkbookData::rewriteRefsTo(const Worksheet* target, const std::function<bo
 
 // ---------------------------------------------------------------- Workbook
 
-Workbook::Workbook() : d_(std::make_unique<WorkbookData>()) {}
+Workbook::Workbook() : m_d(std::make_unique<WorkbookData>()) {}
 Workbook::Workbook(Workbook&&) noexcept = default;
 Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 Workbook::~Workbook() = default;
@@ -297,7 +297,7 @@ bool Workbook::isValidSheetName(const QString& name)
 Workbook Workbook::open(const QString& path)
 {
     Workbook book;
-    WorkbookData& d = *book.d_;
+    WorkbookData& d = *book.m_d;
     d.parts = readZip(path);
     auto take = [&](const QString& name) -> QByteArray {
         const auto it = d.parts.find(name);
@@ -374,7 +374,7 @@ Workbook Workbook::open(const QString& path)
 Workbook Workbook::createNew(int sheetCount)
 {
     Workbook book;
-    WorkbookData& d = *book.d_;
+    WorkbookData& d = *book.m_d;
     d.workbookPart = QStringLiteral("xl/workbook.xml");
     d.contentTypes = xml::parse(
         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -408,13 +408,13 @@ Workbook Workbook::createNew(int sheetCount)
 
 int Workbook::sheetCount() const
 {
-    return int(d_->sheets.size());
+    return int(m_d->sheets.size());
 }
 
 QStringList Workbook::sheetNames() const
 {
     QStringList names;
-    for (const auto& e : d_->sheets)
+    for (const auto& e : m_d->sheets)
         names << e.name;
     return names;
 }
@@ -423,7 +423,7 @@ Worksheet& Workbook::sheet(int index)
 {
     if (index < 1 || index > sheetCount())
         throw WorkbookError(QStringLiteral("В книге нет листа с номером %1").arg(index));
-    return *d_->sheets[size_t(index - 1)].sheet;
+    return *m_d->sheets[size_t(index - 1)].sheet;
 }
 
 const Worksheet& Workbook::sheet(int index) const
@@ -433,7 +433,7 @@ const Worksheet& Workbook::sheet(int index) const
 
 Worksheet& Workbook::sheet(const QString& name)
 {
-    for (auto& e : d_->sheets)
+    for (auto& e : m_d->sheets)
         if (e.name.compare(name, Qt::CaseInsensitive) == 0)
             return *e.sheet;
     throw WorkbookError(QStringLiteral("В книге нет листа «%1»").arg(name));
@@ -441,13 +441,13 @@ Worksheet& Workbook::sheet(const QString& name)
 
 int Workbook::activeSheetIndex() const
 {
-    return d_->active + 1;
+    return m_d->active + 1;
 }
 
 void Workbook::setActiveSheet(int index)
 {
     sheet(index);
-    d_->active = index - 1;
+    m_d->active = index - 1;
 }
 
 void Workbook::deleteSheet(int index)
@@ -455,7 +455,7 @@ void Workbook::deleteSheet(int index)
     Worksheet& victim = sheet(index);
     if (sheetCount() == 1)
         throw WorkbookError(QStringLiteral("Нельзя удалить единственный лист книги"));
-    WorkbookData& d = *d_;
+    WorkbookData& d = *m_d;
     // References to the sheet lose their target.
     d.rewriteRefsTo(&victim, [](FormulaRef& r) {
         r.sheet.clear();
@@ -520,27 +520,27 @@ void Workbook::renameSheet(int index, const QString& name)
     if (!isValidSheetName(name))
         throw WorkbookError(QStringLiteral("Недопустимое имя листа: «%1»").arg(name));
     for (int i = 0; i < sheetCount(); ++i)
-        if (i != index - 1 && d_->sheets[size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (i != index - 1 && m_d->sheets[size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
             throw WorkbookError(QStringLiteral("Лист «%1» уже есть в книге").arg(name));
-    d_->rewriteRefsTo(&target, [&](FormulaRef& r) {
+    m_d->rewriteRefsTo(&target, [&](FormulaRef& r) {
         if (!r.sheet.isEmpty())
             r.sheet = name;
         return true;
     });
-    d_->sheets[size_t(index - 1)].name = name;
+    m_d->sheets[size_t(index - 1)].name = name;
 }
 
 Worksheet& Workbook::addSheet(const QString& name)
 {
     if (!isValidSheetName(name))
         throw WorkbookError(QStringLiteral("Недопустимое имя листа: «%1»").arg(name));
-    for (const auto& e : d_->sheets)
+    for (const auto& e : m_d->sheets)
         if (e.name.compare(name, Qt::CaseInsensitive) == 0)
             throw WorkbookError(QStringLiteral("Лист «%1» уже есть в книге").arg(name));
     WorkbookData::SheetEntry e;
     e.name = name;
-    e.sheet.reset(new Worksheet(d_.get()));
-    e.sheet->doc_ = xml::parse(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    e.sheet.reset(new Worksheet(m_d.get()));
+    e.sheet->m_doc = xml::parse(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                                                  "<worksheet xmlns=\"")
                                    + kMainNs + "\" xmlns:r=\"" + xml::kRelNs
                                    + "\"><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
@@ -548,8 +548,8 @@ Worksheet& Workbook::addSheet(const QString& name)
                                      "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
                                      "header=\"0.3\" footer=\"0.3\"/></worksheet>",
                                QStringLiteral("worksheet"));
-    d_->sheets.push_back(std::move(e));
-    return *d_->sheets.back().sheet;
+    m_d->sheets.push_back(std::move(e));
+    return *m_d->sheets.back().sheet;
 }
 
 Worksheet& Workbook::copySheet(int index, const QString& newName, int before)
@@ -557,10 +557,10 @@ Worksheet& Workbook::copySheet(int index, const QString& newName, int before)
     const Worksheet& source = sheet(index);
     if (!isValidSheetName(newName))
         throw WorkbookError(QStringLiteral("Недопустимое имя листа: «%1»").arg(newName));
-    for (const auto& e : d_->sheets)
+    for (const auto& e : m_d->sheets)
         if (e.name.compare(newName, Qt::CaseInsensitive) == 0)
             throw WorkbookError(QStringLiteral("Лист «%1» уже есть в книге").arg(newName));
-    WorkbookData& d = *d_;
+    WorkbookData& d = *m_d;
     const QString oldName = d.sheets[size_t(index - 1)].name;
     const QString sourcePart = d.sheets[size_t(index - 1)].part;
     WorkbookData::SheetEntry e;
@@ -568,7 +568,7 @@ Worksheet& Workbook::copySheet(int index, const QString& newName, int before)
     e.sheet = source.clone(&d);
     // Formulas of the copy that name the source sheet keep naming it, as in
     // the spreadsheet; tables cannot be shared and are left out of the copy.
-    xmlNode* root = xmlDocGetRootElement(e.sheet->doc_.get());
+    xmlNode* root = xmlDocGetRootElement(e.sheet->m_doc.get());
     removeNode(xml::firstChild(root, "tableParts"));
     const QString rels = relsPartOf(sourcePart);
     if (!sourcePart.isEmpty()) {
@@ -642,7 +642,7 @@ Worksheet& Workbook::copySheet(int index, const QString& newName, int before)
 
 void Workbook::save(const QString& path) const
 {
-    WorkbookData& d = *d_;
+    WorkbookData& d = *m_d;
     xmlDoc* ct = d.contentTypes.get();
     xmlNode* types = xmlDocGetRootElement(ct);
     xmlNode* wbRoot = xmlDocGetRootElement(d.workbook.get());

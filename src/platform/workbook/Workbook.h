@@ -53,7 +53,7 @@ public:
 
 private:
     Workbook();
-    std::unique_ptr<WorkbookData> d_;
+    std::unique_ptr<WorkbookData> m_d;
 };
 
 } // namespace taven

@@ -20,7 +20,7 @@ public:
     void load(xml::Doc doc);
     int intern(const QString& text);
     QString text(int index) const;
-    int count() const { return int(items_.size()); }
+    int count() const { return int(m_items.size()); }
     QByteArray save() const;
 
 private:
@@ -28,9 +28,9 @@ private:
         QByteArray raw; // content of <si> as the file had it; empty for new items
         QString text;
     };
-    std::vector<Item> items_;
-    QHash<QString, int> plain_;
-    QByteArray rootNamespaces_;
+    std::vector<Item> m_items;
+    QHash<QString, int> m_plain;
+    QByteArray m_rootNamespaces;
 };
 
 struct WorkbookData {

@@ -11,13 +11,13 @@ namespace taven {
 class WorkbookError : public std::runtime_error {
 public:
     explicit WorkbookError(const QString& text)
-        : std::runtime_error(text.toStdString()), text_(text)
+        : std::runtime_error(text.toStdString()), m_text(text)
     {
     }
-    const QString& text() const { return text_; }
+    const QString& text() const { return m_text; }
 
 private:
-    QString text_;
+    QString m_text;
 };
 
 } // namespace taven

@@ -15,15 +15,15 @@ namespace taven {
 // ---------------------------------------------------------------- ValueBlock
 
 ValueBlock::ValueBlock(int rows, int columns)
-    : rows_(std::max(rows, 0)), columns_(std::max(columns, 0)), values_(size_t(rows_) * size_t(columns_))
+    : m_rows(std::max(rows, 0)), m_columns(std::max(columns, 0)), m_values(size_t(m_rows) * size_t(m_columns))
 {
 }
 
 CellValue& ValueBlock::at(int row, int column)
 {
-    if (row < 1 || row > rows_ || column < 1 || column > columns_)
+    if (row < 1 || row > m_rows || column < 1 || column > m_columns)
         throw WorkbookError(QStringLiteral("Выход за границы массива значений: строка %1, столбец %2").arg(row).arg(column));
-    return values_[size_t(row - 1) * size_t(columns_) + size_t(column - 1)];
+    return m_values[size_t(row - 1) * size_t(m_columns) + size_t(column - 1)];
 }
 
 const CellValue& ValueBlock::at(int row, int column) const
@@ -40,7 +40,7 @@ void ValueBlock::putRow(int row, std::initializer_list<CellValue> values)
 
 void ValueBlock::clear()
 {
-    std::fill(values_.begin(), values_.end(), CellValue());
+    std::fill(m_values.begin(), m_values.end(), CellValue());
 }
 
 // ------------------------------------------------------------------- helpers
@@ -219,17 +219,17 @@ std::function<bool(FormulaRef&)> structuralShift(int first, int count, bool inse
 
 // ------------------------------------------------------------- Worksheet
 
-Worksheet::Worksheet(WorkbookData* book) : book_(book), columns_(1) {}
+Worksheet::Worksheet(WorkbookData* book) : m_book(book), m_columns(1) {}
 Worksheet::~Worksheet() = default;
 
 QString Worksheet::name() const
 {
-    return book_->sheets[size_t(book_->indexOf(this))].name;
+    return m_book->sheets[size_t(m_book->indexOf(this))].name;
 }
 
 int Worksheet::index() const
 {
-    return book_->indexOf(this) + 1;
+    return m_book->indexOf(this) + 1;
 }
 
 void Worksheet::checkCell(int row, int column) const
@@ -240,8 +240,8 @@ void Worksheet::checkCell(int row, int column) const
 
 const Worksheet::Cell* Worksheet::findCell(int row, int column) const
 {
-    const auto it = rows_.find(row);
-    if (it == rows_.end())
+    const auto it = m_rows.find(row);
+    if (it == m_rows.end())
         return nullptr;
     const auto& cells = it->second.cells;
     const auto c = std::lower_bound(cells.begin(), cells.end(), column,
@@ -251,17 +251,17 @@ const Worksheet::Cell* Worksheet::findCell(int row, int column) const
 
 int Worksheet::defaultStyle(int row, int column) const
 {
-    if (const auto it = rows_.find(row); it != rows_.end() && it->second.customFormat && it->second.style >= 0)
+    if (const auto it = m_rows.find(row); it != m_rows.end() && it->second.customFormat && it->second.style >= 0)
         return it->second.style;
-    if (column < int(columns_.size()) && columns_[size_t(column)].defined && columns_[size_t(column)].style >= 0)
-        return columns_[size_t(column)].style;
+    if (column < int(m_columns.size()) && m_columns[size_t(column)].defined && m_columns[size_t(column)].style >= 0)
+        return m_columns[size_t(column)].style;
     return 0;
 }
 
 Worksheet::Cell& Worksheet::cellFor(int row, int column)
 {
     checkCell(row, column);
-    Row& r = rows_[row];
+    Row& r = m_rows[row];
     auto& cells = r.cells;
     if (cells.empty() || cells.back().column < column) {
         Cell c;
@@ -287,13 +287,13 @@ void Worksheet::assign(Cell& cell, const CellValue& value)
     cell.number = 0;
     CellValue v = value;
     if (v.kind() == CellValue::Kind::Typed) {
-        if (book_->styles->isTextFormat(cell.style)) {
+        if (m_book->styles->isTextFormat(cell.style)) {
             v = CellValue(value.text());
         } else {
             QString implied;
             v = resolveTypedText(value.text(), &implied);
-            if (!implied.isEmpty() && book_->styles->numberFormat(cell.style) == u"General")
-                cell.style = book_->styles->withNumberFormat(cell.style, implied);
+            if (!implied.isEmpty() && m_book->styles->numberFormat(cell.style) == u"General")
+                cell.style = m_book->styles->withNumberFormat(cell.style, implied);
         }
     }
     switch (v.kind()) {
@@ -306,7 +306,7 @@ void Worksheet::assign(Cell& cell, const CellValue& value)
             cell.kind = Cell::None;
         } else {
             cell.kind = Cell::String;
-            cell.sst = book_->strings.intern(v.text());
+            cell.sst = m_book->strings.intern(v.text());
         }
         break;
     case CellValue::Kind::Number:
@@ -316,8 +316,8 @@ void Worksheet::assign(Cell& cell, const CellValue& value)
     case CellValue::Kind::Date:
         cell.kind = Cell::Number;
         cell.number = v.number();
-        if (!book_->styles->isDateFormat(cell.style))
-            cell.style = book_->styles->withNumberFormat(cell.style, QStringLiteral("dd.mm.yyyy"));
+        if (!m_book->styles->isDateFormat(cell.style))
+            cell.style = m_book->styles->withNumberFormat(cell.style, QStringLiteral("dd.mm.yyyy"));
         break;
     case CellValue::Kind::Boolean:
         cell.kind = Cell::Bool;
@@ -342,9 +342,9 @@ CellValue Worksheet::value(int row, int column) const
     case Cell::None:
         return {};
     case Cell::String:
-        return CellValue(book_->strings.text(c->sst));
+        return CellValue(m_book->strings.text(c->sst));
     case Cell::Number:
-        if (book_->styles->isDateFormat(c->style))
+        if (m_book->styles->isDateFormat(c->style))
             return CellValue::dateSerial(c->number);
         return CellValue(c->number);
     case Cell::Bool:
@@ -395,7 +395,7 @@ void Worksheet::setRange(int top, int left, const ValueBlock& block, int rowCoun
 
 void Worksheet::clearContents(const CellRange& range)
 {
-    for (auto it = rows_.lower_bound(range.top); it != rows_.end() && it->first <= range.bottom; ++it)
+    for (auto it = m_rows.lower_bound(range.top); it != m_rows.end() && it->first <= range.bottom; ++it)
         for (Cell& c : it->second.cells)
             if (c.column >= range.left && c.column <= range.right) {
                 c.kind = Cell::None;
@@ -435,58 +435,58 @@ void Worksheet::forEachCell(const CellRange& range, F&& change)
 QString Worksheet::numberFormat(int row, int column) const
 {
     const Cell* c = findCell(row, column);
-    return book_->styles->numberFormat(c ? c->style : defaultStyle(row, column));
+    return m_book->styles->numberFormat(c ? c->style : defaultStyle(row, column));
 }
 
 void Worksheet::setNumberFormat(const CellRange& range, const QString& code)
 {
-    forEachCell(range, [&](int s, int, int) { return book_->styles->withNumberFormat(s, code); });
+    forEachCell(range, [&](int s, int, int) { return m_book->styles->withNumberFormat(s, code); });
 }
 
 void Worksheet::setColumnNumberFormat(int first, int last, const QString& code)
 {
     checkCell(1, first);
     checkCell(1, last);
-    if (int(columns_.size()) <= last)
-        columns_.resize(size_t(last) + 1);
+    if (int(m_columns.size()) <= last)
+        m_columns.resize(size_t(last) + 1);
     for (int c = first; c <= last; ++c) {
-        Column& col = columns_[size_t(c)];
+        Column& col = m_columns[size_t(c)];
         col.defined = true;
-        col.style = book_->styles->withNumberFormat(std::max(col.style, 0), code);
+        col.style = m_book->styles->withNumberFormat(std::max(col.style, 0), code);
     }
-    for (auto& [r, row] : rows_)
+    for (auto& [r, row] : m_rows)
         for (Cell& cell : row.cells)
             if (cell.column >= first && cell.column <= last)
-                cell.style = book_->styles->withNumberFormat(cell.style, code);
+                cell.style = m_book->styles->withNumberFormat(cell.style, code);
 }
 
 bool Worksheet::isBold(int row, int column) const
 {
     const Cell* c = findCell(row, column);
-    return book_->styles->isBold(c ? c->style : defaultStyle(row, column));
+    return m_book->styles->isBold(c ? c->style : defaultStyle(row, column));
 }
 
 void Worksheet::setBold(const CellRange& range, bool bold)
 {
-    forEachCell(range, [&](int s, int, int) { return book_->styles->withBold(s, bold); });
+    forEachCell(range, [&](int s, int, int) { return m_book->styles->withBold(s, bold); });
 }
 
 Alignment Worksheet::alignment(int row, int column) const
 {
     const Cell* c = findCell(row, column);
-    return book_->styles->alignment(c ? c->style : defaultStyle(row, column));
+    return m_book->styles->alignment(c ? c->style : defaultStyle(row, column));
 }
 
 void Worksheet::setAlignment(const CellRange& range, std::optional<HAlign> h, std::optional<VAlign> v,
                              std::optional<bool> wrap)
 {
-    forEachCell(range, [&](int s, int, int) { return book_->styles->withAlignment(s, h, v, wrap); });
+    forEachCell(range, [&](int s, int, int) { return m_book->styles->withAlignment(s, h, v, wrap); });
 }
 
 BorderLine Worksheet::border(int row, int column, BorderEdge edge) const
 {
     const Cell* c = findCell(row, column);
-    return book_->styles->border(c ? c->style : defaultStyle(row, column), edge);
+    return m_book->styles->border(c ? c->style : defaultStyle(row, column), edge);
 }
 
 void Worksheet::setBorders(const CellRange& range, BorderLine line, bool inside)
@@ -510,23 +510,23 @@ void Worksheet::setBorders(const CellRange& range, BorderLine line, bool inside)
                     continue;
             }
             Cell& cell = cellFor(r, c);
-            cell.style = book_->styles->withBorders(cell.style, edges, line);
+            cell.style = m_book->styles->withBorders(cell.style, edges, line);
         }
 }
 
 double Worksheet::columnWidth(int column) const
 {
-    if (column < 1 || column >= int(columns_.size()) || !columns_[size_t(column)].defined)
+    if (column < 1 || column >= int(m_columns.size()) || !m_columns[size_t(column)].defined)
         return 0;
-    return columns_[size_t(column)].width;
+    return m_columns[size_t(column)].width;
 }
 
 void Worksheet::setColumnWidth(int column, double width)
 {
     checkCell(1, column);
-    if (int(columns_.size()) <= column)
-        columns_.resize(size_t(column) + 1);
-    Column& c = columns_[size_t(column)];
+    if (int(m_columns.size()) <= column)
+        m_columns.resize(size_t(column) + 1);
+    Column& c = m_columns[size_t(column)];
     c.defined = true;
     c.width = width;
     c.customWidth = true;
@@ -534,21 +534,21 @@ void Worksheet::setColumnWidth(int column, double width)
 
 double Worksheet::rowHeight(int row) const
 {
-    const auto it = rows_.find(row);
-    return it == rows_.end() ? 0 : it->second.height;
+    const auto it = m_rows.find(row);
+    return it == m_rows.end() ? 0 : it->second.height;
 }
 
 void Worksheet::setRowHeight(int row, double height)
 {
     checkCell(row, 1);
-    Row& r = rows_[row];
+    Row& r = m_rows[row];
     r.height = height;
     r.customHeight = height > 0;
 }
 
 std::optional<CellRange> Worksheet::mergeAt(int row, int column) const
 {
-    for (const CellRange& m : merges_)
+    for (const CellRange& m : m_merges)
         if (m.contains(row, column))
             return m;
     return std::nullopt;
@@ -562,7 +562,7 @@ void Worksheet::merge(const CellRange& range)
     if (range.isSingleCell())
         return;
     // As the spreadsheet does: only the top-left value survives a merge.
-    for (auto it = rows_.lower_bound(range.top); it != rows_.end() && it->first <= range.bottom; ++it)
+    for (auto it = m_rows.lower_bound(range.top); it != m_rows.end() && it->first <= range.bottom; ++it)
         for (Cell& c : it->second.cells)
             if (c.column >= range.left && c.column <= range.right
                 && !(it->first == range.top && c.column == range.left)) {
@@ -570,37 +570,37 @@ void Worksheet::merge(const CellRange& range)
                 c.sst = -1;
                 c.extra.reset();
             }
-    merges_.push_back(range);
+    m_merges.push_back(range);
 }
 
 void Worksheet::unmerge(const CellRange& range)
 {
-    merges_.erase(std::remove_if(merges_.begin(), merges_.end(),
+    m_merges.erase(std::remove_if(m_merges.begin(), m_merges.end(),
                                  [&](const CellRange& m) { return m.intersects(range); }),
-                  merges_.end());
+                  m_merges.end());
 }
 
 void Worksheet::adjustRefs(const std::function<bool(FormulaRef&)>& fn)
 {
-    book_->rewriteRefsTo(this, fn);
+    m_book->rewriteRefsTo(this, fn);
 }
 
 void Worksheet::shiftMergesForRows(int row, int count, bool insert)
 {
     std::vector<CellRange> out;
-    for (const CellRange& m : merges_)
+    for (const CellRange& m : m_merges)
         if (auto s = shiftSpan(m, row, count, insert, true))
             out.push_back(*s);
-    merges_ = std::move(out);
+    m_merges = std::move(out);
 }
 
 void Worksheet::shiftMergesForColumns(int column, int count)
 {
     std::vector<CellRange> out;
-    for (const CellRange& m : merges_)
+    for (const CellRange& m : m_merges)
         if (auto s = shiftSpan(m, column, count, false, false))
             out.push_back(*s);
-    merges_ = std::move(out);
+    m_merges = std::move(out);
 }
 
 void Worksheet::insertRows(int row, int count, bool formatFromAbove)
@@ -610,7 +610,7 @@ void Worksheet::insertRows(int row, int count, bool formatFromAbove)
         return;
     std::optional<Row> pattern;
     if (formatFromAbove && row > 1) {
-        if (const auto it = rows_.find(row - 1); it != rows_.end()) {
+        if (const auto it = m_rows.find(row - 1); it != m_rows.end()) {
             Row p = it->second;
             p.extraAttrs.clear();
             p.hidden = false;
@@ -623,18 +623,18 @@ void Worksheet::insertRows(int row, int count, bool formatFromAbove)
         }
     }
     std::vector<int> keys;
-    for (auto it = rows_.lower_bound(row); it != rows_.end(); ++it)
+    for (auto it = m_rows.lower_bound(row); it != m_rows.end(); ++it)
         keys.push_back(it->first);
     for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-        auto node = rows_.extract(*k);
+        auto node = m_rows.extract(*k);
         if (*k + count > kMaxRows)
             continue;
         node.key() = *k + count;
-        rows_.insert(std::move(node));
+        m_rows.insert(std::move(node));
     }
     if (pattern)
         for (int i = 0; i < count; ++i)
-            rows_[row + i] = *pattern;
+            m_rows[row + i] = *pattern;
     shiftMergesForRows(row, count, true);
     adjustRefs(structuralShift(row, count, true, true));
 }
@@ -646,14 +646,14 @@ void Worksheet::deleteRows(int row, int count)
         return;
     const int last = std::min(row + count - 1, kMaxRows);
     count = last - row + 1;
-    rows_.erase(rows_.lower_bound(row), rows_.upper_bound(last));
+    m_rows.erase(m_rows.lower_bound(row), m_rows.upper_bound(last));
     std::vector<int> keys;
-    for (auto it = rows_.upper_bound(last); it != rows_.end(); ++it)
+    for (auto it = m_rows.upper_bound(last); it != m_rows.end(); ++it)
         keys.push_back(it->first);
     for (int k : keys) {
-        auto node = rows_.extract(k);
+        auto node = m_rows.extract(k);
         node.key() = k - count;
-        rows_.insert(std::move(node));
+        m_rows.insert(std::move(node));
     }
     shiftMergesForRows(row, count, false);
     adjustRefs(structuralShift(row, count, false, true));
@@ -666,7 +666,7 @@ void Worksheet::deleteColumns(int column, int count)
         return;
     const int last = std::min(column + count - 1, kMaxColumns);
     count = last - column + 1;
-    for (auto& [r, row] : rows_) {
+    for (auto& [r, row] : m_rows) {
         auto& cells = row.cells;
         cells.erase(std::remove_if(cells.begin(), cells.end(),
                                    [&](const Cell& c) { return c.column >= column && c.column <= last; }),
@@ -675,9 +675,9 @@ void Worksheet::deleteColumns(int column, int count)
             if (c.column > last)
                 c.column -= count;
     }
-    if (int(columns_.size()) > column) {
-        const auto end = columns_.begin() + std::min<ptrdiff_t>(last + 1, ptrdiff_t(columns_.size()));
-        columns_.erase(columns_.begin() + column, end);
+    if (int(m_columns.size()) > column) {
+        const auto end = m_columns.begin() + std::min<ptrdiff_t>(last + 1, ptrdiff_t(m_columns.size()));
+        m_columns.erase(m_columns.begin() + column, end);
     }
     shiftMergesForColumns(column, count);
     adjustRefs(structuralShift(column, count, false, false));
@@ -687,19 +687,19 @@ void Worksheet::pasteCells(const std::vector<std::pair<int, Row>>& source, const
                            bool wholeRows)
 {
     // Clear the target area.
-    for (auto it = rows_.lower_bound(area.top); it != rows_.end() && it->first <= area.bottom;) {
+    for (auto it = m_rows.lower_bound(area.top); it != m_rows.end() && it->first <= area.bottom;) {
         auto& cells = it->second.cells;
         cells.erase(std::remove_if(cells.begin(), cells.end(),
                                    [&](const Cell& c) { return c.column >= area.left && c.column <= area.right; }),
                     cells.end());
         if (wholeRows || (cells.empty() && !it->second.hasAttributes()))
-            it = rows_.erase(it);
+            it = m_rows.erase(it);
         else
             ++it;
     }
     for (const auto& [r, srcRow] : source) {
         const int target = r + dr;
-        Row& row = rows_[target];
+        Row& row = m_rows[target];
         if (wholeRows) {
             row.style = srcRow.style;
             row.customFormat = srcRow.customFormat;
@@ -740,10 +740,10 @@ void Worksheet::copyRange(const CellRange& source, Worksheet& target, int target
     checkCell(source.bottom, source.right);
     checkCell(targetRow, targetColumn);
     checkCell(targetRow + source.rows() - 1, targetColumn + source.columns() - 1);
-    if (target.book_ != book_)
+    if (target.m_book != m_book)
         throw WorkbookError(QStringLiteral("Копирование ячеек возможно только в пределах одной книги"));
     std::vector<std::pair<int, Row>> snapshot;
-    for (auto it = rows_.lower_bound(source.top); it != rows_.end() && it->first <= source.bottom; ++it) {
+    for (auto it = m_rows.lower_bound(source.top); it != m_rows.end() && it->first <= source.bottom; ++it) {
         Row part;
         for (const Cell& c : it->second.cells)
             if (c.column >= source.left && c.column <= source.right)
@@ -753,14 +753,14 @@ void Worksheet::copyRange(const CellRange& source, Worksheet& target, int target
     const int dr = targetRow - source.top;
     const int dc = targetColumn - source.left;
     std::vector<CellRange> copiedMerges;
-    for (const CellRange& m : merges_)
+    for (const CellRange& m : m_merges)
         if (m.top >= source.top && m.bottom <= source.bottom && m.left >= source.left && m.right <= source.right)
             copiedMerges.push_back(CellRange::of(m.top + dr, m.left + dc, m.bottom + dr, m.right + dc));
     const CellRange area = CellRange::of(targetRow, targetColumn, targetRow + source.rows() - 1,
                                          targetColumn + source.columns() - 1);
     target.pasteCells(snapshot, area, dr, dc, false);
     target.unmerge(area);
-    target.merges_.insert(target.merges_.end(), copiedMerges.begin(), copiedMerges.end());
+    target.m_merges.insert(target.m_merges.end(), copiedMerges.begin(), copiedMerges.end());
 }
 
 void Worksheet::copyRows(int firstRow, int lastRow, int targetRow)
@@ -772,17 +772,17 @@ void Worksheet::copyRows(int firstRow, int lastRow, int targetRow)
     const int n = lastRow - firstRow + 1;
     checkCell(targetRow + n - 1, 1);
     std::vector<std::pair<int, Row>> snapshot;
-    for (auto it = rows_.lower_bound(firstRow); it != rows_.end() && it->first <= lastRow; ++it)
+    for (auto it = m_rows.lower_bound(firstRow); it != m_rows.end() && it->first <= lastRow; ++it)
         snapshot.emplace_back(it->first, it->second);
     const int dr = targetRow - firstRow;
     std::vector<CellRange> copiedMerges;
-    for (const CellRange& m : merges_)
+    for (const CellRange& m : m_merges)
         if (m.top >= firstRow && m.bottom <= lastRow)
             copiedMerges.push_back(CellRange::of(m.top + dr, m.left, m.bottom + dr, m.right));
     const CellRange area = CellRange::of(targetRow, 1, targetRow + n - 1, kMaxColumns);
     pasteCells(snapshot, area, dr, 0, true);
     unmerge(area);
-    merges_.insert(merges_.end(), copiedMerges.begin(), copiedMerges.end());
+    m_merges.insert(m_merges.end(), copiedMerges.begin(), copiedMerges.end());
 }
 
 void Worksheet::insertCopiedRows(int firstRow, int lastRow, int targetRow)
@@ -802,7 +802,7 @@ void Worksheet::insertCopiedRows(int firstRow, int lastRow, int targetRow)
 
 int Worksheet::lastUsedRow() const
 {
-    for (auto it = rows_.rbegin(); it != rows_.rend(); ++it)
+    for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it)
         if (!it->second.cells.empty())
             return it->first;
     return 0;
@@ -811,7 +811,7 @@ int Worksheet::lastUsedRow() const
 int Worksheet::lastUsedColumn() const
 {
     int last = 0;
-    for (const auto& [r, row] : rows_)
+    for (const auto& [r, row] : m_rows)
         if (!row.cells.empty())
             last = std::max(last, row.cells.back().column);
     return last;
@@ -821,8 +821,8 @@ int Worksheet::lastUsedColumn() const
 
 void Worksheet::load(const QByteArray& data, const QString& partName)
 {
-    doc_ = xml::parse(data, partName);
-    xmlNode* root = xmlDocGetRootElement(doc_.get());
+    m_doc = xml::parse(data, partName);
+    xmlNode* root = xmlDocGetRootElement(m_doc.get());
     struct Master {
         QString formula;
         int row, column;
@@ -853,17 +853,17 @@ void Worksheet::load(const QByteArray& data, const QString& partName)
                 col.customWidth = boolAttr(n, "customWidth");
                 col.hidden = boolAttr(n, "hidden");
                 col.extraAttrs = otherAttributes(n, {"min", "max", "width", "style", "customWidth", "hidden"});
-                if (int(columns_.size()) <= max)
-                    columns_.resize(size_t(max) + 1);
+                if (int(m_columns.size()) <= max)
+                    m_columns.resize(size_t(max) + 1);
                 for (int c = min; c <= max; ++c)
-                    columns_[size_t(c)] = col;
+                    m_columns[size_t(c)] = col;
             }
         } else if (xml::isElement(part, "mergeCells")) {
             drop.push_back(part);
             for (xmlNode* n = part->children; n; n = n->next)
                 if (xml::isElement(n, "mergeCell"))
                     if (auto r = CellRange::parse(xml::attrText(n, "ref")); r && !r->isSingleCell())
-                        merges_.push_back(*r);
+                        m_merges.push_back(*r);
         } else if (xml::isElement(part, "sheetData")) {
             drop.push_back(part);
             int nextRow = 1;
@@ -874,7 +874,7 @@ void Worksheet::load(const QByteArray& data, const QString& partName)
                 if (r < 1 || r > kMaxRows)
                     continue;
                 nextRow = r + 1;
-                Row& row = rows_[r];
+                Row& row = m_rows[r];
                 row.style = xml::hasAttr(rn, "s") ? xml::attr(rn, "s").toInt() : -1;
                 row.customFormat = boolAttr(rn, "customFormat");
                 row.height = xml::attr(rn, "ht").toDouble();
@@ -923,13 +923,13 @@ void Worksheet::load(const QByteArray& data, const QString& partName)
                             const QString s = stringItemText(is);
                             if (!s.isEmpty()) {
                                 cell.kind = Cell::String;
-                                cell.sst = book_->strings.intern(s);
+                                cell.sst = m_book->strings.intern(s);
                             }
                         }
                     } else if (t == "str") {
                         if (v) {
                             cell.kind = Cell::String;
-                            cell.sst = book_->strings.intern(xml::decodeXString(xml::text(v)));
+                            cell.sst = m_book->strings.intern(xml::decodeXString(xml::text(v)));
                         }
                     } else if (t == "b") {
                         if (v) {
@@ -984,7 +984,7 @@ void Worksheet::load(const QByteArray& data, const QString& partName)
 
 QByteArray Worksheet::save(bool selected) const
 {
-    xmlNode* root = xmlDocGetRootElement(doc_.get());
+    xmlNode* root = xmlDocGetRootElement(m_doc.get());
     const QByteArray prefix = root->ns && root->ns->prefix
         ? QByteArray(reinterpret_cast<const char*>(root->ns->prefix)) + ':'
         : QByteArray();
@@ -1001,7 +1001,7 @@ QByteArray Worksheet::save(bool selected) const
 
     // Dimension.
     int minRow = 0, maxRow = 0, minCol = 0, maxCol = 0;
-    for (const auto& [r, row] : rows_) {
+    for (const auto& [r, row] : m_rows) {
         if (row.cells.empty())
             continue;
         if (!minRow)
@@ -1019,14 +1019,14 @@ QByteArray Worksheet::save(bool selected) const
 
     // Columns, runs of equal columns as one entry.
     QByteArray cols;
-    for (int c = 1; c < int(columns_.size());) {
-        const Column& col = columns_[size_t(c)];
+    for (int c = 1; c < int(m_columns.size());) {
+        const Column& col = m_columns[size_t(c)];
         if (!col.defined) {
             ++c;
             continue;
         }
         int end = c;
-        while (end + 1 < int(columns_.size()) && columns_[size_t(end + 1)] == col)
+        while (end + 1 < int(m_columns.size()) && m_columns[size_t(end + 1)] == col)
             ++end;
         cols += '<' + prefix + "col min=\"" + QByteArray::number(c) + "\" max=\"" + QByteArray::number(end)
             + "\" width=\"";
@@ -1047,9 +1047,9 @@ QByteArray Worksheet::save(bool selected) const
 
     // Cells.
     QByteArray data;
-    data.reserve(int(rows_.size()) * 64);
+    data.reserve(int(m_rows.size()) * 64);
     data += '<' + prefix + "sheetData>";
-    for (const auto& [r, row] : rows_) {
+    for (const auto& [r, row] : m_rows) {
         if (row.cells.empty() && !row.hasAttributes())
             continue;
         data += '<' + prefix + "row r=\"";
@@ -1126,9 +1126,9 @@ QByteArray Worksheet::save(bool selected) const
     data += "</" + prefix + "sheetData>";
 
     QByteArray merges;
-    if (!merges_.empty()) {
-        merges = '<' + prefix + "mergeCells count=\"" + QByteArray::number(qsizetype(merges_.size())) + "\">";
-        for (const CellRange& m : merges_)
+    if (!m_merges.empty()) {
+        merges = '<' + prefix + "mergeCells count=\"" + QByteArray::number(qsizetype(m_merges.size())) + "\">";
+        for (const CellRange& m : m_merges)
             merges += '<' + prefix + "mergeCell ref=\"" + m.toString().toLatin1() + "\"/>";
         merges += "</" + prefix + "mergeCells>";
     }
@@ -1145,7 +1145,7 @@ QByteArray Worksheet::save(bool selected) const
         if (g.text.isEmpty())
             continue;
         const QByteArray target = QByteArray("taven-") + g.name;
-        g.marker = xmlNewDocPI(doc_.get(), BAD_CAST target.constData(), nullptr);
+        g.marker = xmlNewDocPI(m_doc.get(), BAD_CAST target.constData(), nullptr);
         const int rank = sheetRank(BAD_CAST g.name);
         xmlNode* before = nullptr;
         for (xmlNode* c = root->children; c; c = c->next)
@@ -1158,7 +1158,7 @@ QByteArray Worksheet::save(bool selected) const
         else
             xmlAddChild(root, g.marker);
     }
-    QByteArray out = xml::dump(doc_.get());
+    QByteArray out = xml::dump(m_doc.get());
     for (Generated& g : gen) {
         if (!g.marker)
             continue;
@@ -1175,10 +1175,10 @@ QByteArray Worksheet::save(bool selected) const
 std::unique_ptr<Worksheet> Worksheet::clone(WorkbookData* book) const
 {
     std::unique_ptr<Worksheet> copy(new Worksheet(book));
-    copy->rows_ = rows_;
-    copy->columns_ = columns_;
-    copy->merges_ = merges_;
-    copy->doc_.reset(xmlCopyDoc(doc_.get(), 1));
+    copy->m_rows = m_rows;
+    copy->m_columns = m_columns;
+    copy->m_merges = m_merges;
+    copy->m_doc.reset(xmlCopyDoc(m_doc.get(), 1));
     return copy;
 }
 

@@ -26,8 +26,8 @@ struct WorkbookData;
 class ValueBlock {
 public:
     ValueBlock(int rows, int columns);
-    int rows() const { return rows_; }
-    int columns() const { return columns_; }
+    int rows() const { return m_rows; }
+    int columns() const { return m_columns; }
     CellValue& at(int row, int column);
     const CellValue& at(int row, int column) const;
     void set(int row, int column, const CellValue& value) { at(row, column) = value; }
@@ -36,9 +36,9 @@ public:
     void clear();
 
 private:
-    int rows_;
-    int columns_;
-    std::vector<CellValue> values_;
+    int m_rows;
+    int m_columns;
+    std::vector<CellValue> m_values;
 };
 
 class Worksheet {
@@ -89,7 +89,7 @@ public:
     // Merged ranges. Merging drops merges that overlap the range.
     void merge(const CellRange& range);
     void unmerge(const CellRange& range);
-    const std::vector<CellRange>& merges() const { return merges_; }
+    const std::vector<CellRange>& merges() const { return m_merges; }
     std::optional<CellRange> mergeAt(int row, int column) const;
 
     // Rows and columns. References of formulas and defined names anywhere in
@@ -166,11 +166,11 @@ private:
     void pasteCells(const std::vector<std::pair<int, Row>>& source, const CellRange& area, int rowOffset,
                     int columnOffset, bool wholeRows);
 
-    WorkbookData* book_;
-    std::map<int, Row> rows_;
-    std::vector<Column> columns_; // index 0 unused
-    std::vector<CellRange> merges_;
-    xml::Doc doc_; // the sheet's XML without its cells, columns and merges
+    WorkbookData* m_book;
+    std::map<int, Row> m_rows;
+    std::vector<Column> m_columns; // index 0 unused
+    std::vector<CellRange> m_merges;
+    xml::Doc m_doc; // the sheet's XML without its cells, columns and merges
 };
 
 } // namespace taven
