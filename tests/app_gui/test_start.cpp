@@ -29,18 +29,24 @@
 namespace taven {
 namespace {
 
+// The program started on a folder as the tests start it: no splash, no window.
+StartOutcome startWithoutWindow(Program& program, const QString& folder, UserDialogs& dialogs)
+{
+    StartOptions options;
+    options.programDir = folder;
+    options.dialogs = &dialogs;
+    options.splash = false;
+    options.showWindow = false;
+    return program.start(options);
+}
+
 TEST(ProgramStart, WithoutSettingsShowsTheConnectionMessageAndEnds)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     ScriptedUserDialogs dialogs;
     Program program;
-    StartOptions options;
-    options.programDir = folder.path();
-    options.dialogs = &dialogs;
-    options.splash = false;
-    options.showWindow = false;
-    EXPECT_EQ(program.start(options), StartOutcome::ConnectionFailed);
+    EXPECT_EQ(startWithoutWindow(program, folder.path(), dialogs), StartOutcome::ConnectionFailed);
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Не удается установить соединение с базой "));
     EXPECT_EQ(program.window(), nullptr);
@@ -57,12 +63,7 @@ TEST(ProgramStart, ADatabaseThatCannotBeOpenedShowsTheConnectionMessage)
     ini.close();
     ScriptedUserDialogs dialogs;
     Program program;
-    StartOptions options;
-    options.programDir = folder.path();
-    options.dialogs = &dialogs;
-    options.splash = false;
-    options.showWindow = false;
-    EXPECT_EQ(program.start(options), StartOutcome::ConnectionFailed);
+    EXPECT_EQ(startWithoutWindow(program, folder.path(), dialogs), StartOutcome::ConnectionFailed);
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Не удается установить соединение с базой "));
 }
 
@@ -79,12 +80,8 @@ TEST(ProgramStart, OnTheFixtureDatabaseTheWindowShowsOrganisationTreeAndCases)
 
     ScriptedUserDialogs dialogs;
     Program program;
-    StartOptions options;
-    options.programDir = folder.path();
-    options.dialogs = &dialogs;
-    options.splash = false;
-    options.showWindow = false;
-    ASSERT_EQ(program.start(options), StartOutcome::Running) << program.connectionError().toStdString();
+    ASSERT_EQ(startWithoutWindow(program, folder.path(), dialogs), StartOutcome::Running)
+        << program.connectionError().toStdString();
     // The first start of a program folder runs the two one-time
     // revalidations with the program's validation; nothing else is said.
     const QString notice = QStringLiteral("Будет произведено обновление базы.Возможно это займет несколько минут");
@@ -130,12 +127,8 @@ TEST(ProgramStart, TheOneTimeRevalidationsRunWithTheProgramsValidation)
 
     ScriptedUserDialogs dialogs;
     Program program;
-    StartOptions options;
-    options.programDir = folder.path();
-    options.dialogs = &dialogs;
-    options.splash = false;
-    options.showWindow = false;
-    ASSERT_EQ(program.start(options), StartOutcome::Running) << program.connectionError().toStdString();
+    ASSERT_EQ(startWithoutWindow(program, folder.path(), dialogs), StartOutcome::Running)
+        << program.connectionError().toStdString();
 
     auto direct = [&](int indef) {
         return sql::scalar(program.connection()->database(), QStringLiteral("SELECT DIRECT FROM PACIENT WHERE INDEF = ?"),
@@ -169,12 +162,8 @@ TEST(ProgramStart, ANewProgramFolderGetsEveryTemplate)
 
     ScriptedUserDialogs dialogs;
     Program program;
-    StartOptions options;
-    options.programDir = folder.path();
-    options.dialogs = &dialogs;
-    options.splash = false;
-    options.showWindow = false;
-    ASSERT_EQ(program.start(options), StartOutcome::Running) << program.connectionError().toStdString();
+    ASSERT_EQ(startWithoutWindow(program, folder.path(), dialogs), StartOutcome::Running)
+        << program.connectionError().toStdString();
     for (const BuiltinTemplate& t : builtinTemplates())
         EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("reports/") + t.fileName))) << t.fileName.toStdString();
 }
