@@ -398,15 +398,15 @@ struct Stored {
     MemoryCaseSource source = references();
     ValidationCase c;
 
-    explicit Stored(const Case& spec)
+    explicit Stored(const Case& given)
     {
-        source.cases = spec.others;
-        source.cases.push_back(spec.record);
-        source.movementRows = spec.movements;
-        if (spec.ino)
-            source.outOfRegionRows = {*spec.ino};
-        source.operations = spec.operations;
-        c = loadValidationCase(source, spec.record.lpu, spec.record.indef);
+        source.cases = given.others;
+        source.cases.push_back(given.record);
+        source.movementRows = given.movements;
+        if (given.ino)
+            source.outOfRegionRows = {*given.ino};
+        source.operations = given.operations;
+        c = loadValidationCase(source, given.record.lpu, given.record.indef);
     }
 };
 
