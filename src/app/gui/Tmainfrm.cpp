@@ -1080,8 +1080,8 @@ void Tmainfrm::LPUTreeChange()
         default:
             return;
         }
-    } catch (...) {
-        return;  // ends silently; what was set stays
+    } catch (const DataError&) {
+        return;  // a failed read ends silently; what was set stays
     }
     UpdateToolButtons();
 }
@@ -1667,7 +1667,7 @@ void Tmainfrm::cancelPendingEdits()
     if (m_dm.sets.n.isEditing()) {                                                                                     \
         try {                                                                                                          \
             m_dm.sets.n.cancel();                                                                                      \
-        } catch (...) {                                                                                                \
+        } catch (const DataError&) { /* the connection goes anyway */                                                  \
         }                                                                                                              \
     }
     TAVEN_TDM_DATASETS(TAVEN_CANCEL_EDIT)
