@@ -94,6 +94,10 @@ PlainList plainList(ListPicker picker)
         return {u("МЭС"), l("select distinct MES as ID from MES_DPL"), {}, l("ID"), {}};
     case ListPicker::Service:
         return {u("Номенклатуры"), l("select distinct ID, NAME from SPR_NOMK_ALL"), {}, l("ID"), l("NAME")};
+    case ListPicker::InjectionUnit:
+        return {u("Единица измерения"), l("select distinct ID, NAME from SPR_ED_IZM"), {}, l("ID"), l("NAME")};
+    case ListPicker::InjectionRoute:
+        return {u("Путь введения ЛП"), l("select distinct ID, NAME from SPR_METHOD_INJ"), {}, l("ID"), l("NAME")};
     case ListPicker::Device:
         break;
     }

@@ -54,9 +54,10 @@ struct ChildColumn {
 // The shown columns of a list, in order.
 std::span<const ChildColumn> childColumns(ChildList list);
 
-// The plain lists the editor and its add dialogs pick codes from (the
-// reference-book form over SprQuery).
-enum class ListPicker { Profile, Specialty, MesNomenclature, Service, Device };
+// The plain lists the card's editors pick codes from (the reference-book
+// form over SprQuery): the operation record and its add dialogs, and the
+// unit and route of a drug injection of the treatment editor.
+enum class ListPicker { Profile, Specialty, MesNomenclature, Service, Device, InjectionUnit, InjectionRoute };
 struct PlainList {
     QString caption;
     QString sql;

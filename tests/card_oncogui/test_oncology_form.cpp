@@ -2,6 +2,7 @@
 // entered, kept by the card's OK and opened again field by field; the card's
 // Cancel leaving the database as it was; the picker and referral dialogs.
 
+#include "../card_opergui/SpravSteps.h"
 #include "../card_routines/CaseFixture.h"
 
 #include "card/gui/OncologyForms.h"
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -281,6 +283,60 @@ TEST_F(OncologyFormDb, ATreatmentIsAddedThroughItsFormAndListed)
     EXPECT_EQ(count("select count(*) from ZNO_LEK_PR where ID_POLY = ? and ID_ONK_USL = 1 and DOSE_INJ = 75",
                     {f->editor().id()}),
               2);
+}
+
+TEST_F(OncologyFormDb, TheUnitAndRouteButtonsPickFromTheirReferenceLists)
+{
+    exec("insert into SPR_ED_IZM (ID, NAME) values (' 7 ', 'мл')");
+    exec("insert into SPR_ED_IZM (ID, NAME) values ('111', 'мг')");
+    exec("insert into SPR_METHOD_INJ (ID, NAME) values ('2', 'Внутривенно')");
+    Dataset& pacmov = movementOf("C50.1");
+    hold = std::make_unique<CardTransaction>(*dm);
+    auto f = form(pacmov);
+    const auto list = [](const char* caption, const char* code) {
+        return [caption, code](QDialog& d) {
+            auto& form = dynamic_cast<Tspravfrm&>(d);
+            EXPECT_EQ(form.windowTitle(), u(caption));
+            EXPECT_EQ(form.width(), 680);
+            EXPECT_EQ(form.book().mode(), SpravMode::CallerList);
+            QAbstractItemModel* model = form.grid()->model();
+            EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), u("№"));
+            EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), u("Наименование"));
+            EXPECT_EQ(form.grid()->columnWidth(0), 50);
+            EXPECT_EQ(form.grid()->columnWidth(1), 200);
+            return code ? chooseSpravRow(d, u(code)) : closeSpravWithoutChoice(d);
+        };
+    };
+    script.push_back([&](QDialog& d) {
+        auto& t = static_cast<TreatmentForm&>(d);
+        t.kindBox(2)->click();
+        EXPECT_TRUE(t.unitButton()->isVisibleTo(&t));
+        EXPECT_EQ(t.unitButton()->text(), l("..."));
+        script.push_back(list("Единица измерения", "7"));
+        t.unitButton()->click();
+        EXPECT_EQ(t.unitBox()->text(), l("7"));  // trimmed
+        script.push_back(list("Единица измерения", nullptr));
+        t.unitButton()->click();
+        EXPECT_EQ(t.unitBox()->text(), l("7"));  // closed without a choice: kept
+        script.push_back(list("Путь введения ЛП", "2"));
+        t.routeButton()->click();
+        EXPECT_EQ(t.routeBox()->text(), l("2"));
+        EXPECT_EQ(t.unitBox()->text(), l("7"));
+        t.injectionDateBox()->setText(l("10.03.2023"));
+        t.addInjectionClick();
+        EXPECT_EQ(t.injectionGrid()->rowCount(), 1);
+        EXPECT_TRUE(t.unitBox()->text().isEmpty());
+        // "Отобразить Лекарственный препарат" brings the injection back into the panel
+        t.showInjectionClick();
+        EXPECT_EQ(t.unitBox()->text(), l("7"));
+        EXPECT_EQ(t.routeBox()->text(), l("2"));
+        EXPECT_EQ(t.injectionDateBox()->text(), l("10.03.2023"));
+        return int(QDialog::Rejected);
+    });
+    f->addTreatmentClick();
+    EXPECT_EQ(count("select count(*) from ZNO_LEK_PR where ID_POLY = ? and ED_IZM = '7' and METHOD_INJ = '2'",
+                    {f->editor().id()}),
+              1);
 }
 
 }  // namespace

@@ -69,6 +69,11 @@ TEST_F(OperRecordDb, PlainListsShowTheirRowsUnderTheirCaptions)
     exec("insert into SPR_CODE_MEDDEV (ID, NAME, FORDER) values (30, 'Стент', 1)");
     exec("insert into SPR_CODE_MEDDEV (ID, NAME, FORDER) values (10, 'Протез', 2)");
     exec("insert into SPR_CODE_MEDDEV (ID, NAME, FORDER) values (30, 'Стент', 1)");
+    // the injection unit and route: a repeated row shows once
+    exec("insert into SPR_ED_IZM (ID, NAME) values ('111', 'мг')");
+    exec("insert into SPR_ED_IZM (ID, NAME) values ('111', 'мг')");
+    exec("insert into SPR_METHOD_INJ (ID, NAME) values ('2', 'Внутривенно')");
+    exec("insert into SPR_METHOD_INJ (ID, NAME) values ('2', 'Внутривенно')");
 
     const struct {
         ListPicker picker;
@@ -80,6 +85,8 @@ TEST_F(OperRecordDb, PlainListsShowTheirRowsUnderTheirCaptions)
         {ListPicker::MesNomenclature, "МЭС", {u("B01.001|")}},
         {ListPicker::Service, "Номенклатуры", {u("A16.1|Операция")}},
         {ListPicker::Device, "Код вида медицинского изделия", {u("30|Стент"), u("10|Протез")}},
+        {ListPicker::InjectionUnit, "Единица измерения", {u("111|мг")}},
+        {ListPicker::InjectionRoute, "Путь введения ЛП", {u("2|Внутривенно")}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(operrecord::plainList(c.picker).caption, u(c.caption));

@@ -4,6 +4,7 @@
 // is handed to the next step of the script instead.
 
 #include "../card_routines/CaseFixture.h"
+#include "SpravSteps.h"
 
 #include "card/CardLists.h"
 #include "data/gui/Spravfrm.h"
@@ -58,32 +59,12 @@ protected:
         };
     }
 
-    // Steps for the reference-book form: choose the row whose column holds
-    // the text, or close without a choice.
+    // Steps for the reference-book form.
     static int chooseRow(QDialog& dialog, const QString& text, int column = 0)
     {
-        auto& form = dynamic_cast<Tspravfrm&>(dialog);
-        QAbstractItemModel* model = form.grid()->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->index(row, column).data().toString().trimmed() == text) {
-                form.grid()->setCurrentIndex(model->index(row, column));
-                form.pickByDoubleClick();
-                return form.result();
-            }
-        }
-        ADD_FAILURE() << "no row " << text.toStdString();
-        form.reject();
-        return form.result();
+        return chooseSpravRow(dialog, text, column);
     }
-    static int closeWithoutChoice(QDialog& dialog)
-    {
-        auto& form = dynamic_cast<Tspravfrm&>(dialog);
-        // the grid stands on a row, yet nothing is chosen
-        if (QAbstractItemModel* model = form.grid()->model(); model && model->rowCount() > 0)
-            form.grid()->setCurrentIndex(model->index(0, 0));
-        form.reject();
-        return form.result();
-    }
+    static int closeWithoutChoice(QDialog& dialog) { return closeSpravWithoutChoice(dialog); }
 };
 
 }  // namespace taven::test

@@ -756,9 +756,11 @@ TreatmentForm::TreatmentForm(TDM& dm, Dataset& pacmov, UserDialogs& dialogs, con
     dp->addWidget(new QLabel(u("Добавить  на  каждый день до"), m_drugPanel), r, 0);
     dp->addWidget(m_until, r++, 1);
     m_mark = panelBox("Код маркировки ");
-    m_unit = panelBox("Единица измерения");
+    m_unitPick = new QPushButton(l("..."), m_drugPanel);
+    m_routePick = new QPushButton(l("..."), m_drugPanel);
+    m_unit = panelBox("Единица измерения", m_unitPick);
     m_dose = panelBox("Доза введения");
-    m_route = panelBox("Путь введения");
+    m_route = panelBox("Путь введения", m_routePick);
     m_count = panelBox("Количество введений");
     auto* add = new QPushButton(u("<< добавить"), m_drugPanel);
     dp->addWidget(add, r++, 1);
@@ -785,6 +787,8 @@ TreatmentForm::TreatmentForm(TDM& dm, Dataset& pacmov, UserDialogs& dialogs, con
     right->addLayout(bottom);
     connect(findDrug, &QPushButton::clicked, this, [this] { drugSearchClick(); });
     connect(findScheme, &QPushButton::clicked, this, [this] { schemeSearchClick(); });
+    connect(m_unitPick, &QPushButton::clicked, this, [this] { unitPickClick(); });
+    connect(m_routePick, &QPushButton::clicked, this, [this] { routePickClick(); });
     connect(add, &QPushButton::clicked, this, [this] { addInjectionClick(); });
     connect(del, &QPushButton::clicked, this, [this] { deleteInjectionClick(); });
     connect(show, &QPushButton::clicked, this, [this] { showInjectionClick(); });
@@ -832,7 +836,6 @@ void TreatmentForm::showKind()
     m_fractions->setVisible(s.fractions);
     for (QLineEdit* b : {m_weight, m_height, m_area})
         b->setVisible(s.measures);
-    m_drugPanel->setVisible(kind == 0 || s.drugPanel);
 }
 
 void TreatmentForm::kindClick(int kind, bool on)
@@ -863,6 +866,16 @@ void TreatmentForm::schemeSearchClick()
     m_run(picker);
     if (picker.picked())
         m_scheme->setText(picker.picked()->code);
+}
+
+void TreatmentForm::unitPickClick() { pickInto(m_unit, operrecord::ListPicker::InjectionUnit); }
+void TreatmentForm::routePickClick() { pickInto(m_route, operrecord::ListPicker::InjectionRoute); }
+
+void TreatmentForm::pickInto(QLineEdit* box, operrecord::ListPicker list)
+{
+    // a list closed without a choice, or on a blank code, leaves the box alone
+    if (const auto picked = pickFromPlainList(m_dm, m_dialogs, list, this, m_run))
+        box->setText(picked->code);
 }
 
 void TreatmentForm::addInjectionClick()

@@ -108,6 +108,9 @@ public:
     void kindClick(int kind, bool on);
     void drugSearchClick();
     void schemeSearchClick();
+    // "..." at the unit and at the route: their reference lists.
+    void unitPickClick();
+    void routePickClick();
     void addInjectionClick();
     void deleteInjectionClick();
     void showInjectionClick();
@@ -129,6 +132,10 @@ public:
     QLineEdit* injectionDateBox() const { return m_injDate; }
     QLineEdit* untilBox() const { return m_until; }
     QLineEdit* doseBox() const { return m_dose; }
+    QLineEdit* unitBox() const { return m_unit; }
+    QLineEdit* routeBox() const { return m_route; }
+    QPushButton* unitButton() const { return m_unitPick; }
+    QPushButton* routeButton() const { return m_routePick; }
     QTableWidget* injectionGrid() const { return m_injections; }
     QWidget* drugPanel() const { return m_drugPanel; }
 
@@ -137,6 +144,7 @@ private:
     void takeService();
     void reloadInjections();
     void checkMeasures();
+    void pickInto(QLineEdit* box, operrecord::ListPicker list);
 
     TDM& m_dm;
     UserDialogs& m_dialogs;
@@ -163,8 +171,10 @@ private:
     QLineEdit* m_until = nullptr;
     QLineEdit* m_mark = nullptr;
     QLineEdit* m_unit = nullptr;
+    QPushButton* m_unitPick = nullptr;
     QLineEdit* m_dose = nullptr;
     QLineEdit* m_route = nullptr;
+    QPushButton* m_routePick = nullptr;
     QLineEdit* m_count = nullptr;
     QTableWidget* m_injections = nullptr;
 };
