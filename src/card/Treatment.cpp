@@ -113,16 +113,16 @@ Shown shownFor(int kind, bool infection)
     Shown s;
     switch (kind) {
     case 1:
-        s.surgery = s.drugPanel = true;
+        s.surgery = true;
         break;
     case 2:
-        s.lines = s.cycles = s.prophylaxis = s.measures = s.drugPanel = true;
+        s.lines = s.cycles = s.prophylaxis = s.measures = true;
         break;
     case 3:
         s.radio = s.fractions = s.measures = true;
         break;
     case 4:
-        s.chemoRadio = s.prophylaxis = s.fractions = s.measures = s.drugPanel = true;
+        s.chemoRadio = s.prophylaxis = s.fractions = s.measures = true;
         break;
     case 5:
         s.measures = true;
@@ -131,7 +131,7 @@ Shown shownFor(int kind, bool infection)
         break;
     }
     if (infection)
-        s.measures = s.drugPanel = true;
+        s.measures = true;
     return s;
 }
 

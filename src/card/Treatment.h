@@ -42,10 +42,11 @@ std::span<const Choice> radioTypes();    // LUCH_TIP of kind 3, 1..3
 std::span<const Choice> chemoRadioTypes();  // LUCH_TIP of kind 4, 1..3
 inline constexpr const char* kProphylaxis = "Признак проведения профилактики тошноты и рвотного рефлекса. ";
 
-// What the form shows for the ticked kind (0: none).
+// What the form shows for the ticked kind (0: none). The drug panel and the
+// injection list are shown whatever the kind: no kind hides them.
 struct Shown {
     bool surgery = false, lines = false, cycles = false, radio = false, chemoRadio = false;
-    bool prophylaxis = false, fractions = false, measures = false, drugPanel = false;
+    bool prophylaxis = false, fractions = false, measures = false;
     bool operator==(const Shown&) const = default;
 };
 Shown shownFor(int kind, bool infection);

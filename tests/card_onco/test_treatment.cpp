@@ -174,13 +174,13 @@ TEST_F(TreatmentDb, WhatEachKindShows)
         bool infection;
         Shown shown;
     } cases[] = {
-        {1, false, {.surgery = true, .drugPanel = true}},
-        {2, false, {.lines = true, .cycles = true, .prophylaxis = true, .measures = true, .drugPanel = true}},
+        {1, false, {.surgery = true}},
+        {2, false, {.lines = true, .cycles = true, .prophylaxis = true, .measures = true}},
         {3, false, {.radio = true, .fractions = true, .measures = true}},
-        {4, false, {.chemoRadio = true, .prophylaxis = true, .fractions = true, .measures = true, .drugPanel = true}},
+        {4, false, {.chemoRadio = true, .prophylaxis = true, .fractions = true, .measures = true}},
         {5, false, {.measures = true}},
         {6, false, {}},
-        {6, true, {.measures = true, .drugPanel = true}},
+        {6, true, {.measures = true}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(treatment::shownFor(c.kind, c.infection), c.shown) << c.kind;

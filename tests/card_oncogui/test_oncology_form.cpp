@@ -309,7 +309,11 @@ TEST_F(OncologyFormDb, TheUnitAndRouteButtonsPickFromTheirReferenceLists)
     };
     script.push_back([&](QDialog& d) {
         auto& t = static_cast<TreatmentForm&>(d);
-        t.kindBox(2)->click();
+        // no kind hides the drug panel
+        for (int kind : {3, 5, 6, 2}) {
+            t.kindBox(kind)->click();
+            EXPECT_TRUE(t.drugPanel()->isVisibleTo(&t)) << kind;
+        }
         EXPECT_TRUE(t.unitButton()->isVisibleTo(&t));
         EXPECT_EQ(t.unitButton()->text(), l("..."));
         script.push_back(list("Единица измерения", "7"));
