@@ -6,6 +6,7 @@
 
 #include "card/gui/MovementGrid.h"
 #include "card/gui/NewMapForm.h"
+#include "card/gui/OncologyForms.h"
 #include "platform/SettingsIni.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace taven;
 using namespace taven::test;
@@ -300,6 +302,39 @@ TEST_F(MovementGridDb, MenuTitlesAndListButtonsOpenThePagesOfTheCurrentMovement)
     // the list text of the row follows at once
     const QModelIndex text = grid->model()->index(0, grid->gridModel()->columnOfField(l("MKBLISTSTR")));
     EXPECT_EQ(grid->model()->data(text).toString(), l("I10, "));
+    card->cancel();
+}
+
+TEST_F(MovementGridDb, TheOncologyColumnFollowsTheEditorClosedWithOk)
+{
+    // a movement without an oncology id, and one whose id has no header row yet
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024), {{l("MKB"), l("C50.1")}}));
+    insertMovement(indef, movement("12", d(5, 3, 2024), d(9, 3, 2024), {{l("MKB"), l("C50.1")}, {l("ONK_SL_LIST"), 55}}));
+    auto card = cardOn(indef);
+    MovementGrid* grid = card->movementGrid();
+    const int column = grid->gridModel()->columnOfField(l("ONKSLSTRING"));
+    // the card's own editor, closed by the given button once it is shown
+    const auto openAndClose = [&](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            auto* form = dynamic_cast<OncologyCaseForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            if (ok)
+                form->okClick();
+            else
+                form->reject();
+        });
+        grid->openColumnButton(l("ONKSLSTRING"));
+    };
+    for (int row = 0; row < 2; ++row) {
+        grid->setCurrentIndex(grid->model()->index(row, column));
+        const QModelIndex cell = grid->model()->index(row, column);
+        EXPECT_EQ(grid->model()->data(cell).toString(), QString()) << row;
+        openAndClose(false);  // Cancel: nothing written, nothing shown
+        EXPECT_EQ(grid->model()->data(cell).toString(), QString()) << row;
+        openAndClose(true);  // OK: the header row is written and the column says so at once
+        EXPECT_EQ(grid->model()->data(cell).toString(), u("Заполнен")) << row;
+    }
     card->cancel();
 }
 
