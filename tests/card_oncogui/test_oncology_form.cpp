@@ -309,10 +309,20 @@ TEST_F(OncologyFormDb, TheUnitAndRouteButtonsPickFromTheirReferenceLists)
     };
     script.push_back([&](QDialog& d) {
         auto& t = static_cast<TreatmentForm&>(d);
-        // no kind hides the drug panel
+        QLabel* fractionsCaption = nullptr;
+        for (QLabel* label : t.findChildren<QLabel*>())
+            if (label->text() == u("Количество Фракций"))
+                fractionsCaption = label;
+        if (!fractionsCaption) {
+            ADD_FAILURE() << "no fractions caption";
+            return int(QDialog::Rejected);
+        }
+        // no kind hides the drug panel; a measure's caption goes and comes with its box
         for (int kind : {3, 5, 6, 2}) {
             t.kindBox(kind)->click();
             EXPECT_TRUE(t.drugPanel()->isVisibleTo(&t)) << kind;
+            EXPECT_EQ(fractionsCaption->isVisibleTo(&t), kind == 3) << kind;
+            EXPECT_EQ(t.fractionsBox()->isVisibleTo(&t), kind == 3) << kind;
         }
         EXPECT_TRUE(t.unitButton()->isVisibleTo(&t));
         EXPECT_EQ(t.unitButton()->text(), l("..."));

@@ -714,13 +714,16 @@ TreatmentForm::TreatmentForm(TDM& dm, Dataset& pacmov, UserDialogs& dialogs, con
     m_pptr = new QCheckBox(u(treatment::kProphylaxis), this);
     left->addWidget(m_pptr);
     const auto field = [&](const char* caption, const char* pattern, int length) {
-        auto* box = new QLineEdit(this);
+        // the caption goes and comes with its box
+        auto* holder = new QWidget(this);
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* box = new QLineEdit(holder);
         box->setMaxLength(length);
         box->setValidator(new QRegularExpressionValidator(QRegularExpression(l(pattern)), box));
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(u(caption), this));
+        row->addWidget(new QLabel(u(caption), holder));
         row->addWidget(box);
-        left->addLayout(row);
+        left->addWidget(holder);
         return box;
     };
     m_fractions = field("Количество Фракций", "[0-9]*", 2);
@@ -833,9 +836,9 @@ void TreatmentForm::showKind()
     m_radio[2]->setVisible(false);
     m_chemoRadio[2]->setVisible(false);
     m_pptr->setVisible(s.prophylaxis);
-    m_fractions->setVisible(s.fractions);
+    m_fractions->parentWidget()->setVisible(s.fractions);
     for (QLineEdit* b : {m_weight, m_height, m_area})
-        b->setVisible(s.measures);
+        b->parentWidget()->setVisible(s.measures);
 }
 
 void TreatmentForm::kindClick(int kind, bool on)
