@@ -2,17 +2,13 @@
 // A case of the coefficient tests: a patient row and movements of
 // organisation "001", built in a few lines.
 
+#include "cost/CostTestText.h"
 #include "cost/KSGCostClass.h"
 
 #include <QDate>
 #include <QString>
 
 namespace taven::test {
-
-inline QString t(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 struct CoefCase {
     KsgCostCase c;
