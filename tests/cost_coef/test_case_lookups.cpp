@@ -174,3 +174,13 @@ TEST(IsComorbidityMkb, ByCodePrefix)
     for (const Row& r : rows)
         EXPECT_EQ(KSGCostClass::IsComorbidityMkb(t(r.mkb)), r.answer) << r.mkb;
 }
+
+TEST(KslpStateShare, TheSharesOfTheKindsAndTheirSums)
+{
+    const char* shares[] = {"0", "0.05", "0.47", "1.16", "2.07", "3.49", "0"};
+    for (int state = 0; state <= 6; ++state)
+        EXPECT_EQ(kslpStateShare(state), Decimal::parse(shares[state])) << state;
+    EXPECT_EQ(kslpStateShare(-1), Decimal());
+    // A repeated service of kind 3 and another of kind 1.
+    EXPECT_EQ(kslpStateShare(3) + kslpStateShare(1), Decimal::parse("1.21"));
+}
