@@ -88,6 +88,8 @@ FederalCodesFill fillFederalResultCodes(TDM& dm)
     return out;
 }
 
+// A movement not yet discharged encloses every day from its admission on:
+// the drugs of a patient still in hospital stay.
 int deleteDrugsOutsideTreatment(TDM& dm, UserDialogs& dialogs)
 {
     if (!confirmed(dialogs, "Удалить Лекарства по датам не включенные лечение (долго)"))
@@ -96,7 +98,8 @@ int deleteDrugsOutsideTreatment(TDM& dm, UserDialogs& dialogs)
                     "delete from zno_lek_pr z"
                     " where exists (select 1 from pacmov m where m.onk_sl_list = z.id_poly)"
                     " and not exists (select 1 from pacmov m where m.onk_sl_list = z.id_poly"
-                    "                 and z.date_inj between m.date_in and m.date_out)");
+                    "                 and z.date_inj >= m.date_in"
+                    "                 and (m.date_out is null or z.date_inj <= m.date_out))");
 }
 
 int refreshVmpGroups(TDM& dm, UserDialogs& dialogs)

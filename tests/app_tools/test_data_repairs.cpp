@@ -33,7 +33,7 @@ protected:
                   " values (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {s(lpu), indef, out, effect, result, insur, rezobr, ishod});
     }
-    void addMovement(int indef, int pk, const QDate& in, const QDate& out, QVariant list = {},
+    void addMovement(int indef, int pk, const QDate& in, const QVariant& out, QVariant list = {},
                      const char* lpu = "001")
     {
         db.exec(s("insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, DATE_OUT, ONK_SL_LIST) values (?, ?, ?, '40', ?, ?, ?)"),
@@ -84,33 +84,37 @@ TEST_F(DataRepairs, DrugsOutsideEveryMovementOfTheirListGo)
     addMovement(1, 1, QDate(2024, 1, 1), QDate(2024, 1, 10), 70);
     addMovement(1, 2, QDate(2024, 1, 15), QDate(2024, 1, 20), 70);
     addMovement(1, 3, QDate(2024, 2, 1), QDate(2024, 2, 5), 71);
+    addMovement(1, 4, QDate(2024, 3, 1), QVariant(), 72);  // still in hospital
     const std::pair<int, QDate> injections[] = {
         {70, QDate(2024, 1, 10)},  // discharge day: stays
         {70, QDate(2024, 1, 11)},  // between the movements: goes
         {70, QDate(2024, 1, 16)},  // inside the second movement: stays
         {71, QDate(2024, 2, 6)},   // the day after: goes
         {99, QDate(2030, 1, 1)},   // a list no movement carries: stays
+        {72, QDate(2024, 3, 9)},   // in an open movement: stays
+        {72, QDate(2024, 2, 28)},  // before its admission: goes
     };
     int id = 0;
     for (const auto& [list, day] : injections)
         db.exec(s("insert into ZNO_LEK_PR (ID_POLY, ID, DATE_INJ) values (?, ?, ?)"), {list, ++id, day});
     db.connection().commitRestart();
 
-    EXPECT_EQ(deleteDrugsOutsideTreatment(dm, dialogs), 2);
+    EXPECT_EQ(deleteDrugsOutsideTreatment(dm, dialogs), 3);
     EXPECT_EQ(dialogs.shown.at(0).text, s("Удалить Лекарства по датам не включенные лечение (долго)"));
     db.connection().rollbackRestart();
     const auto left = rows("select ID from ZNO_LEK_PR order by ID");
-    ASSERT_EQ(left.size(), 3);
+    ASSERT_EQ(left.size(), 4);
     EXPECT_EQ(left[0][0].toInt(), 1);
     EXPECT_EQ(left[1][0].toInt(), 3);
     EXPECT_EQ(left[2][0].toInt(), 5);
+    EXPECT_EQ(left[3][0].toInt(), 6);
     EXPECT_EQ(deleteDrugsOutsideTreatment(dm, dialogs), 0);
 
     dialogs.answers.enqueue(DialogButton::No);
     db.exec(s("insert into ZNO_LEK_PR (ID_POLY, ID, DATE_INJ) values (70, 9, '2024-01-12')"));
     db.connection().commitRestart();
     EXPECT_EQ(deleteDrugsOutsideTreatment(dm, dialogs), 0);
-    EXPECT_EQ(db.scalar(s("select count(*) from ZNO_LEK_PR")).toInt(), 4);
+    EXPECT_EQ(db.scalar(s("select count(*) from ZNO_LEK_PR")).toInt(), 5);
 }
 
 TEST_F(DataRepairs, VmpGroupTakesTheSmallestValidGroupOfItsMethod)
