@@ -13,6 +13,7 @@
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -52,7 +53,10 @@ protected:
     }
     bool movementGridShows(const QString& field) const
     {
-        auto* model = qobject_cast<DatasetModel*>(w->movementGrid()->model());
+        QAbstractItemModel* shown = w->movementGrid()->model();
+        while (auto* proxy = qobject_cast<QAbstractProxyModel*>(shown))
+            shown = proxy->sourceModel();
+        auto* model = qobject_cast<DatasetModel*>(shown);
         for (int c = 0; model && c < model->columnCount(); ++c)
             if (model->fieldOfColumn(c) >= 0
                 && model->dataset()->fieldDef(model->fieldOfColumn(c)).name == field)
@@ -136,6 +140,7 @@ TEST_F(ToolsTest, ACancelledReportRunsNothing)
     start();
     onDialog<ReportParamsDialog>([](ReportParamsDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Дополнительные параметры"));
+        d.yearBox(0)->setValue(2024);
         d.calendar(0)->setSelectedDate(QDate(2024, 1, 31));
         d.monthBox(0)->setCurrentIndex(1);  // February: the day clamped
         EXPECT_EQ(d.calendar(0)->selectedDate(), QDate(2024, 2, 29));
