@@ -38,6 +38,14 @@ std::vector<CaseKey> selectCases(TDM& dm, const QString& where, const QVariantLi
     return out;
 }
 
+// Cases with a movement discharged within the period (and the further
+// condition, when one is given).
+std::vector<CaseKey> casesDischargedIn(TDM& dm, const ReportPeriod& period, const char* further = nullptr)
+{
+    return selectCases(dm, l("m.date_out >= ? and m.date_out <= ?") + (further ? l(" and ") + l(further) : QString()),
+                       {period.from, period.to});
+}
+
 struct Movement {
     QDate in, out;
     QString department;  // null department: empty and hasDepartment false
@@ -106,6 +114,24 @@ int writeWideRows(ReportWorkbook& book, int row, QSqlQuery& q)
             book.putCell(row, c + 1, valueText(q.value(c)));
     }
     return row + 1;
+}
+
+// A heading row from column A.
+void headings(ReportWorkbook& book, int row, std::initializer_list<const char*> texts)
+{
+    int column = 1;
+    for (const char* t : texts)
+        book.putCell(row, column++, l(t));
+}
+
+// Bed days of the movements that pass the test.
+template <class Test> int bedDaysOf(const std::vector<Movement>& moves, Test passes)
+{
+    int sum = 0;
+    for (const Movement& m : moves)
+        if (passes(m))
+            sum += m.bedDays;
+    return sum;
 }
 
 QString departmentLabel(int d) { return l("отделение ") + QString::number(d); }
@@ -183,19 +209,13 @@ void reportKsgRange(TDM& dm, ReportWorkbook& book, const ReportPeriod& period, c
 void reportByDepartments(TDM& dm, ReportWorkbook& book, const ReportPeriod& period)
 {
     book.openNew();
-    book.putCell(4, 1, l("отделение"));
-    book.putCell(4, 2, l("количество"));
-    book.putCell(4, 3, l("койко-дни"));
-    const auto cases = selectCases(dm, l("m.date_out >= ? and m.date_out <= ? and m.otdelenie is not null"),
-                                   {period.from, period.to});
+    headings(book, 4, {"отделение", "количество", "койко-дни"});
+    const auto cases = casesDischargedIn(dm, period, "m.otdelenie is not null");
     MovementSource source(dm);
     int row = 5;
     for (const CaseKey& k : cases) {
         const auto moves = source.of(k);
-        int bedDays = 0;
-        for (const Movement& m : moves)
-            if (within(m.out, period) && m.hasDepartment)
-                bedDays += m.bedDays;
+        const int bedDays = bedDaysOf(moves, [&](const Movement& m) { return within(m.out, period) && m.hasDepartment; });
         const Movement* last = lastDischarged(moves);
         if (last && within(last->out, period) && last->hasDepartment) {
             book.putCell(row, 2, l("1"));
@@ -209,18 +229,12 @@ void reportByDepartments(TDM& dm, ReportWorkbook& book, const ReportPeriod& peri
 void reportProfile110(TDM& dm, ReportWorkbook& book, const ReportPeriod& period)
 {
     book.openNew();
-    book.putCell(4, 1, l("110-профиль"));
-    book.putCell(4, 2, l("количество"));
-    book.putCell(4, 3, l("койко-дни"));
-    const auto cases = selectCases(dm, l("m.date_out >= ? and m.date_out <= ? and p.out_prof = '110'"),
-                                   {period.from, period.to});
+    headings(book, 4, {"110-профиль", "количество", "койко-дни"});
+    const auto cases = casesDischargedIn(dm, period, "p.out_prof = '110'");
     MovementSource source(dm);
     int row = 5;
     for (const CaseKey& k : cases) {
-        int bedDays = 0;
-        for (const Movement& m : source.of(k))
-            if (within(m.out, period))
-                bedDays += m.bedDays;
+        const int bedDays = bedDaysOf(source.of(k), [&](const Movement& m) { return within(m.out, period); });
         book.putCell(row, 2, l("1"));
         book.putCell(row, 3, QString::number(bedDays));
         ++row;
@@ -238,23 +252,19 @@ void reportWorkAnalysis(TDM& dm, ReportWorkbook& book, const ReportPeriod& perio
     };
     book.openNew();
     book.activateFirstSheet();
-    const auto cases = selectCases(dm, l("m.date_out >= ? and m.date_out <= ?"), {period.from, period.to});
+    const auto cases = casesDischargedIn(dm, period);
     if (cases.empty())
         return;
     MovementSource source(dm);
     sql::Statement caseRow(dm.database(), l("select account, summa, sur_name, nib, out_prof from pacient"
                                             " where lpu = ? and indef = ?"));
     Department departments[7];
-    const char* listHeader[] = {"Отделение", "профиль выписки", "фамилия", "№№ истории",
-                                "Кол-во койко дней", "кол-во случаев", "№ счета", "сумма"};
-    for (int c = 0; c < 8; ++c)
-        book.putCell(55, c + 1, l(listHeader[c]));
+    headings(book, 55, {"Отделение", "профиль выписки", "фамилия", "№№ истории", "Кол-во койко дней",
+                        "кол-во случаев", "№ счета", "сумма"});
     int row = 56;
     for (const CaseKey& k : cases) {
         const auto moves = source.of(k);
-        int bedDays = 0;
-        for (const Movement& m : moves)
-            bedDays += m.bedDays;
+        const int bedDays = bedDaysOf(moves, [](const Movement&) { return true; });
         const Movement* last = lastDischarged(moves);
         const QString department = last ? last->department : l("0");
         QSqlQuery& q = caseRow.run({k.lpu, k.indef});
@@ -280,10 +290,8 @@ void reportWorkAnalysis(TDM& dm, ReportWorkbook& book, const ReportPeriod& perio
             book.putCell(row, c + 1, line[c]);
         ++row;
     }
-    const char* summaryHeader[] = {"Отделения", "Сумма", "Кол-во случаев", "койко дни",
-                                   "Ср/стоим лечения 1-го боль в отдел", "Ср/стоим 1 к-дня по отдел"};
-    for (int c = 0; c < 6; ++c)
-        book.putCell(1, c + 1, l(summaryHeader[c]));
+    headings(book, 1, {"Отделения", "Сумма", "Кол-во случаев", "койко дни", "Ср/стоим лечения 1-го боль в отдел",
+                       "Ср/стоим 1 к-дня по отдел"});
     for (int d = 1; d <= 6; ++d) {
         const Department& dep = departments[d];
         const int r = d + 1;
@@ -297,9 +305,7 @@ void reportWorkAnalysis(TDM& dm, ReportWorkbook& book, const ReportPeriod& perio
         if (dep.bedDays)
             book.putCell(r, 6, CellValue(Money::fromDouble(dep.money.toLongDouble() / dep.bedDays).toDouble()));
     }
-    book.putCell(10, 1, l("отделения"));
-    book.putCell(10, 2, l("профиля"));
-    book.putCell(10, 3, l("кол-во"));
+    headings(book, 10, {"отделения", "профиля", "кол-во"});
     int r = 11;
     for (int d = 1; d <= 6; ++d)
         for (int p : Profiles) {
@@ -315,10 +321,8 @@ void reportWorkAnalysis(TDM& dm, ReportWorkbook& book, const ReportPeriod& perio
 void reportTreatedAnalysis(TDM& dm, ReportWorkbook& book, const ReportPeriod& period)
 {
     book.openNew();
-    const char* header[] = {"Отделение", "Код профиля", "Наименование профиля", "Кол-во посещений отдел",
-                            "Проведено к/дней по профилю", "Заработано средств по профилю"};
-    for (int c = 0; c < 6; ++c)
-        book.putCell(5, c + 1, l(header[c]));
+    headings(book, 5, {"Отделение", "Код профиля", "Наименование профиля", "Кол-во посещений отдел",
+                       "Проведено к/дней по профилю", "Заработано средств по профилю"});
     const QString from = l(" from pacmov m join pacient p on p.lpu = m.lpu and p.indef = m.indef"
                            " join prof_all pa on pa.prof = p.out_prof"
                            " where m.date_in >= ? and m.date_out <= ? and m.otdelenie is not null");
@@ -347,12 +351,9 @@ void reportAgeStatistics(TDM& dm, ReportWorkbook& book, const ReportPeriod& peri
         int cases = 0, bedDays = 0;
     };
     book.openNew();
-    const char* header[] = {"отделение",       "кол-во <=28 дней", "кол-во койко-дни", "кол-во <=90 дней",
-                            "кол-во койко-дни", "кол-во <=180 дней", "кол-во койко-дни"};
-    for (int c = 0; c < 7; ++c)
-        book.putCell(4, c + 1, l(header[c]));
-    const auto cases = selectCases(dm, l("m.date_out >= ? and m.date_out <= ? and m.otdelenie is not null"),
-                                   {period.from, period.to});
+    headings(book, 4, {"отделение", "кол-во <=28 дней", "кол-во койко-дни", "кол-во <=90 дней", "кол-во койко-дни",
+                       "кол-во <=180 дней", "кол-во койко-дни"});
+    const auto cases = casesDischargedIn(dm, period, "m.otdelenie is not null");
     MovementSource source(dm);
     sql::Statement birth(dm.database(), l("select bdate from pacient where lpu = ? and indef = ?"));
     Band bands[7][3];
@@ -366,10 +367,7 @@ void reportAgeStatistics(TDM& dm, ReportWorkbook& book, const ReportPeriod& peri
         const QDate admitted =
             std::min_element(moves.begin(), moves.end(), [](auto& a, auto& b) { return a.in < b.in; })->in;
         const qint64 age = born.daysTo(admitted);
-        int bedDays = 0;
-        for (const Movement& m : moves)
-            if (m.hasDepartment)
-                bedDays += m.bedDays;
+        const int bedDays = bedDaysOf(moves, [](const Movement& m) { return m.hasDepartment; });
         auto count = [&](int band) {
             ++bands[d][band].cases;
             bands[d][band].bedDays += bedDays;

@@ -150,6 +150,21 @@ void choices(Form& f, char column, std::initializer_list<Choice> lines, int chos
     }
 }
 
+// A treatment after a blank row: its ticked heading and its answers in B.
+void treatmentAnswers(Form& f, const char* heading, std::initializer_list<Choice> lines, int chosen)
+{
+    f.skip();
+    f.put('A', heading);
+    choices(f, 'B', lines, chosen);
+}
+
+void totalDose(Form& f, const QString& dose)
+{
+    f.next();
+    f.put('B', "СОД");
+    f.put('C', dose);
+}
+
 struct Protocol {
     int code;
     const char* set;
@@ -485,9 +500,7 @@ void writeOncoExtract(ReportWorkbook& book, const OncoExtractData& d)
                     t.surgery);
             break;
         case 2:
-            f.skip();
-            f.put('A', "v   Лекарственная противоопухолевая терапия");
-            choices(f, 'B',
+            treatmentAnswers(f, "v   Лекарственная противоопухолевая терапия",
                     {{"Первая линия", "v  Первая линия"},
                      {"Вторая линия", "v  Вторая линия"},
                      {"Третья линия", "v  Третья линия"},
@@ -511,28 +524,21 @@ void writeOncoExtract(ReportWorkbook& book, const OncoExtractData& d)
             drugList(f, t);
             break;
         case 3:
-            f.skip();
-            f.put('A', "v\tЛучевая терапия");
-            choices(f, 'B',
-                    {{"Первичной опухоли/ ложа опухоли  ", "v  Первичной опухоли/ ложа опухоли"},
-                     {"Метастазов", "v  Метастазов"},
-                     {"Симптоматическая", "v   Симптоматическая"}},
-                    t.radiation);
-            f.next();
-            f.put('B', "СОД");
-            f.put('C', d.dose);
+            treatmentAnswers(f, "v\tЛучевая терапия",
+                             {{"Первичной опухоли/ ложа опухоли  ", "v  Первичной опухоли/ ложа опухоли"},
+                              {"Метастазов", "v  Метастазов"},
+                              {"Симптоматическая", "v   Симптоматическая"}},
+                             t.radiation);
+            totalDose(f, d.dose);
             break;
         case 4:
-            f.skip();
-            f.put('A', "v\tХимиолучевая терапия");
-            choices(f, 'B',
-                    {{"Лучевая терапия первичной опухоли/ложа опухоли", "v  Лучевая терапия первичной опухоли/ложа опухоли"},
-                     {"Лучевая терапия метастазов", "v  Лучевая терапия метастазов"},
-                     {"Симптоматическая лучевая терапия ", "v   Симптоматическая лучевая терапия"}},
-                    t.radiation);
-            f.next();
-            f.put('B', "СОД");
-            f.put('C', d.dose);
+            treatmentAnswers(f, "v\tХимиолучевая терапия",
+                             {{"Лучевая терапия первичной опухоли/ложа опухоли",
+                               "v  Лучевая терапия первичной опухоли/ложа опухоли"},
+                              {"Лучевая терапия метастазов", "v  Лучевая терапия метастазов"},
+                              {"Симптоматическая лучевая терапия ", "v   Симптоматическая лучевая терапия"}},
+                             t.radiation);
+            totalDose(f, d.dose);
             drugList(f, t);
             break;
         case 5:
