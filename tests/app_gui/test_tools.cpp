@@ -172,5 +172,15 @@ TEST_F(ToolsTest, ClearErrorTakesTheCaseUnderTheCursor)
     EXPECT_EQ(direct(), 0);
 }
 
+TEST_F(ToolsTest, TheStartFillsTheFederalCodesOfDischargedCases)
+{
+    start();
+    QSqlQuery q(w->dm().database());
+    q.exec(QStringLiteral("select REZOBR, ISHOD from PACIENT where LPU = '001' and INDEF = 1011"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 101);  // no mapping rows in the fixture
+    EXPECT_EQ(q.value(1).toInt(), 101);
+}
+
 } // namespace
 } // namespace taven
