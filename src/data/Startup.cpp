@@ -116,15 +116,6 @@ QString latin(const char* name)
     return QString::fromLatin1(name);
 }
 
-bool labelOpensGridColumn(const QString& label)
-{
-    if (label.isEmpty())
-        return false;
-    const QChar c = label.front();
-    // digits, the Cyrillic letters А..я of code page 1251 (0xC0..0xFF), "№"
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.unicode() >= 0x0410 && c.unicode() <= 0x044F) ||
-           c.unicode() == 0x2116;
-}
 
 } // namespace
 
@@ -1785,6 +1776,35 @@ void DataModuleStartup::step47()
     m_result.accountTree = std::move(tree);
 }
 
+bool labelOpensGridColumn(const QString& label)
+{
+    if (label.isEmpty())
+        return false;
+    const QChar c = label.front();
+    // digits, the Cyrillic letters А..я of code page 1251 (0xC0..0xFF), "№"
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.unicode() >= 0x0410 && c.unicode() <= 0x044F) ||
+           c.unicode() == 0x2116;
+}
+
+QList<MovementGridColumn> movementGridColumnsOf(const Dataset& pacmov)
+{
+    static const QStringList skipped{QStringLiteral("ST1"), QStringLiteral("ST2"), QStringLiteral("SUMMA"),
+                                     QStringLiteral("UKMP")};
+    QList<MovementGridColumn> columns;
+    for (int i = 0; i < pacmov.fieldCount(); ++i) {
+        const FieldDef& f = pacmov.fieldDef(i);
+        const QString label = f.caption.isEmpty() ? f.name : f.caption;
+        if (!labelOpensGridColumn(label) || !f.visible || skipped.contains(f.name, Qt::CaseInsensitive))
+            continue;
+        MovementGridColumn c;
+        c.field = f.name;
+        c.caption = label;
+        c.checkBox = f.name.compare(QLatin1String("OPER"), Qt::CaseInsensitive) == 0;
+        columns << c;
+    }
+    return columns;
+}
+
 void DataModuleStartup::step48()
 {
     hideFields("qpacient", "qPacient");
@@ -1793,21 +1813,8 @@ void DataModuleStartup::step48()
     hideFields("qpacmov", "qpacmov");
     QList<MovementGridColumn> columns;
     columns << MovementGridColumn{};
-    if (Dataset* pacmov = dataset("qpacmov")) {
-        static const QStringList skipped{QStringLiteral("ST1"), QStringLiteral("ST2"), QStringLiteral("SUMMA"),
-                                         QStringLiteral("UKMP")};
-        for (int i = 0; i < pacmov->fieldCount(); ++i) {
-            const FieldDef& f = pacmov->fieldDef(i);
-            const QString label = f.caption.isEmpty() ? f.name : f.caption;
-            if (!labelOpensGridColumn(label) || !f.visible || skipped.contains(f.name, Qt::CaseInsensitive))
-                continue;
-            MovementGridColumn c;
-            c.field = f.name;
-            c.caption = label;
-            c.checkBox = f.name.compare(QLatin1String("OPER"), Qt::CaseInsensitive) == 0;
-            columns << c;
-        }
-    }
+    if (Dataset* pacmov = dataset("qpacmov"))
+        columns << movementGridColumnsOf(*pacmov);
     m_result.movementGridColumns = columns;
 }
 

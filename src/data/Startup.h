@@ -53,6 +53,13 @@ struct MovementGridColumn {
     bool checkBox = false;  // ticked "1", unticked "0"
 };
 
+// Whether a field's display label gives it a grid column: it begins with a
+// digit, a Cyrillic letter or "№".
+bool labelOpensGridColumn(const QString& label);
+// The movement grid's columns after its leading one: the visible fields of
+// qpacmov whose label opens a column, in field order.
+QList<MovementGridColumn> movementGridColumnsOf(const Dataset& pacmov);
+
 // The working organisation as the status bar shows it; an organisation the
 // settings name but the database does not hold has every text empty.
 struct WorkingOrganisation {

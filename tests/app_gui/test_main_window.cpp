@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndT
 TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
 {
     start();
-    for (const char* item : {"KDcount", "N11", "Parambtn", "stat", "xml1", "N93", "N24"}) {
+    for (const char* item : {"KDcount", "N11", "stat", "xml1", "N24"}) {
         ASSERT_NE(act(item), nullptr) << item;
         EXPECT_FALSE(act(item)->isEnabled()) << item;
     }

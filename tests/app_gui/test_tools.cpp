@@ -1,0 +1,186 @@
+// The settings and sort dialog, the report parameter dialog and the repair
+// commands in the running main window.
+
+#include "ProgramFixture.h"
+#include "app/gui/CaseListModel.h"
+#include "app/gui/DataGrid.h"
+#include "app/gui/PanelBar.h"
+#include "app/gui/ReportParamsDialog.h"
+#include "app/gui/ServiceDialog.h"
+#include "app/gui/Tmainfrm.h"
+#include "data/DM.h"
+#include "data/DatasetModel.h"
+#include "platform/ProgramState.h"
+#include "platform/SettingsIni.h"
+
+#include <QAbstractProxyModel>
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace taven {
+namespace {
+
+class ToolsTest : public test::ProgramFixture {
+protected:
+    void start()
+    {
+        ASSERT_EQ(startProgram(), StartOutcome::Running) << program->connectionError().toStdString();
+        dialogs.clear();
+    }
+    QAction* act(const char* item) const { return w->action(QString::fromLatin1(item)); }
+    // Runs `work` on the modal dialog of that class once it shows, then closes it.
+    template <class Dialog> void onDialog(std::function<void(Dialog&)> work)
+    {
+        QTimer::singleShot(0, [work] {
+            auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            work(*d);
+            if (d->isVisible())
+                d->reject();
+        });
+    }
+    bool movementGridShows(const QString& field) const
+    {
+        QAbstractItemModel* shown = w->movementGrid()->model();
+        while (auto* proxy = qobject_cast<QAbstractProxyModel*>(shown))
+            shown = proxy->sourceModel();
+        auto* model = qobject_cast<DatasetModel*>(shown);
+        for (int c = 0; model && c < model->columnCount(); ++c)
+            if (model->fieldOfColumn(c) >= 0
+                && model->dataset()->fieldDef(model->fieldOfColumn(c)).name == field)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ToolsTest, CommandsOfThisWorkAreEnabled)
+{
+    start();
+    for (const char* item : {"Parambtn", "pmGridSettings", "sortbtn", "N93", "N121", "pmOncoExtract", "N95", "N96",
+                             "N97", "N98", "N99", "N102", "pmClearError", "pmRemoveFromAccount", "pmUpdateSmo",
+                             "pmF003"})
+        EXPECT_TRUE(act(item)->isEnabled()) << item;
+}
+
+TEST_F(ToolsTest, HidingAMovementFieldTakesItsColumnAwayAtOnceAndForNextTime)
+{
+    start();
+    ASSERT_TRUE(movementGridShows(QStringLiteral("MKB")));
+    state().ActiveGrid = w->movementGrid();
+    onDialog<Tservicefrm>([](Tservicefrm& d) {
+        QListWidget* columns = d.columnList();
+        const auto found = columns->findItems(QStringLiteral("МКБ"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        found[0]->setCheckState(Qt::Unchecked);
+        EXPECT_TRUE(d.storeSettings());
+        d.accept();
+    });
+    act("Parambtn")->trigger();
+    EXPECT_FALSE(movementGridShows(QStringLiteral("MKB")));
+    EXPECT_TRUE(movementGridShows(QStringLiteral("MESL")));
+    EXPECT_EQ(settingsIni().readText(QStringLiteral("qpacmov"), QStringLiteral("MKB")), QStringLiteral("0"));
+}
+
+TEST_F(ToolsTest, MonthsAndAccountEditTakeEffectBeforeOk)
+{
+    start();
+    onDialog<Tservicefrm>([](Tservicefrm& d) {
+        EXPECT_FALSE(d.allowAccountEditTick()->isChecked());
+        d.monthsBox()->setValue(4);
+        d.allowAccountEditTick()->setChecked(true);
+        d.allowAccountEditTick()->setChecked(false);
+    });  // closed with Cancel
+    act("Parambtn")->trigger();
+    EXPECT_EQ(settingsIni().read(kv::ConstansMonthp), 4);
+    EXPECT_EQ(state().AllowAccountEdit, 1);
+    EXPECT_FALSE(settingsIni().hasKey(QStringLiteral("Defaultvalforcard"), QStringLiteral("povtor")));
+}
+
+TEST_F(ToolsTest, TheSortDialogOrdersTheCaseList)
+{
+    start();
+    CaseListModel* list = w->caseList();
+    onDialog<Tservicefrm>([](Tservicefrm& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Сортировка"));
+        const auto found = d.tableFields()->findItems(QStringLiteral("Фамилия"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        d.tableFields()->setCurrentItem(found[0]);
+        d.moveToSort(true);
+        d.storeSort();
+        d.accept();
+    });
+    act("sortbtn")->trigger();
+    EXPECT_EQ(w->OrderByText, QStringLiteral(" order by SUR_NAME desc"));
+    EXPECT_EQ(w->SortCaption, QStringLiteral("Фамилия (У)"));
+    EXPECT_EQ(w->peopleStatusBar()->text(1), QStringLiteral("Упоряд-е: Фамилия (У)"));
+    EXPECT_EQ(list->value(0, QStringLiteral("SUR_NAME")).toString(), QStringLiteral("Фёдоров"));
+
+    onDialog<Tservicefrm>([](Tservicefrm& d) {
+        d.storeSort();  // nothing chosen
+        d.accept();
+    });
+    act("sortbtn")->trigger();
+    EXPECT_EQ(w->OrderByText, QString());
+}
+
+TEST_F(ToolsTest, ACancelledReportRunsNothing)
+{
+    start();
+    onDialog<ReportParamsDialog>([](ReportParamsDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Дополнительные параметры"));
+        d.yearBox(0)->setValue(2024);
+        d.calendar(0)->setSelectedDate(QDate(2024, 1, 31));
+        d.monthBox(0)->setCurrentIndex(1);  // February: the day clamped
+        EXPECT_EQ(d.calendar(0)->selectedDate(), QDate(2024, 2, 29));
+        d.yearBox(0)->setValue(2023);
+        EXPECT_EQ(d.calendar(0)->selectedDate(), QDate(2023, 2, 28));
+    });
+    act("N121")->trigger();
+    EXPECT_TRUE(dialogs.opened.isEmpty());
+    EXPECT_FALSE(state().ReportDateFrom.isValid());
+}
+
+TEST_F(ToolsTest, ClearErrorTakesTheCaseUnderTheCursor)
+{
+    start();
+    CaseListModel* list = w->caseList();
+    list->fetchUpTo(100);
+    const int row = list->list().rowOfKey(1011);
+    ASSERT_GE(row, 0);
+    w->caseGrid()->setCurrentIndex(list->index(row, 0));
+    auto direct = [&] {
+        QSqlQuery q(w->dm().database());
+        q.exec(QStringLiteral("select DIRECT from PACIENT where LPU = '001' and INDEF = 1011"));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    ASSERT_EQ(direct(), 3);
+    act("pmRemoveFromAccount")->trigger();  // not allowed: nothing said
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    act("pmClearError")->trigger();
+    EXPECT_EQ(direct(), 0);
+}
+
+TEST_F(ToolsTest, TheStartFillsTheFederalCodesOfDischargedCases)
+{
+    start();
+    QSqlQuery q(w->dm().database());
+    q.exec(QStringLiteral("select REZOBR, ISHOD from PACIENT where LPU = '001' and INDEF = 1011"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 101);  // no mapping rows in the fixture
+    EXPECT_EQ(q.value(1).toInt(), 101);
+}
+
+} // namespace
+} // namespace taven
