@@ -200,3 +200,29 @@ TEST_F(CaseCostDispatcherTest, ARefusedHighTechCaseIsPricedAsARefusal)
     EXPECT_FALSE(r.anyFailed);
     EXPECT_DOUBLE_EQ(db.scalar("select summa from pacient where indef = 1").toDouble(), 908.91);
 }
+
+// The high-tech engine names the case it could not price; the case is
+// listed and keeps its old total.
+TEST_F(CaseCostDispatcherTest, AFailedHighTechCaseIsShownAndListed)
+{
+    patient(1, QDate(2024, 6, 15), "99");
+    db.exec("insert into pacmov (lpu, indef, pk, prof, date_in, date_out, hgr) values ('001', 1, 10, '20', ?, ?, '12')",
+            {QDate(2024, 6, 14), QDate(2024, 6, 15)});
+    db.exec("drop table spr_gruppy_hmp");
+    db.connection().commitRestart();
+    DatabaseCaseCostEngines real(db.connection(), dialogs, QStringLiteral("001"), CostSiteRules{},
+                                 std::make_unique<KsgCostEngine>(db.connection(),
+                                                                 std::make_shared<SqlCostReferenceSource>(db.db()),
+                                                                 std::make_shared<SqlCostCaseSource>(db.db()),
+                                                                 CostSiteRules{}));
+    const std::vector<CaseKey> cases{{1, QStringLiteral("001")}};
+    RecalcCostRequest request;
+    request.folder = folder.path();
+    request.today = Today;
+    const RecalcCostResult r = RecalcCost(db.connection(), real, dialogs, cases, request);
+    EXPECT_TRUE(r.anyFailed);
+    EXPECT_EQ(errorList(), QStringLiteral("N1\r\n"));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Ошибка рассчёта ВМП № истории болезни: N1"));
+    EXPECT_DOUBLE_EQ(db.scalar("select summa from pacient where indef = 1").toDouble(), 1);
+}
