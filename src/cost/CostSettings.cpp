@@ -12,6 +12,7 @@ CostSiteRules CostSiteRules::current()
         // The same comma-separated organisation list as the grouping's setting.
         rules.st24Level32Lpu = parseOnkoOperLpu(ini->read(kv::SiteRulesSt24Level32Lpu));
         rules.decemberUplift2023Lpu = parseOnkoOperLpu(ini->read(kv::SiteRulesDecemberUplift2023Lpu));
+        rules.method901SupplementLpu = parseOnkoOperLpu(ini->read(kv::SiteRulesMethod901SupplementLpu));
     }
     return rules;
 }
@@ -19,6 +20,20 @@ CostSiteRules CostSiteRules::current()
 bool CostSiteRules::lists(const QStringList& codes, const QString& lpu)
 {
     return codes.contains(lpu.trimmed());
+}
+
+bool CostSiteRules::listsNumber(const QStringList& codes, const QString& lpu)
+{
+    bool ok = false;
+    const int n = lpu.trimmed().toInt(&ok);
+    if (!ok)
+        return false;
+    for (const QString& code : codes) {
+        bool codeOk = false;
+        if (code.trimmed().toInt(&codeOk) == n && codeOk)
+            return true;
+    }
+    return false;
 }
 
 } // namespace taven

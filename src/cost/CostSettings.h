@@ -16,16 +16,21 @@ namespace kv {
 inline constexpr TextSetting SiteRulesSt24Level32Lpu{SiteRules, "St24Level32Lpu", "126"};
 // The December 2023 uplift of the money parts.
 inline constexpr TextSetting SiteRulesDecemberUplift2023Lpu{SiteRules, "DecemberUplift2023Lpu", "134"};
+// The code-6 supplement of high-tech method 901.
+inline constexpr TextSetting SiteRulesMethod901SupplementLpu{SiteRules, "Method901SupplementLpu", "1"};
 } // namespace kv
 
 struct CostSiteRules {
     QStringList st24Level32Lpu{QStringLiteral("126")};
     QStringList decemberUplift2023Lpu{QStringLiteral("134")};
+    QStringList method901SupplementLpu{QStringLiteral("1")};
 
     // From the program's settings file; the defaults when none is open.
     static CostSiteRules current();
     // Whether the organisation code is in the list (blanks around ignored).
     static bool lists(const QStringList& codes, const QString& lpu);
+    // The same with the codes compared as numbers ("001" is "1").
+    static bool listsNumber(const QStringList& codes, const QString& lpu);
 };
 
 } // namespace taven

@@ -557,4 +557,26 @@ TEST_F(MainWindowTest, ExcelCopiesTheFocusedGridAsItShowsIt)
 }
 
 } // namespace
+
+// "Стоимость случая" works on the case list only; there it hands the filled
+// sheet to the user.
+TEST_F(MainWindowTest, CaseCostSheetFromTheCaseListOnly)
+{
+    start();
+    state().KsgCostTotal = Money::whole(5);
+    w->pageControl()->setCurrentIndex(1);
+    ASSERT_NE(w->notebookPage(), QStringLiteral("pacient"));
+    w->openers().itemWork.at(QStringLiteral("pmCaseCost"))();
+    EXPECT_EQ(state().KsgCostTotal, Money());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.opened.isEmpty());
+
+    ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("reports/sprav_ch.xlsx")),
+                            folder.filePath(QStringLiteral("reports/sprav_cost.xlsx"))));
+    act("Pac")->trigger();
+    ASSERT_EQ(w->notebookPage(), QStringLiteral("pacient"));
+    w->openers().itemWork.at(QStringLiteral("pmCaseCost"))();
+    EXPECT_EQ(dialogs.opened.size(), 1) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace taven

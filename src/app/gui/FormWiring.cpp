@@ -1,6 +1,7 @@
 #include "app/gui/FormOpeners.h"
 
 #include "accounts/AccountCommands.h"
+#include "app/CaseCostSheet.h"
 #include "app/gui/AccountNode.h"
 #include "app/gui/SelectionDialogSide.h"
 #include "app/gui/Tmainfrm.h"
@@ -12,6 +13,7 @@
 #include "data/gui/Spravfrm.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
+#include "platform/workbook/ReportWorkbook.h"
 
 #include <QDate>
 
@@ -95,6 +97,25 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
     };
 }
 
+// "Стоимость случая" on the case under the cursor of the case list.
+void wireCaseCostSheet(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
+{
+    window.openers().itemWork[QStringLiteral("pmCaseCost")] = [&window, &dm, &dialogs] {
+        state().KsgCostTotal = Money();
+        Dataset& cases = dm.sets.qPacient;
+        if (window.notebookPage() != QLatin1String("pacient") || !cases.isActive() || cases.isEmpty())
+            return;
+        CaseCostSheetRequest request;
+        request.key = {cases.value(QStringLiteral("INDEF")).toInt(),
+                       cases.value(QStringLiteral("LPU")).toString().trimmed()};
+        request.regionLpuPrefix = settingsIni().read(kv::SiteRegionLpuPrefix);
+        ReportWorkbook workbook(state().ProgramDir, dialogs);
+        DatabaseCaseCostEngines engines(dm, dialogs);
+        if (fillCaseCostSheet(dm.connection(), engines, dialogs, workbook, request))
+            workbook.show();
+    };
+}
+
 } // namespace
 
 // Each part that builds a form wires it here, for instance
@@ -106,6 +127,7 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
     wireAccountCommands(window, dm, dialogs);
     wireToolsAndReports(window, dm, dialogs);
+    wireCaseCostSheet(window, dm, dialogs);
     window.openers().caseCard = [&window, &dm, &dialogs](const CaseCardRequest& request) {
         CaseCardOptions options;
         options.isNew = request.isNew;

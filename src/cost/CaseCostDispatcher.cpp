@@ -1,0 +1,184 @@
+#include "cost/CaseCostDispatcher.h"
+
+#include "cost/KsgCostEngine.h"
+#include "cost/MesCostEngine.h"
+#include "cost/VmpCostEngine.h"
+#include "data/Connection.h"
+#include "data/DM.h"
+#include "data/DataError.h"
+#include "data/Sql.h"
+#include "platform/CodePage.h"
+#include "platform/UserDialogs.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace taven {
+
+namespace {
+
+const QString CaseSavepoint = QStringLiteral("CASE_COST");
+
+// The list of failed cases, one case number a line, as the run goes.
+class ErrorList {
+public:
+    explicit ErrorList(const QString& path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw DataError(QStringLiteral("Не удается создать файл %1: %2").arg(path, m_file.errorString()));
+    }
+    void add(const QString& nib)
+    {
+        const QByteArray line = encodeText(nib, CodePage::Windows1251) + "\r\n";
+        if (m_file.write(line) != line.size() || !m_file.flush())
+            throw DataError(QStringLiteral("Не удается записать файл %1: %2")
+                                .arg(m_file.fileName(), m_file.errorString()));
+    }
+    // Closes it; removes it when nothing was listed.
+    void finish(bool keep)
+    {
+        m_file.close();
+        if (!keep)
+            m_file.remove();
+    }
+
+private:
+    QFile m_file;
+};
+
+// A nib the error list's code page cannot hold is listed as the case key.
+QString listedNib(const CostCaseHeader& c)
+{
+    return canEncode(c.nib, CodePage::Windows1251) ? c.nib : QString::number(c.key.indef);
+}
+
+} // namespace
+
+DatabaseCaseCostEngines::DatabaseCaseCostEngines(TDM& dm, UserDialogs& dialogs)
+    : DatabaseCaseCostEngines(dm.connection(), dialogs, workingLpuCode(dm), CostSiteRules::current(),
+                              std::make_unique<KsgCostEngine>(dm))
+{
+}
+
+DatabaseCaseCostEngines::DatabaseCaseCostEngines(Connection& connection, UserDialogs& dialogs, QString workingLpu,
+                                                 CostSiteRules rules, std::unique_ptr<KsgCostEngine> ksg)
+    : m_connection(connection), m_dialogs(dialogs), m_workingLpu(std::move(workingLpu)), m_rules(std::move(rules)),
+      m_ksg(std::move(ksg))
+{
+}
+
+DatabaseCaseCostEngines::~DatabaseCaseCostEngines() = default;
+
+CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCaseHeader& c)
+{
+    const QSqlDatabase db = m_connection.database();
+    switch (route) {
+    case CaseCostRoute::Ksg: {
+        const KsgCostOutcome o = m_ksg->CalcKsgCost(c.key.indef, c.key.lpu, c.ksg, c.rezobr);
+        return o.isPriced() ? CaseCostOutcome{} : CaseCostOutcome::failed(o.reason());
+    }
+    case CaseCostRoute::Vmp:
+        try {
+            CalcVmpCost(db, c, m_workingLpu, m_rules);
+            return {};
+        } catch (const DataError& e) {
+            m_dialogs.message(QString::fromUtf8(VmpCostFailedMessage) + c.nib, MessageKind::Error);
+            return CaseCostOutcome::failed(e.text());
+        }
+    case CaseCostRoute::Mes:
+        CalcMesCost(db, c, m_workingLpu);
+        return {};
+    case CaseCostRoute::Mes2013:
+    case CaseCostRoute::MesBefore2013:
+        return CaseCostOutcome::failed(
+            QStringLiteral("Нет расчёта стоимости по МЭС для выписки до 01.01.2014 (%1)")
+                .arg(QString::fromLatin1(routeName(route))));
+    }
+    return CaseCostOutcome::failed(QStringLiteral("Неизвестный способ расчёта"));
+}
+
+QString workingLpuCode(TDM& dm)
+{
+    Dataset& lpu = dm.sets.LPUWork;
+    return lpu.isActive() && !lpu.isEmpty() ? lpu.value(QStringLiteral("LPU")).toString().trimmed() : QString();
+}
+
+QString errorListPath(const QString& folder, const QDate& day)
+{
+    const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
+    return QDir(dir).filePath(QStringLiteral("errmoney") + day.toString(QStringLiteral("ddMMyy")));
+}
+
+RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, UserDialogs& dialogs,
+                            std::span<const CaseKey> cases, const RecalcCostRequest& request)
+{
+    RecalcCostResult result;
+    const QString path = errorListPath(request.folder, request.today);
+    ErrorList errors(path);
+    const auto fail = [&](const QString& nib) {
+        errors.add(nib);
+        result.failedNibs << nib;
+        result.anyFailed = true;
+    };
+
+    // The account date is read once, before any case is touched.
+    QDate accountDate;
+    if (request.account != 0) {
+        accountDate = QDate::fromString(request.accountDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
+        if (!accountDate.isValid()) {
+            dialogs.message(QStringLiteral("Дата счета \"%1\" не является датой: стоимость не пересчитана")
+                                .arg(request.accountDate),
+                            MessageKind::Error);
+            const QSqlDatabase db = connection.database();
+            for (const CaseKey& key : cases) {
+                const std::optional<CostCaseHeader> c = readCostCaseHeader(db, key);
+                fail(c ? listedNib(*c) : QString::number(key.indef));
+            }
+            errors.finish(true);
+            result.errorList = path;
+            return result;
+        }
+    }
+
+    dialogs.progressStart(int(cases.size()), QStringLiteral("Пересчет стоимости"));
+    for (const CaseKey& key : cases) {
+        QString nib = QString::number(key.indef);
+        bool handled = false;
+        try {
+            SavepointGuard unit(connection, CaseSavepoint);
+            const std::optional<CostCaseHeader> c = readCostCaseHeader(connection.database(), key);
+            if (c) {
+                nib = listedNib(*c);
+                const CaseCostOutcome outcome = engines.price(caseCostRoute(c->facts()), *c);
+                if (outcome.priced) {
+                    if (request.account != 0)
+                        sql::exec(connection.database(),
+                                  QStringLiteral("update pacient set account = ?, ac_date = ? "
+                                                 "where indef = ? and lpu = ?"),
+                                  {request.account, accountDate, key.indef, sql::text(key.lpu)});
+                    unit.release();
+                    handled = true;
+                }
+            }
+        } catch (const DataError&) {
+        } catch (const std::range_error&) {  // an amount beyond money's range
+        }
+        if (handled)
+            dialogs.progressStep();
+        else
+            fail(nib);
+    }
+    dialogs.progressFinish();
+    errors.finish(result.anyFailed);
+    if (result.anyFailed)
+        result.errorList = path;
+    return result;
+}
+
+RecalcCostResult RecalcCost(TDM& dm, std::span<const CaseKey> cases, const RecalcCostRequest& request)
+{
+    DatabaseCaseCostEngines engines(dm, dm.dialogs());
+    return RecalcCost(dm.connection(), engines, dm.dialogs(), cases, request);
+}
+
+} // namespace taven

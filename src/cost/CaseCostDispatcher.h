@@ -1,0 +1,100 @@
+#pragma once
+// Tkdcountfrm.RecalcCost: prices a list of cases one by one, each by the
+// engine of its route, stamps each with the account when one is given, and
+// lists the case numbers of the cases that failed in the error list
+// "errmoney" + ddmmyy of the working folder (deleted when none failed).
+//
+// Each case is one savepoint: a case that fails leaves nothing behind (not
+// its money, not its stamp) and is listed; the others stay in the running
+// transaction, which the caller commits.
+
+#include "cost/CaseCostRecords.h"
+#include "cost/CaseCostRoute.h"
+#include "cost/CostSettings.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <span>
+
+namespace taven {
+
+class Connection;
+class KsgCostEngine;
+class TDM;
+class UserDialogs;
+
+// What one engine made of a case.
+struct CaseCostOutcome {
+    bool priced = true;
+    QString reason;  // why not
+
+    static CaseCostOutcome failed(const QString& why) { return {false, why}; }
+};
+
+// The engines a route leads to.
+class CaseCostEngines {
+public:
+    virtual ~CaseCostEngines() = default;
+    // Prices the case by the engine of the route. A failed read or write
+    // throws DataError.
+    virtual CaseCostOutcome price(CaseCostRoute route, const CostCaseHeader& c) = 0;
+};
+
+// The engines on the database: the KSG engine, the high-tech and the MES
+// engine from 2014; the MES engines of 2013 and before are not built, and a
+// case of theirs is not priced.
+class DatabaseCaseCostEngines : public CaseCostEngines {
+public:
+    DatabaseCaseCostEngines(TDM& dm, UserDialogs& dialogs);
+    // On a connection, with the working organisation, the settings and the
+    // KSG engine given.
+    DatabaseCaseCostEngines(Connection& connection, UserDialogs& dialogs, QString workingLpu, CostSiteRules rules,
+                            std::unique_ptr<KsgCostEngine> ksg);
+    ~DatabaseCaseCostEngines() override;
+
+    CaseCostOutcome price(CaseCostRoute route, const CostCaseHeader& c) override;
+
+private:
+    Connection& m_connection;
+    UserDialogs& m_dialogs;
+    QString m_workingLpu;
+    CostSiteRules m_rules;
+    std::unique_ptr<KsgCostEngine> m_ksg;
+};
+
+// The working organisation's code of LPUWork; empty when it is not open.
+QString workingLpuCode(TDM& dm);
+
+// The error list of a day: "errmoney" + ddmmyy in the folder.
+QString errorListPath(const QString& folder, const QDate& day);
+
+struct RecalcCostRequest {
+    int account = 0;        // 0: no stamp
+    QString accountDate;    // "dd.mm.yyyy", with an account only
+    QString folder;         // of the error list; empty: the working folder
+    QDate today = QDate::currentDate();
+};
+
+struct RecalcCostResult {
+    bool anyFailed = false;
+    QStringList failedNibs;  // in walk order, as in the error list
+    QString errorList;       // the path, kept only when a case failed
+};
+
+// The message of the callers.
+inline constexpr const char* RecalcCostFailedMessage = "Пересчет стоимости завершен. Есть записи с ошибками";
+inline constexpr const char* RecalcCostDoneMessage = "Пересчет стоимости успешно завершен";
+
+// Walks the cases in order. A case is listed when its row is missing, its
+// engine fails or leaves it not priced, or its stamp cannot be written. An
+// account date that is not a date stamps and prices nothing: every case is
+// listed and the user told. Progress steps once per case handled. Throws
+// when the error list cannot be written.
+RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, UserDialogs& dialogs,
+                            std::span<const CaseKey> cases, const RecalcCostRequest& request = {});
+RecalcCostResult RecalcCost(TDM& dm, std::span<const CaseKey> cases, const RecalcCostRequest& request = {});
+
+} // namespace taven

@@ -1,0 +1,65 @@
+#include "cost/CaseCostRecords.h"
+
+#include "data/Sql.h"
+
+namespace taven {
+
+std::optional<CostCaseHeader> readCostCaseHeader(const QSqlDatabase& db, const CaseKey& key)
+{
+    QSqlQuery q = sql::run(db,
+                           QStringLiteral("select nib, out_date, vmp, otkaz, out_mes, rezobr, ksg, effect, kanak "
+                                          "from pacient where indef = ? and lpu = ?"),
+                           {key.indef, sql::text(key.lpu)});
+    if (!q.next())
+        return std::nullopt;
+    CostCaseHeader h;
+    h.key = key;
+    h.nib = sql::textOf(q.value(0)).trimmed();
+    h.outDate = sql::dateOf(q.value(1));
+    h.vmp = sql::textOf(q.value(2)).trimmed();
+    h.otkaz = sql::intOf(q.value(3));
+    h.outMes = sql::textOf(q.value(4)).trimmed();
+    h.rezobr = sql::intOf(q.value(5));
+    h.ksg = sql::textOf(q.value(6)).trimmed();
+    h.effect = sql::textOf(q.value(7)).trimmed();
+    h.kanak = sql::intOf(q.value(8));
+    return h;
+}
+
+std::vector<CostMovementRow> readCostMovements(const QSqlDatabase& db, const CaseKey& key)
+{
+    QSqlQuery q = sql::run(db,
+                           QStringLiteral("select pk, prof, date_in, date_out, mesl, mkb, kdfact, perv, metod_hmp, hgr "
+                                          "from pacmov where indef = ? and lpu = ? "
+                                          "order by date_in, date_out, mesl desc"),
+                           {key.indef, sql::text(key.lpu)});
+    std::vector<CostMovementRow> rows;
+    while (q.next()) {
+        CostMovementRow m;
+        m.pk = sql::keyOf(q.value(0));
+        m.prof = sql::textOf(q.value(1)).trimmed();
+        m.dateIn = sql::dateOf(q.value(2));
+        m.dateOut = sql::dateOf(q.value(3));
+        m.mesl = sql::textOf(q.value(4)).trimmed();
+        m.mkb = sql::textOf(q.value(5)).trimmed();
+        m.kdfact = sql::intOf(q.value(6));
+        m.perv = sql::intOf(q.value(7));
+        m.metodHmp = sql::intOf(q.value(8));
+        m.hgr = sql::textOf(q.value(9)).trimmed();
+        rows.push_back(std::move(m));
+    }
+    return rows;
+}
+
+std::optional<std::size_t> endingMovement(const std::vector<CostMovementRow>& movements)
+{
+    std::optional<std::size_t> last;
+    for (std::size_t i = 0; i < movements.size(); ++i) {
+        const QDate& d = movements[i].dateOut;
+        if (!last || (d.isValid() && (!movements[*last].dateOut.isValid() || d >= movements[*last].dateOut)))
+            last = i;
+    }
+    return last;
+}
+
+} // namespace taven

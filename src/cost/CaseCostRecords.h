@@ -1,0 +1,60 @@
+#pragma once
+// The case as the dispatcher and the MES and high-tech engines read it: the
+// PACIENT columns they use and the case's movements, as typed records.
+
+#include "cost/CaseCostRoute.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace taven {
+
+struct CaseKey {
+    int indef = 0;
+    QString lpu;
+};
+
+// A PACIENT row. Integers read NULL as 0.
+struct CostCaseHeader {
+    CaseKey key;
+    QString nib;
+    QDate outDate;
+    QString vmp;
+    int otkaz = 0;
+    QString outMes;
+    int rezobr = 0;
+    QString ksg;
+    QString effect;  // text of EFFECT
+    int kanak = 0;
+
+    CaseCostFacts facts() const { return {outDate, vmp, otkaz, outMes}; }
+};
+
+// A PACMOV row of the case.
+struct CostMovementRow {
+    qint64 pk = 0;
+    QString prof;
+    QDate dateIn, dateOut;
+    QString mesl, mkb;
+    int kdfact = 0;
+    int perv = 0;
+    int metodHmp = 0;
+    QString hgr;
+};
+
+// The case row; none when there is none. A failed read throws DataError.
+std::optional<CostCaseHeader> readCostCaseHeader(const QSqlDatabase& db, const CaseKey& key);
+
+// The movements of the case key and organisation, the first admission first
+// (date_in, date_out, then mesl descending). A failed read throws DataError.
+std::vector<CostMovementRow> readCostMovements(const QSqlDatabase& db, const CaseKey& key);
+
+// The movement that ends the case: the latest discharge, the later one in
+// the order above on a tie; none for a case without movements.
+std::optional<std::size_t> endingMovement(const std::vector<CostMovementRow>& movements);
+
+} // namespace taven
