@@ -481,18 +481,18 @@ QString KsgGroupingKernel::GroupByScheme()
         return ageMatches(r.age, a) && r.blank(F::NomkId) && r.is(F::Sh, m_sh) && extraMatch(r, extras);
     };
 
-    std::vector<int> rows = selectRows(t, t.withMkbAndSh(m_mkb, m_sh), bySchemeWithExtra);
+    std::vector<int> rows = selectRows(t, t.withMkbAndShWithoutOperation(m_mkb, m_sh), bySchemeWithExtra);
     if (found(rows))
         return applyCovidSchemes(t.at(rows[0]).ksg);
-    rows = selectRows(t, t.withMkbAndSh(QString(), m_sh), bySchemeWithExtra);
+    rows = selectRows(t, t.withMkbAndShWithoutOperation(QString(), m_sh), bySchemeWithExtra);
     if (found(rows))
         return applyCovidSchemes(t.at(rows[0]).ksg);
 
     auto diagnosisOrNone = [&](const Rule& r) {
         return r.is(F::Mkb, m_mkb) || (r.blank(F::Mkb) && r.blank(F::Mkb2) && mkb3Free(r, false));
     };
-    const std::vector<int> ownOrNone =
-        merged({}, t.withMkbAndShIgnoringCase(m_mkb, m_sh), t.withMkbAndShIgnoringCase(QString(), m_sh));
+    const std::vector<int> ownOrNone = merged({}, t.withMkbAndShWithoutOperationIgnoringCase(m_mkb, m_sh),
+                                              t.withMkbAndShWithoutOperationIgnoringCase(QString(), m_sh));
     rows = selectRows(t, ownOrNone,
                       [&](const Rule& r) { return ageMatches(r.age, a) && r.blank(F::NomkId) && diagnosisOrNone(r); });
     if (found(rows))
@@ -502,7 +502,7 @@ QString KsgGroupingKernel::GroupByScheme()
     const QString range = cancer ? QStringLiteral("C00-C80")
                           : codeBetween(m_mkb, u"D00", u"D09.99") ? QStringLiteral("D00-D09") : QString();
     if (!range.isEmpty()) {
-        rows = selectRows(t, t.withMkb(range), [&](const Rule& r) {
+        rows = selectRows(t, t.withMkbAndShWithoutOperationIgnoringCase(range, m_sh), [&](const Rule& r) {
             return ageMatches(r.age, a) && r.blank(F::NomkId) && r.isIgnoringCase(F::Sh, m_sh);
         });
         if (found(rows))
@@ -519,7 +519,7 @@ QString KsgGroupingKernel::GroupByScheme()
     } else if (kinds == 0) {
         result = kNone;
         if (cancer) {
-            rows = selectRows(t, t.withMkb(QStringLiteral("C00-C80")),
+            rows = selectRows(t, t.withMkbAndShIgnoringCase(QStringLiteral("C00-C80"), m_sh),
                           [&](const Rule& r) { return ageMatches(r.age, a) && r.isIgnoringCase(F::Sh, m_sh); });
             if (!rows.empty())
                 result = t.at(rows[0]).ksg;
@@ -569,7 +569,10 @@ QString KsgGroupingKernel::olderSchemeCascade()
     } else if (byOperation.empty()) {
         found = kNone;
         if (codeBetween(m_mkb, u"C00", u"C80.99")) {
-            rows = select(t.withMkb(QStringLiteral("C00-C80")), scheme);
+            const QString c00 = QStringLiteral("C00-C80");
+            const std::span<const int> ofScheme =
+                m_rules.schemeIgnoringCase ? t.withMkbAndShIgnoringCase(c00, m_sh) : t.withMkbAndSh(c00, m_sh);
+            rows = select(ofScheme, scheme);
             if (!rows.empty())
                 found = t.at(rows[0]).ksg;
         }
@@ -594,7 +597,7 @@ QString KsgGroupingKernel::schemeCascadeOf2018()
     if (rows.empty())
         rows = selectRows(t, rowsWithNomkId(m_operations), scheme);
     if (rows.empty() && codeBetween(m_mkb, u"C00", u"C80.99"))
-        rows = selectRows(t, t.withMkb(QStringLiteral("C00-C80")), scheme);
+        rows = selectRows(t, t.withMkbAndSh(QStringLiteral("C00-C80"), m_sh), scheme);
     return rows.empty() ? kNone : t.at(rows[0]).ksg;
 }
 
@@ -625,7 +628,7 @@ QString KsgGroupingKernel::GroupBySchemeSecondary()
     if (rows.empty()) {
         result = kNone;
         if (codeBetween(m_mkb, u"C00", u"C80.99")) {
-            rows = selectRows(t, t.withMkb(QStringLiteral("C00-C80")),
+            rows = selectRows(t, t.withMkbAndShIgnoringCase(QStringLiteral("C00-C80"), m_sh),
                           [&](const Rule& r) { return ageMatches(r.age, a) && r.isIgnoringCase(F::Sh, m_sh); });
             if (!rows.empty())
                 result = t.at(rows[0]).ksg;
@@ -689,36 +692,42 @@ QString KsgGroupingKernel::GroupByDiagnosisScheme(int a, int d, const QString& s
 QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
 {
     const KsgGroupingTable& t = table();
-    const std::span<const int> own = t.withMkb(m_mkb);
     const bool withScheme = scheme != nullptr;
+    // Every look-up below asks for the scheme (or for none), so the rules of
+    // the diagnosis and scheme are all it reads: the pseudo-diagnoses
+    // ("C00-C80", "C.") have many rules, most of them of other schemes.
+    const QString schemeKey = withScheme ? *scheme : QString();
+    const std::span<const int> own = t.withMkbAndSh(m_mkb, schemeKey);
+    // The look-ups of rules without an operation read only those.
+    const std::span<const int> ownWithoutOperation = t.withMkbAndShWithoutOperation(m_mkb, schemeKey);
     auto schemeOk = [&](const Rule& r) { return withScheme ? r.is(F::Sh, *scheme) : r.blank(F::Sh); };
     // Every rule looked at: no further diagnosis, the scheme (or none).
     auto base = [&](const Rule& r) { return r.blank(F::Mkb2) && mkb3Free(r, true) && schemeOk(r); };
     // The scheme cascade also asks the age condition of its later look-ups.
     auto ageIf = [&](const Rule& r) { return !withScheme || ageMatches(r.age, a); };
 
-    const std::vector<int> counted = selectRows(t, own, [&](const Rule& r) {
+    const RowCount counted = countRows(t, own, [&](const Rule& r) {
         return r.blank(F::Mkb2) && schemeOk(r) && (!withScheme || mkb3Free(r, true));
     });
-    if (counted.size() == 1) {
-        const std::vector<int> fit = selectRows(t, own, [&](const Rule& r) {
+    if (counted.count == 1) {
+        const std::vector<int> fit = selectRows(t, ownWithoutOperation, [&](const Rule& r) {
             return base(r) && r.blank(F::NomkId) && ageMatches(r.age, a) && sexMatches(r.sex, m_sex) &&
                    durationMatches(r.duration, d);
         });
         return fit.size() == 1 ? t.at(fit[0]).ksg : QString();
     }
-    if (counted.empty())
+    if (counted.count == 0)
         return kNone;
 
     QString r;
-    const std::vector<int> strict = byAge(t, selectRows(t, own, [&](const Rule& rule) {
+    const std::vector<int> strict = byAge(t, selectRows(t, ownWithoutOperation, [&](const Rule& rule) {
         return base(rule) && rule.blank(F::NomkId) && strictAgeMatches(rule.age, a) &&
                (!withScheme || rule.duration == d);
     }));
     if (!strict.empty())
         return t.at(strict[0]).ksg;
 
-    const std::vector<int> bySex = selectRows(t, own, [&](const Rule& rule) {
+    const std::vector<int> bySex = selectRows(t, ownWithoutOperation, [&](const Rule& rule) {
         return base(rule) && rule.blank(F::NomkId) && rule.sex == m_sex && ageIf(rule);
     });
     if (bySex.size() == 1)
@@ -727,7 +736,9 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
         return r;
 
     if (d > 0) {
-        const std::span<const int> rows = m_rules.durationLookupUpperCase ? t.withMkb(m_mkb.toUpper()) : own;
+        const std::span<const int> rows = m_rules.durationLookupUpperCase
+                                              ? t.withMkbAndShWithoutOperation(m_mkb.toUpper(), schemeKey)
+                                              : ownWithoutOperation;
         const std::vector<int> byDuration = selectRows(t, rows, [&](const Rule& rule) {
             return base(rule) && rule.blank(F::NomkId) && rule.duration == d && ageIf(rule);
         });
@@ -735,21 +746,19 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
             r = t.at(byDuration[0]).ksg;
     }
 
-    const std::vector<int> anyClass =
-        selectRows(t, own, [&](const Rule& rule) { return base(rule) && zeroClasses(rule) && ageIf(rule); });
-    const std::vector<int> withOperation = selectRows(t, own, [&](const Rule& rule) {
+    const RowCount anyClass =
+        countRows(t, own, [&](const Rule& rule) { return base(rule) && zeroClasses(rule) && ageIf(rule); });
+    auto operationRule = [&](const Rule& rule) {
         return base(rule) && !rule.isNull(F::NomkId) && !rule.nomkId.isEmpty() && ageIf(rule);
-    });
-    if (anyClass.size() == 1 && withOperation.empty())
-        return t.at(anyClass[0]).ksg;
+    };
+    const bool withOperation = countRows(t, own, operationRule, 1).count > 0;
+    if (anyClass.count == 1 && !withOperation)
+        return t.at(anyClass.first).ksg;
 
-    std::vector<int> operationRules = withOperation;
-    if (m_rules.iRulesInOperationDiagnosis && m_mkbClass == QLatin1String("I"))
-        operationRules = merged(operationRules, t.withMkb(QStringLiteral("I.")));
-    operationRules = selectRows(t, operationRules, [&](const Rule& rule) {
-        return base(rule) && !rule.isNull(F::NomkId) && !rule.nomkId.isEmpty() && ageIf(rule);
-    });
-    if (operationRules.empty())
+    const bool iRules = m_rules.iRulesInOperationDiagnosis && m_mkbClass == QLatin1String("I");
+    const bool iOperationRule =
+        iRules && countRows(t, t.withMkbAndSh(QStringLiteral("I."), schemeKey), operationRule, 1).count > 0;
+    if (!withOperation && !iOperationRule)
         return r;
 
     static const QSet<QString> onkoPseudo = {QStringLiteral("C00-C80"), QStringLiteral("C97"),
@@ -767,12 +776,12 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
     if (best != kNone)
         return best;
 
-    const std::vector<int> last = selectRows(t, own, [&](const Rule& rule) {
+    const RowCount last = countRows(t, ownWithoutOperation, [&](const Rule& rule) {
         return base(rule) && rule.blank(F::NomkId) && zeroClasses(rule);
     });
-    if (last.size() == 1)
-        return t.at(last[0]).ksg;
-    if (last.empty() && !(withScheme && m_rules.schemeCascadeKeepsWhenNoRule))
+    if (last.count == 1)
+        return t.at(last.first).ksg;
+    if (last.count == 0 && !(withScheme && m_rules.schemeCascadeKeepsWhenNoRule))
         return kNone;
     return r;
 }

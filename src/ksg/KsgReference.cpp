@@ -47,6 +47,10 @@ KsgGroupingTable::KsgGroupingTable(std::vector<KsgGroupingRule> rules) : m_rules
         if (!r.isNull(KsgGroupingRule::Sh) && !r.isNull(KsgGroupingRule::Mkb)) {
             m_byMkbSh[pair(r.mkb, r.sh)].push_back(i);
             m_byMkbShUpper[pair(r.mkb, r.sh.toUpper())].push_back(i);
+            if (r.blank(KsgGroupingRule::NomkId)) {
+                m_byMkbShNoOperation[pair(r.mkb, r.sh)].push_back(i);
+                m_byMkbShUpperNoOperation[pair(r.mkb, r.sh.toUpper())].push_back(i);
+            }
         }
     }
 }

@@ -67,6 +67,17 @@ public:
     {
         return find(m_byMkbShUpper, pair(mkb, sh.toUpper()));
     }
+    // The same among the rules without an operation (an empty nomk_id): the
+    // operation rules without a diagnosis are a fifth of a table, and the
+    // scheme look-ups of every movement would walk them all.
+    std::span<const int> withMkbAndShWithoutOperation(const QString& mkb, const QString& sh) const
+    {
+        return find(m_byMkbShNoOperation, pair(mkb, sh));
+    }
+    std::span<const int> withMkbAndShWithoutOperationIgnoringCase(const QString& mkb, const QString& sh) const
+    {
+        return find(m_byMkbShUpperNoOperation, pair(mkb, sh.toUpper()));
+    }
 
 private:
     using Index = QHash<QString, std::vector<int>>;
@@ -74,7 +85,7 @@ private:
     static QString pair(const QString& a, const QString& b) { return a + QChar(0x1f) + b; }
 
     std::vector<KsgGroupingRule> m_rules;
-    Index m_byMkb, m_byNomk, m_byKsg, m_byMkbSh, m_byMkbShUpper;
+    Index m_byMkb, m_byNomk, m_byKsg, m_byMkbSh, m_byMkbShUpper, m_byMkbShNoOperation, m_byMkbShUpperNoOperation;
 };
 
 struct KsgCoefficientRow {

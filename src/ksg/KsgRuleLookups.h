@@ -20,6 +20,27 @@ std::vector<int> selectRows(const KsgGroupingTable& t, const Rows& rows, Pred pr
     return out;
 }
 
+// The first row that passes the test and how many pass, counted up to
+// `cap`: for look-ups that only ask "none, one or more".
+struct RowCount {
+    int first = -1;
+    int count = 0;
+};
+template <typename Rows, typename Pred>
+RowCount countRows(const KsgGroupingTable& t, const Rows& rows, Pred pred, int cap = 2)
+{
+    RowCount out;
+    for (int i : rows) {
+        if (!pred(t.at(i)))
+            continue;
+        if (out.count++ == 0)
+            out.first = i;
+        if (out.count >= cap)
+            break;
+    }
+    return out;
+}
+
 // Rows in ascending age, stored order among equal ages.
 inline std::vector<int> byAge(const KsgGroupingTable& t, std::vector<int> rows)
 {
