@@ -39,6 +39,10 @@ const char* const CaseRowSql =
 const char* const MovementsSql =
     "select pk, lpu, prof, profil, mkb, date_in, date_out, kdfact, sh, mesl, oper_list_id, mkb_list_id, "
     "onk_sl_list from pacmov where indef = ? order by date_out, date_in, mesl desc";
+const char* const DiagnosisListsSql =
+    "select ml.id, ml.mkb from mkb_list ml where ml.id in (select pc.mkb_list_id from pacmov pc where pc.indef = ?)";
+const char* const ServiceListsSql =
+    "select o.id, o.nomk_id from operlist o where o.id in (select pc.oper_list_id from pacmov pc where pc.indef = ?)";
 
 sql::Statement& prepared(std::unique_ptr<sql::Statement>& s, const QSqlDatabase& db, const char* text)
 {
@@ -50,6 +54,16 @@ sql::Statement& prepared(std::unique_ptr<sql::Statement>& s, const QSqlDatabase&
 QString code(const QVariant& v)
 {
     return ksg::rtrimmed(sql::textOf(v));
+}
+
+std::vector<CaseListRow> listRows(sql::Statement& s, int indef)
+{
+    QSqlQuery& q = s.run({indef});
+    std::vector<CaseListRow> rows;
+    while (q.next())
+        rows.push_back({sql::intOf(q.value(0)), code(q.value(1))});
+    q.finish();
+    return rows;
 }
 
 } // namespace
@@ -109,6 +123,16 @@ std::vector<CostMovement> SqlCostCaseSource::movements(int indef)
     return rows;
 }
 
+std::vector<CaseListRow> SqlCostCaseSource::diagnosisLists(int indef)
+{
+    return listRows(prepared(m_diagnosisLists, m_db, DiagnosisListsSql), indef);
+}
+
+std::vector<CaseListRow> SqlCostCaseSource::serviceLists(int indef)
+{
+    return listRows(prepared(m_serviceLists, m_db, ServiceListsSql), indef);
+}
+
 namespace {
 QString caseKey(int indef, const QString& lpu)
 {
@@ -137,6 +161,26 @@ std::optional<CostCaseRow> MemoryCostCaseSource::caseRow(int indef, const QStrin
 std::vector<CostMovement> MemoryCostCaseSource::movements(int indef)
 {
     return m_movements.value(indef);
+}
+
+void MemoryCostCaseSource::addDiagnosis(int indef, int listId, const QString& mkb)
+{
+    m_diagnoses[indef].push_back({listId, mkb});
+}
+
+void MemoryCostCaseSource::addService(int indef, int listId, const QString& code)
+{
+    m_services[indef].push_back({listId, code});
+}
+
+std::vector<CaseListRow> MemoryCostCaseSource::diagnosisLists(int indef)
+{
+    return m_diagnoses.value(indef);
+}
+
+std::vector<CaseListRow> MemoryCostCaseSource::serviceLists(int indef)
+{
+    return m_services.value(indef);
 }
 
 } // namespace taven

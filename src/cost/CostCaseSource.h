@@ -59,6 +59,14 @@ struct CaseDischarge {
 };
 CaseDischarge caseDischarge(const std::vector<CostMovement>& movements);
 
+// One row of a movement's list: MKB_LIST (an accompanying diagnosis) or
+// OPERLIST (a service code), with the list key PACMOV holds.
+struct CaseListRow {
+    int listId = 0;
+    QString code;  // without trailing blanks
+    bool operator==(const CaseListRow&) const = default;
+};
+
 class CostCaseSource {
 public:
     virtual ~CostCaseSource() = default;
@@ -69,6 +77,12 @@ public:
     // Every movement with the case key, of any organisation and profile,
     // ordered by date_out, date_in, then mesl descending.
     virtual std::vector<CostMovement> movements(int indef) = 0;
+    // The MKB_LIST rows of the lists that the case key's movements refer to
+    // (mkb_list_id), of any organisation and profile.
+    virtual std::vector<CaseListRow> diagnosisLists(int indef) = 0;
+    // The OPERLIST rows of the lists that the case key's movements refer to
+    // (oper_list_id), of any organisation and profile.
+    virtual std::vector<CaseListRow> serviceLists(int indef) = 0;
 };
 
 class SqlCostCaseSource : public CostCaseSource {
@@ -78,10 +92,12 @@ public:
 
     std::optional<CostCaseRow> caseRow(int indef, const QString& lpu) override;
     std::vector<CostMovement> movements(int indef) override;
+    std::vector<CaseListRow> diagnosisLists(int indef) override;
+    std::vector<CaseListRow> serviceLists(int indef) override;
 
 private:
     QSqlDatabase m_db;
-    std::unique_ptr<sql::Statement> m_caseRow, m_movements;
+    std::unique_ptr<sql::Statement> m_caseRow, m_movements, m_diagnosisLists, m_serviceLists;
 };
 
 class MemoryCostCaseSource : public CostCaseSource {
@@ -89,13 +105,19 @@ public:
     void addCase(int indef, const QString& lpu, CostCaseRow row);
     // Kept in the order of the database statement.
     void addMovement(int indef, CostMovement movement);
+    // List rows of the case key, as the database statements return them.
+    void addDiagnosis(int indef, int listId, const QString& mkb);
+    void addService(int indef, int listId, const QString& code);
 
     std::optional<CostCaseRow> caseRow(int indef, const QString& lpu) override;
     std::vector<CostMovement> movements(int indef) override;
+    std::vector<CaseListRow> diagnosisLists(int indef) override;
+    std::vector<CaseListRow> serviceLists(int indef) override;
 
 private:
     QHash<QString, CostCaseRow> m_cases;
     QHash<int, std::vector<CostMovement>> m_movements;
+    QHash<int, std::vector<CaseListRow>> m_diagnoses, m_services;
 };
 
 } // namespace taven

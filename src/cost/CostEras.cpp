@@ -124,6 +124,7 @@ KsgCostPricing tariffPricing(const EraTariffs& tariffs, const KSGCostClass& calc
     p.koef.push_back(calculator.koefRecord(1, c.ksg1));
     if (c.row.hasKsg2())
         p.koef.push_back(calculator.koefRecord(2, c.ksg2()));
+    p.log = calculator.LogLines;
     return p;
 }
 

@@ -17,7 +17,30 @@ struct CodeTableName {
 constexpr CodeTableName codeTables[] = {
     {CostCodeTable::KsgIskl2022, "ksg_ISKL2022", "ksg"},
     {CostCodeTable::KsgIskl2023, "ksg_ISKL2023", "ksg"},
+    {CostCodeTable::KsgShort2022, "ksg_short2022", "ksg"},
+    {CostCodeTable::KsgShort2023, "ksg_short2023", "ksg"},
+    {CostCodeTable::KsgShort2024, "ksg_short2024", "ksg"},
 };
+
+struct PairTableName {
+    SurgeryPairTable table;
+    const char* name;
+    bool hasState;
+};
+constexpr PairTableName pairTables[] = {
+    {SurgeryPairTable::OperHir, "oper_hir", false},
+    {SurgeryPairTable::OperHir2020, "oper_hir2020", false},
+    {SurgeryPairTable::OperHir2021, "oper_hir2021", false},
+    {SurgeryPairTable::OperHir2022, "oper_hir2022", true},
+};
+
+const PairTableName& pairTable(SurgeryPairTable table)
+{
+    for (const PairTableName& t : pairTables)
+        if (t.table == table)
+            return t;
+    throw std::logic_error("combined-operation table without a name");
+}
 
 const CodeTableName& codeTable(CostCodeTable table)
 {
@@ -47,11 +70,33 @@ QString levelText(const QVariant& v)
     return sql::textOf(v);  // as stored: the level rules normalise it
 }
 
+std::optional<int> countOf(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return sql::intOf(v);
+}
+
+std::vector<CountKoefRow> countKoefRows(const QSqlDatabase& db, const char* text)
+{
+    QSqlQuery q = sql::run(db, QString::fromLatin1(text));
+    std::vector<CountKoefRow> rows;
+    while (q.next())
+        rows.push_back({countOf(q.value(0)), countOf(q.value(1)), decimalOf(q.value(2)),
+                        range(q.value(3), q.value(4))});
+    return rows;
+}
+
 } // namespace
 
 const char* costCodeTableName(CostCodeTable table)
 {
     return codeTable(table).name;
+}
+
+const char* surgeryPairTableName(SurgeryPairTable table)
+{
+    return pairTable(table).name;
 }
 
 SqlCostReferenceSource::SqlCostReferenceSource(QSqlDatabase db) : m_db(std::move(db)) {}
@@ -123,6 +168,27 @@ QStringList SqlCostReferenceSource::codes(CostCodeTable table)
     return out;
 }
 
+std::vector<CountKoefRow> SqlCostReferenceSource::ageRows()
+{
+    return countKoefRows(m_db, "select age_begin, age_end, koef, date_begin, date_end from spr_ksg_koef_age");
+}
+
+std::vector<CountKoefRow> SqlCostReferenceSource::reanimationRows()
+{
+    return countKoefRows(m_db, "select kd_begin, kd_end, koef, date_begin, date_end from spr_ksg_koef_reanimat");
+}
+
+std::vector<SurgeryPairRow> SqlCostReferenceSource::surgeryPairs(SurgeryPairTable table)
+{
+    const PairTableName& t = pairTable(table);
+    QSqlQuery q = sql::run(m_db, QStringLiteral("select oper1, oper2, %1 from %2")
+                                    .arg(QLatin1String(t.hasState ? "state" : "0"), QLatin1String(t.name)));
+    std::vector<SurgeryPairRow> rows;
+    while (q.next())
+        rows.push_back({trimmed(q.value(0)), trimmed(q.value(1)), sql::intOf(q.value(2))});
+    return rows;
+}
+
 void MemoryCostReferenceSource::addKf(const QString& code, const char* kf, const QDate& begin, const QDate& end)
 {
     const Decimal value = Decimal::parse(kf);
@@ -142,10 +208,27 @@ void MemoryCostReferenceSource::addLevel(const QString& lpu, const QDate& begin,
     levels.push_back(std::move(r));
 }
 
+void MemoryCostReferenceSource::addAge(int from, int to, const char* koef, const QDate& begin, const QDate& end)
+{
+    ages.push_back({from, to, Decimal::parse(koef), {begin, end}});
+}
+
+void MemoryCostReferenceSource::addReanimation(int from, int to, const char* koef, const QDate& begin,
+                                               const QDate& end)
+{
+    reanimation.push_back({from, to, Decimal::parse(koef), {begin, end}});
+}
+
 QStringList MemoryCostReferenceSource::codes(CostCodeTable table)
 {
     const auto it = lists.find(table);
     return it == lists.end() ? QStringList() : it->second;
+}
+
+std::vector<SurgeryPairRow> MemoryCostReferenceSource::surgeryPairs(SurgeryPairTable table)
+{
+    const auto it = pairs.find(table);
+    return it == pairs.end() ? std::vector<SurgeryPairRow>() : it->second;
 }
 
 struct CostReference::Tables {
@@ -154,6 +237,8 @@ struct CostReference::Tables {
     std::optional<QHash<QString, std::vector<LpuLevelRow>>> levels;
     std::optional<QHash<QString, std::vector<LpuProfileLevelRow>>> profileLevels;
     std::map<CostCodeTable, QSet<QString>> lists;
+    std::optional<std::vector<CountKoefRow>> ages, reanimation;
+    std::map<SurgeryPairTable, std::vector<SurgeryPairRow>> pairs;
 };
 
 namespace {
@@ -176,6 +261,14 @@ const Row* firstValid(const QHash<QString, std::vector<Row>>& rows, const QStrin
         return nullptr;
     for (const Row& r : *it)
         if (r.valid.contains(date))
+            return &r;
+    return nullptr;
+}
+
+const CountKoefRow* firstCovering(const std::vector<CountKoefRow>& rows, int count, const QDate& date)
+{
+    for (const CountKoefRow& r : rows)
+        if (r.valid.contains(date) && r.covers(count))
             return &r;
     return nullptr;
 }
@@ -227,6 +320,28 @@ bool CostReference::listed(CostCodeTable table, const QString& code)
     if (it == m_tables->lists.end())
         it = m_tables->lists.emplace(table, ksg::setOf(m_source->codes(table))).first;
     return it->second.contains(ksg::rtrimmed(code));
+}
+
+const CountKoefRow* CostReference::ageRow(int age, const QDate& date)
+{
+    if (!m_tables->ages)
+        m_tables->ages = m_source->ageRows();
+    return firstCovering(*m_tables->ages, age, date);
+}
+
+const CountKoefRow* CostReference::reanimationRow(int days, const QDate& date)
+{
+    if (!m_tables->reanimation)
+        m_tables->reanimation = m_source->reanimationRows();
+    return firstCovering(*m_tables->reanimation, days, date);
+}
+
+const std::vector<SurgeryPairRow>& CostReference::surgeryPairs(SurgeryPairTable table)
+{
+    auto it = m_tables->pairs.find(table);
+    if (it == m_tables->pairs.end())
+        it = m_tables->pairs.emplace(table, m_source->surgeryPairs(table)).first;
+    return it->second;
 }
 
 } // namespace taven

@@ -72,8 +72,36 @@ struct LpuProfileLevelRow {
 enum class CostCodeTable {
     KsgIskl2022,  // ksg_ISKL2022: KSGs priced without the level coefficient in 2022
     KsgIskl2023,  // ksg_ISKL2023: the same from 2023
+    KsgShort2022, // ksg_short2022: KSGs paid in full after a short stay in 2022
+    KsgShort2023, // ksg_short2023: the same in 2023
+    KsgShort2024, // ksg_short2024: the same from 2024
 };
 const char* costCodeTableName(CostCodeTable table);
+
+// SPR_KSG_KOEF_AGE (ages in full years) and SPR_KSG_KOEF_REANIMAT (bed days
+// in intensive care): a coefficient for a range of counts, both ends
+// included; a range with a missing end never matches.
+struct CountKoefRow {
+    std::optional<int> from, to;
+    Decimal koef;
+    ValidityRange valid;
+    bool covers(int count) const { return from && to && *from <= count && count <= *to; }
+};
+
+// The tables of combined operations, one row per pair of service codes;
+// the table and its columns are constants of the code.
+enum class SurgeryPairTable {
+    OperHir,      // oper_hir: 2017 to 2019
+    OperHir2020,  // oper_hir2020
+    OperHir2021,  // oper_hir2021
+    OperHir2022,  // oper_hir2022, with the kind of pair (state) 1 to 5
+};
+const char* surgeryPairTableName(SurgeryPairTable table);
+
+struct SurgeryPairRow {
+    QString oper1, oper2;
+    int state = 0;  // oper_hir2022 only; NULL reads as 0
+};
 
 class CostReferenceSource {
 public:
@@ -86,6 +114,9 @@ public:
     virtual std::vector<LpuLevelRow> levelRows() = 0;
     virtual std::vector<LpuProfileLevelRow> profileLevelRows() = 0;
     virtual QStringList codes(CostCodeTable table) = 0;
+    virtual std::vector<CountKoefRow> ageRows() = 0;
+    virtual std::vector<CountKoefRow> reanimationRows() = 0;
+    virtual std::vector<SurgeryPairRow> surgeryPairs(SurgeryPairTable table) = 0;
 };
 
 class SqlCostReferenceSource : public CostReferenceSource {
@@ -97,6 +128,9 @@ public:
     std::vector<LpuLevelRow> levelRows() override;
     std::vector<LpuProfileLevelRow> profileLevelRows() override;
     QStringList codes(CostCodeTable table) override;
+    std::vector<CountKoefRow> ageRows() override;
+    std::vector<CountKoefRow> reanimationRows() override;
+    std::vector<SurgeryPairRow> surgeryPairs(SurgeryPairTable table) override;
 
 private:
     QSqlDatabase m_db;
@@ -110,18 +144,27 @@ public:
     std::vector<LpuLevelRow> levels;
     std::vector<LpuProfileLevelRow> profileLevels;
     std::map<CostCodeTable, QStringList> lists;
+    std::vector<CountKoefRow> ages;
+    std::vector<CountKoefRow> reanimation;
+    std::map<SurgeryPairTable, std::vector<SurgeryPairRow>> pairs;
 
     // Adds an SPR_KSG row from the coefficient's text.
     void addKf(const QString& ksg, const char* kf, const QDate& begin, const QDate& end);
     // Adds a spr_ksg_lpu_levels row with the level texts as stored.
     void addLevel(const QString& lpu, const QDate& begin, const QDate& end, const QString& lvl,
                   const QString& akush = {}, const QString& covid = {}, const QString& zno = {});
+    // Adds an SPR_KSG_KOEF_AGE or SPR_KSG_KOEF_REANIMAT row.
+    void addAge(int from, int to, const char* koef, const QDate& begin, const QDate& end);
+    void addReanimation(int from, int to, const char* koef, const QDate& begin, const QDate& end);
 
     std::vector<KsgKfRow> ksgRows() override { return ksg; }
     std::vector<KsgShareRow> shareRows() override { return shares; }
     std::vector<LpuLevelRow> levelRows() override { return levels; }
     std::vector<LpuProfileLevelRow> profileLevelRows() override { return profileLevels; }
     QStringList codes(CostCodeTable table) override;
+    std::vector<CountKoefRow> ageRows() override { return ages; }
+    std::vector<CountKoefRow> reanimationRows() override { return reanimation; }
+    std::vector<SurgeryPairRow> surgeryPairs(SurgeryPairTable table) override;
 };
 
 // The looked-up reference of one run. Each table is read from the source the
@@ -140,6 +183,14 @@ public:
     const LpuLevelRow* level(const QString& lpu, const QDate& date);
     const LpuProfileLevelRow* profileLevel(const QString& lpu, const QString& prof, const QDate& date);
     bool listed(CostCodeTable table, const QString& code);
+    // The first SPR_KSG_KOEF_AGE row valid at the date whose ages cover
+    // `age`; null when none.
+    const CountKoefRow* ageRow(int age, const QDate& date);
+    // The same in SPR_KSG_KOEF_REANIMAT for a count of intensive-care days.
+    const CountKoefRow* reanimationRow(int days, const QDate& date);
+    // The pairs of a table of combined operations, codes without trailing
+    // blanks.
+    const std::vector<SurgeryPairRow>& surgeryPairs(SurgeryPairTable table);
 
 private:
     struct Tables;

@@ -62,6 +62,8 @@ std::optional<KsgCostCase> KsgCostPricer::readCase(int indef, const QString& lpu
     c.row = std::move(*row);
     c.movements = m_cases->movements(indef);
     c.discharge = caseDischarge(c.movements);
+    c.diagnosisLists = m_cases->diagnosisLists(indef);
+    c.serviceLists = m_cases->serviceLists(indef);
     return c;
 }
 

@@ -90,6 +90,7 @@ struct KsgCostPricing {
     std::array<CostTrail, 3> trails;        // one per part
     std::vector<MovementLink> links;        // PACMOV_KSG, rebuilt at every pricing
     std::vector<KoefKsgRecord> koef;        // KOEF_KSG, one record per KSG number priced
+    QStringList log;                        // lines for the run's log: what was priced without data it lacked
 };
 
 // The answer of a pipeline and of the engine: priced, or not priced with the

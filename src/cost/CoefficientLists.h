@@ -1,0 +1,19 @@
+#pragma once
+// The fixed KSG lists of the short-stay rules: the KSGs paid in full after a
+// stay of three bed days or less, and the rehabilitation list paid at 0.2.
+
+#include "cost/KsgCodeList.h"
+
+namespace taven::coef {
+
+const KsgCodeList& shortStayFull2018();      // 2018 and 2019
+const KsgCodeList& shortStayFull012020();    // January and February 2020, KSG 1
+const KsgCodeList& shortStayFull012020Ksg2(); // the same without st30.006, KSG 2
+const KsgCodeList& shortStayFull032020();    // from March 2020 to the end of 2020
+const KsgCodeList& shortStayFull2021();
+const KsgCodeList& shortStayFull2022();      // besides ksg_short2022
+const KsgCodeList& shortStayRehabR();        // from 2023: paid at 0.2 from April 2023
+const KsgCodeList& shortStayFullF();         // from 2023: paid in full
+const KsgCodeList& shortStayFullS();         // from 2023: paid in full
+
+} // namespace taven::coef
