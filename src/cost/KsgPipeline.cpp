@@ -346,7 +346,7 @@ Money ksgMoneyPart(const KsgPipelineRules& r, const KsgPartInputs& in, const Dec
         Decimal kslpTerm = kslpRate * in.kslp;
         if (in.first && r.kslpTermRounded)
             kslpTerm = r4(kslpTerm);
-        amount = (Decimal::fromMoney(in.tariff.tariff) * in.specific + kslpTerm + chemoTerm) * percent *
+        amount = (Decimal::fromMoney(in.tariff) * in.specific + kslpTerm + chemoTerm) * percent *
                  Decimal::parse("0.01") * factor;
         if (r.amountRoundedFirst)
             amount = r4(amount);
