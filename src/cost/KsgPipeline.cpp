@@ -460,25 +460,21 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
 
     for (const WalkedMovement& w : split.movements)
         p.links.push_back({w.movement->key, w.nKsg});
-    KoefKsgRecord k1 = calculator.koefRecord(1, c.ksg1);
-    k1.interrupted = interrupted1;
-    k1.kskp = One;
-    k1.repeated = repeat;
-    k1.comorbidity = comorbid1;
-    k1.surgery = surgery;
-    k1.geriatric = One;
-    k1.prm = prm;
-    p.koef.push_back(k1);
-    if (c.row.hasKsg2()) {
-        KoefKsgRecord k2 = calculator.koefRecord(2, c.ksg2());
-        k2.kskp = Zero;
-        k2.repeated = repeat;
-        k2.comorbidity = comorbid2;
-        k2.surgery = surgery;
-        k2.geriatric = One;
-        k2.prm = prm;
-        p.koef.push_back(k2);
-    }
+    const auto koef = [&](int nKsg, const QString& ksg, const Decimal& comorbidity) {
+        KoefKsgRecord k = calculator.koefRecord(nKsg, ksg);
+        if (nKsg == 1)
+            k.interrupted = interrupted1;
+        k.kskp = nKsg == 1 ? One : Zero;
+        k.repeated = repeat;
+        k.comorbidity = comorbidity;
+        k.surgery = surgery;
+        k.geriatric = One;
+        k.prm = prm;
+        p.koef.push_back(k);
+    };
+    koef(1, c.ksg1, comorbid1);
+    if (c.row.hasKsg2())
+        koef(2, c.ksg2(), comorbid2);
     return KsgCostOutcome::priced(std::move(p));
 }
 
