@@ -3,7 +3,8 @@
 // movement by movement with the 2024 grouper, priced by the 2024 pipeline and
 // stored (KSG_MONEY, SUMMA, PACMOV_KSG, KOEF_KSG). Beside it the bare read of
 // the same cases (the case row, its movements and their services), the
-// limit a pricing that reads every case approaches. The aim: under 5 ms a case.
+// limit a pricing that reads every case approaches. The aim: under 5 ms a case
+// (ms_per_case of BM_PriceCases2024), printed beside the bare read's.
 //
 //   bench_ksg_pricing [--benchmark_filter=...]   (TAVEN_BENCH_CASES overrides 20000)
 
@@ -15,6 +16,7 @@
 #include "data/Sql.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -47,10 +49,18 @@ std::size_t caseCount(benchmark::State& state)
     return std::min(std::size_t(state.range(0)), database->cases.size());
 }
 
+// Wall-clock milliseconds a case over the timed loop.
+double msPerCase(const QElapsedTimer& timer, std::size_t n)
+{
+    return n ? double(timer.nsecsElapsed()) / 1e6 / double(n) : 0.0;
+}
+
 void BM_BareRead(benchmark::State& state)
 {
     const std::size_t n = caseCount(state);
+    QElapsedTimer timer;
     for (auto _ : state) {
+        timer.start();
         const QSqlDatabase db = database->connection.database();
         SqlCostCaseSource cases(db);
         SqlKsgPipelineSource services(db);
@@ -60,9 +70,8 @@ void BM_BareRead(benchmark::State& state)
             benchmark::DoNotOptimize(cases.movements(c.indef));
             benchmark::DoNotOptimize(services.services(c.indef));
         }
+        state.counters["ms_per_case"] = msPerCase(timer, n);
     }
-    state.counters["ms_per_case"] =
-        benchmark::Counter(double(n) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareRead)->Arg(kPricedCases)->ArgName("cases")->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -70,20 +79,25 @@ void BM_PriceCases2024(benchmark::State& state)
 {
     const std::size_t n = caseCount(state);
     int notPriced = 0;
+    QElapsedTimer timer;
     for (auto _ : state) {
+        timer.start();
         Connection& connection = database->connection;
         const QSqlDatabase db = connection.database();
         KsgCostEngine engine(connection, std::make_shared<SqlCostReferenceSource>(db),
                              std::make_shared<SqlCostCaseSource>(db), CostSiteRules{});
         for (std::size_t i = 0; i < n; ++i) {
             const PricedCase& c = database->cases[i];
-            notPriced += !engine.CalcKsgCost(c.indef, c.lpu, c.ksg, 101).isPriced();
+            const KsgCostOutcome o = engine.CalcKsgCost(c.indef, c.lpu, c.ksg, 101);
+            if (!o.isPriced() && notPriced++ < 3)
+                std::fprintf(stderr, "not priced: %s\n", qPrintable(o.reason()));
         }
+        state.counters["ms_per_case"] = msPerCase(timer, n);
+        state.PauseTiming();
         connection.rollbackRestart();
+        state.ResumeTiming();
     }
     state.counters["not_priced"] = notPriced;
-    state.counters["ms_per_case"] =
-        benchmark::Counter(double(n) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PriceCases2024)->Arg(kPricedCases)->ArgName("cases")->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -103,10 +117,12 @@ int main(int argc, char** argv)
     try {
         QSqlDatabase sql = db.connection.database();
         bench::generateGroupingReference(sql);
+        // Coefficients as the fund publishes them: a few decimals.
+        sql::exec(sql, QStringLiteral("update spr_ksg set kf = round(kf, 2)"));
         for (const QString& lpu : generated.organisations)
             sql::exec(sql,
                       QStringLiteral("insert into spr_ksg_lpu_levels (lpu, date_begin, date_end, lvl) "
-                                     "values (?, '2024-01-01', '2024-12-31', '2.3')"),
+                                     "values (?, '2024-01-01', '2099-12-31', '2.3')"),
                       {lpu});
         sql::exec(sql, QStringLiteral("update pacient p set ksg = (select first 1 k.ksg from spr_ksg k "
                                       "where k.date_begin <= '2024-12-31' and k.date_end >= '2024-01-01') "

@@ -7,9 +7,11 @@ namespace taven {
 
 namespace {
 
+// Each list once, found through the case's movements (an "in" subquery
+// would scan every service of the database).
 const char* const ServicesSql =
-    "select o.id, o.nomk_id, o.data_oper from operlist o "
-    "where o.id in (select pc.oper_list_id from pacmov pc where pc.indef = ?)";
+    "select o.id, o.nomk_id, o.data_oper from (select distinct pc.oper_list_id from pacmov pc where pc.indef = ?) l "
+    "join operlist o on o.id = l.oper_list_id";
 const char* const SchemesSql =
     "select distinct z.code_sh from zno_lek_pr z, pacmov pv where pv.indef = ? and z.id_poly = pv.onk_sl_list";
 
