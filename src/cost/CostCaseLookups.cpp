@@ -98,19 +98,6 @@ bool hasPair(CostReference& reference, SurgeryPairTable table, const KsgCostCase
     return !pairsFound(reference, table, c).empty();
 }
 
-// The share of each kind of pair of combined operations from 2022.
-std::optional<Decimal> surgeryStateShare(int state)
-{
-    switch (state) {
-    case 1: return Decimal::parse("0.05");
-    case 2: return Decimal::parse("0.47");
-    case 3: return Decimal::parse("1.16");
-    case 4: return Decimal::parse("2.07");
-    case 5: return Decimal::parse("3.49");
-    default: return std::nullopt;
-    }
-}
-
 bool startsWithAny(const QString& mkb, int length, std::initializer_list<const char*> codes)
 {
     if (mkb.size() < length)
@@ -123,6 +110,18 @@ bool startsWithAny(const QString& mkb, int length, std::initializer_list<const c
 }
 
 } // namespace
+
+Decimal kslpStateShare(int state)
+{
+    switch (state) {
+    case 1: return Decimal::parse("0.05");
+    case 2: return Decimal::parse("0.47");
+    case 3: return Decimal::parse("1.16");
+    case 4: return Decimal::parse("2.07");
+    case 5: return Decimal::parse("3.49");
+    default: return Decimal();
+    }
+}
 
 void KSGCostClass::GetMainMkb(const KsgCostCase& c)
 {
@@ -194,8 +193,7 @@ Decimal KSGCostClass::GetCombinedSurgeryKoef(CostReference& reference, const Ksg
         states.insert(p->state);
     Decimal sum;
     for (int state : states)
-        if (const auto share = surgeryStateShare(state))
-            sum += *share;
+        sum += kslpStateShare(state);
     return sum;
 }
 

@@ -8,14 +8,6 @@ namespace coef {
 
 namespace {
 
-QStringList strings(std::initializer_list<const char*> codes)
-{
-    QStringList out;
-    for (const char* c : codes)
-        out << QString::fromLatin1(c);
-    return out;
-}
-
 QStringList without(QStringList codes, const QStringList& removed)
 {
     for (const QString& r : removed)
@@ -25,44 +17,44 @@ QStringList without(QStringList codes, const QStringList& removed)
 
 QStringList list2018()
 {
-    return strings({"2", "3", "4", "5", "11", "12", "16", "71", "86", "99", "146", "147", "148", "149", "150", "151",
+    return codeTexts({"2", "3", "4", "5", "11", "12", "16", "71", "86", "99", "146", "147", "148", "149", "150", "151",
                     "152", "153", "154", "155", "159", "157", "167", "168", "172", "173", "174", "198", "219", "271",
                     "301", "314", "316", "320", "st02.001", "st02.002", "st02.003", "st02.004", "st02.010",
                     "st02.011", "st03.002", "st05.006", "st05.007", "st05.008", "st05.009", "st05.010", "st05.011",
                     "st13.003", "st15.008", "st15.009", "st16.005"})
          + ksg::codeRun(QStringLiteral("st19."), 27, 36)
-         + strings({"st19.038", "st20.005", "st20.006", "st20.010"})
+         + codeTexts({"st19.038", "st20.005", "st20.006", "st20.010"})
          + ksg::codeRun(QStringLiteral("st21."), 1, 6)
-         + strings({"st25.004", "st27.012", "st31.017", "st34.002", "st36.001", "st36.003", "st36.007"});
+         + codeTexts({"st25.004", "st27.012", "st31.017", "st34.002", "st36.001", "st36.003", "st36.007"});
 }
 
 QStringList list012020()
 {
-    return strings({"st02.001", "st02.002", "st02.003", "st02.004", "st02.010", "st02.011", "st03.002", "st05.006",
+    return codeTexts({"st02.001", "st02.002", "st02.003", "st02.004", "st02.010", "st02.011", "st03.002", "st05.006",
                     "st05.007", "st05.008", "st05.009", "st05.010", "st05.011", "st12.010", "st12.011", "st14.002",
                     "st15.008", "st15.009", "st16.005", "st19.007"})
          + ksg::codeRun(QStringLiteral("st19."), 27, 36)
-         + strings({"st19.056", "st19.057", "st19.058", "st19.038", "st20.005", "st20.006", "st20.010"})
+         + codeTexts({"st19.056", "st19.057", "st19.058", "st19.038", "st20.005", "st20.006", "st20.010"})
          + ksg::codeRun(QStringLiteral("st21."), 1, 6)
-         + strings({"st25.004", "st27.012", "st30.006", "st30.010", "st30.011", "st30.012", "st31.017", "st30.014",
+         + codeTexts({"st25.004", "st27.012", "st30.006", "st30.010", "st30.011", "st30.012", "st31.017", "st30.014",
                     "st32.002", "st32.012", "st32.016", "st34.002", "st36.001", "st36.003"})
          + ksg::codeRun(QStringLiteral("st36.003."), 1, 18)
-         + strings({"st36.007", "st36.009", "st36.010", "st36.011"});
+         + codeTexts({"st36.007", "st36.009", "st36.010", "st36.011"});
 }
 
 QStringList list032020()
 {
-    return without(list012020(), strings({"st05.006", "st05.007", "st05.009", "st05.010", "st05.011"}))
-         + strings({"st08.001", "st08.002", "st08.003", "st19.059", "st19.060", "st19.061", "st12.008.2",
+    return without(list012020(), codeTexts({"st05.006", "st05.007", "st05.009", "st05.010", "st05.011"}))
+         + codeTexts({"st08.001", "st08.002", "st08.003", "st19.059", "st19.060", "st19.061", "st12.008.2",
                     "st12.009.2"});
 }
 
 QStringList list2021()
 {
     return without(list032020(), ksg::codeRun(QStringLiteral("st19."), 27, 36) + ksg::codeRun(QStringLiteral("st19."), 56, 61)
-                                     + strings({"st12.008.2", "st12.009.2"}))
+                                     + codeTexts({"st12.008.2", "st12.009.2"}))
          + ksg::codeRun(QStringLiteral("st19."), 62, 74)
-         + strings({"st19.090", "st19.094", "st19.097", "st19.100", "st19.082"});
+         + codeTexts({"st19.090", "st19.094", "st19.097", "st19.100", "st19.082"});
 }
 
 } // namespace
@@ -107,7 +99,7 @@ const KsgCodeList& shortStayFull2022()
 const KsgCodeList& shortStayRehabR()
 {
     static const KsgCodeList l{"shortStayRehabR",
-                               strings({"st37.001.1", "st37.002.1", "st37.003.1", "st37.001.2", "st37.002.2",
+                               codeTexts({"st37.001.1", "st37.002.1", "st37.003.1", "st37.001.2", "st37.002.2",
                                         "st37.003.2"})
                                    + ksg::codeRun(QStringLiteral("st37."), 4, 23)};
     return l;
@@ -115,9 +107,9 @@ const KsgCodeList& shortStayRehabR()
 
 const KsgCodeList& shortStayFullF()
 {
-    static const KsgCodeList l{"shortStayFullF", strings({"st19.038", "st08.001", "st08.002", "st08.003"})
+    static const KsgCodeList l{"shortStayFullF", codeTexts({"st19.038", "st08.001", "st08.002", "st08.003"})
                                                      + ksg::codeRun(QStringLiteral("st19."), 125, 143)
-                                                     + strings({"st19.094", "st19.097", "st19.100"})
+                                                     + codeTexts({"st19.094", "st19.097", "st19.100"})
                                                      + ksg::codeRun(QStringLiteral("st36."), 28, 47)};
     return l;
 }

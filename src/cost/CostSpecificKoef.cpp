@@ -1,8 +1,6 @@
 #include "cost/KSGCostClass.h"
 #include "ksg/KsgClasses.h"
 
-#include <initializer_list>
-
 namespace taven {
 
 namespace {
@@ -25,14 +23,6 @@ const QDate TableBegin(2020, 1, 1);
 const QDate TableBeginKsg2(2020, 3, 1);
 const QDate TableEnd(2024, 12, 31);
 
-QStringList codes(std::initializer_list<const char*> list)
-{
-    QStringList out;
-    for (const char* c : list)
-        out << QString::fromLatin1(c);
-    return out;
-}
-
 SpecificWindow window(QStringList codes, const char* value, QDate begin, QDate end,
                       SpecificSide side = SpecificSide::Both)
 {
@@ -43,45 +33,45 @@ const std::vector<SpecificWindow>& specificTable()
 {
     using D = QDate;
     static const std::vector<SpecificWindow> table = {
-        window(codes({"st02.001", "st02.003"}), "1.2", D(2023, 6, 1), D(2024, 12, 31)),
-        window(codes({"st02.004"}), "1.1", D(2023, 6, 1), D(2024, 12, 31)),
-        window(codes({"st11.001"}), "1.2", D(2022, 1, 1), D(2024, 12, 31)),
-        window(codes({"st12.001"}), "0.8", D(2022, 1, 1), D(2022, 8, 31)),
-        window(codes({"st12.002"}), "0.8", D(2022, 1, 1), D(2023, 5, 31)),
-        window(codes({"st12.002"}), "1.1", D(2023, 6, 1), D(2024, 12, 31)),
-        window(codes({"st12.008"}), "1.4", D(2023, 6, 1), D(2024, 12, 31)),
-        window(codes({"st12.010", "st12.011"}), "1.2", D(2023, 6, 1), D(2024, 12, 31)),
-        window(codes({"st12.015", "st12.016"}), "0.8", D(2022, 4, 1), D(2024, 12, 31)),
-        window(codes({"st12.019"}), "0.8", D(2021, 7, 1), D(2021, 12, 31), SpecificSide::Ksg1Only),
-        window(codes({"st12.019"}), "0.8", D(2021, 1, 1), D(2021, 12, 31), SpecificSide::Ksg2Only),
-        window(codes({"st12.019"}), "0.8", D(2022, 4, 1), D(2024, 12, 31)),
-        window(codes({"st13.008"}), "1.02", D(2022, 4, 1), D(2024, 12, 31)),
-        window(codes({"st15.010"}), "1.2", D(2022, 1, 1), D(2024, 12, 31)),
-        window(codes({"st15.017"}), "1.2", D(2023, 6, 1), D(2024, 12, 31)),
-        window(codes({"st16.002"}), "1.1", D(2022, 4, 1), D(2024, 12, 31)),
-        window(codes({"st16.005"}), "1.2", D(2022, 1, 1), D(2024, 12, 31)),
-        window(codes({"st20.006", "st20.007", "st20.008", "st20.009"}), "1.2", D(2023, 6, 1), D(2023, 9, 30)),
-        window(codes({"st20.006", "st20.007", "st20.008", "st20.009"}), "1.35", D(2023, 10, 1), D(2024, 12, 31)),
-        window(codes({"st21.001", "st21.002", "st21.003", "st21.007", "st21.008"}), "0.8", D(2020, 1, 1),
+        window(codeTexts({"st02.001", "st02.003"}), "1.2", D(2023, 6, 1), D(2024, 12, 31)),
+        window(codeTexts({"st02.004"}), "1.1", D(2023, 6, 1), D(2024, 12, 31)),
+        window(codeTexts({"st11.001"}), "1.2", D(2022, 1, 1), D(2024, 12, 31)),
+        window(codeTexts({"st12.001"}), "0.8", D(2022, 1, 1), D(2022, 8, 31)),
+        window(codeTexts({"st12.002"}), "0.8", D(2022, 1, 1), D(2023, 5, 31)),
+        window(codeTexts({"st12.002"}), "1.1", D(2023, 6, 1), D(2024, 12, 31)),
+        window(codeTexts({"st12.008"}), "1.4", D(2023, 6, 1), D(2024, 12, 31)),
+        window(codeTexts({"st12.010", "st12.011"}), "1.2", D(2023, 6, 1), D(2024, 12, 31)),
+        window(codeTexts({"st12.015", "st12.016"}), "0.8", D(2022, 4, 1), D(2024, 12, 31)),
+        window(codeTexts({"st12.019"}), "0.8", D(2021, 7, 1), D(2021, 12, 31), SpecificSide::Ksg1Only),
+        window(codeTexts({"st12.019"}), "0.8", D(2021, 1, 1), D(2021, 12, 31), SpecificSide::Ksg2Only),
+        window(codeTexts({"st12.019"}), "0.8", D(2022, 4, 1), D(2024, 12, 31)),
+        window(codeTexts({"st13.008"}), "1.02", D(2022, 4, 1), D(2024, 12, 31)),
+        window(codeTexts({"st15.010"}), "1.2", D(2022, 1, 1), D(2024, 12, 31)),
+        window(codeTexts({"st15.017"}), "1.2", D(2023, 6, 1), D(2024, 12, 31)),
+        window(codeTexts({"st16.002"}), "1.1", D(2022, 4, 1), D(2024, 12, 31)),
+        window(codeTexts({"st16.005"}), "1.2", D(2022, 1, 1), D(2024, 12, 31)),
+        window(codeTexts({"st20.006", "st20.007", "st20.008", "st20.009"}), "1.2", D(2023, 6, 1), D(2023, 9, 30)),
+        window(codeTexts({"st20.006", "st20.007", "st20.008", "st20.009"}), "1.35", D(2023, 10, 1), D(2024, 12, 31)),
+        window(codeTexts({"st21.001", "st21.002", "st21.003", "st21.007", "st21.008"}), "0.8", D(2020, 1, 1),
                D(2024, 12, 31)),
-        window(codes({"st21.004", "st21.006"}), "0.8", D(2021, 1, 1), D(2024, 12, 31)),
-        window(codes({"st21.005"}), "0.8", D(2021, 1, 1), D(2022, 12, 31)),
-        window(codes({"st22.002"}), "1.2", D(2022, 1, 1), D(2024, 12, 31)),
-        window(codes({"st22.004"}), "1.05", D(2020, 1, 1), D(2021, 12, 31)),
-        window(codes({"st22.004"}), "1.2", D(2022, 1, 1), D(2024, 12, 31)),
-        window(codes({"st23.002"}), "1.03", D(2020, 1, 1), D(2024, 12, 31)),
-        window(codes({"st23.004"}), "1.4", D(2022, 9, 1), D(2024, 12, 31)),
-        window(codes({"st24.004"}), "1.05", D(2022, 4, 1), D(2024, 12, 31)),
-        window(codes({"st25.012"}), "0.9", D(2022, 9, 1), D(2023, 5, 31)),
-        window(codes({"st27.005", "st27.006"}), "0.8", D(2021, 1, 1), D(2022, 8, 31)),
-        window(codes({"st27.011"}), "1.4", D(2022, 9, 1), D(2024, 12, 31)),
-        window(codes({"st29.001"}), "1.05", D(2020, 1, 1), D(2021, 12, 31)),
-        window(codes({"st29.002"}), "0.8", D(2020, 1, 1), D(2022, 8, 31)),
-        window(codes({"st29.013"}), "1.2", D(2020, 1, 1), D(2024, 12, 31)),
-        window(codes({"st31.019"}), "1.2", D(2023, 6, 1), D(2024, 12, 31)),
-        window(codes({"st32.002"}), "1.1", D(2023, 10, 1), D(2024, 12, 31)),
-        window(codes({"st32.015"}), "1.2", D(2023, 6, 1), D(2024, 12, 31)),
-        window(codes({"st35.002"}), "1.4", D(2023, 6, 1), D(2024, 12, 31)),
+        window(codeTexts({"st21.004", "st21.006"}), "0.8", D(2021, 1, 1), D(2024, 12, 31)),
+        window(codeTexts({"st21.005"}), "0.8", D(2021, 1, 1), D(2022, 12, 31)),
+        window(codeTexts({"st22.002"}), "1.2", D(2022, 1, 1), D(2024, 12, 31)),
+        window(codeTexts({"st22.004"}), "1.05", D(2020, 1, 1), D(2021, 12, 31)),
+        window(codeTexts({"st22.004"}), "1.2", D(2022, 1, 1), D(2024, 12, 31)),
+        window(codeTexts({"st23.002"}), "1.03", D(2020, 1, 1), D(2024, 12, 31)),
+        window(codeTexts({"st23.004"}), "1.4", D(2022, 9, 1), D(2024, 12, 31)),
+        window(codeTexts({"st24.004"}), "1.05", D(2022, 4, 1), D(2024, 12, 31)),
+        window(codeTexts({"st25.012"}), "0.9", D(2022, 9, 1), D(2023, 5, 31)),
+        window(codeTexts({"st27.005", "st27.006"}), "0.8", D(2021, 1, 1), D(2022, 8, 31)),
+        window(codeTexts({"st27.011"}), "1.4", D(2022, 9, 1), D(2024, 12, 31)),
+        window(codeTexts({"st29.001"}), "1.05", D(2020, 1, 1), D(2021, 12, 31)),
+        window(codeTexts({"st29.002"}), "0.8", D(2020, 1, 1), D(2022, 8, 31)),
+        window(codeTexts({"st29.013"}), "1.2", D(2020, 1, 1), D(2024, 12, 31)),
+        window(codeTexts({"st31.019"}), "1.2", D(2023, 6, 1), D(2024, 12, 31)),
+        window(codeTexts({"st32.002"}), "1.1", D(2023, 10, 1), D(2024, 12, 31)),
+        window(codeTexts({"st32.015"}), "1.2", D(2023, 6, 1), D(2024, 12, 31)),
+        window(codeTexts({"st35.002"}), "1.4", D(2023, 6, 1), D(2024, 12, 31)),
         window(ksg::codeRun(QStringLiteral("st37."), 4, 26), "0.8", D(2023, 7, 1), D(2024, 12, 31)),
     };
     return table;

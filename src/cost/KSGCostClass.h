@@ -38,6 +38,11 @@ struct KsgCostCase {
     const QString& ksg2() const { return row.ksg2; }
 };
 
+// The share a kind of service pair or repeated service adds to the KSLP from
+// 2022 (oper_hir2022 and ksg_odnotip2022 states): 1: 0.05, 2: 0.47,
+// 3: 1.16, 4: 2.07, 5: 3.49; any other state adds nothing.
+Decimal kslpStateShare(int state);
+
 // The calculator of one case. The coefficient routines keep the names of the
 // pricing rules; each reads the case as the engine read it (KsgCostCase) and
 // the run's reference rows, and sets its own member or answers. Reference

@@ -2,10 +2,17 @@
 
 namespace taven {
 
-KsgCodeList::KsgCodeList(const char* name, std::initializer_list<const char*> codes) : m_name(name)
+QStringList codeTexts(std::initializer_list<const char*> codes)
 {
+    QStringList out;
     for (const char* c : codes)
-        m_codes.insert(QString::fromLatin1(c));
+        out << QString::fromLatin1(c);
+    return out;
+}
+
+KsgCodeList::KsgCodeList(const char* name, std::initializer_list<const char*> codes)
+    : KsgCodeList(name, codeTexts(codes))
+{
 }
 
 KsgCodeList::KsgCodeList(const char* name, const QStringList& codes)

@@ -17,6 +17,9 @@
 
 namespace taven {
 
+// Code literals as texts, for lists joined from literals and code runs.
+QStringList codeTexts(std::initializer_list<const char*> codes);
+
 class KsgCodeList {
 public:
     KsgCodeList(const char* name, std::initializer_list<const char*> codes);
