@@ -249,13 +249,6 @@ const Decimal Zero;
 const Decimal One{1};
 const Decimal Uplift114 = Decimal::parse("1.14");
 
-// The value of a kind of repeated operation (and of combined surgery).
-Decimal kindValue(int state)
-{
-    static const char* const values[] = {"0.05", "0.47", "1.16", "2.07", "3.49"};
-    return state >= 1 && state <= 5 ? Decimal::parse(values[state - 1]) : Zero;
-}
-
 // Every listed service code that occurs more than once among the services
 // of the case adds the value of each of its kinds once.
 Decimal repeatShare(KsgPipelineLookups& lookups, const std::vector<CaseService>& services)
@@ -267,7 +260,7 @@ Decimal repeatShare(KsgPipelineLookups& lookups, const std::vector<CaseService>&
     for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
         if (it.value() > 1)
             for (int kind : lookups.repeatKinds(it.key()))
-                share += kindValue(kind);
+                share += kslpStateShare(kind);
     return share;
 }
 

@@ -13,18 +13,10 @@ using ksg::codeRun;
 
 namespace {
 
-QStringList codes(std::initializer_list<const char*> list)
-{
-    QStringList out;
-    for (const char* c : list)
-        out << QString::fromLatin1(c);
-    return out;
-}
-
 const QStringList& rehabSubCodes()
 {
     static const QStringList c =
-        codes({"st37.001.1", "st37.002.1", "st37.003.1", "st37.001.2", "st37.002.2", "st37.003.2"});
+        codeTexts({"st37.001.1", "st37.002.1", "st37.003.1", "st37.001.2", "st37.002.2", "st37.003.2"});
     return c;
 }
 
@@ -37,13 +29,13 @@ QStringList without(QStringList list, std::initializer_list<const char*> gone)
 
 QStringList rCodes()
 {
-    return codes({"st37.001", "st37.002", "st37.003"}) + rehabSubCodes() + codeRun(QStringLiteral("st37."), 4, 23) +
-           codes({"st36.013", "st36.014", "st36.015", "st36.016"});
+    return codeTexts({"st37.001", "st37.002", "st37.003"}) + rehabSubCodes() + codeRun(QStringLiteral("st37."), 4, 23) +
+           codeTexts({"st36.013", "st36.014", "st36.015", "st36.016"});
 }
 
 QStringList r2Codes()
 {
-    return codes({"st37.001", "st37.002", "st37.003"}) + rehabSubCodes() + codeRun(QStringLiteral("st37."), 4, 7) +
+    return codeTexts({"st37.001", "st37.002", "st37.003"}) + rehabSubCodes() + codeRun(QStringLiteral("st37."), 4, 7) +
            codeRun(QStringLiteral("st37."), 11, 23);
 }
 
@@ -256,7 +248,7 @@ const KsgCodeList& rehabListR22()
 const KsgCodeList& rehabListRq1()
 {
     static const KsgCodeList l{"Rq1", codeRun(QStringLiteral("st37."), 1, 7) + codeRun(QStringLiteral("st37."), 11, 23) +
-                                          codes({"st36.009", "st36.010", "st36.011", "st36.013", "st36.014",
+                                          codeTexts({"st36.009", "st36.010", "st36.011", "st36.013", "st36.014",
                                                  "st36.015", "st36.016"})};
     return l;
 }
@@ -282,7 +274,7 @@ const KsgCodeList& ksg2RehabR3()
 const KsgCodeList& chemoListC()
 {
     static const KsgCodeList l{"C", codeRun(QStringLiteral("st19."), 84, 89) + codeRun(QStringLiteral("st19."), 94, 102) +
-                                        codes({"st19.144", "st19.145"}) + codeRun(QStringLiteral("st19."), 152, 162)};
+                                        codeTexts({"st19.144", "st19.145"}) + codeRun(QStringLiteral("st19."), 152, 162)};
     return l;
 }
 
