@@ -1,6 +1,7 @@
 #include "cost/CostEras.h"
 
 #include "cost/CostRounding.h"
+#include "cost/KsgPipeline.h"
 
 #include <stdexcept>
 
@@ -28,10 +29,14 @@ std::span<const CostEraRow> costEras()
          tariffPipeline},
         {CostEra::P042021, 2021, 4, 1, "CalcCost042021", {CareLevelRoutine::FindCareLevel2021, tariff2021},
          tariffPipeline},
-        {CostEra::P202201, 2022, 1, 1, "CalcCost202201", {CareLevelRoutine::FindCareLevel, tariff2022}, tariffPipeline},
-        {CostEra::P202204, 2022, 4, 1, "CalcCost202204", {CareLevelRoutine::FindCareLevel, tariff2022}, tariffPipeline},
-        {CostEra::P202301, 2023, 1, 1, "CalcCost202301", {CareLevelRoutine::FindCareLevel, tariff2023}, tariffPipeline},
-        {CostEra::P202401, 2024, 1, 1, "CalcCost202401", {CareLevelRoutine::FindCareLevel, tariff2024}, tariffPipeline},
+        {CostEra::P202201, 2022, 1, 1, "CalcCost202201",
+         {CareLevelRoutine::FindCareLevel, tariff2022, &pipelineRules202201()}, ksgPipeline},
+        {CostEra::P202204, 2022, 4, 1, "CalcCost202204",
+         {CareLevelRoutine::FindCareLevel, tariff2022, &pipelineRules202204()}, ksgPipeline},
+        {CostEra::P202301, 2023, 1, 1, "CalcCost202301",
+         {CareLevelRoutine::FindCareLevel, tariff2023, &pipelineRules2023()}, ksgPipeline},
+        {CostEra::P202401, 2024, 1, 1, "CalcCost202401",
+         {CareLevelRoutine::FindCareLevel, tariff2024, &pipelineRules2024()}, ksgPipeline},
     };
     return rows;
 }

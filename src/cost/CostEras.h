@@ -5,14 +5,16 @@
 // engine over those rules, never a copy per period.
 //
 // An era whose pipeline is not built yet (pipeline null) prices nothing:
-// the engine reports its cases as not priced. The eras from 2021 price by
-// the tariff stage (tariffPipeline) until their own pipelines replace it.
+// the engine reports its cases as not priced. The eras of 2021 price by the
+// tariff stage (tariffPipeline) until their own pipelines replace it; the
+// eras from 2022 by the one KSG pipeline over their rules (KsgPipeline.h).
 
 #include "cost/CareLevel.h"
 #include "cost/CostReference.h"
 #include "cost/CostSettings.h"
 #include "cost/KSGCostClass.h"
 #include "cost/KsgCostTypes.h"
+#include "cost/KsgPipelineRules.h"
 #include "cost/KsgTariff.h"
 
 #include <QDate>
@@ -37,15 +39,18 @@ enum class CareLevelRoutine { FindCareLevel2020, FindCareLevel2021, FindCareLeve
 struct CostEraRules {
     CareLevelRoutine careLevel;
     std::optional<TariffRules> tariff;  // from 2021; the older tariffs have period blocks of their own
+    const KsgPipelineRules* pipeline = nullptr;  // the rules of the pipeline from 2022
 };
 
 struct CostEraRow;
+struct KsgPipelineServices;
 
 // What a pipeline works with during one run: the reference rows, loaded once,
 // and the settings.
 struct KsgCostRun {
     CostReference& reference;
     CostSiteRules siteRules;
+    KsgPipelineServices* pipeline = nullptr;  // the groupers and reads of the pipelines from 2022
 };
 
 // A pipeline prices one case of its era. A case it cannot price comes back

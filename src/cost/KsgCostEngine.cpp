@@ -1,5 +1,7 @@
 #include "cost/KsgCostEngine.h"
 
+#include "card/CaseGrouping.h"
+#include "cost/KsgPipeline.h"
 #include "data/Connection.h"
 #include "data/DM.h"
 #include "data/DataError.h"
@@ -38,8 +40,10 @@ KsgCostOutcome missingCase(int indef, const QString& lpu)
 } // namespace
 
 KsgCostPricer::KsgCostPricer(std::shared_ptr<CostReferenceSource> reference, std::shared_ptr<CostCaseSource> cases,
-                             CostSiteRules siteRules, std::span<const CostEraRow> eras)
-    : m_reference(std::move(reference)), m_cases(std::move(cases)), m_siteRules(std::move(siteRules)), m_eras(eras)
+                             CostSiteRules siteRules, std::span<const CostEraRow> eras,
+                             std::shared_ptr<KsgPipelineServices> pipeline)
+    : m_reference(std::move(reference)), m_cases(std::move(cases)), m_siteRules(std::move(siteRules)), m_eras(eras),
+      m_pipeline(std::move(pipeline))
 {
     if (!m_cases)
         throw std::logic_error("KsgCostPricer needs a case source");
@@ -71,7 +75,7 @@ KsgCostOutcome KsgCostPricer::price(const KsgCostCase& c)
             c.discharge.latest
                 ? QStringLiteral("Нет расчёта стоимости КСГ для даты выписки %1").arg(dateText(*c.discharge.latest))
                 : QStringLiteral("Нет расчёта стоимости КСГ для случая без даты выписки"));
-    KsgCostRun run{m_reference, m_siteRules};
+    KsgCostRun run{m_reference, m_siteRules, m_pipeline.get()};
     KSGCostClass calculator(c.lpu);
     return era.pipeline(run, era, calculator, c);
 }
@@ -88,14 +92,19 @@ KsgCostOutcome KsgCostPricer::price(int indef, const QString& lpu, const QString
 
 KsgCostEngine::KsgCostEngine(TDM& dm)
     : KsgCostEngine(dm.connection(), std::make_shared<SqlCostReferenceSource>(dm.database()),
-                    std::make_shared<SqlCostCaseSource>(dm.database()), CostSiteRules::current())
+                    std::make_shared<SqlCostCaseSource>(dm.database()), CostSiteRules::current(), costEras(),
+                    KsgPipelineServices::fromDatabase(KsgEnvironment(dm, onkoOperLpuSetting()), dm.database()))
 {
 }
 
 KsgCostEngine::KsgCostEngine(Connection& connection, std::shared_ptr<CostReferenceSource> reference,
                              std::shared_ptr<CostCaseSource> cases, CostSiteRules siteRules,
-                             std::span<const CostEraRow> eras)
-    : m_connection(connection), m_pricer(std::move(reference), std::move(cases), std::move(siteRules), eras),
+                             std::span<const CostEraRow> eras, std::shared_ptr<KsgPipelineServices> pipeline)
+    : m_connection(connection),
+      m_pricer(std::move(reference), std::move(cases), std::move(siteRules), eras,
+               pipeline ? std::move(pipeline)
+                        : KsgPipelineServices::fromDatabase(KsgEnvironment(connection.database()),
+                                                            connection.database())),
       m_writer(connection.database())
 {
 }

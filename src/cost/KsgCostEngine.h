@@ -35,8 +35,11 @@ class TDM;
 // Reads a case, chooses its era and runs the era's pipeline; stores nothing.
 class KsgCostPricer {
 public:
+    // pipeline: the groupers and reads of the pipelines from 2022 (none: a
+    // case of those eras is a programming error).
     KsgCostPricer(std::shared_ptr<CostReferenceSource> reference, std::shared_ptr<CostCaseSource> cases,
-                  CostSiteRules siteRules, std::span<const CostEraRow> eras = costEras());
+                  CostSiteRules siteRules, std::span<const CostEraRow> eras = costEras(),
+                  std::shared_ptr<KsgPipelineServices> pipeline = {});
 
     // The case as a pipeline gets it: its row, every movement of its key, the
     // latest discharge and days; none when the case row is missing. A failed
@@ -54,16 +57,18 @@ private:
     std::shared_ptr<CostCaseSource> m_cases;
     CostSiteRules m_siteRules;
     std::span<const CostEraRow> m_eras;
+    std::shared_ptr<KsgPipelineServices> m_pipeline;
 };
 
 class KsgCostEngine {
 public:
     // Reads and writes the data module's database; the settings of kv.ini.
     explicit KsgCostEngine(TDM& dm);
-    // The same on a connection with the given sources, settings and eras.
+    // The same on a connection with the given sources, settings and eras;
+    // the pipelines' services from the connection's database when none are given.
     KsgCostEngine(Connection& connection, std::shared_ptr<CostReferenceSource> reference,
                   std::shared_ptr<CostCaseSource> cases, CostSiteRules siteRules,
-                  std::span<const CostEraRow> eras = costEras());
+                  std::span<const CostEraRow> eras = costEras(), std::shared_ptr<KsgPipelineServices> pipeline = {});
     ~KsgCostEngine();
     KsgCostEngine(const KsgCostEngine&) = delete;
     KsgCostEngine& operator=(const KsgCostEngine&) = delete;

@@ -321,6 +321,11 @@ void KsgReferenceCache::setExceptions(std::vector<KsgExceptionRow> rows)
     m_exceptions.emplace(std::move(rows));
 }
 
+void KsgReferenceCache::setExclusionRanges(std::vector<std::pair<QString, QString>> ranges)
+{
+    m_exclusionRanges = KsgExclusionRanges(std::move(ranges));
+}
+
 void KsgReferenceCache::setPolytrauma(std::vector<KsgPolytraumaRow> rows)
 {
     m_polytrauma.emplace(std::move(rows));

@@ -197,6 +197,7 @@ public:
     void setCoefficients(std::vector<KsgCoefficientRow> rows);
     void setExceptions(std::vector<KsgExceptionRow> rows);
     void setPolytrauma(std::vector<KsgPolytraumaRow> rows);
+    void setExclusionRanges(std::vector<std::pair<QString, QString>> ranges);
 
     // Forget every loaded table (after the reference data changed).
     void clear();

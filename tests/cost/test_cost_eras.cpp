@@ -3,6 +3,7 @@
 // in review.
 
 #include "cost/CostEras.h"
+#include "cost/KsgPipeline.h"
 
 #include <QFile>
 
@@ -21,6 +22,7 @@ QString describe(const CostEraRow& e)
     lines << QStringLiteral("  pipeline: %1")
                  .arg(!e.pipeline                    ? QStringLiteral("not built")
                       : e.pipeline == tariffPipeline ? QStringLiteral("the tariff stage")
+                      : e.pipeline == ksgPipeline    ? QStringLiteral("the KSG pipeline")
                                                      : QStringLiteral("its own"));
     const char* level = "";
     switch (e.rules.careLevel) {
@@ -45,6 +47,9 @@ QString describe(const CostEraRow& e)
     for (const LevelCoefficient& l : t.levels)
         levels << QStringLiteral("%1=%2").arg(QLatin1String(l.level), QLatin1String(l.koef));
     lines << QStringLiteral("  levels: ") + levels.join(QLatin1Char(' '));
+    if (e.rules.pipeline)
+        for (const QString& line : pipelineRulesText(*e.rules.pipeline).split(QLatin1Char('\n')))
+            lines << QStringLiteral("  ") + line;
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -123,7 +123,8 @@ TEST_F(KsgCostEngineTest, APricedCaseHasExactlyThreeMoneyRowsAndTheirSum)
         EXPECT_EQ(o.pricing().parts.total(), money("57520.53"));
         EXPECT_EQ(state().KsgCostTotal, money("57520.53"));
         EXPECT_EQ(o.pricing().trails[0].toText(),
-                  t("kf=1.5; level=1.2; rate=31955.85; tariff=57520.53; part=57520.53"));
+                  t("kf=1.5; level=1.2; rate=31955.85; tariff=57520.53; days=9; specific=1; shortStay=1; "
+                    "interrupted=1; kslp=0; base=28031.45; percentage=100; chemo=0; part=57520.53"));
     }
 
     patient(2, "001", "st04.002");
@@ -198,11 +199,12 @@ TEST_F(KsgCostEngineTest, TheCoefficientRecordIsWrittenWithTheLinks)
     ASSERT_TRUE(q.exec(t("select id, id_indef, n_ksg, ksg, k_f_103, ves_ksg_104, koef_ksglpulevel_109, koef_age_110, "
                          "koef_reanimat_111, koef_numberofkd_113114, k_3d_115116, koef_28_122 from koef_ksg")));
     ASSERT_TRUE(q.next());
+    // From 2022 the age coefficient is a share of the KSLP (0 here); the
+    // pipeline writes its short-stay and interrupted-case coefficients.
     const QStringList expected{t("1"), t("1"), t("1"), t("st04.002"), t("1.2"), t("1.5"),
-                               t("1"), t("1"), t("0"), t("0"), QString(), t("1")};
+                               t("1"), t("0"), t("0"), t("1"), t("1"), t("1")};
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(q.value(i).toString().trimmed(), expected[i]) << i;
-    EXPECT_TRUE(q.value(10).isNull());
     EXPECT_FALSE(q.next());  // one row per KSG number, also when priced again
 }
 
@@ -259,10 +261,14 @@ TEST_F(KsgCostEngineTest, TheSecondKsgIsPricedAtItsOwnLevel)
     movement(1, "003", 11, "20", QDate(2024, 2, 1), QDate(2024, 2, 10));
     const KsgCostOutcome o = price(1, "003", "st04.002");
     ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
-    // 1.0 × 1.25 × 31955.85 = 39944.8125
-    EXPECT_EQ(moneyRows(1), t("41/57520.53 42/39944.81 43/0"));
-    EXPECT_DOUBLE_EQ(summa(1), 97465.34);
-    EXPECT_EQ(o.pricing().trails[1].toText(), t("kf=1; level=1.25; rate=31955.85; tariff=39944.8125; part=39944.81"));
+    // 1.0 × 1.25 × 31955.85 = 39944.8125, × 0.8 × 0.5
+    EXPECT_EQ(moneyRows(1), t("41/57520.53 42/15977.92 43/0"));
+    EXPECT_DOUBLE_EQ(summa(1), 73498.45);
+        // The regrouping books the one movement to KSG 1: KSG 2 has no day, so
+    // its short-stay share.
+    EXPECT_EQ(o.pricing().trails[1].toText(),
+              t("kf=1; level=1.25; rate=31955.85; tariff=39944.8125; days=0; specific=0.8; shortStay=0.5; "
+                "interrupted=1; kslp=0; base=28031.45; percentage=100; part=15977.92"));
     EXPECT_EQ(links(1), t("11/1/st04.002"));
     EXPECT_EQ(rowsOf(db, "select n_ksg, ksg, k_f_103, ves_ksg_104 from koef_ksg where id_indef = ? order by n_ksg", 1),
               t("1/st04.002/1.2/1.5 2/st12.016/1.25/1"));

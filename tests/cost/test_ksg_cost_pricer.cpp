@@ -4,6 +4,7 @@
 #include "cost/KsgCostEngine.h"
 
 #include "CostTestText.h"
+#include "PipelineFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,8 @@ protected:
 
     std::shared_ptr<MemoryCostReferenceSource> reference = std::make_shared<MemoryCostReferenceSource>();
     std::shared_ptr<MemoryCostCaseSource> cases = std::make_shared<MemoryCostCaseSource>();
-    KsgCostPricer pricer{reference, cases, CostSiteRules{}};
+    PipelineFakes fakes;
+    KsgCostPricer pricer{reference, cases, CostSiteRules{}, costEras(), fakes.services()};
 };
 
 } // namespace

@@ -1,0 +1,474 @@
+#include "cost/KsgPipeline.h"
+
+#include "cost/CostRounding.h"
+#include "ksg/KsgCandidateList.h"
+#include "ksg/KsgPeriods.h"
+#include "platform/ProgramState.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+namespace taven {
+
+namespace {
+
+const QString St02001 = QStringLiteral("st02.001");
+const QString St36011 = QStringLiteral("st36.011");
+
+QDate latestOf(const KsgCostCase& c)
+{
+    return c.discharge.latest.value_or(QDate());
+}
+
+QVariant textOrNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+QVariant keyOrNull(int key)
+{
+    return key == 0 ? QVariant() : QVariant(key);
+}
+
+// The columns a grouper reads of the movement.
+KsgMovement groupedMovement(const CostMovement& m)
+{
+    KsgMovement g;
+    g.mkb = textOrNull(m.mkb);
+    g.prof = textOrNull(m.prof);
+    g.sh = textOrNull(m.sh);
+    g.operListId = keyOrNull(m.operListId);
+    g.mkbListId = keyOrNull(m.mkbListId);
+    g.onkSlList = keyOrNull(m.onkSlList);
+    return g;
+}
+
+bool hasOwnKsg(const QString& k)
+{
+    return !k.isEmpty() && k != QLatin1String("0");
+}
+
+// KSG 2 "0" is none; an empty one is not "0" (the day exchange asks so).
+bool notZero(const QString& k)
+{
+    return k != QLatin1String("0");
+}
+
+bool ofCaseLpu(const CostMovement& m, const KsgCostCase& c)
+{
+    return m.lpu == c.lpu;
+}
+
+// Whether a diagnosis has a row of the grouping table with the KSG.
+bool groupsTo(const KsgGroupingTable& table, const QString& mkb, const QString& ksg)
+{
+    for (int row : table.withMkb(mkb))
+        if (table.at(row).is(KsgGroupingRule::Ksg, ksg))
+            return true;
+    return false;
+}
+
+void takeDays(int& from, int& to, int days)
+{
+    from = std::max(0, from - days);
+    to += days;
+}
+
+// Pregnancy movements before a delivery: of the case's organisation, not
+// admitted on the latest admission, of a pregnancy profile, with six bed days
+// or more and a diagnosis that groups to st02.001. Their days go to KSG 2
+// once per case, and only the days the walk booked to KSG 1.
+void movePregnancyDays(const KsgPipelineRules& rules, KsgPipelineServices& services, const KsgCostCase& c,
+                       KsgDaySplit& s)
+{
+    QDate latestAdmission;
+    for (const CostMovement& m : c.movements)
+        if (m.priced() && ofCaseLpu(m, c) && m.dateIn.isValid() && (!latestAdmission.isValid() || m.dateIn > latestAdmission))
+            latestAdmission = m.dateIn;
+    if (!latestAdmission.isValid())
+        return;
+    const KsgGroupingTable& table = services.grouping.reference->groupingTable(rules.pregnancyTable);
+    static const QStringList pregnancyProfiles{QStringLiteral("102"), QStringLiteral("105"), QStringLiteral("33")};
+    for (WalkedMovement& w : s.movements) {
+        const CostMovement& m = *w.movement;
+        if (w.nKsg != 1 || !ofCaseLpu(m, c) || !m.dateIn.isValid() || m.dateIn == latestAdmission)
+            continue;
+        if (!m.kdfact || *m.kdfact < 6 || !pregnancyProfiles.contains(m.prof) || !groupsTo(table, m.mkb, St02001))
+            continue;
+        takeDays(s.ksg1Days, s.ksg2Days, w.days);
+        w.nKsg = 2;
+    }
+}
+
+// A stored KSG 2 the walk booked no day to takes the movements whose own KSG
+// it is, as long as KSG 1 keeps a movement.
+void daysOfCarriedKsg2(const KsgCostCase& c, KsgDaySplit& s)
+{
+    std::vector<WalkedMovement*> carriers;
+    for (WalkedMovement& w : s.movements)
+        if (w.ksg == c.ksg2() && w.nKsg == 1)
+            carriers.push_back(&w);
+    const auto onKsg1 = std::count_if(s.movements.begin(), s.movements.end(),
+                                      [](const WalkedMovement& w) { return w.nKsg == 1; });
+    if (carriers.empty() || std::ssize(carriers) >= onKsg1)
+        return;
+    for (WalkedMovement* w : carriers) {
+        takeDays(s.ksg1Days, s.ksg2Days, w->days);
+        w->nKsg = 2;
+    }
+}
+
+// st36.011 with a KSG 2 and no day of its own: the first movement of the
+// case's organisation (profile 90 left out) is KSG 2's.
+void splitSt36011(const KsgCostCase& c, KsgDaySplit& s)
+{
+    std::vector<const CostMovement*> rows;
+    for (const CostMovement& m : c.movements)
+        if (m.priced() && ofCaseLpu(m, c))
+            rows.push_back(&m);
+    if (rows.size() < 2)
+        return;
+    std::stable_sort(rows.begin(), rows.end(), [](const CostMovement* a, const CostMovement* b) {
+        if (a->dateIn != b->dateIn)
+            return ksgDateBefore(a->dateIn, b->dateIn);
+        return ksgDateBefore(a->dateOut, b->dateOut);
+    });
+    const int first = static_cast<int>(rows.front()->days().value_or(0));
+    s.ksg1Days = std::max(0, s.ksg1Days - first);
+    s.ksg2Days = first;
+    for (WalkedMovement& w : s.movements)
+        if (w.movement == rows.front())
+            w.nKsg = 2;
+}
+
+} // namespace
+
+std::shared_ptr<KsgPipelineServices> KsgPipelineServices::fromDatabase(KsgEnvironment grouping, const QSqlDatabase& db)
+{
+    return std::make_shared<KsgPipelineServices>(std::move(grouping), std::make_shared<SqlKsgPipelineSource>(db),
+                                                 calculatorCoefficients());
+}
+
+KsgPipelineServices::KsgPipelineServices(KsgEnvironment g, std::shared_ptr<KsgPipelineSource> source,
+                                         std::shared_ptr<KsgCaseCoefficients> c, KsgGrouperFactory make)
+    : grouping(std::move(g)), lookups(std::move(source)), coefficients(std::move(c)), makeGrouper(std::move(make))
+{
+    if (!grouping.reference || !grouping.cases || !coefficients)
+        throw std::logic_error("the KSG cost pipeline needs grouping data, a case source and the coefficient routines");
+    if (!makeGrouper)
+        makeGrouper = createGrouper;
+}
+
+KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& services, const KsgCostCase& c)
+{
+    KsgDaySplit s;
+    const QDate date = latestOf(c);
+    KsgEnvironment env = services.grouping;
+    env.cases = services.grouping.cases->readCase(c.lpu, c.indef);
+    const KsgExclusionRanges& exclusions = services.grouping.reference->exclusionRanges();
+    QString& candidates = state().KsgCandidateList;
+    candidates.clear();
+
+    bool exclusionHit = false;
+    bool ksg1Booked = false;
+    bool deliveryUnderO = false;
+    std::vector<const CostMovement*> walked;
+    for (const CostMovement& m : c.movements)
+        if (m.priced())
+            walked.push_back(&m);
+    // From the latest discharge back to the first movement.
+    for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
+        const CostMovement& m = **it;
+        const std::unique_ptr<KsgGrouper> g = services.makeGrouper(rules.grouper, env, c.lpu, c.indef, date, c.row.sex);
+        if (!g)
+            throw std::logic_error("no grouper for the pricing period");
+        g->setMovement(groupedMovement(m));
+        g->Execute();
+        appendKsgCandidates(candidates, g->FoundCodes());
+        const QString k = g->GetKSG();
+        const QString mkbClass = g->MkbClass();
+        const QString prof = g->MovProf();
+        const bool delivery = deliveryKsg().contains(k);
+
+        if (s.mainClass.isEmpty())
+            exclusionHit = exclusions.contains(m.mkb);
+        if (s.mainClass.isEmpty() && !mkbClass.isEmpty() && !prof.isEmpty() && (!exclusionHit || delivery)) {
+            s.mainClass = mkbClass;
+            s.mainProfile = prof;
+            s.mainKsg = k;
+        }
+
+        WalkedMovement w{&m, k, static_cast<int>(m.days().value_or(0)), 1};
+        const bool onKsg1 = ((prof == s.mainProfile || mkbClass == s.mainClass) && rules.staysWithKsg1(k, s.mainKsg)) ||
+                            exclusionHit ||
+                            !(hasOwnKsg(k) || prof == QLatin1String("31") || prof == QLatin1String("110") ||
+                              prof == QLatin1String("111"));
+        const bool comorbidityMkb = services.coefficients->isComorbidityMkb(g->Mkb());
+        // A second st02.001 stay on the KSG-1 side belongs to KSG 2 and is linked to it.
+        if (!onKsg1 || (ksg1Booked && k == St02001))
+            w.nKsg = 2;
+        (w.nKsg == 1 ? s.ksg1Days : s.ksg2Days) += w.days;
+        if (comorbidityMkb)
+            (w.nKsg == 1 ? s.ksg1Letters : s.ksg2Letters) += mkbClass;
+        if (onKsg1)
+            ksg1Booked = true;
+        if (delivery && s.mainClass == QLatin1String("O"))
+            deliveryUnderO = true;
+        s.movements.push_back(w);
+    }
+
+    if (deliveryUnderO)
+        movePregnancyDays(rules, services, c, s);
+    if (notZero(c.ksg2()) && rules.exchangeList && rules.exchangeList->contains(c.ksg1))
+        std::swap(s.ksg1Days, s.ksg2Days);
+    if (!c.row.hasKsg2()) {
+        s.ksg1Days += s.ksg2Days;
+        s.ksg2Days = 0;
+        s.ksg1Letters += s.ksg2Letters;
+        s.ksg2Letters.clear();
+        for (WalkedMovement& w : s.movements)
+            w.nKsg = 1;
+        return s;
+    }
+    if (s.ksg2Days == 0)
+        daysOfCarriedKsg2(c, s);
+    if (s.ksg2Days == 0 && c.ksg1.toLower() == St36011)
+        splitSt36011(c, s);
+    const bool ksg2Linked = std::any_of(s.movements.begin(), s.movements.end(),
+                                        [](const WalkedMovement& w) { return w.nKsg == 2; });
+    if (rules.firstMovementForKsg2 && !ksg2Linked && s.movements.size() > 1 &&
+        c.ksg2().startsWith(QLatin1String("ST"), Qt::CaseInsensitive))
+        s.movements.back().nKsg = 2;
+    return s;
+}
+
+namespace {
+
+const Decimal Zero;
+const Decimal One{1};
+const Decimal Uplift114 = Decimal::parse("1.14");
+
+// Every listed service code that occurs more than once among the services
+// of the case adds the value of each of its kinds once.
+Decimal repeatShare(KsgPipelineLookups& lookups, const std::vector<CaseService>& services)
+{
+    QHash<QString, int> counts;
+    for (const CaseService& s : services)
+        ++counts[s.code];
+    Decimal share;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.value() > 1)
+            for (int kind : lookups.repeatKinds(it.key()))
+                share += kslpStateShare(kind);
+    return share;
+}
+
+bool hasService(const std::vector<CaseService>& services, const QStringList& codes, bool byPrefix)
+{
+    for (const CaseService& s : services)
+        for (const QString& code : codes)
+            if (byPrefix ? s.code.startsWith(code) : s.code == code)
+                return true;
+    return false;
+}
+
+bool hasGeriatricService(const std::vector<CaseService>& services, bool byPrefix)
+{
+    static const QStringList codes{QStringLiteral("B01.007.001"), QStringLiteral("B01.007.002")};
+    return hasService(services, codes, byPrefix);
+}
+
+bool hasA26Pair(const std::vector<CaseService>& services)
+{
+    static const QStringList first{
+        QStringLiteral("A26.08.019.003"), QStringLiteral("A26.08.019.002"), QStringLiteral("A26.08.019"),
+        QStringLiteral("A26.08.019.001"), QStringLiteral("A26.08.038.001"), QStringLiteral("A26.08.038.002"),
+        QStringLiteral("A26.08.038.003"), QStringLiteral("A26.08.072"),     QStringLiteral("A26.08.073"),
+        QStringLiteral("A26.09.019.001"), QStringLiteral("A26.09.019.002"), QStringLiteral("A26.09.019.003"),
+        QStringLiteral("A26.09.036.001"), QStringLiteral("A26.09.036.002"), QStringLiteral("A26.09.036.003"),
+        QStringLiteral("A26.09.083"),     QStringLiteral("A26.09.084")};
+    static const QStringList second{QStringLiteral("A26.08.027"), QStringLiteral("A26.08.027.001")};
+    return hasService(services, first, false) && hasService(services, second, false);
+}
+
+// Part 3: the dialysis services of every movement of the case, by code and
+// date, at the prices valid on the service's date.
+Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
+                   CostTrail& trail)
+{
+    QHash<int, std::vector<const CaseService*>> byList;
+    for (const CaseService& s : services)
+        byList[s.listId].push_back(&s);
+    std::map<std::pair<QString, QDate>, int> groups;
+    for (const CostMovement& m : c.movements)
+        if (m.operListId != 0)
+            for (const CaseService* s : byList.value(m.operListId))
+                ++groups[{s->code, s->date}];
+    Decimal sum;
+    for (const auto& [key, count] : groups)
+        for (const Decimal& price : lookups.dialysisPrices(key.first, key.second))
+            sum += price * Decimal(count);
+    trail.add(QStringLiteral("dialysis"), sum);
+    return sum.toMoney();
+}
+
+Decimal numberOf(const QString& text)
+{
+    return Decimal::fromText(text).value_or(Zero);
+}
+
+std::optional<Decimal> shareOf(CostReference& reference, const QString& ksg, const QDate& date)
+{
+    if (const KsgShareRow* row = reference.share(ksg, date))
+        return row->doly;
+    return std::nullopt;
+}
+
+} // namespace
+
+Money ksgMoneyPart(const KsgPipelineRules& r, const KsgPartInputs& in, const Decimal& base, const Decimal& percent,
+                   CostTrail& trail)
+{
+    using cost::r4;
+    const Decimal factor = in.shortStay * in.interrupted;
+    const Decimal chemoTerm = r4(base * in.chemo);
+    Decimal amount;
+    if (!in.share) {
+        const Decimal kslpRate = r.fixedKslpRate.value_or(base * Uplift114);
+        Decimal kslpTerm = kslpRate * in.kslp;
+        if (in.first && r.kslpTermRounded)
+            kslpTerm = r4(kslpTerm);
+        amount = (Decimal::fromMoney(in.tariff) * in.specific + kslpTerm + chemoTerm) * percent *
+                 Decimal::parse("0.01") * factor;
+        if (r.amountRoundedFirst)
+            amount = r4(amount);
+    } else {
+        const Decimal d = *in.share;
+        trail.add(QStringLiteral("share"), d);
+        const Decimal levelShare = r.shareWithSpecific ? r4(d * numberOf(in.levelText) * in.specific * Uplift114)
+                                                       : r4(d * numberOf(in.levelText) * Uplift114);
+        const Decimal a = numberOf(in.kfText) * base * ((One - d) + levelShare);
+        const Decimal v = r4((a + r4(in.kslp * base * Uplift114) + chemoTerm) * factor);
+        amount = v * percent * Decimal::parse("0.01");
+    }
+    const Money part = cost::round2(amount);
+    trail.add(QStringLiteral("part"), Decimal::fromMoney(part));
+    return part;
+}
+
+KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c)
+{
+    if (!era.rules.pipeline || !run.pipeline)
+        throw std::logic_error("the KSG cost pipeline needs its period's rules and the run's services");
+    const KsgPipelineRules& rules = *era.rules.pipeline;
+    KsgPipelineServices& sv = *run.pipeline;
+    KsgCaseCoefficients& coef = *sv.coefficients;
+    const QDate date = latestOf(c);
+
+    const KsgDaySplit split = splitCaseDays(rules, sv, c);
+    const std::vector<CaseService> services = sv.lookups.source().services(c.indef);
+    const Decimal repeat = repeatShare(sv.lookups, services);
+
+    const EraTariffs tariffs = eraTariffs(run, era, calculator, c);
+    if (!tariffs.priced())
+        return KsgCostOutcome::notPriced(tariffs.reason);
+
+    coef.ageShares(run.reference, calculator, c);
+    if (calculator.AgeKoef > Zero && !hasGeriatricService(services, rules.geriatricByPrefix)) {
+        calculator.AgeKoef = Zero;
+        calculator.AgeKoefKsg2 = Zero;
+    }
+    coef.specificKoefs(run.reference, calculator, c);
+    const bool surgical1 = sv.lookups.surgical(rules.surgical, c.ksg1);
+    const bool surgical2 = sv.lookups.surgical(rules.surgical, c.ksg2());
+    calculator.ShortStayKoef =
+        split.ksg1Days > 3 ? One : coef.shortStay(run.reference, rules.shortStay, 1, calculator, c, split.ksg1Days, surgical1);
+    calculator.ShortStayKoefKsg2 =
+        split.ksg2Days > 3 ? One : coef.shortStay(run.reference, rules.shortStay, 2, calculator, c, split.ksg2Days, surgical2);
+    const Decimal interrupted1 = rules.interrupted(c, split.ksg1Days, surgical1);
+    const Decimal interrupted2 = rules.interruptedKsg2(c, split.ksg2Days, surgical2);
+
+    const Decimal severe = Decimal::parse("0.6");
+    Decimal comorbid1, comorbid2;
+    if (rules.comorbidityCounted(c)) {
+        comorbid1 = coef.hasSevereComorbidity(c, split.ksg1Letters) ? severe : Zero;
+        comorbid2 = coef.hasSevereComorbidity(c, split.ksg2Letters) ? severe : Zero;
+    }
+    const Decimal surgery = cost::r4(coef.combinedSurgeryKoef(run.reference, c));
+    Decimal prm;
+    if (c.row.prM == 1) {
+        const bool childProfile = std::any_of(c.movements.begin(), c.movements.end(), [&](const CostMovement& m) {
+            return ofCaseLpu(m, c) && (m.profil == 18 || m.profil == 12);
+        });
+        prm = Decimal::parse(childProfile ? "0.6" : "0.2");
+    }
+    const Decimal rehab = rules.rehabShare && c.row.reab == 1 ? Decimal::parse("0.15") : Zero;
+    const Decimal post = c.row.post == 1 ? Decimal::parse("0.2") : Zero;
+    Decimal chemo;
+    if (rules.chemoShare) {
+        const int age = coef.ageYears(c);
+        if (age > 18 && rules.chemoShare(c, age, sv.lookups.source().drugSchemes(c.indef)))
+            chemo = Decimal::parse("0.63");
+    }
+    const Decimal a26 = rules.a26Share && !a26ExceptionList().contains(c.ksg1) &&
+                                !a26ExceptionList().contains(c.ksg2()) && hasA26Pair(services)
+                            ? Decimal::parse("0.05")
+                            : Zero;
+    const Decimal kslp1 = calculator.AgeKoef + repeat + comorbid1 + surgery + prm + post + rehab + a26;
+    const Decimal kslp2 = calculator.AgeKoefKsg2 + prm + comorbid2 + post;
+
+    KsgCostPricing p;
+    const Decimal base = pipelineBaseRate(rules, date);
+    const Decimal percent = rules.percentage(c, run.siteRules);
+    const auto trailOf = [&](CostTrail& t, const KsgTariff& tariff, int days, const Decimal& specific,
+                             const Decimal& shortStay, const Decimal& interrupted, const Decimal& kslp) {
+        tariff.addTo(t);
+        t.add(QStringLiteral("days"), Decimal(days));
+        t.add(QStringLiteral("specific"), specific);
+        t.add(QStringLiteral("shortStay"), shortStay);
+        t.add(QStringLiteral("interrupted"), interrupted);
+        t.add(QStringLiteral("kslp"), kslp);
+        t.add(QStringLiteral("base"), base);
+        t.add(QStringLiteral("percentage"), percent);
+    };
+    trailOf(p.trails[0], *tariffs.ksg1, split.ksg1Days, calculator.SpecificKoef, calculator.ShortStayKoef, interrupted1,
+            kslp1);
+    p.trails[0].add(QStringLiteral("chemo"), chemo);
+    p.parts.ksg1 = ksgMoneyPart(rules,
+                                {tariffs.ksg1->tariff, calculator.SpecificKoef, calculator.ShortStayKoef, interrupted1,
+                                 kslp1, chemo, shareOf(run.reference, c.ksg1, date), calculator.KfText,
+                                 calculator.LevelKoefText, true},
+                                base, percent, p.trails[0]);
+    if (c.row.hasKsg2()) {
+        trailOf(p.trails[1], *tariffs.ksg2, split.ksg2Days, calculator.SpecificKoefKsg2, calculator.ShortStayKoefKsg2,
+                interrupted2, kslp2);
+        p.parts.ksg2 = ksgMoneyPart(rules,
+                                    {tariffs.ksg2->tariff, calculator.SpecificKoefKsg2, calculator.ShortStayKoefKsg2,
+                                     interrupted2, kslp2, Zero, shareOf(run.reference, c.ksg2(), date),
+                                     calculator.KfTextKsg2, calculator.LevelKoefTextKsg2, false},
+                                    base, percent, p.trails[1]);
+    }
+    p.parts.supplement = dialysisPart(sv.lookups, c, services, p.trails[2]);
+
+    for (const WalkedMovement& w : split.movements)
+        p.links.push_back({w.movement->key, w.nKsg});
+    const auto koef = [&](int nKsg, const QString& ksg, const Decimal& comorbidity) {
+        KoefKsgRecord k = calculator.koefRecord(nKsg, ksg);
+        if (nKsg == 1)
+            k.interrupted = interrupted1;
+        k.kskp = nKsg == 1 ? One : Zero;
+        k.repeated = repeat;
+        k.comorbidity = comorbidity;
+        k.surgery = surgery;
+        k.geriatric = One;
+        k.prm = prm;
+        p.koef.push_back(k);
+    };
+    koef(1, c.ksg1, comorbid1);
+    if (c.row.hasKsg2())
+        koef(2, c.ksg2(), comorbid2);
+    return KsgCostOutcome::priced(std::move(p));
+}
+
+} // namespace taven

@@ -1,0 +1,84 @@
+#pragma once
+// The KSG cost pipeline from 2022: one engine over the rules of a period
+// (KsgPipelineRules.h). It regroups every movement of the case with the
+// period's grouper to split the bed days between the stored KSG 1 and KSG 2
+// (the stored KSGs never change), links each movement to one of them, builds
+// each KSG's tariff, specific, short-stay and interrupted-case coefficients
+// and KSLP, and prices the three money parts (KSG 1, KSG 2, dialysis).
+//
+// Each part's trail names what made it ("days", "shortStay", "interrupted",
+// "kslp", "share", "percentage", "part"), so a price can be read back.
+
+#include "cost/CostEras.h"
+#include "cost/KsgCaseCoefficients.h"
+#include "cost/KsgPipelineRules.h"
+#include "cost/KsgPipelineSource.h"
+#include "ksg/KsgGrouper.h"
+#include "ksg/Walk.h"
+
+#include <QSqlDatabase>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace taven {
+
+// What the pipelines of one run share: the groupers' environment (reference
+// tables loaded once), the pipeline's own reads and the coefficient routines.
+struct KsgPipelineServices {
+    KsgPipelineServices(KsgEnvironment grouping, std::shared_ptr<KsgPipelineSource> source,
+                        std::shared_ptr<KsgCaseCoefficients> coefficients, KsgGrouperFactory makeGrouper = {});
+
+    // The groupers of the environment, everything else from the database,
+    // with the calculator's coefficient routines.
+    static std::shared_ptr<KsgPipelineServices> fromDatabase(KsgEnvironment grouping, const QSqlDatabase& db);
+
+    KsgEnvironment grouping;
+    KsgPipelineLookups lookups;
+    std::shared_ptr<KsgCaseCoefficients> coefficients;
+    KsgGrouperFactory makeGrouper;
+};
+
+// One movement as the walk left it.
+struct WalkedMovement {
+    const CostMovement* movement = nullptr;
+    QString ksg;   // the movement's KSG by the period's grouper, "0" for none
+    int days = 0;  // date_out - date_in
+    int nKsg = 1;  // the KSG its days are booked to
+};
+
+// The walk and the day settlement of one case.
+struct KsgDaySplit {
+    std::vector<WalkedMovement> movements;  // latest discharge first
+    int ksg1Days = 0, ksg2Days = 0;
+    QString ksg1Letters, ksg2Letters;  // excluded letters of the comorbidity look-up
+    QString mainClass, mainProfile, mainKsg;
+};
+
+// The walk over the case's movements (profile 90 left out) and what follows
+// it up to the KSLP: the delivery days, the day exchange, the merge into
+// KSG 1 of a case without KSG 2, the days of a KSG 2 no movement was booked to.
+KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& services, const KsgCostCase& c);
+
+// What prices one KSG of the case.
+struct KsgPartInputs {
+    Money tariff;                  // T: kf × level × rate, held to 0.0001
+    Decimal specific{1}, shortStay{1}, interrupted{1};
+    Decimal kslp;                  // the KSLP sum of the KSG
+    Decimal chemo;                 // the adult drug-therapy share (KSG 1 only)
+    std::optional<Decimal> share;  // d of the KSG's SPR_KSG_DOLY row, none without one
+    QString kfText, levelText;     // KfText and LevelKoefText, read for a share row
+    bool first = true;             // KSG 1
+};
+
+// The money part of one KSG by the period's formula, at the base rate and
+// the percentage (100 where the period has none); the trail gets the share
+// and the part.
+Money ksgMoneyPart(const KsgPipelineRules& rules, const KsgPartInputs& in, const Decimal& base,
+                   const Decimal& percent, CostTrail& trail);
+
+// The pipeline of the eras from 2022: the era's pipeline rules over the run's services.
+KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c);
+
+} // namespace taven

@@ -1,0 +1,413 @@
+#include "cost/KsgPipelineRules.h"
+
+#include "cost/CostSettings.h"
+#include "cost/KSGCostClass.h"
+#include "ksg/KsgClasses.h"
+#include "ksg/KsgTables.h"
+
+#include <QStringList>
+
+namespace taven {
+
+using ksg::codeRun;
+
+namespace {
+
+const QStringList& rehabSubCodes()
+{
+    static const QStringList c =
+        codeTexts({"st37.001.1", "st37.002.1", "st37.003.1", "st37.001.2", "st37.002.2", "st37.003.2"});
+    return c;
+}
+
+QStringList without(QStringList list, std::initializer_list<const char*> gone)
+{
+    for (const char* g : gone)
+        list.removeAll(QString::fromLatin1(g));
+    return list;
+}
+
+QStringList rCodes()
+{
+    return codeTexts({"st37.001", "st37.002", "st37.003"}) + rehabSubCodes() + codeRun(QStringLiteral("st37."), 4, 23) +
+           codeTexts({"st36.013", "st36.014", "st36.015", "st36.016"});
+}
+
+QStringList r2Codes()
+{
+    return codeTexts({"st37.001", "st37.002", "st37.003"}) + rehabSubCodes() + codeRun(QStringLiteral("st37."), 4, 7) +
+           codeRun(QStringLiteral("st37."), 11, 23);
+}
+
+bool in(int value, std::initializer_list<int> set)
+{
+    for (int v : set)
+        if (v == value)
+            return true;
+    return false;
+}
+
+QDate discharge(const KsgCostCase& c)
+{
+    return c.discharge.latest.value_or(QDate());
+}
+
+const QString St02001 = QStringLiteral("st02.001");
+const QString St19038 = QStringLiteral("st19.038");
+
+// A rehabilitation KSG 1 stayed fewer than its minimum days.
+bool belowRehabMinimum(const QString& ksg, int days)
+{
+    struct Minimum {
+        const char* ksg;
+        int days;
+    };
+    static constexpr Minimum minimums[] = {
+        {"st37.002.1", 14}, {"st37.002.2", 14}, {"st37.003.1", 20}, {"st37.003.2", 20}, {"st37.006", 12},
+        {"st37.007", 18},   {"st37.024", 30},   {"st37.025", 30},   {"st37.026", 30},
+    };
+    for (const Minimum& m : minimums)
+        if (ksg == QLatin1String(m.ksg))
+            return days < m.days;
+    return false;
+}
+
+const Decimal One{1};
+const Decimal Half = Decimal::parse("0.5");
+const Decimal EightTenths = Decimal::parse("0.8");
+
+// From 01.04.2023: result codes of an interrupted case, a rehabilitation
+// below its minimum days, 0.5 for a short rehabilitation of list R1.
+bool interruptedCase2023(const KsgCostCase& c, int days)
+{
+    return in(c.rezobr, {102, 103, 104, 105, 106, 107, 108, 110}) || belowRehabMinimum(c.ksg1, days);
+}
+
+Decimal interrupted2024(const KsgCostCase& c, int days, bool surgical)
+{
+    if (days <= 3 || surgical || !interruptedCase2023(c, days))
+        return One;
+    return interruptedRehabR1().contains(c.ksg1) && days <= 10 ? Half : EightTenths;
+}
+
+Decimal interrupted2023(const KsgCostCase& c, int days, bool surgical)
+{
+    if (discharge(c) >= QDate(2023, 4, 1))
+        return interrupted2024(c, days, surgical);
+    return days <= 3 || surgical || !interruptedCase2023(c, days) ? One : EightTenths;
+}
+
+Decimal interrupted2022(const KsgCostCase& c, int days, bool surgical)
+{
+    if (days <= 3 || surgical)
+        return One;
+    return in(c.rezobr, {102, 105, 106, 107, 110}) ? EightTenths : One;
+}
+
+// The KSG 2 exemptions every period has, and those of the later rules.
+bool ksg2Exempt(const KsgCostCase& c, int days, bool surgical)
+{
+    return days <= 3 || surgical || ksg2FullPaymentS().contains(c.ksg1) || ksg2FullPaymentS().contains(c.ksg2());
+}
+
+bool ksg2ExemptLater(const KsgCostCase& c)
+{
+    return ksg2SideR2().contains(c.ksg1) || c.ksg2() == St19038 ||
+           (deliveryKsg().contains(c.ksg1) && c.ksg2() == St02001);
+}
+
+Decimal interruptedKsg2of2024(const KsgCostCase& c, int days, bool surgical)
+{
+    if (ksg2Exempt(c, days, surgical) || ksg2ExemptLater(c))
+        return One;
+    return ksg2RehabR3().contains(c.ksg2()) && days <= 10 ? Half : EightTenths;
+}
+
+Decimal interruptedKsg2of2023(const KsgCostCase& c, int days, bool surgical)
+{
+    if (discharge(c) >= QDate(2023, 4, 1))
+        return interruptedKsg2of2024(c, days, surgical);
+    return ksg2Exempt(c, days, surgical) || ksg2ExemptLater(c) ? One : EightTenths;
+}
+
+Decimal interruptedKsg2of202204(const KsgCostCase& c, int days, bool surgical)
+{
+    if (ksg2Exempt(c, days, surgical) || (discharge(c) >= QDate(2022, 8, 1) && ksg2ExemptLater(c)))
+        return One;
+    return EightTenths;
+}
+
+Decimal interruptedKsg2of202201(const KsgCostCase& c, int days, bool surgical)
+{
+    return ksg2Exempt(c, days, surgical) ? One : EightTenths;
+}
+
+bool comorbidityWithCritSop(const KsgCostCase& c)
+{
+    return c.row.critSop >= 1;
+}
+
+bool comorbidity2023(const KsgCostCase& c)
+{
+    return discharge(c) < QDate(2023, 8, 1) || c.row.critSop >= 1;
+}
+
+bool comorbidityAlways(const KsgCostCase&)
+{
+    return true;
+}
+
+bool hasSchemeLike(const QStringList& schemes, const QString& prefix)
+{
+    for (const QString& s : schemes)
+        if (s.startsWith(prefix))
+            return true;
+    return false;
+}
+
+bool chemo2024(const KsgCostCase& c, int ageYears, const QStringList& schemes)
+{
+    return ageYears > 18 && chemoListC().contains(c.ksg1) && hasSchemeLike(schemes, QStringLiteral("supt"));
+}
+
+bool chemo2023(const KsgCostCase& c, int ageYears, const QStringList& schemes)
+{
+    static const KsgCodeList excluded{
+        "Chemo2023ExcludedSchemes",
+        {"sh0926", "sh0926.1", "gibp12", "sh1069", "sh1070", "sh1094", "sh1095", "sh1096", "sh0094", "sh0438", "sh0464",
+         "sh0630", "sh0718", "sh0802", "sh0861", "sh0862", "sh0889", "sh0893", "sh0894", "sh0914", "sh0937", "sh0994",
+         "sh0995"}};
+    if (ageYears <= 18 || chemoListC23().contains(c.ksg1) || chemoListC23().contains(c.ksg2()))
+        return false;
+    if (!hasSchemeLike(schemes, QStringLiteral("supt")))
+        return false;
+    for (const QString& s : schemes)
+        if (excluded.contains(s))
+            return false;
+    return true;
+}
+
+Decimal noPercentage(const KsgCostCase&, const CostSiteRules&)
+{
+    return Decimal(100);
+}
+
+// The December 2023 uplift of the organisations of DecemberUplift2023Lpu.
+Decimal december2023Uplift(const KsgCostCase& c, const CostSiteRules& site)
+{
+    const QDate d = discharge(c);
+    if (CostSiteRules::lists(site.decemberUplift2023Lpu, c.lpu) && d >= QDate(2023, 12, 1) && d <= QDate(2023, 12, 31))
+        return Decimal::parse("147.2694");
+    return Decimal(100);
+}
+
+bool notOnR(const QString& k, const QString&)
+{
+    return !rehabListR().contains(k);
+}
+
+bool notOnR22(const QString& k, const QString&)
+{
+    return !rehabListR22().contains(k);
+}
+
+bool mainNotOnRq1(const QString&, const QString& mainKsg)
+{
+    return !rehabListRq1().contains(mainKsg);
+}
+
+constexpr RateStep base2022_01[] = {{0, 0, 0, "24255.4"}};
+constexpr RateStep base2022_04[] = {{0, 0, 0, "24255.40"}, {2022, 9, 1, "26583.92"}};
+constexpr RateStep base2023[] = {{0, 0, 0, "25968.47"}, {2023, 6, 1, "27396.74"}};
+constexpr RateStep base2024[] = {{0, 0, 0, "28031.45"}, {2024, 3, 1, "28360.47"}};
+
+} // namespace
+
+const char* surgicalTableName(SurgicalTable table)
+{
+    switch (table) {
+    case SurgicalTable::KsgHir2022: return "ksg_hir2022";
+    case SurgicalTable::KsgHir2023: return "ksg_hir2023";
+    case SurgicalTable::KsgHir2024: return "ksg_hir2024";
+    }
+    throw std::logic_error("surgical table without a name");
+}
+
+const KsgCodeList& rehabListR()
+{
+    static const KsgCodeList l{"R", rCodes()};
+    return l;
+}
+
+const KsgCodeList& rehabListR22()
+{
+    static const KsgCodeList l{"R22", without(rCodes(), {"st37.008", "st37.009", "st37.010"})};
+    return l;
+}
+
+const KsgCodeList& rehabListRq1()
+{
+    static const KsgCodeList l{"Rq1", codeRun(QStringLiteral("st37."), 1, 7) + codeRun(QStringLiteral("st37."), 11, 23) +
+                                          codeTexts({"st36.009", "st36.010", "st36.011", "st36.013", "st36.014",
+                                                 "st36.015", "st36.016"})};
+    return l;
+}
+
+const KsgCodeList& interruptedRehabR1()
+{
+    static const KsgCodeList l{"R1", rehabSubCodes() + codeRun(QStringLiteral("st37."), 4, 23)};
+    return l;
+}
+
+const KsgCodeList& ksg2SideR2()
+{
+    static const KsgCodeList l{"R2", r2Codes()};
+    return l;
+}
+
+const KsgCodeList& ksg2RehabR3()
+{
+    static const KsgCodeList l{"R3", without(r2Codes(), {"st37.001", "st37.002", "st37.003"})};
+    return l;
+}
+
+const KsgCodeList& chemoListC()
+{
+    static const KsgCodeList l{"C", codeRun(QStringLiteral("st19."), 84, 89) + codeRun(QStringLiteral("st19."), 94, 102) +
+                                        codeTexts({"st19.144", "st19.145"}) + codeRun(QStringLiteral("st19."), 152, 162)};
+    return l;
+}
+
+const KsgCodeList& chemoListC23()
+{
+    static const KsgCodeList l{"C23", codeRun(QStringLiteral("st19."), 84, 89) +
+                                          codeRun(QStringLiteral("st19."), 94, 102) +
+                                          codeRun(QStringLiteral("st19."), 125, 143)};
+    return l;
+}
+
+const KsgCodeList& a26ExceptionList()
+{
+    static const KsgCodeList l{"A26Exceptions", {"st12.012", "st12.015", "st12.016", "st12.017.1", "st12.017.2",
+                                                 "st12.018.1", "st12.018.2", "st12.019"}};
+    return l;
+}
+
+const KsgCodeList& ksg2FullPaymentS()
+{
+    static const KsgCodeList l{"S", {"st36.009", "st36.010", "st36.011", "st36.013", "st36.014", "st36.015", "st36.016"}};
+    return l;
+}
+
+const KsgCodeList& deliveryKsg()
+{
+    static const KsgCodeList l{"Delivery", {"st02.003", "st02.004"}};
+    return l;
+}
+
+const KsgPipelineRules& pipelineRules2024()
+{
+    static const KsgPipelineRules r{
+        "2024", KsgPeriod::P202401, ksg_tables::Grouping202401, SurgicalTable::KsgHir2024, ShortStayRoutine::ShortStay2024,
+        base2024, notOnR, &rehabListR(), true, interrupted2024, interruptedKsg2of2024, comorbidityWithCritSop,
+        true, true, chemo2024, false, true, false, std::nullopt, true, noPercentage,
+    };
+    return r;
+}
+
+const KsgPipelineRules& pipelineRules2023()
+{
+    static const KsgPipelineRules r = [] {
+        KsgPipelineRules x = pipelineRules2024();
+        x.name = "2023";
+        x.grouper = KsgPeriod::P202301;
+        x.pregnancyTable = ksg_tables::Grouping202301;
+        x.surgical = SurgicalTable::KsgHir2023;
+        x.shortStay = ShortStayRoutine::ShortStay2023;
+        x.baseRates = base2023;
+        x.interrupted = interrupted2023;
+        x.interruptedKsg2 = interruptedKsg2of2023;
+        x.comorbidityCounted = comorbidity2023;
+        x.chemoShare = chemo2023;
+        x.percentage = december2023Uplift;
+        return x;
+    }();
+    return r;
+}
+
+const KsgPipelineRules& pipelineRules202204()
+{
+    static const KsgPipelineRules r = [] {
+        KsgPipelineRules x = pipelineRules2024();
+        x.name = "2022-04";
+        x.grouper = KsgPeriod::P202204;
+        x.pregnancyTable = ksg_tables::Grouping202204;
+        x.surgical = SurgicalTable::KsgHir2022;
+        x.shortStay = ShortStayRoutine::ShortStay2022;
+        x.baseRates = base2022_04;
+        x.staysWithKsg1 = notOnR22;
+        x.exchangeList = &rehabListR22();
+        x.geriatricByPrefix = false;
+        x.interrupted = interrupted2022;
+        x.interruptedKsg2 = interruptedKsg2of202204;
+        x.comorbidityCounted = comorbidityAlways;
+        x.rehabShare = false;
+        x.a26Share = false;
+        x.chemoShare = nullptr;
+        x.firstMovementForKsg2 = true;
+        x.kslpTermRounded = false;
+        x.amountRoundedFirst = true;
+        return x;
+    }();
+    return r;
+}
+
+const KsgPipelineRules& pipelineRules202201()
+{
+    static const KsgPipelineRules r = [] {
+        KsgPipelineRules x = pipelineRules202204();
+        x.name = "2022-01";
+        x.grouper = KsgPeriod::P202201;
+        x.pregnancyTable = ksg_tables::Grouping202201;
+        x.baseRates = base2022_01;
+        x.staysWithKsg1 = mainNotOnRq1;
+        x.exchangeList = nullptr;
+        x.interruptedKsg2 = interruptedKsg2of202201;
+        x.fixedKslpRate = Decimal::parse("27651.16");
+        x.shareWithSpecific = false;
+        return x;
+    }();
+    return r;
+}
+
+Decimal pipelineBaseRate(const KsgPipelineRules& rules, const QDate& latestDischarge)
+{
+    return rateAt(rules.baseRates, latestDischarge);
+}
+
+QString pipelineRulesText(const KsgPipelineRules& r)
+{
+    QStringList lines;
+    const auto yes = [](bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); };
+    lines << QStringLiteral("grouper: %1").arg(QLatin1String(grouperClassName(r.grouper)));
+    lines << QStringLiteral("pregnancy days: %1").arg(QLatin1String(r.pregnancyTable));
+    lines << QStringLiteral("surgical KSGs: %1").arg(QLatin1String(surgicalTableName(r.surgical)));
+    for (const RateStep& s : r.baseRates)
+        lines << (s.year == 0 ? QStringLiteral("base rate %1").arg(QLatin1String(s.rate))
+                              : QStringLiteral("base rate %1 from %2")
+                                    .arg(QLatin1String(s.rate),
+                                         QDate(s.year, s.month, s.day).toString(QStringLiteral("dd.MM.yyyy"))));
+    lines << QStringLiteral("day exchange: %1")
+                 .arg(r.exchangeList ? QLatin1String(r.exchangeList->name()) : QLatin1String("none"));
+    lines << QStringLiteral("geriatric service by prefix: %1").arg(yes(r.geriatricByPrefix));
+    lines << QStringLiteral("shares: rehabilitation %1, A26 %2, drug therapy %3")
+                 .arg(yes(r.rehabShare), yes(r.a26Share), yes(r.chemoShare != nullptr));
+    lines << QStringLiteral("first movement for a KSG 2 without one: %1").arg(yes(r.firstMovementForKsg2));
+    lines << QStringLiteral("KSLP term rounded: %1; amount to 0.0001 first: %2; share with specific: %3")
+                 .arg(yes(r.kslpTermRounded), yes(r.amountRoundedFirst), yes(r.shareWithSpecific));
+    if (r.fixedKslpRate)
+        lines << QStringLiteral("fixed KSLP rate %1").arg(r.fixedKslpRate->toText());
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace taven

@@ -1,0 +1,101 @@
+#pragma once
+// The rules of the KSG cost pipelines from 2022: one record per period, read
+// by the one pipeline engine (KsgPipeline.h). A period is its tables, its
+// lists, its rates and a few small predicates; everything else is shared.
+
+#include "cost/KsgCodeList.h"
+#include "cost/KsgTariff.h"
+#include "ksg/KsgPeriods.h"
+#include "platform/Decimal.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <span>
+
+namespace taven {
+
+struct KsgCostCase;
+struct CostSiteRules;
+
+// Which short-stay routines price the period's short stays.
+enum class ShortStayRoutine { ShortStay2022, ShortStay2023, ShortStay2024 };
+
+// The surgical-KSG table of a period (a constant of the code).
+enum class SurgicalTable { KsgHir2022, KsgHir2023, KsgHir2024 };
+const char* surgicalTableName(SurgicalTable table);
+
+// What the walk and the pricing read about the movements' days, shares and
+// money, for one period.
+struct KsgPipelineRules {
+    const char* name;                 // "2024", "2023", "2022-04", "2022-01"
+    KsgPeriod grouper;                // the grouper that regroups every movement
+    const char* pregnancyTable;       // the grouping table whose st02.001 diagnoses are pregnancy days
+    SurgicalTable surgical;
+    ShortStayRoutine shortStay;
+    std::span<const RateStep> baseRates;
+
+    // Walk, rule 5.1: whether a movement of the main movement's profile or
+    // class stays with KSG 1; k is the movement's KSG, mainKsg the main
+    // movement's.
+    bool (*staysWithKsg1)(const QString& k, const QString& mainKsg);
+    // After the walk: the day counts are exchanged when KSG 1 is on this
+    // list (none: no exchange).
+    const KsgCodeList* exchangeList;
+    // The geriatric service: codes beginning with the two service codes, or
+    // the codes themselves.
+    bool geriatricByPrefix;
+    // The interrupted-case coefficients of KSG 1 and KSG 2.
+    Decimal (*interrupted)(const KsgCostCase& c, int days, bool surgical);
+    Decimal (*interruptedKsg2)(const KsgCostCase& c, int days, bool surgical);
+    // Whether the severe-comorbidity shares are counted for the case.
+    bool (*comorbidityCounted)(const KsgCostCase& c);
+    bool rehabShare;   // RehabShare of the case flag reab
+    bool a26Share;     // the share of the A26 service pair
+    // The adult drug-therapy share; null: none in the period.
+    bool (*chemoShare)(const KsgCostCase& c, int ageYears, const QStringList& schemes);
+    // A stored KSG 2 with no movement of its own gets the case's first movement.
+    bool firstMovementForKsg2;
+
+    // Money. Without a share row: whether the KSLP term is rounded to 0.0001
+    // on its own, and whether the whole amount is rounded to 0.0001 before
+    // the cent.
+    bool kslpTermRounded;
+    bool amountRoundedFirst;
+    // The rate of the KSLP and of the tariff without a share row when it is
+    // a fixed figure, not the base rate × 1.14.
+    std::optional<Decimal> fixedKslpRate;
+    // With a share row, whether the specific coefficient multiplies the
+    // level share.
+    bool shareWithSpecific;
+    // The percentage of the money parts 1 and 2 (100 where none).
+    Decimal (*percentage)(const KsgCostCase& c, const CostSiteRules& site);
+};
+
+const KsgPipelineRules& pipelineRules2024();
+const KsgPipelineRules& pipelineRules2023();
+const KsgPipelineRules& pipelineRules202204();
+const KsgPipelineRules& pipelineRules202201();
+
+// The base rate of the period at the latest discharge.
+Decimal pipelineBaseRate(const KsgPipelineRules& rules, const QDate& latestDischarge);
+
+// The period's effective rules as text, for review.
+QString pipelineRulesText(const KsgPipelineRules& rules);
+
+// The lists of the pipelines (codes compared as whole texts).
+const KsgCodeList& rehabListR();          // rehabilitation list R
+const KsgCodeList& rehabListR22();        // R without st37.008 to st37.010
+const KsgCodeList& rehabListRq1();        // the main-movement list of January to March 2022
+const KsgCodeList& interruptedRehabR1();  // R1: KSG 1 interrupted at 0.5
+const KsgCodeList& ksg2SideR2();          // R2: KSG 1 that spares KSG 2 the interrupted coefficient
+const KsgCodeList& ksg2RehabR3();         // R3: KSG 2 interrupted at 0.5
+const KsgCodeList& chemoListC();          // C: adult drug therapy, 2024
+const KsgCodeList& chemoListC23();        // C23: no adult drug-therapy share in 2023
+const KsgCodeList& a26ExceptionList();
+const KsgCodeList& ksg2FullPaymentS();    // st36.009 to st36.016 without st36.012
+const KsgCodeList& deliveryKsg();         // st02.003, st02.004
+
+} // namespace taven

@@ -1,0 +1,136 @@
+#include "cost/KsgPipelineSource.h"
+
+#include "data/Sql.h"
+#include "ksg/KsgClasses.h"
+
+namespace taven {
+
+namespace {
+
+// Each list once, found through the case's movements (an "in" subquery
+// would scan every service of the database).
+const char* const ServicesSql =
+    "select o.id, o.nomk_id, o.data_oper from (select distinct pc.oper_list_id from pacmov pc where pc.indef = ?) l "
+    "join operlist o on o.id = l.oper_list_id";
+const char* const SchemesSql =
+    "select distinct z.code_sh from zno_lek_pr z, pacmov pv where pv.indef = ? and z.id_poly = pv.onk_sl_list";
+
+sql::Statement& prepared(std::unique_ptr<sql::Statement>& s, const QSqlDatabase& db, const char* text)
+{
+    if (!s)
+        s = std::make_unique<sql::Statement>(db, QString::fromLatin1(text));
+    return *s;
+}
+
+QString code(const QVariant& v)
+{
+    return ksg::rtrimmed(sql::textOf(v));
+}
+
+} // namespace
+
+SqlKsgPipelineSource::SqlKsgPipelineSource(QSqlDatabase db) : m_db(std::move(db)) {}
+
+SqlKsgPipelineSource::~SqlKsgPipelineSource() = default;
+
+std::vector<CaseService> SqlKsgPipelineSource::services(int indef)
+{
+    QSqlQuery& q = prepared(m_services, m_db, ServicesSql).run({indef});
+    std::vector<CaseService> rows;
+    while (q.next())
+        rows.push_back({sql::intOf(q.value(0)), code(q.value(1)), sql::dateOf(q.value(2))});
+    q.finish();
+    return rows;
+}
+
+QStringList SqlKsgPipelineSource::drugSchemes(int indef)
+{
+    QSqlQuery& q = prepared(m_schemes, m_db, SchemesSql).run({indef});
+    QStringList out;
+    while (q.next())
+        if (!q.value(0).isNull())
+            out << code(q.value(0));
+    q.finish();
+    return out;
+}
+
+std::vector<std::pair<QString, int>> SqlKsgPipelineSource::repeatKinds()
+{
+    QSqlQuery q = sql::run(m_db, QStringLiteral("select id, state from ksg_odnotip2022"));
+    std::vector<std::pair<QString, int>> rows;
+    while (q.next())
+        if (!q.value(0).isNull() && !q.value(1).isNull())
+            rows.emplace_back(code(q.value(0)), sql::intOf(q.value(1)));
+    return rows;
+}
+
+QStringList SqlKsgPipelineSource::surgicalKsgs(SurgicalTable table)
+{
+    QSqlQuery q = sql::run(m_db, QStringLiteral("select ksg from %1").arg(QLatin1String(surgicalTableName(table))));
+    QStringList out;
+    while (q.next())
+        if (!q.value(0).isNull())
+            out << code(q.value(0));
+    return out;
+}
+
+std::vector<DialysisPrice> SqlKsgPipelineSource::dialysisPrices()
+{
+    QSqlQuery q = sql::run(m_db, QStringLiteral("select cod, summa, date_begin, date_end from spr_oper_dializ"));
+    std::vector<DialysisPrice> rows;
+    while (q.next())
+        if (!q.value(0).isNull() && !q.value(1).isNull())
+            rows.push_back({code(q.value(0)), Decimal::fromDouble(q.value(1).toDouble()),
+                            {sql::dateOf(q.value(2)), sql::dateOf(q.value(3))}});
+    return rows;
+}
+
+QStringList MemoryKsgPipelineSource::surgicalKsgs(SurgicalTable table)
+{
+    const auto it = surgical.find(table);
+    return it == surgical.end() ? QStringList() : it->second;
+}
+
+KsgPipelineLookups::KsgPipelineLookups(std::shared_ptr<KsgPipelineSource> source) : m_source(std::move(source))
+{
+    if (!m_source)
+        throw std::logic_error("KsgPipelineLookups needs a source");
+}
+
+QSet<int> KsgPipelineLookups::repeatKinds(const QString& code)
+{
+    if (!m_repeat) {
+        QHash<QString, QSet<int>> kinds;
+        for (const auto& [id, state] : m_source->repeatKinds())
+            kinds[id].insert(state);
+        m_repeat = std::move(kinds);
+    }
+    return m_repeat->value(code);
+}
+
+bool KsgPipelineLookups::surgical(SurgicalTable table, const QString& ksg)
+{
+    auto it = m_surgical.find(table);
+    if (it == m_surgical.end())
+        it = m_surgical.emplace(table, ksg::setOf(m_source->surgicalKsgs(table))).first;
+    return it->second.contains(ksg::rtrimmed(ksg));
+}
+
+std::vector<Decimal> KsgPipelineLookups::dialysisPrices(const QString& code, const QDate& date)
+{
+    if (!m_dialysis) {
+        QHash<QString, std::vector<DialysisPrice>> byCode;
+        for (DialysisPrice& p : m_source->dialysisPrices())
+            byCode[p.code].push_back(std::move(p));
+        m_dialysis = std::move(byCode);
+    }
+    std::vector<Decimal> out;
+    const auto it = m_dialysis->constFind(code);
+    if (it != m_dialysis->constEnd())
+        for (const DialysisPrice& p : *it)
+            if (p.valid.contains(date))
+                out.push_back(p.summa);
+    return out;
+}
+
+} // namespace taven

@@ -1,0 +1,111 @@
+#pragma once
+// What the KSG cost pipelines read beyond the case row and its movements:
+// the services of the case's movements, its drug-therapy schemes, and the
+// reference lists of the pipelines (repeated-operation kinds, surgical KSGs,
+// dialysis prices). A typed read port: the database implementation prepares
+// each statement once per run; the in-memory one serves tests. Reference
+// lists are read once per run (KsgPipelineLookups).
+
+#include "cost/CostReference.h"
+#include "cost/KsgPipelineRules.h"
+#include "platform/Decimal.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace taven {
+
+namespace sql {
+class Statement;
+}
+
+// An OPERLIST row of one of the case's service lists.
+struct CaseService {
+    int listId = 0;  // OPERLIST.ID, the key PACMOV.oper_list_id holds
+    QString code;    // NOMK_ID
+    QDate date;      // DATA_OPER, invalid when NULL
+};
+
+// spr_oper_dializ: the price of a dialysis service.
+struct DialysisPrice {
+    QString code;
+    Decimal summa;
+    ValidityRange valid;
+};
+
+class KsgPipelineSource {
+public:
+    virtual ~KsgPipelineSource() = default;
+
+    // The rows of every service list named by a movement of the case key
+    // (any organisation and profile), each list once. Failures throw DataError.
+    virtual std::vector<CaseService> services(int indef) = 0;
+    // The drug-therapy scheme codes of the case's movements (ZNO_LEK_PR.CODE_SH).
+    virtual QStringList drugSchemes(int indef) = 0;
+
+    // Reference lists.
+    virtual std::vector<std::pair<QString, int>> repeatKinds() = 0;  // ksg_odnotip2022: code, state
+    virtual QStringList surgicalKsgs(SurgicalTable table) = 0;
+    virtual std::vector<DialysisPrice> dialysisPrices() = 0;
+};
+
+class SqlKsgPipelineSource : public KsgPipelineSource {
+public:
+    explicit SqlKsgPipelineSource(QSqlDatabase db);
+    ~SqlKsgPipelineSource() override;
+
+    std::vector<CaseService> services(int indef) override;
+    QStringList drugSchemes(int indef) override;
+    std::vector<std::pair<QString, int>> repeatKinds() override;
+    QStringList surgicalKsgs(SurgicalTable table) override;
+    std::vector<DialysisPrice> dialysisPrices() override;
+
+private:
+    QSqlDatabase m_db;
+    std::unique_ptr<sql::Statement> m_services, m_schemes;
+};
+
+class MemoryKsgPipelineSource : public KsgPipelineSource {
+public:
+    QHash<int, std::vector<CaseService>> caseServices;  // by case key
+    QHash<int, QStringList> caseSchemes;
+    std::vector<std::pair<QString, int>> repeat;
+    std::map<SurgicalTable, QStringList> surgical;
+    std::vector<DialysisPrice> dialysis;
+
+    std::vector<CaseService> services(int indef) override { return caseServices.value(indef); }
+    QStringList drugSchemes(int indef) override { return caseSchemes.value(indef); }
+    std::vector<std::pair<QString, int>> repeatKinds() override { return repeat; }
+    QStringList surgicalKsgs(SurgicalTable table) override;
+    std::vector<DialysisPrice> dialysisPrices() override { return dialysis; }
+};
+
+// The reference lists of one run, each read from the source once.
+class KsgPipelineLookups {
+public:
+    explicit KsgPipelineLookups(std::shared_ptr<KsgPipelineSource> source);
+
+    KsgPipelineSource& source() { return *m_source; }
+    // The distinct kinds (states) of a repeated-operation code.
+    QSet<int> repeatKinds(const QString& code);
+    bool surgical(SurgicalTable table, const QString& ksg);
+    // The prices of a dialysis code valid at the date.
+    std::vector<Decimal> dialysisPrices(const QString& code, const QDate& date);
+
+private:
+    std::shared_ptr<KsgPipelineSource> m_source;
+    std::optional<QHash<QString, QSet<int>>> m_repeat;
+    std::map<SurgicalTable, QSet<QString>> m_surgical;
+    std::optional<QHash<QString, std::vector<DialysisPrice>>> m_dialysis;
+};
+
+} // namespace taven

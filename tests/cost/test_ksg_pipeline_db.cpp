@@ -1,0 +1,131 @@
+// The KSG cost pipeline through the engine on an embedded database: what the
+// pipeline reads there (services with their dates, the repeated-operation
+// kinds, the surgical KSGs, the drug-therapy schemes, the dialysis prices)
+// and the rows it leaves (KSG_MONEY, one PACMOV_KSG row per movement,
+// KOEF_KSG). The groupers and the coefficient routines stand in.
+
+#include "cost/KsgCostEngine.h"
+#include "cost/KsgPipeline.h"
+#include "platform/ProgramState.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "CostTestText.h"
+#include "PipelineFakes.h"
+
+#include <gtest/gtest.h>
+
+using namespace taven;
+using namespace taven::test;
+
+namespace {
+
+class KsgPipelineDbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+        for (const char* k : {"st04.002", "st21.001", "st19.152"})
+            db.exec("insert into spr_ksg (ksg, kf, date_begin, date_end) values (?, 1.5, ?, ?)",
+                    {k, QDate(2022, 1, 1), QDate(2024, 12, 31)});
+        db.exec("insert into spr_ksg_lpu_levels (lpu, date_begin, date_end, lvl) values ('001', ?, ?, '2.3')",
+                {QDate(2022, 1, 1), QDate(2024, 12, 31)});
+        engine = std::make_unique<KsgCostEngine>(
+            db.connection(), std::make_shared<SqlCostReferenceSource>(db.db()),
+            std::make_shared<SqlCostCaseSource>(db.db()), CostSiteRules{}, costEras(),
+            fakes.services(db.db(), std::make_shared<SqlKsgPipelineSource>(db.db())));
+    }
+
+    void patient(int indef, const char* ksg, const char* ksg2)
+    {
+        db.exec("insert into pacient (lpu, indef, nib, ksg, ksg2, sex) values ('001', ?, ?, ?, ?, 1)",
+                {indef, QString::number(indef), ksg, ksg2});
+    }
+    void movement(int indef, int pk, const char* mkb, QDate in, QDate out, int operList = 0, int onkSl = 0)
+    {
+        db.exec("insert into pacmov (lpu, indef, pk, prof, mkb, date_in, date_out, kdfact, oper_list_id, onk_sl_list) "
+                "values ('001', ?, ?, '20', ?, ?, ?, ?, ?, ?)",
+                {indef, pk, mkb, in, out, int(in.daysTo(out)), operList ? QVariant(operList) : QVariant(),
+                 onkSl ? QVariant(onkSl) : QVariant()});
+    }
+    void service(int list, const char* code, QDate date)
+    {
+        db.exec("insert into operlist (id, nomk_id, data_oper) values (?, ?, ?)", {list, code, date});
+    }
+
+    QString rows(const char* sql, int indef)
+    {
+        QSqlQuery q(db.db());
+        EXPECT_TRUE(q.prepare(QString::fromLatin1(sql)));
+        q.addBindValue(indef);
+        EXPECT_TRUE(q.exec());
+        QStringList out;
+        while (q.next()) {
+            QStringList columns;
+            for (int i = 0; i < q.record().count(); ++i)
+                columns << q.value(i).toString().trimmed();
+            out << columns.join(QLatin1Char('/'));
+        }
+        return out.join(QLatin1Char(' '));
+    }
+    QString links(int indef)
+    {
+        return rows("select id_pacmov, n_ksg, ksg from pacmov_ksg where indef = ? order by id_pacmov, n_ksg", indef);
+    }
+
+    TempDatabase db;
+    PipelineFakes fakes;
+    std::unique_ptr<KsgCostEngine> engine;
+};
+
+// Mend: the KSG-2 row of 2022 was added beside the movement's KSG-1 row.
+TEST_F(KsgPipelineDbTest, EveryMovementHasOneRowAtEveryPricing)
+{
+    patient(1, "st04.002", "st21.001");
+    movement(1, 11, "K81", QDate(2022, 6, 1), QDate(2022, 6, 6));
+    movement(1, 12, "K80", QDate(2022, 6, 6), QDate(2022, 6, 16));
+    fakes.grouped[t("K80")] = {t("st04.002"), t("K"), t("20")};
+    fakes.grouped[t("K81")] = {t("0"), t("K"), t("20")};
+
+    for (int pricing = 0; pricing < 2; ++pricing) {
+        const KsgCostOutcome o = engine->CalcKsgCost(1, t("001"), t("st04.002"), 101);
+        ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
+        EXPECT_EQ(links(1), QStringLiteral("11/2/st21.001 12/1/st04.002"));
+        EXPECT_EQ(rows("select n_ksg, ksg, k_3d_115116, kskp_117, koef_kslp_geria_121 from koef_ksg "
+                       "where id_indef = ? order by n_ksg", 1),
+                  QStringLiteral("1/st04.002/1/1/1 2/st21.001//0/1"));
+        EXPECT_EQ(rows("select count(*) from ksg_money where indef = ?", 1), QStringLiteral("3"));
+    }
+}
+
+TEST_F(KsgPipelineDbTest, WhatThePipelineReadsInTheDatabase)
+{
+    patient(2, "st19.152", "0");
+    movement(2, 21, "C50", QDate(2024, 2, 1), QDate(2024, 2, 6), 70, 90);
+    movement(2, 22, "C50", QDate(2024, 2, 6), QDate(2024, 2, 11), 71);
+    fakes.grouped[t("C50")] = {t("st19.152"), t("C"), t("20")};
+    service(70, "A18.05.002", QDate(2024, 2, 2));
+    service(70, "A16.01", QDate(2024, 2, 2));
+    service(71, "A16.01", QDate(2024, 2, 7));
+    service(71, "A18.05.002", QDate(2024, 2, 7));
+    db.exec("insert into spr_oper_dializ (cod, summa, date_begin, date_end) values ('A18.05.002', 4000.25, ?, ?)",
+            {QDate(2024, 1, 1), QDate(2024, 12, 31)});
+    db.exec("insert into ksg_odnotip2022 (id, state) values ('A16.01', 2)");
+    db.exec("insert into ksg_hir2024 (ksg) values ('st19.152')");
+    db.exec("insert into zno_lek_pr (id_poly, code_sh) values (90, 'supt03')");
+
+    const KsgCostOutcome o = engine->CalcKsgCost(2, t("001"), t("st19.152"), 102);
+    ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
+    const CostTrail& trail = o.pricing().trails[0];
+    EXPECT_EQ(trail.find(QStringLiteral("kslp")), Decimal::parse("0.47"));
+    EXPECT_EQ(trail.find(QStringLiteral("chemo")), Decimal::parse("0.63"));
+    EXPECT_EQ(trail.find(QStringLiteral("interrupted")), Decimal(1)) << "a surgical KSG is not interrupted";
+    // 1.5 × 1.2 × 31955.85 + r4(28031.45 × 1.14 × 0.47) + r4(28031.45 × 0.63)
+    EXPECT_EQ(rows("select st, money from ksg_money where indef = ? order by st", 2),
+              QStringLiteral("41/90199.59 42/0 43/8000.5"));
+    EXPECT_EQ(state().KsgCostTotal, *Money::fromText(QStringLiteral("98200.09")));
+}
+
+} // namespace
