@@ -39,29 +39,21 @@ const char* const CaseRowSql =
 const char* const MovementsSql =
     "select pk, lpu, prof, profil, mkb, date_in, date_out, kdfact, sh, mesl, oper_list_id, mkb_list_id, "
     "onk_sl_list from pacmov where indef = ? order by date_out, date_in, mesl desc";
+// Each list through the case's own list keys: an "in" subquery would scan
+// every list row of the database for each case.
 const char* const DiagnosisListsSql =
-    "select ml.id, ml.mkb from mkb_list ml where ml.id in (select pc.mkb_list_id from pacmov pc where pc.indef = ?)";
+    "select ml.id, ml.mkb from (select distinct pc.mkb_list_id from pacmov pc where pc.indef = ?) l "
+    "join mkb_list ml on ml.id = l.mkb_list_id";
 const char* const ServiceListsSql =
-    "select o.id, o.nomk_id from operlist o where o.id in (select pc.oper_list_id from pacmov pc where pc.indef = ?)";
-
-sql::Statement& prepared(std::unique_ptr<sql::Statement>& s, const QSqlDatabase& db, const char* text)
-{
-    if (!s)
-        s = std::make_unique<sql::Statement>(db, QString::fromLatin1(text));
-    return *s;
-}
-
-QString code(const QVariant& v)
-{
-    return ksg::rtrimmed(sql::textOf(v));
-}
+    "select o.id, o.nomk_id from (select distinct pc.oper_list_id from pacmov pc where pc.indef = ?) l "
+    "join operlist o on o.id = l.oper_list_id";
 
 std::vector<CaseListRow> listRows(sql::Statement& s, int indef)
 {
     QSqlQuery& q = s.run({indef});
     std::vector<CaseListRow> rows;
     while (q.next())
-        rows.push_back({sql::intOf(q.value(0)), code(q.value(1))});
+        rows.push_back({sql::intOf(q.value(0)), ksg::codeOf(q.value(1))});
     q.finish();
     return rows;
 }
@@ -74,14 +66,14 @@ SqlCostCaseSource::~SqlCostCaseSource() = default;
 
 std::optional<CostCaseRow> SqlCostCaseSource::caseRow(int indef, const QString& lpu)
 {
-    QSqlQuery& q = prepared(m_caseRow, m_db, CaseRowSql).run({indef, lpu});
+    QSqlQuery& q = sql::prepareOnce(m_caseRow, m_db, CaseRowSql).run({indef, lpu});
     if (!q.next()) {
         q.finish();
         return std::nullopt;
     }
     CostCaseRow r;
-    r.ksg = code(q.value(0));
-    r.ksg2 = code(q.value(1));
+    r.ksg = ksg::codeOf(q.value(0));
+    r.ksg2 = ksg::codeOf(q.value(1));
     r.sex = sql::intOf(q.value(2));
     r.birthDate = sql::dateOf(q.value(3));
     r.outDate = sql::dateOf(q.value(4));
@@ -99,21 +91,21 @@ std::optional<CostCaseRow> SqlCostCaseSource::caseRow(int indef, const QString& 
 
 std::vector<CostMovement> SqlCostCaseSource::movements(int indef)
 {
-    QSqlQuery& q = prepared(m_movements, m_db, MovementsSql).run({indef});
+    QSqlQuery& q = sql::prepareOnce(m_movements, m_db, MovementsSql).run({indef});
     std::vector<CostMovement> rows;
     while (q.next()) {
         CostMovement m;
         m.key = sql::keyOf(q.value(0));
-        m.lpu = code(q.value(1));
-        m.prof = code(q.value(2));
+        m.lpu = ksg::codeOf(q.value(1));
+        m.prof = ksg::codeOf(q.value(2));
         m.profil = sql::intOf(q.value(3));
-        m.mkb = code(q.value(4));
+        m.mkb = ksg::codeOf(q.value(4));
         m.dateIn = sql::dateOf(q.value(5));
         m.dateOut = sql::dateOf(q.value(6));
         if (!q.value(7).isNull())
             m.kdfact = sql::intOf(q.value(7));
-        m.sh = code(q.value(8));
-        m.mesl = code(q.value(9));
+        m.sh = ksg::codeOf(q.value(8));
+        m.mesl = ksg::codeOf(q.value(9));
         m.operListId = sql::intOf(q.value(10));
         m.mkbListId = sql::intOf(q.value(11));
         m.onkSlList = sql::intOf(q.value(12));
@@ -125,12 +117,12 @@ std::vector<CostMovement> SqlCostCaseSource::movements(int indef)
 
 std::vector<CaseListRow> SqlCostCaseSource::diagnosisLists(int indef)
 {
-    return listRows(prepared(m_diagnosisLists, m_db, DiagnosisListsSql), indef);
+    return listRows(sql::prepareOnce(m_diagnosisLists, m_db, DiagnosisListsSql), indef);
 }
 
 std::vector<CaseListRow> SqlCostCaseSource::serviceLists(int indef)
 {
-    return listRows(prepared(m_serviceLists, m_db, ServiceListsSql), indef);
+    return listRows(sql::prepareOnce(m_serviceLists, m_db, ServiceListsSql), indef);
 }
 
 namespace {

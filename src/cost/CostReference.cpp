@@ -50,11 +50,6 @@ const CodeTableName& codeTable(CostCodeTable table)
     throw std::logic_error("cost code table without a name");
 }
 
-QString trimmed(const QVariant& v)
-{
-    return ksg::rtrimmed(sql::textOf(v));
-}
-
 ValidityRange range(const QVariant& begin, const QVariant& end)
 {
     return {sql::dateOf(begin), sql::dateOf(end)};
@@ -107,7 +102,7 @@ std::vector<KsgKfRow> SqlCostReferenceSource::ksgRows()
     std::vector<KsgKfRow> rows;
     while (q.next()) {
         KsgKfRow r;
-        r.ksg = trimmed(q.value(0));
+        r.ksg = ksg::codeOf(q.value(0));
         r.kf = decimalOf(q.value(1));
         r.kfText = q.value(1).isNull() ? QString() : r.kf.toText();
         r.valid = range(q.value(2), q.value(3));
@@ -121,7 +116,7 @@ std::vector<KsgShareRow> SqlCostReferenceSource::shareRows()
     QSqlQuery q = sql::run(m_db, QStringLiteral("select ksg, doly, date_begin, date_end from spr_ksg_doly"));
     std::vector<KsgShareRow> rows;
     while (q.next())
-        rows.push_back({trimmed(q.value(0)), decimalOf(q.value(1)), range(q.value(2), q.value(3))});
+        rows.push_back({ksg::codeOf(q.value(0)), decimalOf(q.value(1)), range(q.value(2), q.value(3))});
     return rows;
 }
 
@@ -132,7 +127,7 @@ std::vector<LpuLevelRow> SqlCostReferenceSource::levelRows()
     std::vector<LpuLevelRow> rows;
     while (q.next()) {
         LpuLevelRow r;
-        r.lpu = trimmed(q.value(0));
+        r.lpu = ksg::codeOf(q.value(0));
         r.valid = range(q.value(1), q.value(2));
         r.lvl = levelText(q.value(3));
         r.lvlAkush = levelText(q.value(4));
@@ -151,7 +146,7 @@ std::vector<LpuProfileLevelRow> SqlCostReferenceSource::profileLevelRows()
                                                "from spr_ksg_lpu_levels_prof"));
     std::vector<LpuProfileLevelRow> rows;
     while (q.next())
-        rows.push_back({trimmed(q.value(0)), trimmed(q.value(1)), range(q.value(2), q.value(3)),
+        rows.push_back({ksg::codeOf(q.value(0)), ksg::codeOf(q.value(1)), range(q.value(2), q.value(3)),
                         levelText(q.value(4))});
     return rows;
 }
@@ -164,7 +159,7 @@ QStringList SqlCostReferenceSource::codes(CostCodeTable table)
     QStringList out;
     while (q.next())
         if (!q.value(0).isNull())
-            out << trimmed(q.value(0));
+            out << ksg::codeOf(q.value(0));
     return out;
 }
 
@@ -185,7 +180,7 @@ std::vector<SurgeryPairRow> SqlCostReferenceSource::surgeryPairs(SurgeryPairTabl
                                     .arg(QLatin1String(t.hasState ? "state" : "0"), QLatin1String(t.name)));
     std::vector<SurgeryPairRow> rows;
     while (q.next())
-        rows.push_back({trimmed(q.value(0)), trimmed(q.value(1)), sql::intOf(q.value(2))});
+        rows.push_back({ksg::codeOf(q.value(0)), ksg::codeOf(q.value(1)), sql::intOf(q.value(2))});
     return rows;
 }
 

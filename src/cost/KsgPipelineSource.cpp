@@ -15,18 +15,6 @@ const char* const ServicesSql =
 const char* const SchemesSql =
     "select distinct z.code_sh from zno_lek_pr z, pacmov pv where pv.indef = ? and z.id_poly = pv.onk_sl_list";
 
-sql::Statement& prepared(std::unique_ptr<sql::Statement>& s, const QSqlDatabase& db, const char* text)
-{
-    if (!s)
-        s = std::make_unique<sql::Statement>(db, QString::fromLatin1(text));
-    return *s;
-}
-
-QString code(const QVariant& v)
-{
-    return ksg::rtrimmed(sql::textOf(v));
-}
-
 } // namespace
 
 SqlKsgPipelineSource::SqlKsgPipelineSource(QSqlDatabase db) : m_db(std::move(db)) {}
@@ -35,21 +23,21 @@ SqlKsgPipelineSource::~SqlKsgPipelineSource() = default;
 
 std::vector<CaseService> SqlKsgPipelineSource::services(int indef)
 {
-    QSqlQuery& q = prepared(m_services, m_db, ServicesSql).run({indef});
+    QSqlQuery& q = sql::prepareOnce(m_services, m_db, ServicesSql).run({indef});
     std::vector<CaseService> rows;
     while (q.next())
-        rows.push_back({sql::intOf(q.value(0)), code(q.value(1)), sql::dateOf(q.value(2))});
+        rows.push_back({sql::intOf(q.value(0)), ksg::codeOf(q.value(1)), sql::dateOf(q.value(2))});
     q.finish();
     return rows;
 }
 
 QStringList SqlKsgPipelineSource::drugSchemes(int indef)
 {
-    QSqlQuery& q = prepared(m_schemes, m_db, SchemesSql).run({indef});
+    QSqlQuery& q = sql::prepareOnce(m_schemes, m_db, SchemesSql).run({indef});
     QStringList out;
     while (q.next())
         if (!q.value(0).isNull())
-            out << code(q.value(0));
+            out << ksg::codeOf(q.value(0));
     q.finish();
     return out;
 }
@@ -60,7 +48,7 @@ std::vector<std::pair<QString, int>> SqlKsgPipelineSource::repeatKinds()
     std::vector<std::pair<QString, int>> rows;
     while (q.next())
         if (!q.value(0).isNull() && !q.value(1).isNull())
-            rows.emplace_back(code(q.value(0)), sql::intOf(q.value(1)));
+            rows.emplace_back(ksg::codeOf(q.value(0)), sql::intOf(q.value(1)));
     return rows;
 }
 
@@ -70,7 +58,7 @@ QStringList SqlKsgPipelineSource::surgicalKsgs(SurgicalTable table)
     QStringList out;
     while (q.next())
         if (!q.value(0).isNull())
-            out << code(q.value(0));
+            out << ksg::codeOf(q.value(0));
     return out;
 }
 
@@ -80,7 +68,7 @@ std::vector<DialysisPrice> SqlKsgPipelineSource::dialysisPrices()
     std::vector<DialysisPrice> rows;
     while (q.next())
         if (!q.value(0).isNull() && !q.value(1).isNull())
-            rows.push_back({code(q.value(0)), Decimal::fromDouble(q.value(1).toDouble()),
+            rows.push_back({ksg::codeOf(q.value(0)), Decimal::fromDouble(q.value(1).toDouble()),
                             {sql::dateOf(q.value(2)), sql::dateOf(q.value(3))}});
     return rows;
 }

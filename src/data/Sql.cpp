@@ -179,4 +179,11 @@ QString textOf(const QVariant& v)
     return v.isNull() ? QString() : v.toString();
 }
 
+Statement& prepareOnce(std::unique_ptr<Statement>& slot, const QSqlDatabase& db, const char* text)
+{
+    if (!slot)
+        slot = std::make_unique<Statement>(db, QString::fromLatin1(text));
+    return *slot;
+}
+
 } // namespace taven::sql

@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <memory>
+
 namespace taven::sql {
 
 // Runs a statement (forward only) and hands back the query positioned before
@@ -50,6 +52,9 @@ private:
     QString m_sql;
     QSqlQuery m_query;
 };
+
+// The statement of a slot, prepared on its first use and kept for the next.
+Statement& prepareOnce(std::unique_ptr<Statement>& slot, const QSqlDatabase& db, const char* text);
 
 // "?, ?, ?" for count values, to go into "in (...)".
 QString placeholders(qsizetype count);

@@ -1,6 +1,7 @@
 #include "ksg/KsgClasses.h"
 
 #include "ksg/KsgError.h"
+#include "data/Sql.h"
 
 namespace taven::ksg {
 
@@ -128,6 +129,11 @@ QString rtrimmed(const QString& text)
     while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
         --n;
     return n == text.size() ? text : text.left(n);
+}
+
+QString codeOf(const QVariant& value)
+{
+    return rtrimmed(sql::textOf(value));
 }
 
 } // namespace taven::ksg

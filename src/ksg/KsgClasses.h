@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -66,5 +67,7 @@ bool isYoungAdultOncologyDiagnosis(const QString& mkb);
 
 // Text without trailing blanks: stored texts compare that way.
 QString rtrimmed(const QString& text);
+// A code read from a CHAR column: its text without the padding blanks.
+QString codeOf(const QVariant& value);
 
 } // namespace taven::ksg
