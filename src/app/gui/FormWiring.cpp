@@ -1,6 +1,7 @@
 #include "app/gui/FormOpeners.h"
 
 #include "accounts/AccountCommands.h"
+#include "accounts/gui/Treestrfrm.h"
 #include "app/gui/AccountNode.h"
 #include "app/gui/SelectionDialogSide.h"
 #include "app/gui/Tmainfrm.h"
@@ -49,7 +50,9 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         if (const AccountNode* node = window.currentAccount())
             recalculateAccountCommand(dm, dialogs, keyOf(*node), accountRegistryForm);
     };
-    work[QStringLiteral("N57")] = work[QStringLiteral("N56")] = recalculate;
+    if (!window.openers().registryFormBuilds ||
+        window.openers().registryFormBuilds(RegistryMode::AccountCostRecalculation))
+        work[QStringLiteral("N57")] = work[QStringLiteral("N56")] = recalculate;
 
     for (const char* item : {"N38", "N39", "N40", "N41"}) {
         const int order = findCommand(QString::fromLatin1(item))->tag;
@@ -99,11 +102,18 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 // Each part that builds a form wires it here, for instance
 //   window.openers().batchDialog = [&] { TBatchDialog d(dm, dialogs, &window); d.exec(); };
 // and the window enables the commands that reach it. Still to come: the
-// settings and sort dialog, the batch dialog, the registry form, the
+// settings and sort dialog, the batch dialog, the registry form's other modes, the
 // statistics browser, the XML export form, the specialty recode tool, and
 // the own work of the reports and repair commands.
 void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
+    window.openers().registryForm = [&window, &dm, &dialogs](RegistryMode mode) {
+        Treestrfrm form(dm, dialogs, settingsIni(), RegistryFormMode(int(mode)), &window);
+        form.exec();
+    };
+    window.openers().registryFormBuilds = [](RegistryMode mode) {
+        return Treestrfrm::builds(RegistryFormMode(int(mode)));
+    };
     wireAccountCommands(window, dm, dialogs);
     window.openers().caseCard = [&window, &dm, &dialogs](const CaseCardRequest& request) {
         CaseCardOptions options;
