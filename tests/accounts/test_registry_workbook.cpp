@@ -45,10 +45,10 @@ protected:
         addMove(1, 1, "076", QDate(2024, 1, 5), 5, "");
         addMove(1, 2, "076", QDate(2024, 1, 3), 2, "6350000");
         addMove(1, 3, "076", QDate(2024, 1, 8), 3, "6350000");
-        addCase(2, "", "7700000000000001", "076", "00046", "Петрова", "002", "", "st12.002", QDate(2024, 1, 20),
+        addCase(2, "", "770000000000001", "076", "00046", "Петрова", "002", "", "st12.002", QDate(2024, 1, 20),
                 20000);
         addMove(2, 1, "076", QDate(2024, 1, 11), 9, "");
-        addCase(3, "", "7700000000000002", "003", "00047", "Сидоров", "", "8000001", "st1", QDate(2015, 12, 31),
+        addCase(3, "", "770000000000002", "003", "00047", "Сидоров", "", "8000001", "st1", QDate(2015, 12, 31),
                 100.01);
         addMove(3, 1, "003", QDate(2015, 12, 25), 6, "");
 
@@ -105,7 +105,6 @@ protected:
     QString templatePath;
 };
 
-QString textAt(const Worksheet& s, const char* a1) { return s.value(QString::fromLatin1(a1)).toString(); }
 
 void expectText(const Worksheet& s, const char* a1, const QString& text)
 {
@@ -147,7 +146,7 @@ TEST_F(RegistryWorkbookTest, InsuredAccountPrintsListInvoiceAndKeepsTheCertifica
     expectText(list, "L7", u("выписки"));
     // case 3 first: discharged in 2015 under a MES-priced code
     expectNumber(list, "A8", 1);
-    expectText(list, "C8", u("7700000000000002"));
+    expectText(list, "C8", u("770000000000002"));
     expectText(list, "D8", u("003"));
     expectText(list, "E8", u("00047"));
     expectText(list, "F8", u("Сидоров Иван Иванович"));
@@ -231,12 +230,10 @@ TEST_F(RegistryWorkbookTest, InsuredAccountPrintsListInvoiceAndKeepsTheCertifica
 
 TEST_F(RegistryWorkbookTest, ExtendedOrganisationSplitsTheInsuredAccountByAttachment)
 {
-    QFile ini(db.folder() + u("/kv.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(u("[SiteRules]\nExtendedRegistryLpus=001\nAttachmentSplitLpu=001\n"
-                "ExtendedRegistryNames=001=Больница №1\n").toLocal8Bit());
-    ini.close();
-    IniFile settings(ini.fileName());
+    IniFile settings(db.folder() + u("/kv.ini"));
+    settings.writeText(u("SiteRules"), u("ExtendedRegistryLpus"), u("001"));
+    settings.writeText(u("SiteRules"), u("AttachmentSplitLpu"), u("001"));
+    settings.writeText(u("SiteRules"), u("ExtendedRegistryNames"), u("001=Больница №1"));
     RegistryPrint p = print(1);
     p.rules = readExtendedRegistryRules(settings, u("001"));
     ASSERT_TRUE(p.rules.extended);
