@@ -73,8 +73,9 @@ TEST_F(RegistryFormTest, PageCaptionAndSizeByMode)
         auto* pages = form.findChild<QStackedWidget*>();
         EXPECT_EQ(pages->currentWidget()->objectName(), QString::fromLatin1(c.page)) << int(c.mode);
         EXPECT_EQ(form.windowTitle(), u(c.caption)) << int(c.mode);
-        if (c.width > 0)
+        if (c.width > 0) {
             EXPECT_EQ(form.size(), QSize(c.width, c.height)) << int(c.mode);
+        }
     }
     Treestrfrm children(dm, dialogs, settings, RegistryFormMode::ChildrenCertificate);
     EXPECT_FALSE(children.accounts.Okbtn1->isHidden());
