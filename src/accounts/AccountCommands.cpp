@@ -1,6 +1,7 @@
 #include "accounts/AccountCommands.h"
 
 #include "accounts/AccountRegistry.h"
+#include "accounts/RegistryWorkbook.h"
 #include "data/DM.h"
 #include "data/DMStartup.h"
 #include "platform/ProgramState.h"
@@ -101,7 +102,8 @@ AccountCommandOutcome registryWorkbookCommand(TDM& dm, UserDialogs& dialogs, con
     ProgramState& st = state();
     st.RegistrySortField = request.order == 2 ? QStringLiteral("p.nib") : QStringLiteral("p.sur_name");
     setCurrentAccount(request.account);
-    DeleteFolderFiles(st.ProgramDir + QStringLiteral("temp"));
+    // Other accounts' workbooks in temp stay; only this account's earlier one goes.
+    removeEarlierRegistryFiles(st.ProgramDir + QStringLiteral("temp"), request.account);
     const QString file =
         registryTemplateFile(request.registryKind,
                              readRegistryAccount(dm.database(), request.workingLpu, request.account),

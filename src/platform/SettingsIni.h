@@ -161,6 +161,11 @@ inline constexpr TextSetting SitePolicySeriesCompany{Site, "PolicySeriesCompany"
 // separated by commas.
 // The organisations whose registry workbook has the extended layout.
 inline constexpr TextSetting SiteRulesExtendedRegistryLpus{SiteRules, "ExtendedRegistryLpus", "631,639,640,624"};
+// The attachment organisations whose patients' care the extended registry
+// totals apart; and "code=name;code=name": the name an extended registry's
+// attachment line gives the working organisation. Site data, empty by default.
+inline constexpr TextSetting SiteRulesAttachmentSplitLpu{SiteRules, "AttachmentSplitLpu", ""};
+inline constexpr TextSetting SiteRulesExtendedRegistryNames{SiteRules, "ExtendedRegistryNames", ""};
 
 // [Tmainform] and [newmapfrm]: window sizes.
 inline constexpr IntSetting MainFormPcontrolW{MainForm, "pcontrol_w", 159};

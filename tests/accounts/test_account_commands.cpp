@@ -10,6 +10,9 @@
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -227,8 +230,16 @@ TEST_F(AccountCommands, RegistryAndCostRecalculationHandTheAccountToTheRegistryF
     EXPECT_TRUE(seen.isEmpty());
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Сформировать реестр по счету №12 от 01.02.2024 ?"));
 
+    // The account's earlier workbook goes; another account's stays.
+    const QString temp = st.ProgramDir + QStringLiteral("temp/");
+    QDir().mkpath(temp);
+    for (const char* name : {"rz_12_01022024_01012024.xlsx", "rz_7_01032024_01012024.xlsx"}) {
+        QFile f(temp + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     answer({Yes});
     EXPECT_EQ(registryWorkbookCommand(dm, dialogs, settings, request, form), AccountCommandOutcome::Done);
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList({QStringLiteral("rz_7_01032024_01012024.xlsx")}));
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].action, 1);
     EXPECT_EQ(seen[0].number, 12);

@@ -128,10 +128,13 @@ TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndT
 TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
 {
     start();
-    for (const char* item : {"KDcount", "N11", "stat", "xml1", "N24"}) {
+    for (const char* item : {"KDcount", "N11", "stat", "xml1"}) {
         ASSERT_NE(act(item), nullptr) << item;
         EXPECT_FALSE(act(item)->isEnabled()) << item;
     }
+    // The registry form is wired for the modes it builds: the account tree's
+    // order; its tariff tables and cost recalculation are still to come.
+    EXPECT_TRUE(act("N24")->isEnabled());
     // The reference-book form and the selection dialog are wired at start.
     for (const char* item : {"BankRekviz", "Pac", "N21", "Exitprogram", "N6", "openexcel1", "filterbtn", "sprlpu",
                              "SelectLPU", "searchbtn", "pmSearch"})
@@ -147,6 +150,7 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
     o.batchDialog = [&](BatchMode mode) { seen << Seen{int(mode), st.ServiceCommand, st.BatchRunning}; };
     o.referenceBook = [&](SpravMode mode) { seen << Seen{int(mode), -1, false}; };
     o.registryForm = [&](RegistryMode mode) { seen << Seen{int(mode), -1, false}; };
+    o.registryFormBuilds = nullptr;
     bool backup = false;
     o.itemWork[QStringLiteral("N9")] = [&] { backup = true; };
     w->refreshCommandStates();

@@ -27,6 +27,8 @@ struct FormOpeners {
     std::function<void(const CaseCardRequest&)> caseCard;
     std::function<void(BatchMode)> batchDialog;
     std::function<void(RegistryMode)> registryForm;
+    // The registry modes the form does its work in; empty: every mode.
+    std::function<bool(RegistryMode)> registryFormBuilds;
     std::function<void(SpravMode)> referenceBook;
     // Every page of the main window, the organisation choice included; the
     // name picked on the payer choice page, nothing when none was picked.

@@ -1,6 +1,7 @@
 #include "app/gui/FormOpeners.h"
 
 #include "accounts/AccountCommands.h"
+#include "accounts/gui/Treestrfrm.h"
 #include "app/CaseCostSheet.h"
 #include "app/gui/AccountNode.h"
 #include "app/gui/SelectionDialogSide.h"
@@ -52,7 +53,9 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         if (const AccountNode* node = window.currentAccount())
             recalculateAccountCommand(dm, dialogs, keyOf(*node), accountRegistryForm);
     };
-    work[QStringLiteral("N57")] = work[QStringLiteral("N56")] = recalculate;
+    if (!window.openers().registryFormBuilds ||
+        window.openers().registryFormBuilds(RegistryMode::AccountCostRecalculation))
+        work[QStringLiteral("N57")] = work[QStringLiteral("N56")] = recalculate;
 
     for (const char* item : {"N38", "N39", "N40", "N41"}) {
         const int order = findCommand(QString::fromLatin1(item))->tag;
@@ -121,10 +124,17 @@ void wireCaseCostSheet(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 // Each part that builds a form wires it here, for instance
 //   window.openers().batchDialog = [&] { TBatchDialog d(dm, dialogs, &window); d.exec(); };
 // and the window enables the commands that reach it. Still to come: the
-// batch dialog, the registry form, the statistics browser and the XML
-// export form.
+// batch dialog, the registry form's other modes, the statistics browser and
+// the XML export form.
 void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
+    window.openers().registryForm = [&window, &dm, &dialogs](RegistryMode mode) {
+        Treestrfrm form(dm, dialogs, settingsIni(), RegistryFormMode(int(mode)), &window);
+        form.exec();
+    };
+    window.openers().registryFormBuilds = [](RegistryMode mode) {
+        return Treestrfrm::builds(RegistryFormMode(int(mode)));
+    };
     wireAccountCommands(window, dm, dialogs);
     wireToolsAndReports(window, dm, dialogs);
     wireCaseCostSheet(window, dm, dialogs);

@@ -1297,7 +1297,8 @@ bool Tmainfrm::commandAvailable(const CommandDef& c) const
     case CommandTarget::BatchDialog:
         return bool(m_openers.batchDialog);
     case CommandTarget::RegistryForm:
-        return bool(m_openers.registryForm);
+        return bool(m_openers.registryForm) &&
+               (!m_openers.registryFormBuilds || m_openers.registryFormBuilds(RegistryMode(c.mode)));
     case CommandTarget::ReferenceBook:
         return bool(m_openers.referenceBook);
     case CommandTarget::SelectionDialog:

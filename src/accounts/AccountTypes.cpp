@@ -1,0 +1,80 @@
+#include "accounts/AccountTypes.h"
+
+#include <algorithm>
+
+namespace taven {
+
+namespace {
+
+using G = PayerGroup;
+
+constexpr AccountTypeRow TypeRows[] = {
+    {1, "Работающие", G::Insured, false},
+    {2, "Неработающие", G::Insured, false},
+    {3, "Иногородние(осн.)", G::OutOfRegion, true},
+    {4, "Экстренная помощь(осн.)", G::Emergency, true},
+    {5, "Застрахованные(осн.)", G::Insured, true},
+    {6, "Застрахованные(фед. осн.)", G::Insured, false},
+    {7, "Застрахованные(доп.)", G::Insured, false},
+    {8, "Застрахованные(сверхбазовые.)", G::Insured, false},
+    {9, "Застрахованные(ВМП)", G::Insured, true},
+    {66, "Иногородние(фед.)", G::OutOfRegion, false},
+    {99, "Иногородние(ВМП)", G::OutOfRegion, true},
+    {103, "Иногородние(ЗНО.)", G::OutOfRegion, true},
+    {105, "Застрахованные(ЗНО.)", G::Insured, true},
+    {999, "Застрахованные(сверхб. прогр ОМС)", G::Insured, true},
+    {9999, "Иногородние(сверхб. прогр ОМС)", G::OutOfRegion, true},
+    {1003, "Иногородние(отказ)", G::OutOfRegion, true},
+    {1004, "Экстренная помощь(отказ)", G::Emergency, false},
+    {1005, "Застрахованные(отказ)", G::Insured, true},
+    {1103, "Иногородние(отказ ЗНО)", G::OutOfRegion, true},
+    {1105, "Застрахованные(отказ ЗНО)", G::Insured, true},
+};
+
+constexpr RegistryKindRow KindRows[] = {
+    {"Застрахованные(осн.)", 1, 1, 5},
+    {"Застрахованные(фед. осн.)", 1, 6, 5},
+    {"Застрахованные(сверхбазовые.)", 1, 8, 5},
+    {"Застрахованные(ВМП)", 1, 9, 5},
+    {"Застрахованные(сверхб. прогр ОМС)", 1, 999, 5},
+    {"Застрахованные(ЗНО.)", 1, 1, 105},
+    {"Иногородние(осн.)", 2, 2, 3},
+    {"Иногородние(фед.)", 2, 6, 3},
+    {"Иногородние(ВМП)", 2, 99, 3},
+    {"Иногородние(сверхб. прогр ОМС)", 2, 9999, 3},
+    {"Иногородние(ЗНО.)", 2, 2, 103},
+    {"Экстренная помощь(осн.)", 3, 3, 4},
+    {"Застрахованные(доп.)", 7, 7, 7},
+    {"Застрахованные(отказ)", 1005, 1005, 1005},
+    {"Иногородние(отказ)", 1002, 1002, 1002},
+    {"Экстренная помощь(отказ)", 1003, 1003, 1003},
+    {"Иногородние(отказ ЗНО)", 1103, 1103, 1103},
+    {"Застрахованные(отказ ЗНО)", 1105, 1105, 1105},
+};
+
+} // namespace
+
+std::span<const AccountTypeRow> accountTypes() { return TypeRows; }
+std::span<const RegistryKindRow> registryKinds() { return KindRows; }
+
+const AccountTypeRow* accountType(int workStatus)
+{
+    const auto it = std::ranges::find(TypeRows, workStatus, &AccountTypeRow::code);
+    return it == std::end(TypeRows) ? nullptr : &*it;
+}
+
+const RegistryKindRow* registryKindOfCaption(const QString& caption)
+{
+    const auto it = std::ranges::find_if(KindRows, [&](const RegistryKindRow& r) {
+        return QString::fromUtf8(r.caption) == caption;
+    });
+    return it == std::end(KindRows) ? nullptr : &*it;
+}
+
+bool isInsuredAccountType(int workStatus)
+{
+    const AccountTypeRow* row = accountType(workStatus);
+    return row && row->group == PayerGroup::Insured;
+}
+
+} // namespace taven

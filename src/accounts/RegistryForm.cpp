@@ -1,0 +1,165 @@
+#include "accounts/RegistryForm.h"
+
+#include "data/DM.h"
+#include "data/Sql.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramState.h"
+#include "platform/SettingsIni.h"
+#include "platform/UserDialogs.h"
+
+#include <QDir>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace taven {
+
+namespace {
+
+using M = RegistryFormMode;
+using P = RegistryFormPage;
+
+constexpr RegistryFormModeRow ModeRows[] = {
+    {M::AccountRegistry, P::Registry, "Формирование реестра", 337, 76},
+    {M::GridCopy, P::Registry, "Переброска данных в Excel", 337, 68},
+    {M::PlanFinance, P::Registry, "Планово-финансовые показатели", 339, 71},
+    {M::MesTariffs, P::Tariff, "Формирование справочника МЭС", 417, 385},
+    {M::Expression, P::Expression, "Параметры", 402, 115},
+    {M::CurationStructure, P::Structure, nullptr, 730, 259},
+    {M::StatisticsRegistry, P::Registry, "Формирование реестра", 337, 76},
+    {M::ProfileBedDayCost, P::Tariff, "Формирование стоимости к/д по профилям", 417, 385},
+    {M::PackageOrder, P::Order, "", 195, 146},
+    {M::AccountTreeOrder, P::Order, "", 195, 146},
+    {M::BedDayTariffRegistry, P::Registry, "Формирование реестра", 337, 76},
+    {M::AccountCostRecalculation, P::Registry, "Пересчет стоимости", 337, 68},
+    {M::ChildrenCertificate, P::AccountList, nullptr, 0, 0},
+    {M::ProfileCertificate, P::AccountList, nullptr, 0, 0},
+    {M::TreatedCount, P::AccountList, nullptr, 0, 0},
+    {M::ElderlyCount, P::AccountList, nullptr, 0, 0},
+    {M::AccountCertificate, P::AccountList, nullptr, 0, 0},
+    {M::TreatedPatients, P::AccountList, nullptr, 0, 0},
+    {M::ProfileAnalysis, P::AccountList, nullptr, 0, 0},
+    {M::SchemesCertificate, P::AccountList, nullptr, 0, 0},
+    {M::MkbAndOperations, P::AccountList, nullptr, 0, 0},
+};
+
+struct TypeLabel {
+    int type;
+    const char* label;
+};
+constexpr TypeLabel CertificateLabels[] = {
+    {1, "Работающие"},
+    {2, "Неработающие"},
+    {3, "Иногородние(осн.)"},
+    {4, "Экстренная помощь(осн.)"},
+    {5, "Застрахованные(осн.)"},
+    {6, "Застрахованные(Фед. осн.)"},
+    {7, "Застрахованные(доп.)"},
+    {8, "Застрахованные(сверхбазовые.)"},
+    {9, "Застрахованные(ВМП)"},
+    {66, "Иногородние(Фед.)"},
+    {99, "Иногородние(ВМП)"},
+    {103, "Иногородние(ЗНО.)"},
+    {105, "Застрахованные(ЗНО.)"},
+    {1003, "Иногородние(отказ)"},
+    {1005, "Застрахованные(отказ)"},
+    {1103, "Иногородние(отказ ЗНО)"},
+    {1105, "Застрахованные(отказ ЗНО)"},
+};
+
+QString constans(const IntSetting& s) { return QString::fromUtf8(s.section); }
+
+} // namespace
+
+const RegistryFormModeRow* registryFormMode(int mode)
+{
+    const auto it = std::ranges::find(ModeRows, M(mode), &RegistryFormModeRow::mode);
+    return it == std::end(ModeRows) ? nullptr : &*it;
+}
+
+bool isCertificateMode(RegistryFormMode mode)
+{
+    const RegistryFormModeRow* row = registryFormMode(int(mode));
+    return row && row->page == P::AccountList;
+}
+
+bool certificateUsesFirstOk(RegistryFormMode mode)
+{
+    return mode == M::ChildrenCertificate || mode == M::ProfileCertificate;
+}
+
+QString certificateAccountTypeLabel(int workStatus)
+{
+    const auto it = std::ranges::find(CertificateLabels, workStatus, &TypeLabel::type);
+    return it == std::end(CertificateLabels) ? QString() : QString::fromUtf8(it->label);
+}
+
+std::vector<CertificateAccount> readCertificateAccounts(const QSqlDatabase& db, const QString& lpu, int order)
+{
+    QString text = QStringLiteral("select ACCOUNT, AC_DATE, WORK_STATUS, COMM1 from ACCOUNT where LPU = ?");
+    if (order == 0)
+        text += QStringLiteral(" order by AC_DATE");
+    else if (order == 1)
+        text += QStringLiteral(" order by AC_DATE desc");
+    QSqlQuery q = sql::run(db, text, {sql::text(lpu)});
+    std::vector<CertificateAccount> out;
+    while (q.next())
+        out.push_back({sql::intOf(q.value(0)), sql::dateOf(q.value(1)), sql::intOf(q.value(2)),
+                       sql::textOf(q.value(3)).trimmed()});
+    return out;
+}
+
+int orderPreset(const IniFile& settings, RegistryFormMode mode)
+{
+    const IntSetting& s = mode == M::PackageOrder ? kv::ConstansOrderpac : kv::ConstansOrdertree;
+    return settings.readInt(constans(s), QString::fromUtf8(s.key), s.def);
+}
+
+void applyOrderChoice(IniFile& settings, RegistryFormMode mode, int choice)
+{
+    if (mode != M::PackageOrder && mode != M::AccountTreeOrder)
+        return;
+    const IntSetting& s = mode == M::PackageOrder ? kv::ConstansOrderpac : kv::ConstansOrdertree;
+    if (settings.readInt(constans(s), QString::fromUtf8(s.key), s.def) != choice)
+        settings.writeInt(constans(s), QString::fromUtf8(s.key), choice);
+}
+
+int registryBlockSize(const IniFile& settings)
+{
+    const IntSetting& s = kv::ConstansMaxsize;
+    return settings.readInt(constans(s), QString::fromUtf8(s.key), s.def);
+}
+
+bool expressionMayClose(bool hasValueList, const QString& op, const QString& chosenValue)
+{
+    return !hasValueList || op == QStringLiteral("IS NULL") || !chosenValue.isEmpty();
+}
+
+QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings,
+                           const RegistrySheetBuilders& builders)
+{
+    const ProgramState& st = state();
+    RegistryPrint print;
+    print.scope.account = AccountKey{st.CurrentAccountNumber, st.CurrentAccountDate};
+    print.scope.workingLpu = dm.sets.LPUWork.isActive() && !dm.sets.LPUWork.isEmpty()
+                                 ? dm.sets.LPUWork.value(QStringLiteral("LPU")).toString().trimmed()
+                                 : QString();
+    print.scope.lpuCodes = dm.sets.BuildLpuFilters().codes;
+    print.kind = st.RegistryKind;
+    print.variant = st.RegistryVariant;
+    print.templatePath = st.RegistryTemplatePath;
+    print.forPackage = st.BatchRegistryFlag;
+    print.folder = st.BatchRegistryFlag ? st.ExportFolder : st.ProgramDir + QStringLiteral("temp");
+    print.rules = readExtendedRegistryRules(settings, print.scope.workingLpu);
+    try {
+        // The insurer of the headings: that of the account's first case.
+        print.scope.company = RegistryReader(dm.database(), print.scope)
+                                  .firstCaseCompany(st.RegistrySortField == QStringLiteral("p.nib"));
+    } catch (const DataError& e) {
+        reportRegistryFailure(dialogs, e);
+        return {};
+    }
+    return printRegistryWorkbook(dm.database(), dialogs, print, builders);
+}
+
+} // namespace taven

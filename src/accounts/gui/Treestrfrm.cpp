@@ -1,0 +1,378 @@
+#include "accounts/gui/Treestrfrm.h"
+
+#include "data/DM.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramState.h"
+#include "platform/UserDialogs.h"
+#include "platform/Utility.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace taven {
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+QPushButton* button(const char* name, const char* text, QWidget* parent)
+{
+    auto* b = new QPushButton(u(text), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+// The index of the operator "IS NULL" in ComboBox1.
+constexpr int IsNullOperator = 6;
+
+} // namespace
+
+Treestrfrm::Treestrfrm(TDM& dm, UserDialogs& dialogs, IniFile& settings, RegistryFormMode mode, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_dialogs(dialogs), m_settings(settings), m_mode(mode)
+{
+    setObjectName(QStringLiteral("reestrfrm"));
+    m_blockSize = registryBlockSize(settings);
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(buildRegistryPage());
+    m_pages->addWidget(buildTariffPage());
+    m_pages->addWidget(buildExpressionPage());
+    m_pages->addWidget(buildStructurePage());
+    m_pages->addWidget(buildOrderPage());
+    m_pages->addWidget(buildAccountListPage());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_pages);
+
+    const RegistryFormModeRow* row = registryFormMode(int(mode));
+    if (!row)
+        return;
+    m_pages->setCurrentIndex(int(row->page));
+    if (row->caption)
+        setWindowTitle(u(row->caption));
+    if (row->width > 0)
+        resize(row->width, row->height);
+    switch (row->page) {
+    case RegistryFormPage::Order:
+        if (QAbstractButton* b = order.RG2->button(orderPreset(settings, mode)))
+            b->setChecked(true);
+        break;
+    case RegistryFormPage::Expression: SwitchKeyboardLayout(QStringLiteral("Ru")); break;
+    case RegistryFormPage::AccountList:
+        accounts.Okbtn1->setVisible(certificateUsesFirstOk(mode));
+        accounts.kolvoprol->setVisible(!certificateUsesFirstOk(mode));
+        break;
+    default: break;
+    }
+}
+
+bool Treestrfrm::builds(RegistryFormMode mode)
+{
+    switch (mode) {
+    case RegistryFormMode::AccountRegistry:
+    case RegistryFormMode::Expression:
+    case RegistryFormMode::PackageOrder:
+    case RegistryFormMode::AccountTreeOrder: return true;
+    default: return false;
+    }
+}
+
+RegistryFormPage Treestrfrm::page() const { return RegistryFormPage(m_pages->currentIndex()); }
+
+QWidget* Treestrfrm::buildRegistryPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("reestr"));
+    registry.reestrbar = new QProgressBar(page);
+    registry.reestrbar->setObjectName(QStringLiteral("reestrbar"));
+    registry.reestrbar->setRange(0, 2000);
+    registry.reestrbar->setValue(0);
+    auto* l = new QVBoxLayout(page);
+    l->addWidget(registry.reestrbar);
+    return page;
+}
+
+QWidget* Treestrfrm::buildTariffPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tarif"));
+    tariff.clbtar = new QListWidget(page);
+    tariff.clbtar->setObjectName(QStringLiteral("clbtar"));
+    auto* group = new QGroupBox(page);
+    group->setObjectName(QStringLiteral("RadioGroup1"));
+    tariff.atDate = new QRadioButton(u("Вывести МЭСы, действующие на дату"), group);
+    tariff.changedAfter = new QRadioButton(u("Вывести МЭСы, измененные след. числа "), group);
+    tariff.atDate->setChecked(true);
+    auto* gl = new QVBoxLayout(group);
+    gl->addWidget(tariff.atDate);
+    gl->addWidget(tariff.changedAfter);
+    tariff.DEMEs = new QDateEdit(QDate::currentDate(), page);
+    tariff.DEMEs->setObjectName(QStringLiteral("DEMEs"));
+    tariff.progress = new QProgressBar(page);
+    tariff.progress->setObjectName(QStringLiteral("ProgressBar"));
+    tariff.selectAll = button("BitBtn3", "Выбрать все", page);
+    tariff.unselectAll = button("BitBtn4", "Отменить все", page);
+    tariff.build = button("BitBtn5", "Сформировать", page);
+    tariff.cancel = button("BitBtn6", "Отмена", page);
+    auto check = [this](Qt::CheckState state) {
+        for (int i = 0; i < tariff.clbtar->count(); ++i)
+            tariff.clbtar->item(i)->setCheckState(state);
+    };
+    connect(tariff.selectAll, &QPushButton::clicked, this, [check] { check(Qt::Checked); });
+    connect(tariff.unselectAll, &QPushButton::clicked, this, [check] { check(Qt::Unchecked); });
+    connect(tariff.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    tariff.build->setEnabled(false);  // the tariff tables come with their own builder
+    auto* l = new QGridLayout(page);
+    l->addWidget(tariff.clbtar, 0, 0, 4, 1);
+    l->addWidget(group, 0, 1);
+    l->addWidget(tariff.DEMEs, 1, 1);
+    l->addWidget(tariff.selectAll, 2, 1);
+    l->addWidget(tariff.unselectAll, 3, 1);
+    l->addWidget(tariff.progress, 4, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(tariff.build);
+    buttons->addWidget(tariff.cancel);
+    l->addLayout(buttons, 5, 0, 1, 2);
+    return page;
+}
+
+QWidget* Treestrfrm::buildExpressionPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("expressionpage"));
+    expression.Edit1 = new QLineEdit(page);
+    expression.Edit1->setObjectName(QStringLiteral("Edit1"));
+    expression.Edit1->setReadOnly(true);
+    expression.ComboBox1 = new QComboBox(page);
+    expression.ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    expression.ComboBox1->addItems({u("="), u(">"), u("<"), u(">="), u("<="), u("<>"), u("IS NULL")});
+    expression.cbValues = new QComboBox(page);
+    expression.cbValues->setObjectName(QStringLiteral("cbValues"));
+    expression.Edit2 = new QLineEdit(page);
+    expression.Edit2->setObjectName(QStringLiteral("Edit2"));
+    expression.Button1 = button("Button1", "ОК", page);
+    expression.Button1->setDefault(true);
+    expression.Button2 = button("Button2", "Отмена", page);
+    connect(expression.ComboBox1, &QComboBox::currentIndexChanged, this, [this] { operatorChanged(); });
+    connect(expression.Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(expression.Button2, &QPushButton::clicked, this, &QDialog::reject);
+    auto* l = new QHBoxLayout(page);
+    l->addWidget(expression.Edit1);
+    l->addWidget(expression.ComboBox1);
+    l->addWidget(expression.cbValues);
+    l->addWidget(expression.Edit2);
+    l->addWidget(expression.Button1);
+    l->addWidget(expression.Button2);
+    return page;
+}
+
+QWidget* Treestrfrm::buildStructurePage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("structpage"));
+    structure.lvKur = new QTreeWidget(page);
+    structure.lvKur->setObjectName(QStringLiteral("lvKur"));
+    structure.lvKur->setRootIsDecorated(false);
+    structure.lvKur->setHeaderLabels({u("Гр. курации"), u("Пролечено больных"), u("Проведено к/д"), u("Сумма "),
+                                      u("1 статья"), u("2 статья"), u("9 статья"), u("10 статья"), u("14 статья")});
+    structure.deBegin = new QDateEdit(page);
+    structure.deBegin->setObjectName(QStringLiteral("deBegin"));
+    structure.deEnd = new QDateEdit(page);
+    structure.deEnd->setObjectName(QStringLiteral("deEnd"));
+    structure.BitBtn1 = button("BitBtn1", "Расчитать", page);
+    structure.BitBtn1->setEnabled(false);  // the structure report comes with its own builder
+    structure.BitBtn2 = button("BitBtn2", "Выход", page);
+    connect(structure.BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    auto* l = new QGridLayout(page);
+    l->addWidget(structure.lvKur, 0, 0, 1, 4);
+    l->addWidget(structure.deBegin, 1, 0);
+    l->addWidget(structure.deEnd, 1, 1);
+    l->addWidget(structure.BitBtn1, 1, 2);
+    l->addWidget(structure.BitBtn2, 1, 3);
+    return page;
+}
+
+QWidget* Treestrfrm::buildOrderPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("orderpage"));
+    auto* group = new QGroupBox(u("Упорядочить по дате счета"), page);
+    group->setObjectName(QStringLiteral("RG2"));
+    order.RG2 = new QButtonGroup(group);
+    auto* gl = new QVBoxLayout(group);
+    int id = 0;
+    for (const char* text : {"По возрастанию", "По убыванию"}) {
+        auto* r = new QRadioButton(u(text), group);
+        order.RG2->addButton(r, id++);
+        gl->addWidget(r);
+    }
+    order.BitBtn7 = button("BitBtn7", "Ок", page);
+    order.BitBtn8 = button("BitBtn8", "Отмена", page);
+    connect(order.BitBtn7, &QPushButton::clicked, this, [this] {
+        if (order.RG2->checkedId() >= 0)
+            applyOrderChoice(m_settings, m_mode, order.RG2->checkedId());
+        accept();
+    });
+    connect(order.BitBtn8, &QPushButton::clicked, this, &QDialog::reject);
+    auto* l = new QVBoxLayout(page);
+    l->addWidget(group);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(order.BitBtn7);
+    buttons->addWidget(order.BitBtn8);
+    l->addLayout(buttons);
+    return page;
+}
+
+QWidget* Treestrfrm::buildAccountListPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("sprav1page"));
+    accounts.ListView = new QTreeWidget(page);
+    accounts.ListView->setObjectName(QStringLiteral("ListView"));
+    accounts.ListView->setRootIsDecorated(false);
+    accounts.ListView->setHeaderLabels({u("Номер счета"), u("Дата"), u("Тип счета"), u("Комментарий")});
+    accounts.PB1 = new QProgressBar(page);
+    accounts.PB1->setObjectName(QStringLiteral("PB1"));
+    accounts.Okbtn1 = button("Okbtn1", "Ок", page);
+    accounts.kolvoprol = button("kolvoprol", "Ок", page);
+    accounts.Cancelbtn1 = button("Cancelbtn1", "Отмена", page);
+    connect(accounts.Cancelbtn1, &QPushButton::clicked, this, &QDialog::reject);
+    auto* l = new QVBoxLayout(page);
+    l->addWidget(new QLabel(u("Счета"), page));
+    l->addWidget(accounts.ListView);
+    l->addWidget(accounts.PB1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(accounts.Okbtn1);
+    buttons->addWidget(accounts.kolvoprol);
+    buttons->addWidget(accounts.Cancelbtn1);
+    l->addLayout(buttons);
+    return page;
+}
+
+void Treestrfrm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_activated)
+        QTimer::singleShot(0, this, [this] { activate(); });
+}
+
+void Treestrfrm::activate()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    switch (m_mode) {
+    case RegistryFormMode::AccountRegistry: {
+        ProgramState& st = state();
+        registry.reestrbar->setValue(0);
+        m_savedWorkbook = runAccountRegistry(m_dm, m_dialogs, m_settings);
+        registry.reestrbar->setValue(registry.reestrbar->maximum());
+        m_returnsToPackage = st.BatchRegistryFlag;
+        accept();
+        return;
+    }
+    case RegistryFormMode::Expression:
+        setWindowTitle(u("Параметры"));
+        expression.cbValues->setVisible(m_hasValueList);
+        expression.Edit2->setVisible(!m_hasValueList);
+        operatorChanged();
+        if (expression.ComboBox1->currentIndex() != IsNullOperator)
+            (m_hasValueList ? static_cast<QWidget*>(expression.cbValues) : expression.Edit2)->setFocus();
+        return;
+    default:
+        if (isCertificateMode(m_mode))
+            fillAccountList();
+        return;
+    }
+}
+
+void Treestrfrm::fillAccountList()
+{
+    accounts.ListView->clear();
+    const QString lpu = m_dm.sets.LPUWork.isActive() && !m_dm.sets.LPUWork.isEmpty()
+                            ? m_dm.sets.LPUWork.value(QStringLiteral("LPU")).toString().trimmed()
+                            : QString();
+    const int orderpac = orderPreset(m_settings, RegistryFormMode::PackageOrder);
+    try {
+        for (const CertificateAccount& a : readCertificateAccounts(m_dm.database(), lpu, orderpac)) {
+            auto* item = new QTreeWidgetItem(accounts.ListView,
+                                             {QString::number(a.number), a.date.toString(QStringLiteral("dd.MM.yyyy")),
+                                              certificateAccountTypeLabel(a.type), a.comment});
+            item->setCheckState(0, Qt::Unchecked);
+        }
+    } catch (const DataError& e) {
+        m_dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+    const bool any = accounts.ListView->topLevelItemCount() > 0;
+    accounts.Okbtn1->setEnabled(any);
+    if (any) {
+        accounts.ListView->setFocus();
+        accounts.ListView->setCurrentItem(accounts.ListView->topLevelItem(0));
+    }
+}
+
+void Treestrfrm::operatorChanged()
+{
+    const bool value = expression.ComboBox1->currentIndex() != IsNullOperator;
+    expression.cbValues->setEnabled(value);
+    expression.Edit2->setEnabled(value);
+}
+
+void Treestrfrm::done(int result)
+{
+    if (m_mode == RegistryFormMode::Expression && result == QDialog::Accepted &&
+        !expressionMayClose(m_hasValueList, expression.ComboBox1->currentText(),
+                            expression.cbValues->currentIndex() >= 0 ? expression.cbValues->currentText()
+                                                                     : QString())) {
+        m_dialogs.message(QString::fromUtf8(ExpressionNoValueText), MessageKind::Warning);
+        return;
+    }
+    QDialog::done(result);
+}
+
+TForm7::TForm7(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form7"));
+    setWindowTitle(u("возраст"));
+    auto* l = new QGridLayout(this);
+    l->addWidget(new QLabel(u("Параметры пенсионного"), this), 0, 0, 1, 2);
+    l->addWidget(new QLabel(u("возраста"), this), 1, 0, 1, 2);
+    l->addWidget(new QLabel(u("Возраст муж"), this), 2, 0);
+    l->addWidget(new QLabel(u("возраст жен"), this), 2, 1);
+    auto age = [this](const char* name, int value) {
+        auto* box = new QSpinBox(this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setRange(0, 150);
+        box->setValue(value);
+        return box;
+    };
+    Edit1 = age("Edit1", 61);
+    Edit2 = age("Edit2", 56);
+    l->addWidget(Edit1, 3, 0);
+    l->addWidget(Edit2, 3, 1);
+    l->addWidget(new QLabel(u("рекомендовано:"), this), 4, 0, 1, 2);
+    int row = 5;
+    for (const char* line : {"2019 - 2020     М-61  Ж-56", "2021 - 2022     М-62  Ж-57", "2023 - 2024     М-63  Ж-58 ",
+                             "2025 - 2026     М-64  Ж-59", "2027 и далее М-65 Ж-60 "})
+        l->addWidget(new QLabel(u(line), this), row++, 0, 1, 2);
+    Button1 = new QPushButton(u("ОК"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    l->addWidget(Button1, row, 0, 1, 2);
+}
+
+} // namespace taven

@@ -1,0 +1,199 @@
+// The registry form offscreen: its pages by mode, the order page, the
+// expression dialog's check, the certificate account list, the account
+// registry run and the pension-age dialog.
+
+#include "accounts/gui/Treestrfrm.h"
+#include "data/DM.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramState.h"
+#include "platform/ScriptedUserDialogs.h"
+#include "platform/workbook/ReportTemplates.h"
+#include "platform/workbook/Workbook.h"
+#include "support/TestDatabase.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace taven;
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+class RegistryFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+        db.exec(u("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
+        dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), u("001"));
+        dm.sets.LPUWork.open();
+    }
+
+    void addAccount(int number, QDate date, int type, const char* comment, const char* lpu = "001")
+    {
+        db.exec(u("insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS, COMM1) values (?, ?, ?, ?, ?)"),
+                {number, date, u(lpu), type, u(comment)});
+    }
+
+    test::TempDatabase db;
+    ScriptedUserDialogs dialogs;
+    TDM dm{db.connection(), dialogs};
+    IniFile settings{db.folder() + u("/kv.ini")};
+};
+
+TEST_F(RegistryFormTest, PageCaptionAndSizeByMode)
+{
+    struct Case {
+        RegistryFormMode mode;
+        const char* page;
+        const char* caption;
+        int width, height;
+    };
+    const Case cases[] = {
+        {RegistryFormMode::AccountRegistry, "reestr", "Формирование реестра", 337, 76},
+        {RegistryFormMode::AccountCostRecalculation, "reestr", "Пересчет стоимости", 337, 68},
+        {RegistryFormMode::Expression, "expressionpage", "Параметры", 402, 115},
+        {RegistryFormMode::MesTariffs, "tarif", "Формирование справочника МЭС", 417, 385},
+        {RegistryFormMode::AccountTreeOrder, "orderpage", "", 195, 146},
+        {RegistryFormMode::CurationStructure, "structpage", "", 730, 259},
+        {RegistryFormMode::ElderlyCount, "sprav1page", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Treestrfrm form(dm, dialogs, settings, c.mode);
+        auto* pages = form.findChild<QStackedWidget*>();
+        EXPECT_EQ(pages->currentWidget()->objectName(), QString::fromLatin1(c.page)) << int(c.mode);
+        EXPECT_EQ(form.windowTitle(), u(c.caption)) << int(c.mode);
+        if (c.width > 0) {
+            EXPECT_EQ(form.size(), QSize(c.width, c.height)) << int(c.mode);
+        }
+    }
+    Treestrfrm children(dm, dialogs, settings, RegistryFormMode::ChildrenCertificate);
+    EXPECT_FALSE(children.accounts.Okbtn1->isHidden());
+    EXPECT_TRUE(children.accounts.kolvoprol->isHidden());
+    Treestrfrm elderly(dm, dialogs, settings, RegistryFormMode::ElderlyCount);
+    EXPECT_TRUE(elderly.accounts.Okbtn1->isHidden());
+    EXPECT_FALSE(elderly.accounts.kolvoprol->isHidden());
+    EXPECT_EQ(Treestrfrm(dm, dialogs, settings, RegistryFormMode::AccountRegistry).blockSize(), 200);
+}
+
+TEST_F(RegistryFormTest, OrderPageWritesItsSettingOnlyWhenTheChoiceChanged)
+{
+    settings.writeInt(u("constans"), u("ordertree"), 1);
+    {
+        Treestrfrm form(dm, dialogs, settings, RegistryFormMode::AccountTreeOrder);
+        EXPECT_EQ(form.order.RG2->checkedId(), 1);
+        form.order.RG2->button(0)->setChecked(true);
+        form.order.BitBtn7->click();
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(settings.readInt(u("constans"), u("ordertree"), -1), 0);
+    {
+        Treestrfrm form(dm, dialogs, settings, RegistryFormMode::PackageOrder);
+        EXPECT_EQ(form.order.RG2->checkedId(), 0);
+        form.order.BitBtn7->click();
+    }
+    EXPECT_FALSE(settings.hasKey(u("constans"), u("orderpac")));
+}
+
+TEST_F(RegistryFormTest, ExpressionDialogWantsAValueUnlessIsNull)
+{
+    Treestrfrm form(dm, dialogs, settings, RegistryFormMode::Expression);
+    form.setHasValueList(true);
+    form.show();
+    form.activate();
+    EXPECT_FALSE(form.expression.cbValues->isHidden());
+    EXPECT_TRUE(form.expression.Edit2->isHidden());
+    form.expression.cbValues->addItems({u("1"), u("2")});
+    form.expression.cbValues->setCurrentIndex(-1);
+
+    form.expression.Button1->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(dialogs.texts(), QStringList({u("Выберите значение поля!")}));
+
+    form.expression.ComboBox1->setCurrentIndex(6);
+    EXPECT_FALSE(form.expression.cbValues->isEnabled());
+    EXPECT_FALSE(form.expression.Edit2->isEnabled());
+    form.expression.Button1->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(RegistryFormTest, CertificateAccountListOfTheWorkingOrganisation)
+{
+    addAccount(7, QDate(2024, 1, 31), 5, "январь");
+    addAccount(9, QDate(2024, 3, 31), 999, "");
+    addAccount(8, QDate(2024, 2, 29), 66, "февраль");
+    addAccount(3, QDate(2024, 4, 30), 5, "чужой", "002");
+    settings.writeInt(u("constans"), u("orderpac"), 1);
+    Treestrfrm form(dm, dialogs, settings, RegistryFormMode::ChildrenCertificate);
+    form.activate();
+    QTreeWidget* list = form.accounts.ListView;
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    const QStringList first{u("9"), u("31.03.2024"), u(""), u("")};
+    const QStringList last{u("7"), u("31.01.2024"), u("Застрахованные(осн.)"), u("январь")};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(list->topLevelItem(0)->text(c), first[c]) << c;
+        EXPECT_EQ(list->topLevelItem(2)->text(c), last[c]) << c;
+    }
+    EXPECT_EQ(list->topLevelItem(1)->text(2), u("Иногородние(Фед.)"));
+    EXPECT_TRUE(form.accounts.Okbtn1->isEnabled());
+
+    db.exec(u("delete from ACCOUNT"));
+    Treestrfrm empty(dm, dialogs, settings, RegistryFormMode::ChildrenCertificate);
+    empty.activate();
+    EXPECT_FALSE(empty.accounts.Okbtn1->isEnabled());
+}
+
+TEST_F(RegistryFormTest, AccountRegistryModeSavesTheWorkbookAndReturnsToThePackage)
+{
+    addAccount(12, QDate(2024, 2, 1), 5, "");
+    db.exec(u("insert into PACIENT (LPU, INDEF, NIB, SUR_NAME, OUT_PROF, OUT_DATE, SUMMA, COMPANY, ACCOUNT, AC_DATE)"
+              " values ('001', 1, '0001', 'Иванов', '076', '2024-01-20', 150.25, 1, 12, '2024-02-01')"));
+    db.exec(u("insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, KDFACT) values ('001', 1, 1, '076', '2024-01-15', 5)"));
+    QDir(db.folder()).mkpath(u("reports"));
+    ProgramState& st = state();
+    st.ProgramDir = db.folder() + u("/");
+    st.RegistryTemplatePath = st.ProgramDir + u("reports/") + QString::fromLatin1(kRegistryTemplate);
+    writeBuiltinTemplate(u("rcdata_1"), st.RegistryTemplatePath);
+    st.CurrentAccountNumber = 12;
+    st.CurrentAccountDate = QDate(2024, 2, 1);
+    st.RegistryKind = 1;
+    st.RegistryVariant = 1;
+    st.BatchRegistryFlag = true;
+    st.ExportFolder = db.folder() + u("/package");
+
+    Treestrfrm form(dm, dialogs, settings, RegistryFormMode::AccountRegistry);
+    form.activate();
+    EXPECT_TRUE(form.returnsToPackage());
+    EXPECT_TRUE(dialogs.opened.isEmpty());
+    ASSERT_EQ(QFileInfo(form.savedWorkbook()).path(), st.ExportFolder) << dialogs.texts().join(u("|")).toStdString();
+    const Workbook book = Workbook::open(form.savedWorkbook());
+    EXPECT_EQ(book.sheet(1).value(u("E8")).text(), u("0001"));
+    EXPECT_DOUBLE_EQ(book.sheet(1).value(u("N11")).number(), 150.25);
+    EXPECT_EQ(book.sheet(2).value(u("A34")).text(), u("Сто пятьдесят рублей 25 копеек "));
+    st.BatchRegistryFlag = false;
+}
+
+TEST(PensionAgeDialog, DefaultsAndCaption)
+{
+    TForm7 dialog;
+    EXPECT_EQ(dialog.windowTitle(), u("возраст"));
+    EXPECT_EQ(dialog.Edit1->text(), u("61"));
+    EXPECT_EQ(dialog.Edit2->text(), u("56"));
+    EXPECT_EQ(dialog.Edit1->minimum(), 0);
+    dialog.show();
+    dialog.Button1->click();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+} // namespace
