@@ -37,11 +37,6 @@ QString rowsOf(TempDatabase& db, const char* sql, int indef)
     return rows.join(QLatin1Char(' '));
 }
 
-Money money(const char* text)
-{
-    return *Money::fromText(QString::fromLatin1(text));
-}
-
 class KsgCostEngineTest : public ::testing::Test {
 protected:
     void SetUp() override

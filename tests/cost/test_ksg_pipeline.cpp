@@ -15,11 +15,6 @@ using namespace taven::test;
 
 namespace {
 
-Money money(const char* text)
-{
-    return *Money::fromText(QString::fromLatin1(text));
-}
-
 Decimal dec(const char* text)
 {
     return Decimal::parse(text);

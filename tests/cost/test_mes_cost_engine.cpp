@@ -3,6 +3,7 @@
 // article 2 from the paid services, once per case.
 
 #include "cost/MesCostEngine.h"
+#include "CostTestText.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -61,18 +62,10 @@ protected:
             out << Money::fromDouble(v.toDouble()).toText();
         return out.join(QLatin1Char('/'));
     }
-    Money caseSumma(int indef)
-    {
-        return Money::fromDouble(db.scalar("select summa from pacient where indef = ?", {indef}).toDouble());
-    }
+    Money caseSumma(int indef) { return test::caseSumma(db, indef); }
 
     TempDatabase db;
 };
-
-Money money(const char* s)
-{
-    return *Money::fromText(QString::fromLatin1(s));
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // dialysis row and the totals.
 
 #include "cost/VmpCostEngine.h"
+#include "CostTestText.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -66,18 +67,10 @@ protected:
             out << r[0].toString() + QLatin1Char('/') + Money::fromDouble(r[1].toDouble()).toText();
         return out.join(QLatin1Char(' '));
     }
-    Money caseSumma(int indef)
-    {
-        return Money::fromDouble(db.scalar("select summa from pacient where indef = ?", {indef}).toDouble());
-    }
+    Money caseSumma(int indef) { return test::caseSumma(db, indef); }
 
     TempDatabase db;
 };
-
-Money money(const char* s)
-{
-    return *Money::fromText(QString::fromLatin1(s));
-}
 
 } // namespace
 
