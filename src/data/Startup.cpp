@@ -1552,8 +1552,6 @@ void DataModuleStartup::revalidate(const QString& condition, const QVariantList&
     // Without the validation routine the step waits for a later start.
     if (!hooks.validateBatchCase)
         return;
-    message(QStringLiteral("Будет произведено обновление базы.Возможно это займет несколько минут"),
-            MessageKind::Information);
     // The batch datasets walk the cases; their movements and out-of-region
     // row follow the current case for the validation.
     Dataset& cases = m_dm.sets.tmpqpacient;
@@ -1565,6 +1563,10 @@ void DataModuleStartup::revalidate(const QString& condition, const QVariantList&
         for (int i = 0; i < values.size(); ++i)
             cases.setParam(QStringLiteral("p%1").arg(i), values[i]);
         cases.open();
+        // A database without such cases (a new one) has nothing to wait for.
+        if (!cases.isEmpty())
+            message(QStringLiteral("Будет произведено обновление базы.Возможно это займет несколько минут"),
+                    MessageKind::Information);
         for (Dataset* d : details)
             d->open();
         m_dm.dialogs().progressStart(cases.recordCount(), QStringLiteral("Проверка случаев"));

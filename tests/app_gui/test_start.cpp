@@ -83,9 +83,8 @@ TEST(ProgramStart, OnTheFixtureDatabaseTheWindowShowsOrganisationTreeAndCases)
     ASSERT_EQ(startWithoutWindow(program, folder.path(), dialogs), StartOutcome::Running)
         << program.connectionError().toStdString();
     // The first start of a program folder runs the two one-time
-    // revalidations with the program's validation; nothing else is said.
-    const QString notice = QStringLiteral("Будет произведено обновление базы.Возможно это займет несколько минут");
-    EXPECT_EQ(dialogs.texts(), QStringList({notice, notice}));
+    // revalidations; with no case for them to check nothing at all is said.
+    EXPECT_EQ(dialogs.texts(), QStringList());
     Tmainfrm* w = program.window();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Тавен 8.9.2022.0"));
