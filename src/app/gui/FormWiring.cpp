@@ -4,6 +4,7 @@
 #include "app/gui/AccountNode.h"
 #include "app/gui/SelectionDialogSide.h"
 #include "app/gui/Tmainfrm.h"
+#include "batch/gui/Tstatfrm.h"
 #include "card/gui/CaseCard.h"
 #include "card/gui/LpuSelFrm.h"
 #include "data/DM.h"
@@ -99,12 +100,16 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 // Each part that builds a form wires it here, for instance
 //   window.openers().batchDialog = [&] { TBatchDialog d(dm, dialogs, &window); d.exec(); };
 // and the window enables the commands that reach it. Still to come: the
-// settings and sort dialog, the batch dialog, the registry form, the
-// statistics browser, the XML export form, the specialty recode tool, and
+// settings and sort dialog, the batch dialog, the registry form, the XML
+// export form, the specialty recode tool, and
 // the own work of the reports and repair commands.
 void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
     wireAccountCommands(window, dm, dialogs);
+    window.openers().statistics = [&window, &dm, &dialogs] {
+        Tstatfrm form(dm, dialogs, {}, &window);
+        form.exec();
+    };
     window.openers().caseCard = [&window, &dm, &dialogs](const CaseCardRequest& request) {
         CaseCardOptions options;
         options.isNew = request.isNew;

@@ -1,0 +1,88 @@
+#pragma once
+// The statistics browser: a set of cases with the movements of the current
+// case and three bars of totals. It shows nothing until a command fills it:
+// "Все записи", the selection dialog, or a case report of the batch dialog
+// (through showCases).
+
+#include "batch/Selection.h"
+#include "batch/StatBrowser.h"
+#include "data/Dataset.h"
+
+#include <QDialog>
+#include <QHash>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QTableView;
+
+namespace taven {
+
+class DatasetModel;
+class TDM;
+class UserDialogs;
+
+// Forms of other parts the browser's menu opens; an empty one leaves its
+// command disabled.
+struct StatFormOpeners {
+    std::function<void()> casesOutsideAccounts;  // batch dialog, report of cases outside accounts
+    std::function<void()> columnSettings;        // column settings of the grid that last had the focus
+    std::function<void(int mode)> registryForm;  // 105, 110 (registry), 4 (grid copy), 34 (structure)
+};
+
+class Tstatfrm : public QDialog {
+    Q_OBJECT
+public:
+    Tstatfrm(TDM& dm, UserDialogs& dialogs, StatFormOpeners openers = {}, QWidget* parent = nullptr);
+    ~Tstatfrm() override;
+
+    Dataset& statquery() { return m_statquery; }
+    Dataset& statmov() { return m_statmov; }
+    QString workingLpu() const;
+
+    // "Все записи".
+    void ShowAllRecords();
+    // Shows the cases of the statement (whole PACIENT rows) and hands the same
+    // statement to the data module's batch case query; throws DataError.
+    void showCases(const BoundSql& cases);
+    // A confirmed selection: the cases and the bars; throws DataError.
+    void showSelection(const SelectionSql& selection);
+    void setBars(const StatBars& bars);
+    StatBars bars() const;
+    QString statusText() const;
+    // The text colour of a case row.
+    QVariant rowColour(int row) const;
+
+    QTableView* caseGrid() const { return m_caseGrid; }
+    QTableView* movementGrid() const { return m_movementGrid; }
+    QAction* action(const QString& name) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenu();
+    void updateStatus();
+    void openSelectionDialog();
+    void openCasesOutsideAccounts();
+    void document(int which);
+    void registry(int mode, const QString& question);
+
+    TDM& m_dm;
+    UserDialogs& m_dialogs;
+    StatFormOpeners m_openers;
+    Dataset m_statquery;
+    Dataset m_statmov;
+    DatasetModel* m_caseModel = nullptr;
+    DatasetModel* m_movementModel = nullptr;
+    QTableView* m_caseGrid = nullptr;
+    QTableView* m_movementGrid = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_bar[8] = {};
+    BoundSql m_shown;
+    QHash<QString, QString> m_profileNames;
+};
+
+} // namespace taven
