@@ -2,6 +2,7 @@
 // browser, "Все записи", hidden columns from kv.ini, a confirmed and a
 // refused selection, and the named sets of the dialog.
 
+#include "batch/gui/StatColumnsDialog.h"
 #include "batch/gui/Tqueryfrm.h"
 #include "batch/gui/Tstatfrm.h"
 #include "data/DM.h"
@@ -181,6 +182,32 @@ TEST_F(StatForms, DeleteKeyRemovesTheCriterionAndSelectsTheNewLast)
     EXPECT_EQ(list->count(), 2);
     EXPECT_EQ(list->currentRow(), 1);
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Имя = Б"));
+}
+
+TEST_F(StatForms, ColumnSettingsWriteTheSectionOfTheGridsDataset)
+{
+    settingsIni().writeText(QStringLiteral("statmov"), QStringLiteral("MESL"), QStringLiteral("0"));
+    Tstatfrm browser(*dm, dialogs);
+    browser.action(QStringLiteral("N5"))->trigger();
+    StatColumnsDialog dialog(browser.statmov());
+    QListWidget* list = dialog.list();
+    QStringList listed;
+    for (int i = 0; i < list->count(); ++i) {
+        listed << list->item(i)->text();
+        const QString field = list->item(i)->data(Qt::UserRole).toString();
+        if (field == QLatin1String("UKMP"))
+            list->item(i)->setCheckState(Qt::Unchecked);
+        if (field == QLatin1String("MESL")) {
+            EXPECT_EQ(list->item(i)->checkState(), Qt::Unchecked);
+            list->item(i)->setCheckState(Qt::Checked);
+        }
+    }
+    EXPECT_EQ(listed.mid(0, 4), (QStringList{"Профиль", "МЭС", "Проф.", "Начало"}));
+    EXPECT_FALSE(listed.contains(QStringLiteral("VID_HMP")));
+    dialog.store(settingsIni());
+    EXPECT_EQ(settingsIni().readText(QStringLiteral("statmov"), QStringLiteral("UKMP")), QStringLiteral("0"));
+    EXPECT_FALSE(settingsIni().hasKey(QStringLiteral("statmov"), QStringLiteral("MESL")));
+    EXPECT_FALSE(settingsIni().hasKey(QStringLiteral("statquery"), QStringLiteral("UKMP")));
 }
 
 TEST_F(StatForms, StayBoxesExcludeEachOther)

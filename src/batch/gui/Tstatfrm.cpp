@@ -2,6 +2,7 @@
 
 #include "batch/StatColumns.h"
 #include "batch/StatDocuments.h"
+#include "batch/gui/StatColumnsDialog.h"
 #include "batch/gui/Tqueryfrm.h"
 #include "data/DM.h"
 #include "data/DatasetModel.h"
@@ -179,8 +180,7 @@ void Tstatfrm::buildMenu()
     add(selections, "N4", QStringLiteral("Данные не попадающие в счет"), [this] { openCasesOutsideAccounts(); })
         ->setEnabled(bool(m_openers.casesOutsideAccounts));
     QMenu* service = menu->addMenu(QStringLiteral("Сервис"));
-    add(service, "N9", QStringLiteral("Настройка таблицы"), [this] { m_openers.columnSettings(); })
-        ->setEnabled(bool(m_openers.columnSettings));
+    add(service, "N9", QStringLiteral("Настройка таблицы"), [this] { columnSettings(); });
     QMenu* excel = service->addMenu(QStringLiteral("Перебросить в Excel"));
     const bool registryForm = bool(m_openers.registryForm);
     add(excel, "N10", QStringLiteral("в виде реестра"),
@@ -298,6 +298,18 @@ void Tstatfrm::openCasesOutsideAccounts()
     m_statquery.setFieldVisible(QStringLiteral("LPU"), true);
     m_caseModel->rebuildColumns();
     m_openers.casesOutsideAccounts();
+}
+
+void Tstatfrm::columnSettings()
+{
+    if (m_openers.columnSettings) {
+        m_openers.columnSettings();
+        return;
+    }
+    const Dataset& shown = state().ActiveGrid == m_movementGrid ? m_statmov : m_statquery;
+    StatColumnsDialog dialog(shown, this);
+    if (dialog.exec() == QDialog::Accepted)
+        dialog.store(settingsIni());
 }
 
 void Tstatfrm::registry(int mode, const QString& question)

@@ -27,7 +27,8 @@ class UserDialogs;
 // command disabled.
 struct StatFormOpeners {
     std::function<void()> casesOutsideAccounts;  // batch dialog, report of cases outside accounts
-    std::function<void()> columnSettings;        // column settings of the grid that last had the focus
+    // column settings of the grid that last had the focus; empty: the browser's own list
+    std::function<void()> columnSettings;
     std::function<void(int mode)> registryForm;  // 105, 110 (registry), 4 (grid copy), 34 (structure)
 };
 
@@ -67,6 +68,7 @@ private:
     void updateStatus();
     void openSelectionDialog();
     void openCasesOutsideAccounts();
+    void columnSettings();
     void document(int which);
     void registry(int mode, const QString& question);
 
