@@ -128,13 +128,14 @@ TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndT
 TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
 {
     start();
-    for (const char* item : {"KDcount", "N11", "Parambtn", "stat", "xml1", "N93", "N24"}) {
+    for (const char* item : {"KDcount", "N11", "Parambtn", "xml1", "N93", "N24"}) {
         ASSERT_NE(act(item), nullptr) << item;
         EXPECT_FALSE(act(item)->isEnabled()) << item;
     }
-    // The reference-book form and the selection dialog are wired at start.
+    // The reference-book form, the selection dialog and the statistics
+    // browser are wired at start.
     for (const char* item : {"BankRekviz", "Pac", "N21", "Exitprogram", "N6", "openexcel1", "filterbtn", "sprlpu",
-                             "SelectLPU", "searchbtn", "pmSearch"})
+                             "SelectLPU", "searchbtn", "pmSearch", "stat"})
         EXPECT_TRUE(act(item)->isEnabled()) << item;
 
     ProgramState& st = state();
