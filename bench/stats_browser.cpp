@@ -107,6 +107,29 @@ void BM_StatsBrowserFirstScreen(benchmark::State& state, BenchDatabase* db)
     state.counters["x_bare_read"] = ms / bareMs;
 }
 
+// The parts of the first screen apart: the case query read whole, and the bars.
+void BM_StatsCaseQuery(benchmark::State& state, BenchDatabase* db)
+{
+    const QString lpu = db->cases.organisations.value(0);
+    const IniFile ini(db->dir.filePath(QStringLiteral("kv.ini")));
+    for (auto _ : state) {
+        Dataset cases(db->connection, QStringLiteral("statquery"));
+        applyStatColumns(cases, statCaseColumns(), ini, QString::fromLatin1(StatCaseSection));
+        statAllCasesSql(lpu).bindTo(cases);
+        cases.open();
+        benchmark::DoNotOptimize(cases.recordCount());
+    }
+    state.counters["cases"] = db->cases.cases;
+}
+
+void BM_StatsBars(benchmark::State& state, BenchDatabase* db)
+{
+    const QString lpu = db->cases.organisations.value(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(allRecordsBars(db->connection, lpu).count.size());
+    state.counters["cases"] = db->cases.cases;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,6 +148,9 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_StatsBrowserFirstScreen" + suffix).c_str(), BM_StatsBrowserFirstScreen, d)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_StatsCaseQuery" + suffix).c_str(), BM_StatsCaseQuery, d)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_StatsBars" + suffix).c_str(), BM_StatsBars, d)->Unit(benchmark::kMillisecond);
         databases.push_back(std::move(db));
     }
     benchmark::RunSpecifiedBenchmarks();
