@@ -305,6 +305,11 @@ SelectionSql buildSelectionSql(const SelectionRequest& request, const QString& l
     return out;
 }
 
+QString statCurrentCaseSql()
+{
+    return QStringLiteral("select a.* from pacient a where a.indef = :indef");
+}
+
 BoundSql statAllCasesSql(const QString& lpu)
 {
     return {QStringLiteral("select a.* from pacient a where a.lpu = :lpu"), {{QStringLiteral("lpu"), sql::text(lpu)}}};

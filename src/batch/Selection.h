@@ -118,6 +118,8 @@ struct SelectionSql {
 // SelectionError.
 SelectionSql buildSelectionSql(const SelectionRequest& request, const QString& lpu);
 
+// One case, whole, by its key :indef (the browser's current case).
+QString statCurrentCaseSql();
 // The statement of every case of the organisation and its totals (count and
 // money; movement sums of st1, st2, st9, st10, st14, kdfact).
 BoundSql statAllCasesSql(const QString& lpu);

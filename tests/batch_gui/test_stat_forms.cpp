@@ -81,10 +81,10 @@ TEST_F(StatForms, AllRecordsShowsTheOrganisationsCasesWithTheirMovements)
     Tstatfrm browser(*dm, dialogs);
     browser.action(QStringLiteral("N5"))->trigger();
     ASSERT_TRUE(browser.statquery().isActive());
-    EXPECT_EQ(browser.statquery().recordCount(), 4);
+    EXPECT_EQ(browser.caseGrid()->model()->rowCount(), 4);
     EXPECT_EQ(browser.bars().count, QStringLiteral("Количество записей :  4"));
     EXPECT_EQ(browser.bars().money, QStringLiteral("На сумму :  650.00"));
-    EXPECT_EQ(dm->sets.tmpqpacient.sql(), browser.statquery().sql());
+    EXPECT_EQ(dm->sets.tmpqpacient.sql(), browser.shownCases().sql);
 
     const QStringList cases = headers(browser.caseGrid());
     EXPECT_EQ(cases.value(0), QStringLiteral("№ истории"));
@@ -118,7 +118,7 @@ TEST_F(StatForms, AConfirmedSelectionFillsTheBrowserAndIsReadBackNextTime)
         ASSERT_TRUE(dialog.confirm());
         EXPECT_EQ(dialog.previewCase(), QStringList{QStringLiteral("Фамилия = ИВАНОВ")});
     }
-    EXPECT_EQ(browser.statquery().recordCount(), 2);
+    EXPECT_EQ(browser.caseGrid()->model()->rowCount(), 2);
     EXPECT_EQ(browser.bars().count, QStringLiteral("Количество записей: 2"));
     EXPECT_EQ(browser.bars().money, QStringLiteral("На сумму: 150.00"));
     EXPECT_EQ(browser.bars().days, QStringLiteral("К-дней: 19"));
@@ -165,7 +165,7 @@ TEST_F(StatForms, NamedSetsAreSavedPreviewedAndLoaded)
     dialog.loadSet();
     EXPECT_EQ(dialog.caseCriteria(), (QList<Criterion>{{QStringLiteral("№ истории = 3;24"), QStringLiteral("NIB")}}));
     ASSERT_TRUE(dialog.confirm());
-    ASSERT_EQ(browser.statquery().recordCount(), 1);
+    ASSERT_EQ(browser.caseGrid()->model()->rowCount(), 1);
     EXPECT_EQ(browser.statquery().value(QStringLiteral("INDEF")).toInt(), 3);
 }
 

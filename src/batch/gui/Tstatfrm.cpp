@@ -6,6 +6,7 @@
 #include "batch/gui/Tqueryfrm.h"
 #include "data/DM.h"
 #include "data/DatasetModel.h"
+#include "data/RowCursorModel.h"
 #include "data/Sql.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace taven {
@@ -36,7 +38,7 @@ QLabel* panel(QWidget* parent)
     return l;
 }
 
-QTableView* grid(QWidget* parent, DatasetModel* model)
+QTableView* grid(QWidget* parent, QAbstractItemModel* model)
 {
     auto* view = new QTableView(parent);
     view->setModel(model);
@@ -45,6 +47,12 @@ QTableView* grid(QWidget* parent, DatasetModel* model)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
     view->verticalHeader()->hide();
+    return view;
+}
+
+QTableView* grid(QWidget* parent, DatasetModel* model)
+{
+    QTableView* view = grid(parent, static_cast<QAbstractItemModel*>(model));
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
                      [model](const QModelIndex& current) {
                          if (current.isValid())
@@ -71,7 +79,7 @@ Tstatfrm::Tstatfrm(TDM& dm, UserDialogs& dialogs, StatFormOpeners openers, QWidg
     const IniFile& ini = settingsIni();
     applyStatColumns(m_statquery, statCaseColumns(), ini, QString::fromLatin1(StatCaseSection));
     applyStatColumns(m_statmov, statMovementColumns(), ini, QString::fromLatin1(StatMovementSection));
-    m_statquery.setSql(statAllCasesSql(QString()).sql);
+    m_statquery.setSql(statCurrentCaseSql());
     m_statmov.setSql(QStringLiteral("select * from pacmov where indef = :indef"));
     m_statmov.setMaster(&m_statquery, {{QStringLiteral("INDEF"), QStringLiteral("indef")}});
     // the profile names, read once for the movement grid's column "Профиль"
@@ -83,9 +91,8 @@ Tstatfrm::Tstatfrm(TDM& dm, UserDialogs& dialogs, StatFormOpeners openers, QWidg
                     m_profileNames.value(ds.value(QStringLiteral("PROF")).toString().trimmed()));
     };
 
-    m_caseModel = new DatasetModel(&m_statquery, this);
-    m_caseModel->setReadOnly(true);
-    m_caseModel->setRowForeground([this](const Dataset&, int row) { return rowColour(row); });
+    m_caseModel = new RowCursorModel(dm.database(), QStringLiteral("INDEF"), &m_statquery, this);
+    m_caseModel->setRowForeground([this](const RowCursor&, int row) { return rowColour(row); });
     m_movementModel = new DatasetModel(&m_statmov, this);
     m_movementModel->setReadOnly(true);
 
@@ -105,6 +112,13 @@ Tstatfrm::Tstatfrm(TDM& dm, UserDialogs& dialogs, StatFormOpeners openers, QWidg
     topLayout->setSpacing(1);
     m_caseGrid = grid(top, m_caseModel);
     m_caseGrid->setObjectName(QStringLiteral("pacgrid"));
+    connect(m_caseGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    showCurrentCase(current.row());
+            });
+    connect(m_caseModel, &RowCursorModel::readFailed, this,
+            [this](const QString& text) { m_dialogs.message(text, MessageKind::Error); });
     topLayout->addWidget(m_caseGrid, 1);
     const char* barNames[] = {"sbart2", "sbArt", "StatusBar"};
     const int barPanels[3][3] = {{3, 4, -1}, {5, 6, 7}, {0, 1, 2}};  // indices into m_bar
@@ -211,30 +225,65 @@ QAction* Tstatfrm::action(const QString& name) const
 
 void Tstatfrm::showCases(const BoundSql& cases)
 {
+    m_pendingBars = nullptr;
     m_statquery.close();
-    cases.bindTo(m_statquery);
     // the registry commands print the same set
     cases.bindTo(m_dm.sets.tmpqpacient);
     m_shown = cases;
+    m_caseModel->open(cases.sql, cases.params);
+    showCurrentCase(m_caseModel->rowCount() > 0 ? 0 : -1);
+    m_movementModel->rebuildColumns();
+    if (m_caseModel->rowCount() > 0)
+        m_caseGrid->setCurrentIndex(m_caseModel->index(0, 0));
+}
+
+void Tstatfrm::showCurrentCase(int row)
+{
+    const QVariant indef = row >= 0 ? m_caseModel->value(row, QStringLiteral("INDEF")) : QVariant();
+    if (m_statquery.isActive() && !m_statquery.isEmpty() && row >= 0
+        && m_statquery.value(QStringLiteral("INDEF")) == indef)
+        return;
+    const bool opened = m_statquery.isActive();
+    m_statquery.close();
+    m_statquery.setParam(QStringLiteral("indef"), indef);
     m_statquery.open();
     m_statmov.open();
-    m_caseModel->rebuildColumns();
-    m_movementModel->rebuildColumns();
-    if (!m_statquery.isEmpty())
-        m_caseGrid->setCurrentIndex(m_caseModel->index(0, 0));
+    if (!opened)
+        m_caseModel->rebuildColumns();
 }
 
 void Tstatfrm::ShowAllRecords()
 {
     const QString lpu = workingLpu();
     showCases(statAllCasesSql(lpu));
-    setBars(allRecordsBars(m_dm.connection(), lpu));
+    fillBarsLater([this, lpu] { return allRecordsBars(m_dm.connection(), lpu); });
 }
 
 void Tstatfrm::showSelection(const SelectionSql& selection)
 {
     showCases(selection.cases);
-    setBars(selectionBars(m_dm.connection(), selection, m_statquery.recordCount()));
+    fillBarsLater([this, selection] {
+        return selectionBars(m_dm.connection(), selection, m_caseModel->list().totalCount());
+    });
+}
+
+void Tstatfrm::fillBarsLater(std::function<StatBars()> read)
+{
+    m_pendingBars = std::move(read);
+    QTimer::singleShot(0, this, [this] { fillPendingBars(); });
+}
+
+void Tstatfrm::fillPendingBars()
+{
+    if (!m_pendingBars)
+        return;
+    const std::function<StatBars()> read = std::move(m_pendingBars);
+    m_pendingBars = nullptr;
+    try {
+        setBars(read());
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    }
 }
 
 void Tstatfrm::setBars(const StatBars& b)
@@ -244,8 +293,9 @@ void Tstatfrm::setBars(const StatBars& b)
         m_bar[i]->setText(*texts[i]);
 }
 
-StatBars Tstatfrm::bars() const
+StatBars Tstatfrm::bars()
 {
+    fillPendingBars();
     return {m_bar[0]->text(), m_bar[1]->text(), m_bar[2]->text(), m_bar[3]->text(),
             m_bar[4]->text(), m_bar[5]->text(), m_bar[6]->text(), m_bar[7]->text()};
 }
@@ -268,11 +318,7 @@ void Tstatfrm::updateStatus()
 
 QVariant Tstatfrm::rowColour(int row) const
 {
-    const Dataset& ds = m_statquery;
-    auto at = [&](const char* name) {
-        const int i = ds.fieldIndex(QLatin1String(name));
-        return i >= 0 ? ds.valueAt(row, i) : QVariant();
-    };
+    auto at = [&](const char* name) { return m_caseModel->value(row, QLatin1String(name)); };
     switch (caseRowColour(at("ACCOUNT"), at("AC_DATE"), at("DIRECT"))) {
     case CaseRowColour::Green: return QColor(Qt::darkGreen);
     case CaseRowColour::Red: return QColor(Qt::red);

@@ -2,7 +2,9 @@
 // The statistics browser: a set of cases with the movements of the current
 // case and three bars of totals. It shows nothing until a command fills it:
 // "Все записи", the selection dialog, or a case report of the batch dialog
-// (through showCases).
+// (through showCases). The case grid reads its rows on demand; statquery
+// holds the current case whole (its fields give the grid's columns) and
+// statmov its movements. The bars are filled after the first screen.
 
 #include "batch/Selection.h"
 #include "batch/StatBrowser.h"
@@ -20,6 +22,7 @@ class QTableView;
 namespace taven {
 
 class DatasetModel;
+class RowCursorModel;
 class TDM;
 class UserDialogs;
 
@@ -38,6 +41,7 @@ public:
     Tstatfrm(TDM& dm, UserDialogs& dialogs, StatFormOpeners openers = {}, QWidget* parent = nullptr);
     ~Tstatfrm() override;
 
+    // The current case.
     Dataset& statquery() { return m_statquery; }
     Dataset& statmov() { return m_statmov; }
     QString workingLpu() const;
@@ -49,8 +53,11 @@ public:
     void showCases(const BoundSql& cases);
     // A confirmed selection: the cases and the bars; throws DataError.
     void showSelection(const SelectionSql& selection);
+    // The statement of the cases shown.
+    const BoundSql& shownCases() const { return m_shown; }
     void setBars(const StatBars& bars);
-    StatBars bars() const;
+    // The bars, filled first when their totals are still to be read.
+    StatBars bars();
     QString statusText() const;
     // The text colour of a case row.
     QVariant rowColour(int row) const;
@@ -66,6 +73,10 @@ protected:
 private:
     void buildMenu();
     void updateStatus();
+    void showCurrentCase(int row);
+    // The bars are read after the first screen is shown.
+    void fillBarsLater(std::function<StatBars()> read);
+    void fillPendingBars();
     void openSelectionDialog();
     void openCasesOutsideAccounts();
     void columnSettings();
@@ -77,13 +88,14 @@ private:
     StatFormOpeners m_openers;
     Dataset m_statquery;
     Dataset m_statmov;
-    DatasetModel* m_caseModel = nullptr;
+    RowCursorModel* m_caseModel = nullptr;
     DatasetModel* m_movementModel = nullptr;
     QTableView* m_caseGrid = nullptr;
     QTableView* m_movementGrid = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_bar[8] = {};
     BoundSql m_shown;
+    std::function<StatBars()> m_pendingBars;
     QHash<QString, QString> m_profileNames;
 };
 
