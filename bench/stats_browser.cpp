@@ -1,9 +1,10 @@
 // The statistics browser's first screen ("Все записи") over the largest
-// organisation at 10,000 and 100,000 synthetic cases: the case query opened
-// with the grid's columns, the movements of the first case and the three
-// bars of totals, beside the bare read of the first 200 cases by a plain
-// forward-only query in the same run. Aim: under 300 ms and flat from
-// 10,000 to 100,000 cases.
+// organisation at 10,000 and 100,000 synthetic cases: the case list opened
+// on demand with the grid's columns and its first screen of text, the first
+// case whole and its movements, beside the bare read of the first 200 cases
+// by a plain forward-only query in the same run. The bars of totals are
+// filled after the first screen and measured apart (BM_StatsBars). Aim:
+// under 300 ms and flat from 10,000 to 100,000 cases.
 //
 //   bench_stats_browser [--benchmark_filter=...]
 //   TAVEN_BENCH_SIZES=10000,100000 (the default) sets the sizes.
@@ -15,6 +16,7 @@
 #include "batch/StatColumns.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
+#include "data/RowCursorModel.h"
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
@@ -81,21 +83,24 @@ void BM_StatsBrowserFirstScreen(benchmark::State& state, BenchDatabase* db)
     int shown = 0;
     for (auto _ : state) {
         t.start();
-        Dataset cases(db->connection, QStringLiteral("statquery"));
+        Dataset current(db->connection, QStringLiteral("statquery"));
         Dataset movements(db->connection, QStringLiteral("statmov"));
-        applyStatColumns(cases, statCaseColumns(), ini, QString::fromLatin1(StatCaseSection));
+        applyStatColumns(current, statCaseColumns(), ini, QString::fromLatin1(StatCaseSection));
         applyStatColumns(movements, statMovementColumns(), ini, QString::fromLatin1(StatMovementSection));
+        current.setSql(statCurrentCaseSql());
         movements.setSql(QStringLiteral("select * from pacmov where indef = :indef"));
-        movements.setMaster(&cases, {{QStringLiteral("INDEF"), QStringLiteral("indef")}});
-        statAllCasesSql(lpu).bindTo(cases);
-        cases.open();
+        movements.setMaster(&current, {{QStringLiteral("INDEF"), QStringLiteral("indef")}});
+        RowCursorModel cases(db->connection.database(), QStringLiteral("INDEF"), &current);
+        const BoundSql all = statAllCasesSql(lpu);
+        cases.open(all.sql, all.params);
+        current.setParam(QStringLiteral("indef"), cases.value(0, QStringLiteral("INDEF")));
+        current.open();
         movements.open();
-        const StatBars bars = allRecordsBars(db->connection, lpu);
-        benchmark::DoNotOptimize(bars.count.size());
-        for (int r = 0; r < std::min(kScreenRows, cases.recordCount()); ++r)
-            for (int c = 0; c < cases.fieldCount(); ++c)
-                benchmark::DoNotOptimize(cases.textAt(r, c));
-        shown = cases.recordCount();
+        cases.rebuildColumns();
+        for (int r = 0; r < std::min(kScreenRows, cases.rowCount()); ++r)
+            for (int c = 0; c < cases.columnCount(); ++c)
+                benchmark::DoNotOptimize(cases.data(cases.index(r, c)));
+        shown = cases.rowCount();
         movements.setMaster(nullptr, {});
         ns += t.nsecsElapsed();
     }
@@ -107,7 +112,8 @@ void BM_StatsBrowserFirstScreen(benchmark::State& state, BenchDatabase* db)
     state.counters["x_bare_read"] = ms / bareMs;
 }
 
-// The parts of the first screen apart: the case query read whole, and the bars.
+// Apart: the case query read whole (as the browser read it before it read
+// on demand), and the bars.
 void BM_StatsCaseQuery(benchmark::State& state, BenchDatabase* db)
 {
     const QString lpu = db->cases.organisations.value(0);
