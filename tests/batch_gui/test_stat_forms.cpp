@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
@@ -104,6 +105,20 @@ TEST_F(StatForms, AllRecordsShowsTheOrganisationsCasesWithTheirMovements)
     EXPECT_EQ(browser.statusText(), QStringLiteral("Запись включена в счет №12 от 01.02.2020"));
     EXPECT_EQ(browser.rowColour(1), QVariant(QColor(Qt::black)));
     EXPECT_EQ(browser.statmov().value(QStringLiteral("PROF")).toString(), QStringLiteral("31"));
+}
+
+// The first screen does not wait for the totals: the bars are read once the
+// grid is shown.
+TEST_F(StatForms, TheBarsAreFilledAfterTheFirstScreen)
+{
+    Tstatfrm browser(*dm, dialogs);
+    const QList<QLabel*> counts = browser.findChild<QWidget*>(QStringLiteral("StatusBar"))->findChildren<QLabel*>();
+    ASSERT_FALSE(counts.isEmpty());
+    browser.ShowAllRecords();
+    EXPECT_EQ(browser.caseGrid()->model()->rowCount(), 4);
+    EXPECT_EQ(counts.first()->text(), QStringLiteral("Количество записей:"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counts.first()->text(), QStringLiteral("Количество записей :  4"));
 }
 
 TEST_F(StatForms, AConfirmedSelectionFillsTheBrowserAndIsReadBackNextTime)
