@@ -366,6 +366,16 @@ int benchCaseCount(int defaultCount)
                                                           : defaultCount;
 }
 
+QList<int> benchSizes()
+{
+    if (!qEnvironmentVariableIsSet("TAVEN_BENCH_SIZES"))
+        return {10000, 100000};
+    QList<int> sizes;
+    for (const QString& s : qEnvironmentVariable("TAVEN_BENCH_SIZES").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        sizes << s.trimmed().toInt();
+    return sizes;
+}
+
 bool openBenchDatabase(const QString& folder, Connection& connection, DatabaseLogin& login, bool durable)
 {
     login.serverName = folder + QStringLiteral("/bench.fdb");

@@ -13,6 +13,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <cstdint>
@@ -34,6 +35,10 @@ GeneratedCases generateCases(QSqlDatabase& db, int cases, std::uint32_t seed = 2
 
 // The number of cases: TAVEN_BENCH_CASES, else the benchmark's default.
 int benchCaseCount(int defaultCount);
+
+// The database sizes of a benchmark that compares sizes: TAVEN_BENCH_SIZES
+// ("10000,100000"), else 10,000 and 100,000.
+QList<int> benchSizes();
 
 // Creates "bench.fdb" of the complete schema in the folder and opens the
 // connection on it; the login is filled in. On failure says why on stderr.

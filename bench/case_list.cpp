@@ -242,13 +242,7 @@ int main(int argc, char** argv)
                              std::strcmp(argv[4], "variants") == 0);
     benchmark::Initialize(&argc, argv);
 
-    QList<int> sizes{10000, 100000};
-    if (qEnvironmentVariableIsSet("TAVEN_BENCH_SIZES")) {
-        sizes.clear();
-        for (const QString& s : qEnvironmentVariable("TAVEN_BENCH_SIZES").split(QLatin1Char(','), Qt::SkipEmptyParts))
-            sizes << s.trimmed().toInt();
-    }
-    for (const int size : sizes) {
+    for (const int size : bench::benchSizes()) {
         auto db = std::make_unique<BenchDatabase>();
         DatabaseLogin login;
         if (!bench::openBenchDatabase(db->dir.path(), db->connection, login) ||

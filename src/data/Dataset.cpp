@@ -21,8 +21,6 @@ namespace {
 
 QString key(const QString& name) { return name.toUpper(); }
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
 bool isIntegerType(int t)
 {
@@ -196,66 +194,20 @@ void Dataset::setSql(const QString& sql)
 
 void Dataset::parseSql()
 {
-    // Named parameters become positional placeholders; quotes and comments
-    // are copied as they stand.
     QHash<QString, QVariant> oldParams = m_params;
     m_params.clear();
     m_paramOrder.clear();
     m_paramNames.clear();
-    QString out;
-    out.reserve(m_sql.size());
-    const QString& s = m_sql;
-    const int n = s.size();
-    int i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            int j = i + 1;
-            while (j < n) {
-                if (s[j] == c) {
-                    if (j + 1 < n && s[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            if (j > n)
-                j = n;
-            out += s.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            int j = s.indexOf(QLatin1Char('\n'), i);
-            j = j < 0 ? n : j;
-            out += s.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            int j = s.indexOf(QLatin1String("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out += s.mid(i, j - i);
-            i = j;
-        } else if (c == QLatin1Char(':') && i + 1 < n && isIdentStart(s[i + 1]) &&
-                   (i == 0 || (s[i - 1] != QLatin1Char(':') && !isIdentChar(s[i - 1])))) {
-            int j = i + 1;
-            while (j < n && isIdentChar(s[j]))
-                ++j;
-            const QString name = s.mid(i + 1, j - i - 1);
-            const QString k = key(name);
-            if (!m_params.contains(k)) {
-                m_params.insert(k, oldParams.value(k));
-                m_paramNames << name;
-            }
-            m_paramOrder << k;
-            out += QLatin1Char('?');
-            i = j;
-        } else {
-            out += c;
-            ++i;
+    const sql::PositionalSql p = sql::positional(m_sql);
+    for (const QString& name : p.names) {
+        const QString k = key(name);
+        if (!m_params.contains(k)) {
+            m_params.insert(k, oldParams.value(k));
+            m_paramNames << name;
         }
+        m_paramOrder << k;
     }
-    m_positionalSql = out;
+    m_positionalSql = p.text;
 }
 
 QStringList Dataset::paramNames() const { return m_paramNames; }

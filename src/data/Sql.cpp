@@ -48,6 +48,68 @@ QSqlDatabase checked(const QSqlDatabase& db)
 
 } // namespace
 
+namespace {
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+} // namespace
+
+PositionalSql positional(const QString& namedSql)
+{
+    // Quotes and comments are copied as they stand.
+    PositionalSql result;
+    QString out;
+    out.reserve(namedSql.size());
+    const QString& s = namedSql;
+    const int n = s.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (s[j] == c) {
+                    if (j + 1 < n && s[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            if (j > n)
+                j = n;
+            out += s.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            int j = s.indexOf(QLatin1Char('\n'), i);
+            j = j < 0 ? n : j;
+            out += s.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            int j = s.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += s.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isIdentStart(s[i + 1]) &&
+                   (i == 0 || (s[i - 1] != QLatin1Char(':') && !isIdentChar(s[i - 1])))) {
+            int j = i + 1;
+            while (j < n && isIdentChar(s[j]))
+                ++j;
+            result.names << s.mid(i + 1, j - i - 1);
+            out += QLatin1Char('?');
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+        result.text = out;
+    return result;
+}
+
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(checked(db));

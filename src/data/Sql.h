@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -18,6 +19,14 @@ namespace taven::sql {
 
 // Runs a statement (forward only) and hands back the query positioned before
 // its first row.
+// A statement with named parameters (:name) as positional placeholders, and
+// the name of each placeholder in order, as written.
+struct PositionalSql {
+    QString text;
+    QStringList names;
+};
+PositionalSql positional(const QString& namedSql);
+
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
 // Runs a statement that returns no rows; the number of rows it changed.

@@ -4,6 +4,7 @@
 #include "app/AppFixture.h"
 #include "app/CaseList.h"
 #include "data/DataError.h"
+#include "data/RowCursor.h"
 #include "data/SharedHelpers.h"
 
 #include <QSet>
@@ -147,6 +148,35 @@ TEST_F(CaseListDb, OpeningDoesNotCount)
     EXPECT_EQ(list.knownCount(), 24);
     list.open(casesWithoutAccountSql(filter()), std::nullopt, 100);
     EXPECT_EQ(list.knownCount(), 24) << "read to its end: no count needed";
+}
+
+} // namespace
+} // namespace taven
+
+namespace taven {
+namespace {
+
+// The generic list under the case list binds named parameters by name, in
+// any case and as often as they stand; a colon inside a quoted text is no
+// parameter, and a value with a quote selects by its literal text.
+TEST_F(CaseListDb, NamedParametersAreBoundByName)
+{
+    db->exec(QStringLiteral("update PACIENT set SUR_NAME = ? where INDEF = 1001"), {QStringLiteral("О'Нил:1")});
+    RowCursor list(db->db(), QStringLiteral("INDEF"));
+    const QString sql = QStringLiteral("select indef, ':x' as tag from pacient where (sur_name = :Name or indef = :key) "
+                                       "and indef <= :KEY order by indef");
+    list.open(sql, {{QStringLiteral("key"), 1002}, {QStringLiteral("name"), QStringLiteral("О'Нил:1")}}, 10);
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.value(0, QStringLiteral("TAG")).toString().trimmed(), QStringLiteral(":x"));
+    EXPECT_EQ(list.rowOfKey(1002), 1);
+    EXPECT_EQ(list.totalCount(), 2);
+    try {
+        list.open(sql, {{QStringLiteral("key"), 1002}}, 10);
+        FAIL() << "opened without a value of :Name";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("нет значения параметра Name"));
+    }
+    EXPECT_FALSE(list.isActive());
 }
 
 } // namespace

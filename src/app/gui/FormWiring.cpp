@@ -7,6 +7,7 @@
 #include "app/gui/SelectionDialogSide.h"
 #include "app/gui/Tmainfrm.h"
 #include "app/gui/ToolsWiring.h"
+#include "batch/gui/Tstatfrm.h"
 #include "card/gui/CaseCard.h"
 #include "card/gui/LpuSelFrm.h"
 #include "data/DM.h"
@@ -124,8 +125,7 @@ void wireCaseCostSheet(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 // Each part that builds a form wires it here, for instance
 //   window.openers().batchDialog = [&] { TBatchDialog d(dm, dialogs, &window); d.exec(); };
 // and the window enables the commands that reach it. Still to come: the
-// batch dialog, the registry form's other modes, the statistics browser and
-// the XML export form.
+// batch dialog, the registry form's other modes and the XML export form.
 void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
     window.openers().registryForm = [&window, &dm, &dialogs](RegistryMode mode) {
@@ -138,6 +138,10 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
     wireAccountCommands(window, dm, dialogs);
     wireToolsAndReports(window, dm, dialogs);
     wireCaseCostSheet(window, dm, dialogs);
+    window.openers().statistics = [&window, &dm, &dialogs] {
+        Tstatfrm form(dm, dialogs, {}, &window);
+        form.exec();
+    };
     window.openers().caseCard = [&window, &dm, &dialogs](const CaseCardRequest& request) {
         CaseCardOptions options;
         options.isNew = request.isNew;

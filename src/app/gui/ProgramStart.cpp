@@ -5,6 +5,7 @@
 #include "app/gui/SelectionDialogSide.h"
 #include "app/gui/Tmainfrm.h"
 #include "app/gui/TLoadForm.h"
+#include "batch/StatisticianSettings.h"
 #include "card/CaseRoutines.h"
 #include "data/Connection.h"
 #include "data/DM.h"
@@ -149,6 +150,9 @@ StartOutcome Program::start(const StartOptions& options)
     }
 
     m_window->afterDataModuleStart(started);
+    // the statistician query form, never shown, reads its own settings file
+    StatisticianFormState statistician;
+    readStatisticianSettings(st.ProgramDir, statistician, dialogs);
     m_window->RefreshPage();
     m_splash.reset();
 

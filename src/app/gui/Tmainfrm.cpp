@@ -1742,7 +1742,7 @@ void Tmainfrm::excelbtnClick()
     auto* proxy = qobject_cast<QAbstractProxyModel*>(shown);
     if (proxy)
         source = proxy->sourceModel();
-    auto* cases = qobject_cast<CaseListModel*>(source);
+    auto* cases = qobject_cast<RowCursorModel*>(source);  // any grid read on demand: copied whole
     auto* rows = qobject_cast<DatasetModel*>(source);
     const bool isDataGrid = grid && (cases || (rows && rows->dataset()));
     const int maxsize = settingsOrNull() ? settingsIni().read(kv::ConstansMaxsize) : kv::ConstansMaxsize.def;

@@ -1,4 +1,4 @@
-#include "app/RowStore.h"
+#include "data/RowStore.h"
 
 #include <QDate>
 #include <QDateTime>
