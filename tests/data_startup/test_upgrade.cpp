@@ -88,10 +88,11 @@ TEST_P(OlderDatabaseTest, ReachesTheCurrentStructureAndKeepsItsRows)
     EXPECT_TRUE(difference(*s_current, upgraded).isEmpty()) << "missing:\n" << joined(difference(*s_current, upgraded));
     EXPECT_TRUE(difference(upgraded, *s_current).isEmpty()) << "extra:\n" << joined(difference(upgraded, *s_current));
 
-    // Only the two revalidation notices; no step failed.
+    // Only the notice of the one revalidation that finds cases to check in
+    // the older database; no step failed.
     const QString notice = QStringLiteral("Будет произведено обновление базы.Возможно это займет несколько минут");
-    EXPECT_EQ(env.dialogs.texts(), QStringList({notice, notice}));
-    ASSERT_EQ(r.messages.size(), 2);
+    EXPECT_EQ(env.dialogs.texts(), QStringList({notice}));
+    ASSERT_EQ(r.messages.size(), 1);
     EXPECT_EQ(r.messages[0].text, notice);
 
     // A backup copy beside the database before the first change, and the
