@@ -46,9 +46,12 @@ start_test_server_on() {
     return 1
   fi
   server_dir=$(mktemp -d "${TMPDIR:-/tmp}/taven-test-server.XXXXXX")
-  for d in plugins intl UDF lib firebird.msg plugins.conf; do
+  for d in plugins UDF lib firebird.msg plugins.conf; do
     [ -e "$fbroot/$d" ] && ln -s "$fbroot/$d" "$server_dir/$d"
   done
+  # The character sets' module is copied: linked, the server may not load
+  # it ("CHARACTER SET WIN1251 is not installed").
+  cp -a "$fbroot/intl" "$server_dir/intl"
   mkdir "$server_dir/lock" "$server_dir/tmp"
   : >"$server_dir/databases.conf"
   cat >"$server_dir/firebird.conf" <<EOF
