@@ -95,10 +95,14 @@ TEST_P(OlderDatabaseTest, ReachesTheCurrentStructureAndKeepsItsRows)
     ASSERT_EQ(r.messages.size(), 1);
     EXPECT_EQ(r.messages[0].text, notice);
 
-    // A backup copy beside the database before the first change, and the
-    // progress shown while the upgrade ran.
+    // A backup copy before the first change (beside an embedded database, in
+    // Backup/ for one on a server), and the progress shown while the upgrade
+    // ran.
     ASSERT_FALSE(r.backupPath.isEmpty());
-    EXPECT_EQ(QFileInfo(r.backupPath).absolutePath(), QFileInfo(env.db.path()).absolutePath());
+    const QString backupFolder = test::testsRunOnServer()
+                                     ? QFileInfo(QDir(env.programDir()).filePath(QStringLiteral("Backup"))).absoluteFilePath()
+                                     : QFileInfo(env.db.path()).absolutePath();
+    EXPECT_EQ(QFileInfo(r.backupPath).absolutePath(), backupFolder);
     EXPECT_GT(QFileInfo(r.backupPath).size(), 0);
     EXPECT_GT(env.dialogs.progressRuns, 0);
     EXPECT_FALSE(env.dialogs.progressActive);
