@@ -175,7 +175,7 @@ const CommandDef kCommands[] = {
     {Service, "N54", "Проверка на дубли (по срокам лечения)", 0, T::BatchDialog, int(B::DuplicateCheck), N,
      DuplicateCheck, nullptr, nullptr, nullptr, OwnCommand::None},
     service(Service, "N84", "Пересчет КСГ", B::RegroupKsg),
-    {Service, "N93", "перекодировка специальности", 1, T::SpecialtyRecode, N, N, 0, nullptr, nullptr, nullptr,
+    {Service, "N93", "перекодировка специальности", 1, T::PrvsRecode, N, N, 0, nullptr, nullptr, nullptr,
      OwnCommand::None},
     service(Service, "Deldata", "Удаление данных", B::DeleteCases),
     work(Service, "N95", "Поиск Ошибок"),
@@ -248,7 +248,7 @@ const char* commandTargetName(CommandTarget target)
     case T::SettingsDialog: return "SettingsDialog";
     case T::Statistics: return "Statistics";
     case T::XmlExport: return "XmlExport";
-    case T::SpecialtyRecode: return "SpecialtyRecode";
+    case T::PrvsRecode: return "PrvsRecode";
     case T::ItemWork: return "ItemWork";
     }
     return "";

@@ -69,7 +69,7 @@ enum class CommandTarget {
     SettingsDialog,   // the settings and sort dialog
     Statistics,       // the statistics browser
     XmlExport,        // the XML export form
-    SpecialtyRecode,  // the specialty recode tool
+    PrvsRecode,  // the specialty recode tool
     ItemWork,         // work of its own per item (account commands, backup, reports, repairs)
 };
 

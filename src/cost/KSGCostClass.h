@@ -83,7 +83,7 @@ struct KSGCostClass {
     void GetReanimationKoefKsg1(CostReference& reference, int days, const QDate& date);
     void GetReanimationKoefKsg2(CostReference& reference, int days, const QDate& date);
 
-    // --- Specific coefficients (CostSpecificKoef.cpp) ---
+    // --- Specific coefficients (CostKsgKoefTable.cpp) ---
 
     // SpecificKoef / SpecificKoefKsg2 from the table of specific
     // coefficients by KSG code and date: 1.0 for an unlisted code inside the

@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndT
         {"spr435", "Справочник промежутков МКБ", 435, "ReferenceBook"},
         {"spr445", "Тарифы", 445, "ReferenceBook"},
         {"N84", "Пересчет КСГ", 444, "BatchDialog"},
-        {"N93", "перекодировка специальности", 1, "SpecialtyRecode"},
+        {"N93", "перекодировка специальности", 1, "PrvsRecode"},
         {"stat", "Статистика", 57, "Statistics"},
         {"Parambtn", "Параметры...", 58, "SettingsDialog"},
         {"N50", "Экстренная помошь", 1004, "BatchDialog"},

@@ -1309,7 +1309,7 @@ bool Tmainfrm::commandAvailable(const CommandDef& c) const
         return bool(m_openers.statistics);
     case CommandTarget::XmlExport:
         return bool(m_openers.xmlExport);
-    case CommandTarget::SpecialtyRecode:
+    case CommandTarget::PrvsRecode:
         return bool(m_openers.specialtyRecode);
     case CommandTarget::ItemWork: {
         if ((c.flags & UsesRegistryForm) && !m_openers.registryForm)
@@ -1445,7 +1445,7 @@ void Tmainfrm::runCommand(const CommandDef& c)
     case CommandTarget::XmlExport:
         guarded([&] { m_openers.xmlExport(); });
         return;
-    case CommandTarget::SpecialtyRecode:
+    case CommandTarget::PrvsRecode:
         guarded([&] { m_openers.specialtyRecode(); });
         return;
     case CommandTarget::ItemWork:

@@ -7,7 +7,7 @@
 #include "app/gui/DataGrid.h"
 #include "app/gui/ReportParamsDialog.h"
 #include "app/gui/ServiceDialog.h"
-#include "app/gui/SpecialtyRecodeForm.h"
+#include "app/gui/PrvsRecodeForm.h"
 #include "app/gui/Tmainfrm.h"
 #include "data/DM.h"
 #include "data/Startup.h"
@@ -193,10 +193,10 @@ void wireToolsAndReports(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
     work[QStringLiteral("pmF003")] = [&dm, &dialogs] { runStatementFile(dm, dialogs, state().ProgramDir); };
 
     // The recode tool lives for the run: its choices stay as they were left.
-    auto recode = std::make_shared<QPointer<SpecialtyRecodeForm>>();
+    auto recode = std::make_shared<QPointer<PrvsRecodeForm>>();
     window.openers().specialtyRecode = [&window, &dm, &dialogs, recode] {
         if (!*recode)
-            *recode = new SpecialtyRecodeForm(dm, dialogs, &window);
+            *recode = new PrvsRecodeForm(dm, dialogs, &window);
         (*recode)->setMode(1);
         (*recode)->setWindowTitle(l("СПЕЦИАЛЬНОСТЬ_МП"));
         (*recode)->exec();

@@ -1,4 +1,4 @@
-#include "app/SpecialtyRecode.h"
+#include "app/PrvsRecode.h"
 
 #include "data/DM.h"
 #include "data/DataError.h"
@@ -42,7 +42,7 @@ Keys selectKeys(TDM& dm, const QString& sqlText, const RecodeChoice& choice)
 
 } // namespace
 
-RecodeResult recodeSpecialties(TDM& dm, UserDialogs& dialogs, const RecodeChoice& choice)
+RecodeResult recodePrvs(TDM& dm, UserDialogs& dialogs, const RecodeChoice& choice)
 {
     RecodeResult out;
     const QString conditions = caseConditions(choice);

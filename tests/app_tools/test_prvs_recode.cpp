@@ -1,7 +1,7 @@
 // The specialty recode: which cases and rows lose the offset of 1000, and
 // the counts the messages give (rows updated).
 
-#include "app/SpecialtyRecode.h"
+#include "app/PrvsRecode.h"
 #include "data/DM.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
@@ -14,7 +14,7 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-class SpecialtyRecode : public ::testing::Test {
+class PrvsRecode : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(db.isValid()) << db.error().toStdString(); }
     void addCase(int indef, int direct, bool inAccount, const char* lpu = "001")
@@ -46,7 +46,7 @@ protected:
     TDM dm{db.connection(), dialogs};
 };
 
-TEST_F(SpecialtyRecode, OffsetCodesOfTheSelectedCasesLoseOneThousand)
+TEST_F(PrvsRecode, OffsetCodesOfTheSelectedCasesLoseOneThousand)
 {
     addCase(1, 0, false);
     addMovement(1, 1, QDate(2024, 1, 2), QDate(2024, 1, 5), 1076);
@@ -59,7 +59,7 @@ TEST_F(SpecialtyRecode, OffsetCodesOfTheSelectedCasesLoseOneThousand)
     addMovement(1, 1, QDate(2024, 3, 2), QDate(2024, 3, 5), 1076, "002");
     db.connection().commitRestart();
 
-    const RecodeResult r = recodeSpecialties(dm, dialogs, january());
+    const RecodeResult r = recodePrvs(dm, dialogs, january());
     EXPECT_EQ(r.movementCases, 1);
     EXPECT_EQ(r.movementRows, 2);
     EXPECT_EQ(prvs(1, 1), 76);
@@ -75,7 +75,7 @@ TEST_F(SpecialtyRecode, OffsetCodesOfTheSelectedCasesLoseOneThousand)
     EXPECT_EQ(prvs(1, 1), 76);  // committed
 }
 
-TEST_F(SpecialtyRecode, ChoiceAndTickSelectTheCases)
+TEST_F(PrvsRecode, ChoiceAndTickSelectTheCases)
 {
     struct Row {
         RecodeChoice::Validity validity;
@@ -96,19 +96,19 @@ TEST_F(SpecialtyRecode, ChoiceAndTickSelectTheCases)
         for (int i = 1; i <= 3; ++i)
             addMovement(i, 1, QDate(2024, 1, 2), QDate(2024, 1, 5), 1010);
         db.connection().commitRestart();
-        const RecodeResult r = recodeSpecialties(dm, dialogs, january(row.validity, row.accounts));
+        const RecodeResult r = recodePrvs(dm, dialogs, january(row.validity, row.accounts));
         EXPECT_EQ(r.movementRows, row.recoded) << int(row.validity) << row.accounts;
     }
 }
 
-TEST_F(SpecialtyRecode, OutOfRegionRowsFollowWithTheirOwnMessage)
+TEST_F(PrvsRecode, OutOfRegionRowsFollowWithTheirOwnMessage)
 {
     addCase(1, 0, false);
     addMovement(1, 1, QDate(2024, 1, 2), QDate(2024, 1, 5), 76);
     db.exec(s("insert into PACINO (LPU, INDEF, PRVS) values ('001', 1, 1027)"));
     db.connection().commitRestart();
 
-    const RecodeResult r = recodeSpecialties(dm, dialogs, january());
+    const RecodeResult r = recodePrvs(dm, dialogs, january());
     EXPECT_EQ(r.outOfRegionRows, 1);
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_EQ(dialogs.shown[0].text, s("Выполнено в движении  0   Записей"));

@@ -1,5 +1,5 @@
 #pragma once
-// The specialty recode: specialty codes stored with an offset of 1000
+// The PRVS recode: doctor specialty codes stored with an offset of 1000
 // (1000..1999) lose it, in the movements and then in the out-of-region rows
 // of the chosen cases.
 
@@ -28,6 +28,6 @@ struct RecodeResult {
 
 // Recodes and tells the user the rows changed. A case whose update fails is
 // skipped and the next one follows.
-RecodeResult recodeSpecialties(TDM& dm, UserDialogs& dialogs, const RecodeChoice& choice);
+RecodeResult recodePrvs(TDM& dm, UserDialogs& dialogs, const RecodeChoice& choice);
 
 } // namespace taven

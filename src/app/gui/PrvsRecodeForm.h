@@ -1,9 +1,9 @@
 #pragma once
-// The specialty recode tool (form "Form6"): the period, the validation
+// The PRVS recode tool: the period, the validation
 // choice and whether cases in accounts are recoded too. It lives for the
 // run, so its choices stay for the next opening.
 
-#include "app/SpecialtyRecode.h"
+#include "app/PrvsRecode.h"
 
 #include <QDialog>
 
@@ -17,10 +17,10 @@ namespace taven {
 class TDM;
 class UserDialogs;
 
-class SpecialtyRecodeForm : public QDialog {
+class PrvsRecodeForm : public QDialog {
     Q_OBJECT
 public:
-    SpecialtyRecodeForm(TDM& dm, UserDialogs& dialogs, QWidget* parent = nullptr);
+    PrvsRecodeForm(TDM& dm, UserDialogs& dialogs, QWidget* parent = nullptr);
 
     // The recode runs only in mode 1.
     void setMode(int mode) { m_mode = mode; }

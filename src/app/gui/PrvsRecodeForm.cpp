@@ -1,4 +1,4 @@
-#include "app/gui/SpecialtyRecodeForm.h"
+#include "app/gui/PrvsRecodeForm.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,7 +13,7 @@ namespace {
 QString l(const char* s) { return QString::fromUtf8(s); }
 } // namespace
 
-SpecialtyRecodeForm::SpecialtyRecodeForm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
+PrvsRecodeForm::PrvsRecodeForm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("Form6"));
@@ -46,18 +46,18 @@ SpecialtyRecodeForm::SpecialtyRecodeForm(TDM& dm, UserDialogs& dialogs, QWidget*
     layout->addWidget(m_accounts, row++, 0, 1, 2);
     auto* go = new QPushButton(l("Выполнить"));
     auto* cancel = new QPushButton(l("Отмена"));
-    connect(go, &QPushButton::clicked, this, &SpecialtyRecodeForm::run);
+    connect(go, &QPushButton::clicked, this, &PrvsRecodeForm::run);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(go, row, 0);
     layout->addWidget(cancel, row, 1);
 }
 
-QRadioButton* SpecialtyRecodeForm::validityButton(RecodeChoice::Validity v) const
+QRadioButton* PrvsRecodeForm::validityButton(RecodeChoice::Validity v) const
 {
     return qobject_cast<QRadioButton*>(m_validity->button(int(v)));
 }
 
-RecodeChoice SpecialtyRecodeForm::choice() const
+RecodeChoice PrvsRecodeForm::choice() const
 {
     RecodeChoice c;
     c.first = m_first->date();
@@ -68,10 +68,10 @@ RecodeChoice SpecialtyRecodeForm::choice() const
     return c;
 }
 
-void SpecialtyRecodeForm::run()
+void PrvsRecodeForm::run()
 {
     if (m_mode == 1)
-        recodeSpecialties(m_dm, m_dialogs, choice());
+        recodePrvs(m_dm, m_dialogs, choice());
 }
 
 } // namespace taven
