@@ -7,7 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QSysInfo>
+
+#include <optional>
 
 namespace taven {
 
@@ -102,6 +106,34 @@ bool renameFile(const QString& from, const QString& to, QString* reason)
     return false;
 }
 
+// Where the restore builds the new database and which file it swaps: for an
+// embedded database both are the file itself; for a server on this computer
+// the tool goes through the server (so the new file belongs to it) while the
+// files are swapped here. A server elsewhere has files this program cannot
+// reach.
+struct RestorePlace {
+    QString file;        // the working database file on this computer
+    QString toolTarget;  // what the tool is given for file + ".restore"
+};
+
+std::optional<RestorePlace> restorePlace(const QString& database)
+{
+    if (isEmbeddedDatabase(database))
+        return RestorePlace{database, database + QStringLiteral(".restore")};
+    // "host:path" or "host/port:path"
+    static const QRegularExpression server(QStringLiteral("^([^:/\\\\]{2,})(/[^:/\\\\]+)?:(.+)$"));
+    const QRegularExpressionMatch m = server.match(database);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString host = m.captured(1).toLower();
+    const bool local = host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") ||
+                       host == QSysInfo::machineHostName().toLower();
+    if (!local)
+        return std::nullopt;
+    const QString file = m.captured(3);
+    return RestorePlace{file, m.captured(1) + m.captured(2) + QLatin1Char(':') + file + QStringLiteral(".restore")};
+}
+
 } // namespace
 
 QString gbakBackup(const QString& program, const DatabaseLogin& login, const QString& backupFile)
@@ -175,13 +207,14 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
         return BackupOutcome::Declined;
 
     const DatabaseLogin login = s.login();
-    const QString database = login.serverName.trimmed();
     // The files are swapped here, so the database must be a file of this computer.
-    if (!isEmbeddedDatabase(database) || !QFileInfo(database).isFile()) {
+    const std::optional<RestorePlace> place = restorePlace(login.serverName.trimmed());
+    if (!place || !QFileInfo(place->file).isFile()) {
         dialogs.message(withReason(kFileBusy, QStringLiteral("файл базы данных %1 не найден на этом компьютере")
-                                                  .arg(QDir::toNativeSeparators(database))));
+                                                  .arg(QDir::toNativeSeparators(login.serverName.trimmed()))));
         return BackupOutcome::Failed;
     }
+    const QString database = place->file;
     const QString restored = database + QStringLiteral(".restore");
     const QString saved = savedDatabaseFile(database);
 
@@ -191,7 +224,7 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
     if (!removeIfThere(restored, &reason))
         failure = reason;
     else
-        failure = gbakRestore(s.program, login, chosen, restored);
+        failure = gbakRestore(s.program, login, chosen, place->toolTarget);
     if (!failure.isEmpty()) {
         // whatever the tool left goes; the working file was never touched
         QFile::remove(restored);

@@ -125,15 +125,8 @@ TEST_F(DatabaseBackup, BackupWhileHeldRestoresIntoAnEqualDatabase)
     }
 }
 
-// Known fault: through a server the restore does not yet swap the files as
-// it does for an embedded database.
-#define SKIP_RESTORE_ON_SERVER()                                                                                        \
-    if (test::testsRunOnServer())                                                                                      \
-    GTEST_SKIP() << "restore in place is not yet right on a server"
-
 TEST_F(DatabaseBackup, RestorePutsTheBackupInPlaceAndKeepsTheOldFile)
 {
-    SKIP_RESTORE_ON_SERVER();
     ASSERT_EQ(backup(), BackupOutcome::Done);
     sql::exec(db.db(), QStringLiteral("delete from PACIENT where INDEF = 2"));
     db.connection().commitRestart();
@@ -153,7 +146,6 @@ TEST_F(DatabaseBackup, RestorePutsTheBackupInPlaceAndKeepsTheOldFile)
 
 TEST_F(DatabaseBackup, ADamagedBackupLeavesTheWorkingDatabaseAsItWas)
 {
-    SKIP_RESTORE_ON_SERVER();
     ASSERT_TRUE(QDir().mkpath(programDir + QStringLiteral("Backup")));
     const QString damaged = programDir + QStringLiteral("Backup/kv damaged.gbk");
     {
@@ -174,7 +166,6 @@ TEST_F(DatabaseBackup, ADamagedBackupLeavesTheWorkingDatabaseAsItWas)
 
 TEST_F(DatabaseBackup, AFailedRenameReopensTheOldDatabaseAndSaysWhy)
 {
-    SKIP_RESTORE_ON_SERVER();
     ASSERT_EQ(backup(), BackupOutcome::Done);
     // the saved name is taken by a folder that cannot be removed
     ASSERT_TRUE(QDir().mkpath(savedDatabaseFile(db.path()) + QStringLiteral("/held")));
@@ -206,6 +197,17 @@ TEST_F(DatabaseBackup, RestoreStopsEarlyWithoutBackupsOrWithoutAChoice)
     dialogs.clear();
     EXPECT_EQ(restore(QString()), BackupOutcome::Declined);
     EXPECT_EQ(closed, 0);
+    EXPECT_EQ(cases(), 2);
+}
+
+TEST_F(DatabaseBackup, ADatabaseOnAnotherComputerIsNotRestoredHere)
+{
+    ASSERT_TRUE(QDir().mkpath(programDir + QStringLiteral("Backup")));
+    const QString chosen = programDir + QStringLiteral("Backup/kv.gbk");
+    login.serverName = QStringLiteral("dbhost.example/3050:") + db.path();
+    EXPECT_EQ(restore(chosen), BackupOutcome::Failed);
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("не найден на этом компьютере"))) << dialogs.lastText().toStdString();
+    EXPECT_EQ(closed, 0);  // the working database was never let go
     EXPECT_EQ(cases(), 2);
 }
 
