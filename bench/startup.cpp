@@ -28,6 +28,7 @@
 #include "platform/SettingsIni.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -35,6 +36,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -86,6 +89,37 @@ void BM_DataModuleStart(benchmark::State& state)
     label(state, f);
     state.counters["system_table_reads"] = reads;
     state.counters["messages"] = f.dialogs.shown.size();
+}
+
+// The same start a step at a time: the steps that take a noticeable share
+// of it, in milliseconds per start (to find what grows with the cases).
+void BM_DataModuleStartSteps(benchmark::State& state)
+{
+    BenchFolder& f = folderOf(state);
+    std::vector<double> nanos(DataModuleStartup::StepCount + 1, 0.0);
+    std::int64_t starts = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        DataModuleStartup startup(*f.dm, *f.settings, f.programDir());
+        for (int step = 1; step <= DataModuleStartup::StepCount; ++step) {
+            timer.start();
+            const StartupResult r = startup.run(step, step);
+            nanos[size_t(step)] += double(timer.nsecsElapsed());
+            if (!r.completed) {
+                state.SkipWithError(qPrintable(r.error));
+                return;
+            }
+        }
+        ++starts;
+    }
+    label(state, f);
+    double total = 0;
+    for (double n : nanos)
+        total += n;
+    for (int step = 1; step <= DataModuleStartup::StepCount; ++step)
+        if (nanos[size_t(step)] >= total / 50)
+            state.counters[QStringLiteral("step%1_ms").arg(step, 2, 10, QLatin1Char('0')).toStdString()] =
+                nanos[size_t(step)] / 1e6 / double(std::max<std::int64_t>(starts, 1));
 }
 
 // The bare-read limit of a start: the system tables once, the working
@@ -153,6 +187,9 @@ void registerBenchmarks()
         const auto arg = int64_t(i);
         benchmark::RegisterBenchmark("BM_BareRead", BM_BareRead)->Arg(arg)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_DataModuleStart", BM_DataModuleStart)->Arg(arg)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_DataModuleStartSteps", BM_DataModuleStartSteps)
+            ->Arg(arg)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_SnapshotOfTheSystemTables", BM_SnapshotOfTheSystemTables)
             ->Arg(arg)
             ->Unit(benchmark::kMillisecond);

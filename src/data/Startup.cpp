@@ -1044,7 +1044,8 @@ void DataModuleStartup::step23()
         // and the code, the codes through the index of the nomenclature, so
         // a database with nothing to convert costs two look-ups. Each branch
         // of the condition bounds both columns of the index: a movement
-        // without a list and without a code is never read.
+        // without a list and without a code is never read (nulls sort first,
+        // so "< ''" alone would walk every such movement; hence the floor).
         createIndex(QStringLiteral("PACMOV_IDX2"), QStringLiteral("PACMOV"), QStringLiteral("OPER_LIST_ID, NOMK_ID"));
         createIndex(QStringLiteral("SPR_NOMK_OPER_IDX1"), QStringLiteral("SPR_NOMK_OPER"), QStringLiteral("ID"));
         // One statement for all of them: each movement gets the next list
@@ -1064,8 +1065,10 @@ void DataModuleStartup::step23()
             "BEGIN\n"
             "  CONVERTED = 0;\n"
             "  FOR SELECT m.RDB$DB_KEY, m.NOMK_ID FROM PACMOV m\n"
-            "      WHERE ((m.OPER_LIST_ID IS NULL AND m.NOMK_ID > '') OR (m.OPER_LIST_ID IS NULL AND m.NOMK_ID < '')\n"
-            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID > '') OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID < ''))\n"
+            "      WHERE ((m.OPER_LIST_ID IS NULL AND m.NOMK_ID > '')\n"
+            "          OR (m.OPER_LIST_ID IS NULL AND m.NOMK_ID < '' AND m.NOMK_ID >= ASCII_CHAR(0))\n"
+            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID > '')\n"
+            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID < '' AND m.NOMK_ID >= ASCII_CHAR(0)))\n"
             "        AND m.NOMK_ID <> '0'\n"
             "        AND EXISTS (SELECT 1 FROM SPR_NOMK_OPER o WHERE o.ID = m.NOMK_ID)\n"
             "      INTO :MOVEMENT, :NOMK DO\n"
