@@ -124,47 +124,76 @@ std::optional<Requisites> RegistryReader::payer(const QString& insurerName) cons
     return requisitesOf(q);
 }
 
+namespace {
+
+// Admission and bed days count the movements at the case's own organisation.
+constexpr const char* RegistryCaseColumns =
+    "select p.LPU, p.INDEF, p.SERIA, p.NUMBER, p.OUT_PROF, p.NIB, p.SUR_NAME, p.FIRST_NAME,"
+    " p.LAST_NAME, p.EFFECT, p.LPU_HOME, p.OUT_MES, p.KSG, p.OUT_DATE, p.SUMMA,"
+    " (select min(m.DATE_IN) from PACMOV m where m.INDEF = p.INDEF and m.LPU = p.LPU),"
+    " (select sum(m.KDFACT) from PACMOV m where m.INDEF = p.INDEF and m.LPU = p.LPU)"
+    " from PACIENT p";
+
+RegistryCase registryCaseOf(const QSqlQuery& q)
+{
+    RegistryCase c;
+    c.lpu = sql::textOf(q.value(0)).trimmed();
+    c.indef = sql::keyOf(q.value(1));
+    c.policySeries = sql::textOf(q.value(2)).trimmed();
+    c.policyNumber = sql::textOf(q.value(3)).trimmed();
+    c.profile = sql::textOf(q.value(4)).trimmed();
+    c.historyNumber = sql::textOf(q.value(5)).trimmed();
+    c.surname = sql::textOf(q.value(6)).trimmed();
+    c.firstName = sql::textOf(q.value(7)).trimmed();
+    c.patronymic = sql::textOf(q.value(8)).trimmed();
+    c.effect = sql::intOf(q.value(9));
+    c.attachmentLpu = sql::textOf(q.value(10)).trimmed();
+    c.mes = sql::textOf(q.value(11)).trimmed();
+    c.ksg = sql::textOf(q.value(12)).trimmed();
+    c.discharge = sql::dateOf(q.value(13));
+    c.sum = moneyOf(q.value(14));
+    c.admission = sql::dateOf(q.value(15));
+    c.bedDays = sql::intOf(q.value(16));
+    return c;
+}
+
+} // namespace
+
 std::vector<RegistryCase> RegistryReader::cases() const
 {
-    // Admission and bed days count the movements at the case's own organisation.
-    QSqlQuery q = sql::run(
-        m_db,
-        QStringLiteral("select p.LPU, p.INDEF, p.SERIA, p.NUMBER, p.OUT_PROF, p.NIB, p.SUR_NAME, p.FIRST_NAME,"
-                       " p.LAST_NAME, p.EFFECT, p.LPU_HOME, p.OUT_MES, p.KSG, p.OUT_DATE, p.SUMMA,"
-                       " (select min(m.DATE_IN) from PACMOV m where m.INDEF = p.INDEF and m.LPU = p.LPU),"
-                       " (select sum(m.KDFACT) from PACMOV m where m.INDEF = p.INDEF and m.LPU = p.LPU)"
-                       " from PACIENT p where p.ACCOUNT = ? and p.AC_DATE = ?") +
-            lpuCondition("p.LPU") + QStringLiteral(" order by p.LPU, p.OUT_PROF, p.OUT_DATE, p.NIB"),
-        accountValues());
+    QSqlQuery q = sql::run(m_db,
+                           QString::fromLatin1(RegistryCaseColumns) +
+                               QStringLiteral(" where p.ACCOUNT = ? and p.AC_DATE = ?") + lpuCondition("p.LPU") +
+                               QStringLiteral(" order by p.LPU, p.OUT_PROF, p.OUT_DATE, p.NIB"),
+                           accountValues());
     std::vector<RegistryCase> out;
-    while (q.next()) {
-        RegistryCase c;
-        c.lpu = sql::textOf(q.value(0)).trimmed();
-        c.indef = sql::keyOf(q.value(1));
-        c.policySeries = sql::textOf(q.value(2)).trimmed();
-        c.policyNumber = sql::textOf(q.value(3)).trimmed();
-        c.profile = sql::textOf(q.value(4)).trimmed();
-        c.historyNumber = sql::textOf(q.value(5)).trimmed();
-        c.surname = sql::textOf(q.value(6)).trimmed();
-        c.firstName = sql::textOf(q.value(7)).trimmed();
-        c.patronymic = sql::textOf(q.value(8)).trimmed();
-        c.effect = sql::intOf(q.value(9));
-        c.attachmentLpu = sql::textOf(q.value(10)).trimmed();
-        c.mes = sql::textOf(q.value(11)).trimmed();
-        c.ksg = sql::textOf(q.value(12)).trimmed();
-        c.discharge = sql::dateOf(q.value(13));
-        c.sum = moneyOf(q.value(14));
-        c.admission = sql::dateOf(q.value(15));
-        c.bedDays = sql::intOf(q.value(16));
-        out.push_back(std::move(c));
+    while (q.next())
+        out.push_back(registryCaseOf(q));
+    return out;
+}
+
+std::vector<RegistryCase> RegistryReader::casesOf(const std::vector<CaseRef>& refs) const
+{
+    sql::Statement one(m_db, QString::fromLatin1(RegistryCaseColumns) +
+                                 QStringLiteral(" where p.INDEF = ? and p.LPU = ?"));
+    std::vector<RegistryCase> out;
+    for (const CaseRef& r : refs) {
+        QSqlQuery& q = one.run({r.indef, sql::text(r.lpu)});
+        if (q.next())
+            out.push_back(registryCaseOf(q));
     }
     return out;
 }
 
 std::pair<Money, Money> RegistryReader::attachmentSums(const QStringList& lpus) const
 {
+    return taven::attachmentSums(cases(), lpus);
+}
+
+std::pair<Money, Money> attachmentSums(const std::vector<RegistryCase>& cases, const QStringList& lpus)
+{
     Money attached, other;
-    for (const RegistryCase& c : cases()) {
+    for (const RegistryCase& c : cases) {
         if (c.attachmentLpu.isEmpty())
             continue;
         (lpus.contains(c.attachmentLpu) ? attached : other) += c.sum;

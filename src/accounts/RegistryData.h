@@ -18,6 +18,13 @@ namespace taven {
 
 class IniFile;
 
+// A case by its key and organisation.
+struct CaseRef {
+    qint64 indef = 0;
+    QString lpu;
+    bool operator==(const CaseRef&) const = default;
+};
+
 // One case of the registry list.
 struct RegistryCase {
     QString lpu;
@@ -91,6 +98,10 @@ struct ExtendedRegistryRules {
 };
 ExtendedRegistryRules readExtendedRegistryRules(const IniFile& settings, const QString& workingLpu);
 
+// Sum of SUMMA over the cases attached to one of `lpus`, and over those
+// attached to none of them (cases without attachment in neither).
+std::pair<Money, Money> attachmentSums(const std::vector<RegistryCase>& cases, const QStringList& lpus);
+
 // Reads with bound values only; every failure is a DataError.
 class RegistryReader {
 public:
@@ -112,10 +123,16 @@ public:
     // The insurer of the account's first case in the registry's order:
     // organisation, profile, then surname or case-history number; 0 for none.
     int firstCaseCompany(bool byHistoryNumber) const;
+    // The cases of a statistics selection in its order, as the list prints them.
+    std::vector<RegistryCase> casesOf(const std::vector<CaseRef>& refs) const;
+
+    const QSqlDatabase& database() const { return m_db; }
+    // " and <column> in (?, ...)" over the working organisation's set.
+    QString lpuCondition(const char* column) const;
+    // The account number and date, then the set's codes.
+    QVariantList accountValues() const;
 
 private:
-    QString lpuCondition(const char* column) const;
-    QVariantList accountValues() const;
 
     QSqlDatabase m_db;
     RegistryScope m_scope;

@@ -1,5 +1,6 @@
 #include "accounts/RegistryForm.h"
 
+#include "accounts/RegistryCaseRows.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "platform/IniFile.h"
@@ -66,6 +67,9 @@ constexpr TypeLabel CertificateLabels[] = {
     {1103, "Иногородние(отказ ЗНО)"},
     {1105, "Застрахованные(отказ ЗНО)"},
 };
+
+// The insurer the registries of a statistics selection name.
+constexpr int SelectionRegistryCompany = 10;
 
 QString constans(const IntSetting& s) { return QString::fromUtf8(s.section); }
 
@@ -135,15 +139,21 @@ bool expressionMayClose(bool hasValueList, const QString& op, const QString& cho
     return !hasValueList || op == QStringLiteral("IS NULL") || !chosenValue.isEmpty();
 }
 
-QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings,
-                           const RegistrySheetBuilders& builders)
+QString registryWorkingLpu(TDM& dm)
+{
+    return dm.sets.LPUWork.isActive() && !dm.sets.LPUWork.isEmpty()
+               ? dm.sets.LPUWork.value(QStringLiteral("LPU")).toString().trimmed()
+               : QString();
+}
+
+QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings, const RegistryProgress& progress,
+                           const std::optional<RegistrySheetBuilders>& builders)
 {
     const ProgramState& st = state();
     RegistryPrint print;
+    print.progress = progress;
     print.scope.account = AccountKey{st.CurrentAccountNumber, st.CurrentAccountDate};
-    print.scope.workingLpu = dm.sets.LPUWork.isActive() && !dm.sets.LPUWork.isEmpty()
-                                 ? dm.sets.LPUWork.value(QStringLiteral("LPU")).toString().trimmed()
-                                 : QString();
+    print.scope.workingLpu = registryWorkingLpu(dm);
     print.scope.lpuCodes = dm.sets.BuildLpuFilters().codes;
     print.kind = st.RegistryKind;
     print.variant = st.RegistryVariant;
@@ -159,7 +169,43 @@ QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& setting
         reportRegistryFailure(dialogs, e);
         return {};
     }
-    return printRegistryWorkbook(dm.database(), dialogs, print, builders);
+    const bool byHistoryNumber = st.RegistrySortField == QStringLiteral("p.nib");
+    return printRegistryWorkbook(
+        dm.database(), dialogs, print,
+        builders.value_or(standardRegistrySheetBuilders(
+            {st.RegistryVariant, byHistoryNumber, registryBlockSize(settings), progress})));
+}
+
+QString runSelectionRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings, RegistryFormMode mode,
+                             const RegistryProgress& progress)
+{
+    const ProgramState& st = state();
+    RegistryPrint print;
+    print.progress = progress;
+    print.scope.account = AccountKey{st.CurrentAccountNumber, st.CurrentAccountDate};
+    print.scope.workingLpu = registryWorkingLpu(dm);
+    print.scope.lpuCodes = dm.sets.BuildLpuFilters().codes;
+    print.scope.company = SelectionRegistryCompany;
+    print.kind = st.RegistryKind;
+    print.variant = st.RegistryVariant;
+    print.templatePath = st.RegistryTemplatePath;
+    print.folder = st.ProgramDir + QStringLiteral("temp");
+    print.rules = readExtendedRegistryRules(settings, print.scope.workingLpu);
+    const Dataset& cases = dm.sets.tmpqpacient;
+    CaseSelection selection{cases.sql(), {}};
+    for (const QString& name : cases.paramNames())
+        selection.params.append({name, cases.param(name)});
+    std::vector<CaseRef> refs;
+    try {
+        refs = readSelection(dm.database(), selection);
+    } catch (const DataError& e) {
+        reportRegistryFailure(dialogs, e);
+        return {};
+    }
+    return printSelectionRegistry(dm.database(), dialogs, print, refs,
+                                  mode == RegistryFormMode::BedDayTariffRegistry ? SelectionRegistry::BedDayTariff
+                                                                                 : SelectionRegistry::List,
+                                  registryBlockSize(settings));
 }
 
 } // namespace taven

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace taven {
@@ -87,7 +88,18 @@ inline constexpr const char* ExpressionNoValueText = "Выберите знач�
 // The account registry workbook of the current account as the program's
 // registry selection names it (account, kind, variant, template, package
 // flag and folder); the saved path, or empty.
+// The working organisation's code; empty when none is chosen.
+QString registryWorkingLpu(TDM& dm);
+
+// Without builders, the standard ones.
 QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings,
-                           const RegistrySheetBuilders& builders = {});
+                           const RegistryProgress& progress = {},
+                           const std::optional<RegistrySheetBuilders>& builders = std::nullopt);
+
+// The registry of the statistics browser's selection (the statement it left
+// in the data module's batch case query): the registry list (mode 105) or
+// the list with the bed-day standard (mode 110); the saved path, or empty.
+QString runSelectionRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings, RegistryFormMode mode,
+                             const RegistryProgress& progress = {});
 
 } // namespace taven

@@ -1,6 +1,7 @@
 #include "accounts/RegistrySheets.h"
 
 #include "accounts/AccountTypes.h"
+#include "accounts/RegistryCells.h"
 #include "platform/Utility.h"
 #include "platform/workbook/Worksheet.h"
 
@@ -10,17 +11,7 @@ namespace taven {
 
 namespace {
 
-constexpr const char* MoneyFormat = "0.00";
-
-QString dmy(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
-
-CellValue dateCell(const QDate& d) { return d.isValid() ? CellValue(d) : CellValue(); }
-
-CellValue moneyCell(Money m) { return CellValue(registryMoney(m).toDouble()); }
-
-CellValue text(const QString& s) { return CellValue::text(s); }
-
-QString u(const char* s) { return QString::fromUtf8(s); }
+using namespace registry_cells;
 
 // The codes that priced a case by its MES before KSG pricing took over.
 bool isMesPricedCode(const QString& mes)
@@ -40,16 +31,6 @@ bool showsMes(int kind, const RegistryCase& c)
 }
 
 bool isRefusalInsured(int kind) { return kind == 1005 || kind == 1105; }
-
-// Formats the money cells of a block written at (top, 1): every numeric cell
-// in the given columns.
-void formatMoney(Worksheet& sheet, const ValueBlock& block, int top, std::initializer_list<int> columns)
-{
-    for (int r = 1; r <= block.rows(); ++r)
-        for (int c : columns)
-            if (block.at(r, c).kind() == CellValue::Kind::Number)
-                sheet.setNumberFormat(CellRange::single(top + r - 1, c), QString::fromLatin1(MoneyFormat));
-}
 
 } // namespace
 
@@ -74,16 +55,13 @@ RegistryListInput readRegistryListInput(const RegistryReader& reader, int kind, 
     return in;
 }
 
-RegistryHeading fillRegistryList(Worksheet& sheet, const RegistryListInput& in)
+RegistryHeading fillRegistryList(Worksheet& sheet, const RegistryListInput& in, const RegistryProgress& progress)
 {
     RegistryHeading h;
     h.insurerName = in.insurerName;
-    if (in.accountRow)
-        h.periodLine = u("за период с ") + dmy(in.accountRow->periodBegin) + u(" по ") + dmy(in.accountRow->periodEnd);
-    h.lpuLine = u("по лечению больных в учреждении: ") + (in.payee ? in.payee->name : QString()) + u(" (код ") +
-                (in.payee ? in.workingLpu : QString()) + u(")");
-    h.insurerLine = in.kind == 2 ? u("застрахованных страховой компанией: за пределами ЮТГ ")
-                                 : u("застрахованных страховой компанией: ") + h.insurerName;
+    h.periodLine = periodLine(in.accountRow);
+    h.lpuLine = lpuLine(in.payee, in.workingLpu);
+    h.insurerLine = in.kind == 2 ? outOfRegionInsurerLine() : insurerLine(h.insurerName);
     const QString kindText = in.kind == 2   ? u("по иногородним")
                              : in.kind == 7 ? u("по застрахованным (дополнительный)")
                                             : u("по застрахованным");
@@ -107,12 +85,14 @@ RegistryHeading fillRegistryList(Worksheet& sheet, const RegistryListInput& in)
     for (const RegistryCase& c : in.cases) {
         ++a;
         const bool mes = showsMes(in.kind, c);
-        const QString name = QStringList{c.surname, c.firstName, c.patronymic}.join(QLatin1Char(' '));
+        const QString name = fullName(c.surname, c.firstName, c.patronymic);
         b.putRow(a + 7, {a, text(c.policySeries), text(c.policyNumber), text(c.profile), text(c.historyNumber),
                          text(name), c.effect, text(c.attachmentLpu), text(mes ? c.mes : QString()),
                          text(mes ? QString() : c.ksg), dateCell(c.admission), dateCell(c.discharge), c.bedDays,
                          moneyCell(c.sum)});
         h.sumTotal += c.sum;
+        if (progress)
+            progress(a, n);
     }
     b.set(n + 10, 1, u("Итого по страховой компании:"));
     b.set(n + 10, 14, moneyCell(h.sumTotal));

@@ -9,6 +9,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace taven {
 
 class Worksheet;
@@ -22,7 +25,13 @@ struct RegistryHeading {
     QString lpuLine;
     Money sumTotal;
     int bedDaysTotal = 0;
+    // The registry kind the invoice prints under, when the list changed it
+    // (the high-tech list takes the account's type).
+    std::optional<int> kind;
 };
+
+// Progress of a builder: cases done of all.
+using RegistryProgress = std::function<void(int done, int total)>;
 
 // Money as the sheets show it: to the cent, a half to the even neighbour.
 Money registryMoney(Money amount);
@@ -43,7 +52,8 @@ RegistryListInput readRegistryListInput(const RegistryReader& reader, int kind, 
 
 // Fills the list; an account without cases leaves the sheet as it is but
 // still gives the heading.
-RegistryHeading fillRegistryList(Worksheet& sheet, const RegistryListInput& in);
+RegistryHeading fillRegistryList(Worksheet& sheet, const RegistryListInput& in,
+                                 const RegistryProgress& progress = {});
 
 struct InvoiceInput {
     int kind = 0;           // RegistryKind

@@ -1,5 +1,9 @@
 #include "accounts/RegistryWorkbook.h"
 
+#include "accounts/OutOfRegionAnnex.h"
+#include "accounts/RegistryCertificates.h"
+#include "accounts/RegistryGroupedList.h"
+
 #include "data/DataError.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
@@ -11,6 +15,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace taven {
@@ -101,18 +106,70 @@ Workbook buildWorkbook(const RegistryReader& reader, const RegistryPrint& print,
     // Each workbook starts from an empty heading.
     RegistryHeading heading;
     if (layout.first == Role::List) {
-        heading = fillRegistryList(book.sheet(1), readRegistryListInput(reader, print.kind, print.rules));
+        heading = fillRegistryList(book.sheet(1), readRegistryListInput(reader, print.kind, print.rules),
+                                   print.progress);
     } else if (const RegistrySheetBuilder& b = builderOf(builders, layout.first)) {
         b(book.sheet(1), reader, heading);
     }
-    fillInvoice(book.sheet(2), readInvoiceInput(reader, print.kind, heading, print.rules.extended), heading);
+    // The high-tech list prints the invoice under the account's type.
+    const int invoiceKind = heading.kind.value_or(print.kind);
+    fillInvoice(book.sheet(2), readInvoiceInput(reader, invoiceKind, heading, print.rules.extended), heading);
     if (const RegistrySheetBuilder& b = builderOf(builders, layout.third))
         b(book.sheet(3), reader, heading);
     book.setActiveSheet(1);
     return book;
 }
 
+AnnexInput annexInput(const RegistryReader& reader, const RegistryHeading& heading, bool byHistoryNumber)
+{
+    return {reader.scope().account, heading.lpuLine, heading.periodLine, reader.payee(),
+            readAnnexCases(reader, byHistoryNumber)};
+}
+
+QString savedOrReported(UserDialogs& dialogs, const Workbook& book, const QString& folder, const QString& name,
+                        bool forPackage)
+{
+    const QString path = QDir(folder).filePath(name);
+    try {
+        QDir().mkpath(folder);
+        book.save(path);
+    } catch (const std::runtime_error& e) {
+        reportRegistryFailure(dialogs, e);
+        return {};
+    }
+    if (!forPackage && !dialogs.openDocument(path))
+        dialogs.message(u("Книгу не удалось открыть. Она сохранена в файле ") + QDir::toNativeSeparators(path),
+                        MessageKind::Information);
+    return path;
+}
+
 } // namespace
+
+RegistrySheetBuilders standardRegistrySheetBuilders(const RegistryBuildOptions& o)
+{
+    RegistrySheetBuilders b;
+    b.highTechList = [o](Worksheet& sheet, const RegistryReader& reader, RegistryHeading& heading) {
+        heading = fillHighTechRegistryList(sheet, readHighTechListInput(reader, 0, o.byHistoryNumber), o.blockSize,
+                                           o.progress);
+    };
+    b.certificate = [o](Worksheet& sheet, const RegistryReader& reader, RegistryHeading& heading) {
+        fillRegistryCertificate(sheet, readCertificateGroups(reader, CertificateKind::BedDays), heading,
+                                CertificateKind::BedDays, o.variant == 6, o.progress);
+    };
+    b.certificateVisits = [o](Worksheet& sheet, const RegistryReader& reader, RegistryHeading& heading) {
+        fillRegistryCertificate(sheet, readCertificateGroups(reader, CertificateKind::Visits), heading,
+                                CertificateKind::Visits, false, o.progress);
+    };
+    b.outOfRegionAnnex = [o](Worksheet& sheet, const RegistryReader& reader, RegistryHeading& heading) {
+        fillOutOfRegionAnnex(sheet, annexInput(reader, heading, o.byHistoryNumber), AnnexLayout::Before2009,
+                             o.progress);
+    };
+    b.outOfRegionAnnex2009 = [o](Worksheet& sheet, const RegistryReader& reader, RegistryHeading& heading) {
+        fillOutOfRegionAnnex(sheet, annexInput(reader, heading, o.byHistoryNumber), AnnexLayout::From2009,
+                             o.progress);
+    };
+    return b;
+}
 
 void reportRegistryFailure(UserDialogs& dialogs, const std::runtime_error& failure)
 {
@@ -179,19 +236,39 @@ QString printRegistryWorkbook(const QSqlDatabase& db, UserDialogs& dialogs, cons
         }
     }
 
-    const QString path = QDir(print.folder).filePath(registryFileName(QString::fromLatin1(layout->prefix),
-                                                                      print.scope.account, print.today));
+    return savedOrReported(dialogs, *book, print.folder,
+                           registryFileName(QString::fromLatin1(layout->prefix), print.scope.account, print.today),
+                           print.forPackage);
+}
+
+QString printSelectionRegistry(const QSqlDatabase& db, UserDialogs& dialogs, const RegistryPrint& print,
+                               const std::vector<CaseRef>& cases, SelectionRegistry which, int blockSize)
+{
+    const RegistryReader reader(db, print.scope);
+    std::optional<Workbook> book;
     try {
-        QDir().mkpath(print.folder);
-        book->save(path);
+        book.emplace(Workbook::open(print.templatePath));
+        if (which == SelectionRegistry::List) {
+            // The template's first three sheets stay, the list on the first.
+            while (book->sheetCount() > 3)
+                book->deleteSheet(book->sheetCount());
+            RegistryListInput in = readRegistryListInput(reader, print.kind, print.rules);
+            in.cases = reader.casesOf(cases);
+            if (print.rules.extended)
+                std::tie(in.attachedTotal, in.otherTotal) = attachmentSums(in.cases, print.rules.attachmentLpus);
+            fillRegistryList(book->sheet(1), in, print.progress);
+        } else {
+            fillBedDayTariffRegistry(book->sheet(1), readBedDayTariffInput(reader, print.kind, cases), blockSize,
+                                     print.progress);
+        }
+        book->setActiveSheet(1);
     } catch (const std::runtime_error& e) {
         reportRegistryFailure(dialogs, e);
         return {};
     }
-    if (!print.forPackage && !dialogs.openDocument(path))
-        dialogs.message(u("Книгу не удалось открыть. Она сохранена в файле ") + QDir::toNativeSeparators(path),
-                        MessageKind::Information);
-    return path;
+    return savedOrReported(dialogs, *book, print.folder,
+                           QStringLiteral("rz_") + DateWithoutDots(print.today) + QStringLiteral(".xlsx"),
+                           print.forPackage);
 }
 
 } // namespace taven

@@ -29,6 +29,16 @@ struct RegistrySheetBuilders {
     RegistrySheetBuilder outOfRegionAnnex2009;
 };
 
+// What the standard builders need beyond the sheet, the reader and the heading.
+struct RegistryBuildOptions {
+    int variant = 0;              // RegistryVariant
+    bool byHistoryNumber = false; // RegistrySortField is the case-history number
+    int blockSize = 200;          // maxsize of constans
+    RegistryProgress progress;
+};
+// The high-tech list, the certificates and the annexes.
+RegistrySheetBuilders standardRegistrySheetBuilders(const RegistryBuildOptions& options);
+
 struct RegistryPrint {
     RegistryScope scope;
     int kind = 0;       // RegistryKind
@@ -38,6 +48,7 @@ struct RegistryPrint {
     bool forPackage = false; // saved only, not shown
     QDate today = QDate::currentDate();
     ExtendedRegistryRules rules;
+    RegistryProgress progress;  // per case of each sheet
 };
 
 // "rz_", "ri_", "rf_"; empty for a kind that has no workbook.
@@ -55,5 +66,12 @@ void reportRegistryFailure(UserDialogs& dialogs, const std::runtime_error& failu
 // saved (the user has been told why).
 QString printRegistryWorkbook(const QSqlDatabase& db, UserDialogs& dialogs, const RegistryPrint& print,
                               const RegistrySheetBuilders& builders = {});
+
+// The registries of a statistics selection, one sheet saved as "rz_" and
+// the date: the registry list (its cases, not the current account's) or
+// the list with the bed-day standard. The saved path, or empty.
+enum class SelectionRegistry { List, BedDayTariff };
+QString printSelectionRegistry(const QSqlDatabase& db, UserDialogs& dialogs, const RegistryPrint& print,
+                               const std::vector<CaseRef>& cases, SelectionRegistry which, int blockSize);
 
 } // namespace taven

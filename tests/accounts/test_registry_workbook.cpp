@@ -2,6 +2,7 @@
 // read back through the workbook layer and checked cell by cell.
 
 #include "accounts/AccountTypes.h"
+#include "accounts/RegistryCaseRows.h"
 #include "accounts/RegistryWorkbook.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedUserDialogs.h"
@@ -9,6 +10,7 @@
 #include "platform/workbook/ReportTemplates.h"
 #include "platform/workbook/Workbook.h"
 #include "support/TestDatabase.h"
+#include "accounts/RegistryCellChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,28 +108,9 @@ protected:
 };
 
 
-void expectText(const Worksheet& s, const char* a1, const QString& text)
-{
-    const CellValue v = s.value(QString::fromLatin1(a1));
-    EXPECT_EQ(v.kind(), text.isEmpty() ? CellValue::Kind::Empty : CellValue::Kind::Text) << a1;
-    EXPECT_EQ(v.text(), text) << a1;
-}
-
-void expectNumber(const Worksheet& s, const char* a1, double n)
-{
-    const CellValue v = s.value(QString::fromLatin1(a1));
-    EXPECT_EQ(v.kind(), CellValue::Kind::Number) << a1;
-    EXPECT_DOUBLE_EQ(v.number(), n) << a1;
-}
-
-void expectMoney(const Worksheet& s, const char* a1, double n)
-{
-    expectNumber(s, a1, n);
-    EXPECT_EQ(s.numberFormat(CellRange::parse(QString::fromLatin1(a1))->top,
-                             CellRange::parse(QString::fromLatin1(a1))->left),
-              u("0.00"))
-        << a1;
-}
+using test::expectMoney;
+using test::expectNumber;
+using test::expectText;
 
 TEST_F(RegistryWorkbookTest, InsuredAccountPrintsListInvoiceAndKeepsTheCertificateSheet)
 {
@@ -410,6 +393,135 @@ TEST_F(RegistryWorkbookTest, OutOfRegionFallbackStartsAgainFromTheTemplate)
     expectText(book.sheet(1), "A1", u("Реестр счетов (счет № 12 от 01.02.2024)"));
     expectText(book.sheet(1), "A5", u("по иногородним"));
     EXPECT_EQ(QFileInfo(dialogs.opened.value(0)).fileName(), u("ri_12_01022024_05022024.xlsx"));
+}
+
+// The standard builders of a high-tech account: its list on sheet 1, the
+// invoice under the account's type, the certificate by attachment.
+TEST_F(RegistryWorkbookTest, HighTechAccountPrintsListInvoiceAndCertificate)
+{
+    db.exec(u("update ACCOUNT set WORK_STATUS = 9"));
+    RegistryPrint p = print(9);
+    p.variant = 0;
+    const Workbook book = printed(p, standardRegistrySheetBuilders({}));
+    const Worksheet& list = book.sheet(1);
+    expectText(list, "A5", u("по застрахованным"));
+    // by profile, then surname: case 3 (003), then cases 1 and 2 (076)
+    expectText(list, "E8", u("00047"));
+    expectText(list, "A9", u("Итого по профилю"));
+    expectText(list, "E10", u("00045"));
+    expectText(list, "I11", u("076"));
+    expectMoney(list, "P12", 1234.5);
+    expectText(list, "E13", u("00046"));
+    expectText(list, "A16", u("Итого по страховой компании"));
+    expectNumber(list, "M16", 25);
+    expectMoney(list, "P16", 21334.51);
+    expectText(book.sheet(2), "A24", u(" Стационар ВМП (застрахованные за период с 01.01.2024 по 31.01.2024)"));
+    const Worksheet& cert = book.sheet(3);
+    expectText(cert, "A3", u("застрахованных страховой компанией: СК Здоровье"));
+    expectText(cert, "B8", u(""));
+    expectNumber(cert, "D8", 6);
+    expectText(cert, "B9", u("001"));
+    expectNumber(cert, "D9", 10);
+    expectMoney(cert, "E9", 1234.5);
+    expectText(cert, "B10", u("002"));
+    expectText(cert, "A11", u("ИТОГО"));
+    expectNumber(cert, "C11", 3);
+    expectNumber(cert, "D11", 25);
+    expectMoney(cert, "E11", 21334.51);
+}
+
+// Refusals: visits and the movements' amounts by attachment.
+TEST_F(RegistryWorkbookTest, RefusalAccountCertificateCountsVisits)
+{
+    db.exec(u("update PACMOV set SUMMA = 10 where INDEF = 1"));
+    const Workbook book = printed(print(1005), standardRegistrySheetBuilders({}));
+    const Worksheet& cert = book.sheet(3);
+    expectText(cert, "D6", u("Число посещений"));
+    expectText(cert, "B9", u("001"));
+    expectNumber(cert, "D9", 10);
+    expectMoney(cert, "E9", 30);
+    expectMoney(cert, "E10", 0);
+    expectText(cert, "A11", u("ИТОГО"));
+    expectMoney(cert, "E11", 30);
+}
+
+TEST_F(RegistryWorkbookTest, OutOfRegionAccountGetsTheAnnexOfItsPeriod)
+{
+    db.exec(u("update ACCOUNT set WORK_STATUS = 3"));
+    db.exec(u("update PACIENT set PSERIA = '0401', PNUMBER = '012345' where INDEF = 1"));
+    db.exec(u("update PACMOV set MKB = 'I20.0' where INDEF = 1 and PK = 1"));
+    db.exec(u("insert into PACINO (LPU, INDEF, COMPANY, TERR, OS_SL) values ('001', 1, 'СК Восток', 4, '12')"));
+    const Workbook book = printed(print(2), standardRegistrySheetBuilders({}));
+    const Worksheet& annex = book.sheet(3);
+    expectText(annex, "A3", u("Дополнительная информация к реестру счета №12 от 01.02.2024"));
+    expectText(annex, "A5", u("за период с 01.01.2024 по 31.01.2024"));
+    // by profile then surname: Сидоров (003), Иванов, Петрова (076)
+    expectText(annex, "D11", u("Сидоров Иван Иванович"));
+    expectText(annex, "B12", u("0401"));
+    expectText(annex, "C12", u("012345"));
+    expectText(annex, "E12", u("СК Восток"));
+    expectText(annex, "F12", u("4"));
+    expectText(annex, "M12", u("I20.0"));
+    expectText(annex, "N12", u("1,2"));
+    EXPECT_EQ(annex.value(u("K12")).date(), QDate(2024, 1, 3));
+    expectText(annex, "A16", u("Руководитель"));
+    expectText(annex, "D16", u("Петров П.П."));
+}
+
+// The statistics browser's registry lists its selection, whatever the
+// current account, under the insurer it names.
+TEST_F(RegistryWorkbookTest, SelectionRegistryListsTheSelectionNotTheAccount)
+{
+    db.exec(u("insert into COMPANY (COMPANY_ID, COMPANY_NAME) values (10, 'ТФОМС')"));
+    addCase(4, "", "7700", "076", "00099", "Петрова", "", "", "st2", QDate(2024, 3, 2), 77.7, {13, QDate(2024, 4, 1)});
+    addMove(4, 1, "076", QDate(2024, 3, 1), 1, "");
+    const std::vector<CaseRef> refs = readSelection(
+        db.db(), {u("select * from PACIENT where SUR_NAME = :name order by INDEF desc"), {{u("name"), u("Петрова")}}});
+    ASSERT_EQ(refs, (std::vector<CaseRef>{{4, u("001")}, {2, u("001")}}));
+    RegistryPrint p = print(1);
+    p.scope.company = 10;
+    const QString path = printSelectionRegistry(db.db(), dialogs, p, refs, SelectionRegistry::List, 200);
+    ASSERT_FALSE(path.isEmpty()) << dialogs.texts().join(u("|")).toStdString();
+    EXPECT_EQ(QFileInfo(path).fileName(), u("rz_05022024.xlsx"));
+    const Workbook book = Workbook::open(path);
+    EXPECT_EQ(book.sheetCount(), 3);
+    const Worksheet& list = book.sheet(1);
+    expectText(list, "A3", u("застрахованных страховой компанией: ТФОМС"));
+    expectText(list, "E8", u("00099"));
+    expectText(list, "E9", u("00046"));
+    expectText(list, "E10", u(""));
+    expectMoney(list, "N12", 20077.7);
+}
+
+TEST_F(RegistryWorkbookTest, SelectionRegistryWithBedDayStandardLooksTheMesUp)
+{
+    writeBuiltinTemplate(u("rcdata_3"), templatePath);
+    // valid on the case's discharge for case 1, on the movement's only for case 3
+    db.exec(u("insert into MES_ALL_NEW (PROF, LPU_RANG, MES, STD, SUMMA, DATE_BEGIN, DATE_END)"
+              " values ('076', 2, '6350000', 12, 900, '2024-01-01', '2024-12-31')"));
+    db.exec(u("insert into MES_ALL_NEW (PROF, LPU_RANG, MES, STD, SUMMA, DATE_BEGIN, DATE_END)"
+              " values ('003', 2, '0300001', 7, 500, '2015-01-01', '2015-12-28')"));
+    db.exec(u("update PACMOV set MESL = '0300001', DATE_OUT = '2015-12-27' where INDEF = 3"));
+    RegistryPrint p = print(1);
+    const QString path = printSelectionRegistry(db.db(), dialogs, p, {{1, u("001")}, {3, u("001")}},
+                                                SelectionRegistry::BedDayTariff, 200);
+    ASSERT_FALSE(path.isEmpty()) << dialogs.texts().join(u("|")).toStdString();
+    const Workbook book = Workbook::open(path);
+    const Worksheet& list = book.sheet(1);
+    // case 1: the MES of its movements valid on its discharge; one without
+    expectNumber(list, "I8", 12);
+    expectMoney(list, "K8", 1234.5);
+    expectText(list, "L8", u(""));
+    expectNumber(list, "I9", 0);
+    expectMoney(list, "K9", 0);
+    expectMoney(list, "L9", 1234.5);
+    expectMoney(list, "K10", 900);
+    expectText(list, "A11", u("Итого по профилю"));
+    expectNumber(list, "I12", 7);
+    expectText(list, "B12", u("00047"));
+    expectText(list, "A14", u("Итого по ЛПУ"));
+    expectNumber(list, "I14", 31);
+    expectMoney(list, "K15", 1334.51);
 }
 
 TEST_F(RegistryWorkbookTest, EarlierFilesOfTheSameAccountOnlyAreRemoved)

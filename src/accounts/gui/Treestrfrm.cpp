@@ -1,5 +1,6 @@
 #include "accounts/gui/Treestrfrm.h"
 
+#include "accounts/CurationStructure.h"
 #include "data/DM.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramState.h"
@@ -7,6 +8,7 @@
 #include "platform/Utility.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -84,6 +86,9 @@ bool Treestrfrm::builds(RegistryFormMode mode)
 {
     switch (mode) {
     case RegistryFormMode::AccountRegistry:
+    case RegistryFormMode::StatisticsRegistry:
+    case RegistryFormMode::BedDayTariffRegistry:
+    case RegistryFormMode::CurationStructure:
     case RegistryFormMode::Expression:
     case RegistryFormMode::PackageOrder:
     case RegistryFormMode::AccountTreeOrder: return true;
@@ -194,7 +199,7 @@ QWidget* Treestrfrm::buildStructurePage()
     structure.deEnd = new QDateEdit(page);
     structure.deEnd->setObjectName(QStringLiteral("deEnd"));
     structure.BitBtn1 = button("BitBtn1", "Расчитать", page);
-    structure.BitBtn1->setEnabled(false);  // the structure report comes with its own builder
+    connect(structure.BitBtn1, &QPushButton::clicked, this, [this] { fillCurationStructure(); });
     structure.BitBtn2 = button("BitBtn2", "Выход", page);
     connect(structure.BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     auto* l = new QGridLayout(page);
@@ -279,12 +284,23 @@ void Treestrfrm::activate()
     case RegistryFormMode::AccountRegistry: {
         ProgramState& st = state();
         registry.reestrbar->setValue(0);
-        m_savedWorkbook = runAccountRegistry(m_dm, m_dialogs, m_settings);
+        m_savedWorkbook = runAccountRegistry(m_dm, m_dialogs, m_settings, progress());
         registry.reestrbar->setValue(registry.reestrbar->maximum());
         m_returnsToPackage = st.BatchRegistryFlag;
         accept();
         return;
     }
+    case RegistryFormMode::StatisticsRegistry:
+    case RegistryFormMode::BedDayTariffRegistry:
+        registry.reestrbar->setValue(0);
+        m_savedWorkbook = runSelectionRegistry(m_dm, m_dialogs, m_settings, m_mode, progress());
+        accept();
+        return;
+    case RegistryFormMode::CurationStructure:
+        setWindowTitle(u("Структура пролеченных пациентов"));
+        structure.deEnd->setDate(QDate::currentDate());
+        structure.deBegin->setDate(QDate::currentDate().addMonths(-1));
+        return;
     case RegistryFormMode::Expression:
         setWindowTitle(u("Параметры"));
         expression.cbValues->setVisible(m_hasValueList);
@@ -300,12 +316,38 @@ void Treestrfrm::activate()
     }
 }
 
+void Treestrfrm::fillCurationStructure()
+{
+    structure.lvKur->clear();
+    try {
+        const auto groups = readCurationStructure(m_dm.database(), registryWorkingLpu(m_dm), structure.deBegin->date(),
+                                                  structure.deEnd->date());
+        CurationGroupFigures total;
+        for (int k = 1; k <= 5; ++k) {
+            new QTreeWidgetItem(structure.lvKur, curationStructureRow(QString::number(k), groups[k - 1]));
+            total += groups[k - 1];
+        }
+        // Patients add up by group: one treated in two groups counts twice.
+        new QTreeWidgetItem(structure.lvKur, curationStructureRow(u("Всего"), total));
+    } catch (const DataError& e) {
+        m_dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+}
+
+RegistryProgress Treestrfrm::progress()
+{
+    return [bar = registry.reestrbar](int done, int total) {
+        bar->setMaximum(std::max(total, 1));
+        bar->setValue(done);
+        // Repaint only: nothing else may start while the workbook is built.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
 void Treestrfrm::fillAccountList()
 {
     accounts.ListView->clear();
-    const QString lpu = m_dm.sets.LPUWork.isActive() && !m_dm.sets.LPUWork.isEmpty()
-                            ? m_dm.sets.LPUWork.value(QStringLiteral("LPU")).toString().trimmed()
-                            : QString();
+    const QString lpu = registryWorkingLpu(m_dm);
     const int orderpac = orderPreset(m_settings, RegistryFormMode::PackageOrder);
     try {
         for (const CertificateAccount& a : readCertificateAccounts(m_dm.database(), lpu, orderpac)) {

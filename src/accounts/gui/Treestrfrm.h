@@ -110,6 +110,9 @@ private:
     QWidget* buildOrderPage();
     QWidget* buildAccountListPage();
     void fillAccountList();
+    void fillCurationStructure();
+    // Moves reestrbar case by case.
+    RegistryProgress progress();
     void operatorChanged();
 
     TDM& m_dm;
