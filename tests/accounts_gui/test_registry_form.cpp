@@ -13,6 +13,8 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QProgressBar>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -194,6 +196,60 @@ TEST(PensionAgeDialog, DefaultsAndCaption)
     dialog.show();
     dialog.Button1->click();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegistryFormTest, StructurePageListsTheFiveGroupsAndTheirTotal)
+{
+    db.exec(u("insert into MES_ALL_NEW (PROF, LPU_RANG, MES, KUR, DATE_BEGIN, DATE_END) values"
+              " ('076', 1, '0760001', 4, '2000-01-01', '2100-12-31')"));
+    db.exec(u("insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, DATE_OUT, MESL, KDFACT, SUMMA) values"
+              " ('001', 1, 1, '076', ?, ?, '0760001', 3, 12.5)"),
+            {QDate::currentDate().addDays(-5), QDate::currentDate().addDays(-2)});
+    Treestrfrm form(dm, dialogs, settings, RegistryFormMode::CurationStructure);
+    form.activate();
+    EXPECT_EQ(form.windowTitle(), u("Структура пролеченных пациентов"));
+    EXPECT_EQ(form.structure.deEnd->date(), QDate::currentDate());
+    EXPECT_EQ(form.structure.deBegin->date(), QDate::currentDate().addMonths(-1));
+    ASSERT_TRUE(form.structure.BitBtn1->isEnabled());
+    form.structure.BitBtn1->click();
+    QTreeWidget* list = form.structure.lvKur;
+    ASSERT_EQ(list->topLevelItemCount(), 6);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), u("0 / 0"));
+    EXPECT_EQ(list->topLevelItem(3)->text(1), u("1 / 1"));
+    EXPECT_EQ(list->topLevelItem(3)->text(3), u("12.50"));
+    EXPECT_EQ(list->topLevelItem(5)->text(0), u("Всего"));
+    EXPECT_EQ(list->topLevelItem(5)->text(2), u("3"));
+}
+
+// The statistics browser leaves its selection in the batch case query; the
+// registry with the bed-day standard prints those cases.
+TEST_F(RegistryFormTest, BedDayTariffRegistryPrintsTheSelection)
+{
+    db.exec(u("insert into PACIENT (LPU, INDEF, NIB, SUR_NAME, OUT_PROF, OUT_DATE, SUMMA) values"
+              " ('001', 7, '00077', 'Орлов', '076', '2024-01-10', 500)"));
+    db.exec(u("insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, DATE_OUT, KDFACT) values"
+              " ('001', 7, 1, '076', '2024-01-05', '2024-01-10', 5)"));
+    ProgramState& st = state();
+    st.ProgramDir = db.folder() + u("/");
+    st.RegistryTemplatePath = st.ProgramDir + u("reports/") + QString::fromLatin1(kRegistry2Template);
+    QDir().mkpath(st.ProgramDir + u("reports"));
+    writeBuiltinTemplate(u("rcdata_3"), st.RegistryTemplatePath);
+    dm.sets.tmpqpacient.close();
+    dm.sets.tmpqpacient.setSql(u("select * from PACIENT where NIB = :nib"));
+    dm.sets.tmpqpacient.setParam(u("nib"), u("00077"));
+    Treestrfrm form(dm, dialogs, settings, RegistryFormMode::BedDayTariffRegistry);
+    form.activate();
+    ASSERT_FALSE(form.savedWorkbook().isEmpty()) << dialogs.texts().join(u("|")).toStdString();
+    EXPECT_TRUE(QFileInfo(form.savedWorkbook()).fileName().startsWith(u("rz_")));
+    EXPECT_EQ(form.registry.reestrbar->value(), 1);
+    const Workbook book = Workbook::open(form.savedWorkbook());
+    EXPECT_EQ(book.sheet(1).value(8, 2).text(), u("00077"));
+    EXPECT_EQ(book.sheet(1).value(10, 1).text(), u("Итого по ЛПУ"));
+    EXPECT_DOUBLE_EQ(book.sheet(1).value(11, 11).number(), 500);
 }
 
 } // namespace
