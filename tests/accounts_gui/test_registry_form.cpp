@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -250,6 +252,39 @@ TEST_F(RegistryFormTest, BedDayTariffRegistryPrintsTheSelection)
     EXPECT_EQ(book.sheet(1).value(8, 2).text(), u("00077"));
     EXPECT_EQ(book.sheet(1).value(10, 1).text(), u("Итого по ЛПУ"));
     EXPECT_DOUBLE_EQ(book.sheet(1).value(11, 11).number(), 500);
+}
+
+} // namespace
+
+namespace {
+
+// The statistics browser's grid goes to a workbook whole: titles of every
+// column, hidden ones too, then the rows.
+TEST_F(RegistryFormTest, GridCopyWritesTheTargetGrid)
+{
+    ProgramState& st = state();
+    st.ProgramDir = db.folder() + u("/");
+    QDir().mkpath(st.ProgramDir + u("reports"));
+    writeBuiltinTemplate(u("rcdata_1"), st.ProgramDir + u("reports/") + QString::fromLatin1(kRegistryTemplate));
+    QStandardItemModel model(2, 2);
+    model.setHorizontalHeaderLabels({u("Фамилия"), u("ЛПУ")});
+    model.setItem(0, 0, new QStandardItem(u("Орлов")));
+    model.setItem(0, 1, new QStandardItem(u("001")));
+    model.setItem(1, 0, new QStandardItem(u("Лисин")));
+    model.setItem(1, 1, new QStandardItem(u("002")));
+    QTableView grid;
+    grid.setModel(&model);
+    grid.setColumnHidden(1, true);
+    st.TargetGrid = &grid;
+    Treestrfrm form(dm, dialogs, settings, RegistryFormMode::GridCopy);
+    form.activate();
+    st.TargetGrid = nullptr;
+    ASSERT_EQ(QFileInfo(form.savedWorkbook()).fileName(), u("result.xlsx"));
+    Workbook book = Workbook::open(form.savedWorkbook());
+    const Worksheet& data = book.sheet(u("Данные"));
+    EXPECT_EQ(data.value(1, 2).text(), u("ЛПУ"));
+    EXPECT_EQ(data.value(3, 1).text(), u("Лисин"));
+    EXPECT_EQ(data.value(3, 2).text(), u("002"));
 }
 
 } // namespace

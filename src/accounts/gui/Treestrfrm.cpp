@@ -2,11 +2,13 @@
 
 #include "accounts/CurationStructure.h"
 #include "data/DM.h"
+#include "data/SpravGridCopy.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -86,6 +88,7 @@ bool Treestrfrm::builds(RegistryFormMode mode)
 {
     switch (mode) {
     case RegistryFormMode::AccountRegistry:
+    case RegistryFormMode::GridCopy:
     case RegistryFormMode::StatisticsRegistry:
     case RegistryFormMode::BedDayTariffRegistry:
     case RegistryFormMode::CurationStructure:
@@ -296,6 +299,10 @@ void Treestrfrm::activate()
         m_savedWorkbook = runSelectionRegistry(m_dm, m_dialogs, m_settings, m_mode, progress());
         accept();
         return;
+    case RegistryFormMode::GridCopy:
+        copyTargetGrid();
+        accept();
+        return;
     case RegistryFormMode::CurationStructure:
         setWindowTitle(u("Структура пролеченных пациентов"));
         structure.deEnd->setDate(QDate::currentDate());
@@ -313,6 +320,28 @@ void Treestrfrm::activate()
         if (isCertificateMode(m_mode))
             fillAccountList();
         return;
+    }
+}
+
+void Treestrfrm::copyTargetGrid()
+{
+    const auto* view = qobject_cast<QAbstractItemView*>(state().TargetGrid);
+    QAbstractItemModel* model = view ? view->model() : nullptr;
+    if (!model)
+        return;
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    // Every column of the grid, hidden ones too, in the grid's order.
+    QStringList titles;
+    for (int c = 0; c < model->columnCount(); ++c)
+        titles << model->headerData(c, Qt::Horizontal).toString();
+    const GridCopyRows rows{model->rowCount(), [model](int row, int column) {
+                                return model->data(model->index(row, column));
+                            }};
+    try {
+        m_savedWorkbook = copyRowsToWorkbook(titles, rows, state().ProgramDir, m_dialogs, m_blockSize);
+    } catch (const std::runtime_error& e) {
+        m_dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
     }
 }
 

@@ -111,6 +111,8 @@ private:
     QWidget* buildAccountListPage();
     void fillAccountList();
     void fillCurationStructure();
+    // The grid in TargetGrid into temp/result.
+    void copyTargetGrid();
     // Moves reestrbar case by case.
     RegistryProgress progress();
     void operatorChanged();

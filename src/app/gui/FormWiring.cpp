@@ -139,7 +139,13 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
     wireToolsAndReports(window, dm, dialogs);
     wireCaseCostSheet(window, dm, dialogs);
     window.openers().statistics = [&window, &dm, &dialogs] {
-        Tstatfrm form(dm, dialogs, {}, &window);
+        // The registries, the grid copy and the structure of the selection.
+        StatFormOpeners openers;
+        openers.registryForm = [&window, &dm, &dialogs](int mode) {
+            Treestrfrm form(dm, dialogs, settingsIni(), RegistryFormMode(mode), &window);
+            form.exec();
+        };
+        Tstatfrm form(dm, dialogs, openers, &window);
         form.exec();
     };
     window.openers().caseCard = [&window, &dm, &dialogs](const CaseCardRequest& request) {
