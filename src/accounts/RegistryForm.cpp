@@ -1,6 +1,7 @@
 #include "accounts/RegistryForm.h"
 
 #include "accounts/RegistryCaseRows.h"
+#include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "platform/IniFile.h"
@@ -139,12 +140,6 @@ bool expressionMayClose(bool hasValueList, const QString& op, const QString& cho
     return !hasValueList || op == QStringLiteral("IS NULL") || !chosenValue.isEmpty();
 }
 
-QString registryWorkingLpu(TDM& dm)
-{
-    return dm.sets.LPUWork.isActive() && !dm.sets.LPUWork.isEmpty()
-               ? dm.sets.LPUWork.value(QStringLiteral("LPU")).toString().trimmed()
-               : QString();
-}
 
 QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings, const RegistryProgress& progress,
                            const std::optional<RegistrySheetBuilders>& builders)
@@ -153,7 +148,7 @@ QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& setting
     RegistryPrint print;
     print.progress = progress;
     print.scope.account = AccountKey{st.CurrentAccountNumber, st.CurrentAccountDate};
-    print.scope.workingLpu = registryWorkingLpu(dm);
+    print.scope.workingLpu = workingLpuCode(dm);
     print.scope.lpuCodes = dm.sets.BuildLpuFilters().codes;
     print.kind = st.RegistryKind;
     print.variant = st.RegistryVariant;
@@ -183,7 +178,7 @@ QString runSelectionRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& setti
     RegistryPrint print;
     print.progress = progress;
     print.scope.account = AccountKey{st.CurrentAccountNumber, st.CurrentAccountDate};
-    print.scope.workingLpu = registryWorkingLpu(dm);
+    print.scope.workingLpu = workingLpuCode(dm);
     print.scope.lpuCodes = dm.sets.BuildLpuFilters().codes;
     print.scope.company = SelectionRegistryCompany;
     print.kind = st.RegistryKind;
@@ -206,6 +201,38 @@ QString runSelectionRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& setti
                                   mode == RegistryFormMode::BedDayTariffRegistry ? SelectionRegistry::BedDayTariff
                                                                                  : SelectionRegistry::List,
                                   registryBlockSize(settings));
+}
+
+} // namespace taven
+
+namespace taven {
+
+bool recalculateAccountCost(TDM& dm, UserDialogs& dialogs)
+{
+    const ProgramState& st = state();
+    RegistryScope scope;
+    scope.account = AccountKey{st.CurrentAccountNumber, st.CurrentAccountDate};
+    scope.workingLpu = workingLpuCode(dm);
+    scope.lpuCodes = dm.sets.BuildLpuFilters().codes;
+    const RegistryReader reader(dm.database(), scope);
+    RecalcCostResult result;
+    try {
+        std::vector<CaseKey> cases;
+        QSqlQuery q = sql::run(dm.database(),
+                               QStringLiteral("select p.INDEF, p.LPU from PACIENT p where p.ACCOUNT = ? and p.AC_DATE = ?") +
+                                   reader.lpuCondition("p.LPU"),
+                               reader.accountValues());
+        while (q.next())
+            cases.push_back({sql::intOf(q.value(0)), sql::textOf(q.value(1)).trimmed()});
+        // The cases keep their account; what was priced is kept.
+        dm.work([&] { result = RecalcCost(dm, cases); });
+    } catch (const std::runtime_error& e) {
+        dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
+        return false;
+    }
+    dialogs.message(QString::fromUtf8(result.anyFailed ? RecalcCostFailedMessage : RecalcCostDoneMessage),
+                    result.anyFailed ? MessageKind::Warning : MessageKind::Information);
+    return !result.anyFailed;
 }
 
 } // namespace taven

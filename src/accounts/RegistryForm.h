@@ -88,13 +88,15 @@ inline constexpr const char* ExpressionNoValueText = "Выберите знач�
 // The account registry workbook of the current account as the program's
 // registry selection names it (account, kind, variant, template, package
 // flag and folder); the saved path, or empty.
-// The working organisation's code; empty when none is chosen.
-QString registryWorkingLpu(TDM& dm);
-
 // Without builders, the standard ones.
 QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings,
                            const RegistryProgress& progress = {},
                            const std::optional<RegistrySheetBuilders>& builders = std::nullopt);
+
+// Reprices every case of the current account within the working
+// organisation's set, keeps what was priced (one commit) and tells the user
+// how it went; false when a case failed or the run did.
+bool recalculateAccountCost(TDM& dm, UserDialogs& dialogs);
 
 // The registry of the statistics browser's selection (the statement it left
 // in the data module's batch case query): the registry list (mode 105) or

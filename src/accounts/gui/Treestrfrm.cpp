@@ -1,6 +1,7 @@
 #include "accounts/gui/Treestrfrm.h"
 
 #include "accounts/CurationStructure.h"
+#include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
 #include "data/SpravGridCopy.h"
 #include "platform/IniFile.h"
@@ -89,6 +90,7 @@ bool Treestrfrm::builds(RegistryFormMode mode)
     switch (mode) {
     case RegistryFormMode::AccountRegistry:
     case RegistryFormMode::GridCopy:
+    case RegistryFormMode::AccountCostRecalculation:
     case RegistryFormMode::StatisticsRegistry:
     case RegistryFormMode::BedDayTariffRegistry:
     case RegistryFormMode::CurationStructure:
@@ -299,6 +301,10 @@ void Treestrfrm::activate()
         m_savedWorkbook = runSelectionRegistry(m_dm, m_dialogs, m_settings, m_mode, progress());
         accept();
         return;
+    case RegistryFormMode::AccountCostRecalculation:
+        recalculateAccountCost(m_dm, m_dialogs);
+        accept();
+        return;
     case RegistryFormMode::GridCopy:
         copyTargetGrid();
         accept();
@@ -349,7 +355,7 @@ void Treestrfrm::fillCurationStructure()
 {
     structure.lvKur->clear();
     try {
-        const auto groups = readCurationStructure(m_dm.database(), registryWorkingLpu(m_dm), structure.deBegin->date(),
+        const auto groups = readCurationStructure(m_dm.database(), workingLpuCode(m_dm), structure.deBegin->date(),
                                                   structure.deEnd->date());
         CurationGroupFigures total;
         for (int k = 1; k <= 5; ++k) {
@@ -376,7 +382,7 @@ RegistryProgress Treestrfrm::progress()
 void Treestrfrm::fillAccountList()
 {
     accounts.ListView->clear();
-    const QString lpu = registryWorkingLpu(m_dm);
+    const QString lpu = workingLpuCode(m_dm);
     const int orderpac = orderPreset(m_settings, RegistryFormMode::PackageOrder);
     try {
         for (const CertificateAccount& a : readCertificateAccounts(m_dm.database(), lpu, orderpac)) {
