@@ -4,6 +4,7 @@
 #include "accounts/OutOfRegionAnnex.h"
 #include "accounts/RegistryCertificates.h"
 #include "accounts/RegistryGroupedList.h"
+#include "accounts/RefusalRegistryList.h"
 #include "platform/workbook/Workbook.h"
 #include "accounts/RegistryCellChecks.h"
 
@@ -483,6 +484,83 @@ TEST(OutOfRegionAnnex, LayoutFrom2009StartsOnTheThirdRow)
     expectText(s, "F17", u("М.П."));
     expectText(s, "A19", u("Главный бухгалтер"));
     EXPECT_EQ(s.mergeAt(17, 5), CellRange::of(17, 4, 17, 5));
+}
+
+RefusalListInput refusalInput(int kind, int cases)
+{
+    RefusalListInput in;
+    in.kind = kind;
+    in.account = AccountKey{12, QDate(2024, 2, 1)};
+    in.workingLpu = u("001");
+    in.insurerName = u("СК Здоровье");
+    in.accountRow = RegistryAccountRow{1003, QDate(2024, 1, 1), QDate(2024, 1, 31)};
+    for (int i = 0; i < cases; ++i) {
+        RefusalCase r;
+        r.base.lpu = u("002");
+        r.base.policyNumber = u("000123");
+        r.base.historyNumber = u("0045");
+        r.base.surname = u("Иванов");
+        r.base.attachmentLpu = u("007");
+        r.base.admission = QDate(2024, 1, 3);
+        r.base.discharge = QDate(2024, 1, 4);
+        r.base.ksg = u("st1");
+        r.base.sum = rub(10.25 * (i + 1));
+        r.contract = u("д-5");
+        r.ukmp = 0.85;
+        in.cases.push_back(r);
+    }
+    return in;
+}
+
+TEST(RefusalRegistryList, RowsTotalAndUkmpToTwoDecimals)
+{
+    Workbook book = Workbook::createNew(1);
+    Worksheet& s = book.sheet(1);
+    RegistryHeading h;
+    fillRefusalRegistryList(s, refusalInput(2, 2), h);
+    expectText(s, "A1", u("Реестр счетов (счет № 12 от 01.02.2024)"));
+    expectText(s, "A3", u("застрахованных страховой компанией: за пределами ЮТГ "));
+    expectText(s, "A5", u("по иногородним"));
+    expectText(s, "I6", u("ЛПУ леч."));
+    expectText(s, "M7", u("КСГ"));
+    expectText(s, "D8", u("д-5"));
+    expectText(s, "I8", u("002"));
+    EXPECT_EQ(s.value(u("J8")).date(), QDate(2024, 1, 3));
+    expectNumber(s, "L8", 0.85);
+    EXPECT_EQ(s.numberFormat(8, 12), u("0.00"));
+    expectText(s, "M8", u("st1"));
+    expectMoney(s, "N9", 20.5);
+    expectText(s, "A12", u("Итого по страховой компании"));
+    expectMoney(s, "N12", 30.75);
+    EXPECT_EQ(h.sumTotal, rub(30.75));
+    EXPECT_EQ(s.mergeAt(12, 2), CellRange::of(12, 1, 12, 3));
+    EXPECT_EQ(s.border(9, 14, EdgeBottom), BorderLine::Thin);
+}
+
+// Kinds the list has no text for keep the insurer line of the list before.
+TEST(RefusalRegistryList, HeadingByKind)
+{
+    struct Row {
+        int kind;
+        const char* insurer;
+        const char* kindText;
+    } rows[] = {{1, "застрахованных страховой компанией: СК Здоровье", "по застрахованным"},
+                {7, "застрахованных страховой компанией: СК Здоровье", "по застрахованным (дополнительный)"},
+                {1103, "прежняя строка", ""}};
+    for (const Row& r : rows) {
+        Workbook book = Workbook::createNew(1);
+        RegistryHeading h;
+        h.insurerLine = u("прежняя строка");
+        fillRefusalRegistryList(book.sheet(1), refusalInput(r.kind, 1), h);
+        expectText(book.sheet(1), "A1", u("Реестр счетов"));
+        expectText(book.sheet(1), "A3", u(r.insurer));
+        expectText(book.sheet(1), "A5", u(r.kindText));
+    }
+    Workbook empty = Workbook::createNew(1);
+    RegistryHeading h;
+    fillRefusalRegistryList(empty.sheet(1), refusalInput(1, 0), h);
+    EXPECT_EQ(empty.sheet(1).lastUsedRow(), 0);
+    EXPECT_EQ(h.insurerLine, u("застрахованных страховой компанией: СК Здоровье"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // read back through the workbook layer and checked cell by cell.
 
 #include "accounts/AccountTypes.h"
+#include "accounts/RefusalRegistryList.h"
 #include "accounts/RegistryCaseRows.h"
 #include "accounts/RegistryWorkbook.h"
 #include "platform/IniFile.h"
@@ -522,6 +523,23 @@ TEST_F(RegistryWorkbookTest, SelectionRegistryWithBedDayStandardLooksTheMesUp)
     expectText(list, "A14", u("Итого по ЛПУ"));
     expectNumber(list, "I14", 31);
     expectMoney(list, "K15", 1334.51);
+}
+
+// One UKMP group of a case gives its UKMP and admission; cases by
+// organisation and discharge.
+TEST_F(RegistryWorkbookTest, RefusalListReadsTheFirstUkmpGroup)
+{
+    db.exec(u("update PACMOV set UKMP = 1.1 where INDEF = 1 and PK = 2"));
+    db.exec(u("update PACMOV set UKMP = 0.85 where INDEF = 1 and PK <> 2"));
+    db.exec(u("update PACIENT set NDOG = '07' where INDEF = 1"));
+    const RefusalListInput in = readRefusalListInput(RegistryReader(db.db(), print(1).scope), 1);
+    ASSERT_EQ(in.cases.size(), 3u);
+    EXPECT_EQ(in.cases[0].base.historyNumber, u("00047"));
+    EXPECT_EQ(in.cases[1].base.historyNumber, u("00045"));
+    EXPECT_EQ(in.cases[1].contract, u("07"));
+    EXPECT_DOUBLE_EQ(in.cases[1].ukmp, 0.85);
+    EXPECT_EQ(in.cases[1].base.admission, QDate(2024, 1, 5));
+    EXPECT_EQ(in.insurerName, u("СК Здоровье"));
 }
 
 TEST_F(RegistryWorkbookTest, EarlierFilesOfTheSameAccountOnlyAreRemoved)
