@@ -1,9 +1,12 @@
 #include "accounts/gui/Treestrfrm.h"
 
 #include "accounts/CurationStructure.h"
+#include "accounts/PlanFinance.h"
+#include "accounts/TariffTables.h"
 #include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
 #include "data/SpravGridCopy.h"
+#include "data/Sql.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
@@ -23,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
@@ -90,6 +94,9 @@ bool Treestrfrm::builds(RegistryFormMode mode)
     switch (mode) {
     case RegistryFormMode::AccountRegistry:
     case RegistryFormMode::GridCopy:
+    case RegistryFormMode::MesTariffs:
+    case RegistryFormMode::ProfileBedDayCost:
+    case RegistryFormMode::PlanFinance:
     case RegistryFormMode::AccountCostRecalculation:
     case RegistryFormMode::StatisticsRegistry:
     case RegistryFormMode::BedDayTariffRegistry:
@@ -145,7 +152,7 @@ QWidget* Treestrfrm::buildTariffPage()
     connect(tariff.selectAll, &QPushButton::clicked, this, [check] { check(Qt::Checked); });
     connect(tariff.unselectAll, &QPushButton::clicked, this, [check] { check(Qt::Unchecked); });
     connect(tariff.cancel, &QPushButton::clicked, this, &QDialog::reject);
-    tariff.build->setEnabled(false);  // the tariff tables come with their own builder
+    connect(tariff.build, &QPushButton::clicked, this, [this] { buildTariffTables(); });
     auto* l = new QGridLayout(page);
     l->addWidget(tariff.clbtar, 0, 0, 4, 1);
     l->addWidget(group, 0, 1);
@@ -289,7 +296,7 @@ void Treestrfrm::activate()
     case RegistryFormMode::AccountRegistry: {
         ProgramState& st = state();
         registry.reestrbar->setValue(0);
-        m_savedWorkbook = runAccountRegistry(m_dm, m_dialogs, m_settings, progress());
+        m_savedWorkbook = runAccountRegistry(m_dm, m_dialogs, m_settings, progressOn(registry.reestrbar));
         registry.reestrbar->setValue(registry.reestrbar->maximum());
         m_returnsToPackage = st.BatchRegistryFlag;
         accept();
@@ -298,7 +305,15 @@ void Treestrfrm::activate()
     case RegistryFormMode::StatisticsRegistry:
     case RegistryFormMode::BedDayTariffRegistry:
         registry.reestrbar->setValue(0);
-        m_savedWorkbook = runSelectionRegistry(m_dm, m_dialogs, m_settings, m_mode, progress());
+        m_savedWorkbook = runSelectionRegistry(m_dm, m_dialogs, m_settings, m_mode, progressOn(registry.reestrbar));
+        accept();
+        return;
+    case RegistryFormMode::MesTariffs:
+    case RegistryFormMode::ProfileBedDayCost:
+        fillProfiles();
+        return;
+    case RegistryFormMode::PlanFinance:
+        calcPlanFinance(m_dm, m_dialogs, workingLpuCode(m_dm));
         accept();
         return;
     case RegistryFormMode::AccountCostRecalculation:
@@ -351,6 +366,47 @@ void Treestrfrm::copyTargetGrid()
     }
 }
 
+void Treestrfrm::fillProfiles()
+{
+    tariff.DEMEs->setDate(QDate::currentDate());
+    if (m_mode == RegistryFormMode::ProfileBedDayCost) {
+        tariff.atDate->setText(u("Стоимость, действующая на дату "));
+        tariff.changedAfter->setText(u("Стоимость, измененная след. числа "));
+    }
+    tariff.clbtar->clear();
+    try {
+        QSqlQuery q = sql::run(m_dm.database(), QStringLiteral("select PROFNAME from PROF_ALL order by PROF"));
+        while (q.next()) {
+            auto* item = new QListWidgetItem(sql::textOf(q.value(0)).trimmed(), tariff.clbtar);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+    } catch (const DataError& e) {
+        m_dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+}
+
+void Treestrfrm::buildTariffTables()
+{
+    TariffRequest request;
+    request.table = m_mode == RegistryFormMode::MesTariffs ? TariffTable::MesTariffs : TariffTable::BedDayCost;
+    request.rule = tariff.changedAfter->isChecked() ? TariffDateRule::BeginningOn : TariffDateRule::ValidOn;
+    request.date = tariff.DEMEs->date();
+    for (int i = 0; i < tariff.clbtar->count(); ++i)
+        if (tariff.clbtar->item(i)->checkState() == Qt::Checked)
+            request.profiles << tariff.clbtar->item(i)->text();
+    request.templatePath = state().RegistryTemplatePath;
+    request.folder = state().ProgramDir + QStringLiteral("temp");
+    request.progress = progressOn(tariff.progress);
+    try {
+        m_savedWorkbook = buildTariffWorkbook(m_dm.database(), m_dialogs,
+                                              readTariffOrganisation(m_dm.database(), workingLpuCode(m_dm)), request);
+    } catch (const DataError& e) {
+        m_dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+    accept();
+}
+
 void Treestrfrm::fillCurationStructure()
 {
     structure.lvKur->clear();
@@ -369,9 +425,9 @@ void Treestrfrm::fillCurationStructure()
     }
 }
 
-RegistryProgress Treestrfrm::progress()
+RegistryProgress Treestrfrm::progressOn(QProgressBar* bar)
 {
-    return [bar = registry.reestrbar](int done, int total) {
+    return [bar](int done, int total) {
         bar->setMaximum(std::max(total, 1));
         bar->setValue(done);
         // Repaint only: nothing else may start while the workbook is built.

@@ -111,10 +111,13 @@ private:
     QWidget* buildAccountListPage();
     void fillAccountList();
     void fillCurationStructure();
+    // The tariff page: the profiles, then the chosen table.
+    void fillProfiles();
+    void buildTariffTables();
     // The grid in TargetGrid into temp/result.
     void copyTargetGrid();
-    // Moves reestrbar case by case.
-    RegistryProgress progress();
+    // Moves the bar case by case (or profile by profile).
+    static RegistryProgress progressOn(QProgressBar* bar);
     void operatorChanged();
 
     TDM& m_dm;
