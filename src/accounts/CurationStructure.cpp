@@ -1,5 +1,6 @@
 #include "accounts/CurationStructure.h"
 
+#include "accounts/RegistryData.h"
 #include "data/Sql.h"
 
 #include <QSqlQuery>
@@ -7,8 +8,6 @@
 namespace taven {
 
 namespace {
-
-Money moneyOf(const QVariant& v) { return v.isNull() ? Money() : Money::fromDouble(v.toDouble()); }
 
 QString money(Money m) { return m.roundedHalfToEven(2).toText(2); }
 
@@ -45,12 +44,12 @@ std::array<CurationGroupFigures, 5> readCurationStructure(const QSqlDatabase& db
         f.patients = sql::intOf(q.value(0));
         f.movements = sql::intOf(q.value(1));
         f.bedDays = sql::intOf(q.value(2));
-        f.sum = moneyOf(q.value(3));
-        f.st1 = moneyOf(q.value(4));
-        f.st2 = moneyOf(q.value(5));
-        f.st9 = moneyOf(q.value(6));
-        f.st10 = moneyOf(q.value(7));
-        f.st14 = moneyOf(q.value(8));
+        f.sum = moneyColumn(q.value(3));
+        f.st1 = moneyColumn(q.value(4));
+        f.st2 = moneyColumn(q.value(5));
+        f.st9 = moneyColumn(q.value(6));
+        f.st10 = moneyColumn(q.value(7));
+        f.st14 = moneyColumn(q.value(8));
     }
     return out;
 }

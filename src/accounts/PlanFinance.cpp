@@ -1,5 +1,6 @@
 #include "accounts/PlanFinance.h"
 
+#include "accounts/RegistryData.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "platform/UserDialogs.h"
@@ -7,12 +8,6 @@
 #include <QSqlQuery>
 
 namespace taven {
-
-namespace {
-
-Money moneyOf(const QVariant& v) { return v.isNull() ? Money() : Money::fromDouble(v.toDouble()); }
-
-} // namespace
 
 void planProfile(PlanProfile& p)
 {
@@ -52,8 +47,8 @@ bool calcPlanFinance(TDM& dm, UserDialogs& dialogs, const QString& lpu)
             for (PlanProfile& p : profiles) {
                 QSqlQuery& g = groups.run({sql::text(lpu), sql::text(p.prof)});
                 while (g.next())
-                    p.groups.push_back({g.value(0).toDouble(), moneyOf(g.value(1)), moneyOf(g.value(2)),
-                                        moneyOf(g.value(3))});
+                    p.groups.push_back({g.value(0).toDouble(), moneyColumn(g.value(1)), moneyColumn(g.value(2)),
+                                        moneyColumn(g.value(3))});
                 planProfile(p);
                 write.exec({p.plannedBedDays, p.plan9.toDouble(), p.plan10.toDouble(), p.plan14.toDouble(),
                             p.sum.toDouble(), sql::text(lpu), sql::text(p.prof)});

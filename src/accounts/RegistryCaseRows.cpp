@@ -11,7 +11,6 @@ namespace taven {
 
 namespace {
 
-Money moneyOf(const QVariant& v) { return v.isNull() ? Money() : Money::fromDouble(v.toDouble()); }
 QString textOf(const QVariant& v) { return sql::textOf(v).trimmed(); }
 
 constexpr const char* CaseColumns =
@@ -34,18 +33,18 @@ GroupedCase groupedCaseOf(const QSqlQuery& q)
     c.effect = sql::intOf(q.value(10));
     c.attachmentLpu = textOf(q.value(11));
     c.discharge = sql::dateOf(q.value(12));
-    c.sum = moneyOf(q.value(13));
+    c.sum = moneyColumn(q.value(13));
     return c;
 }
 
 } // namespace
 
 RegistryMovementReader::RegistryMovementReader(const QSqlDatabase& db)
-    : m_moves(std::make_unique<sql::Statement>(db, QStringLiteral("select PROF, DATE_IN, DATE_OUT, MKB, KDFACT, VID_HMP, METOD_HMP, UKMP, MESL,"
-                                     " SUMMA from PACMOV where INDEF = ? and LPU = ?"
-                                     " order by DATE_OUT, DATE_IN, MESL desc"))),
-      m_mes(std::make_unique<sql::Statement>(db, QStringLiteral("select SUMMA, STD from MES_ALL_NEW"
-                                   " where DATE_BEGIN <= ? and DATE_END >= ? and MES = ?")))
+    : m_moves(std::make_unique<sql::Statement>(
+          db, QStringLiteral("select PROF, DATE_IN, DATE_OUT, MKB, KDFACT, VID_HMP, METOD_HMP, UKMP, MESL, SUMMA"
+                             " from PACMOV where INDEF = ? and LPU = ? order by DATE_OUT, DATE_IN, MESL desc"))),
+      m_mes(std::make_unique<sql::Statement>(
+          db, QStringLiteral("select SUMMA, STD from MES_ALL_NEW where DATE_BEGIN <= ? and DATE_END >= ? and MES = ?")))
 {
 }
 
@@ -55,53 +54,53 @@ std::vector<RegistryMovement> RegistryMovementReader::movements(qint64 indef, co
 {
     std::vector<RegistryMovement> out;
     QSqlQuery& q = m_moves->run({indef, sql::text(lpu)});
-        while (q.next()) {
-            RegistryMovement m;
-            m.profile = textOf(q.value(0));
-            m.admission = sql::dateOf(q.value(1));
-            m.discharge = sql::dateOf(q.value(2));
-            m.mkb = textOf(q.value(3));
-            m.bedDays = sql::intOf(q.value(4));
-            m.vmpKind = textOf(q.value(5));
-            m.vmpMethod = textOf(q.value(6));
-            m.ukmp = q.value(7).toDouble();
-            m.mes = sql::textOf(q.value(8));
-            m.sum = moneyOf(q.value(9));
-            out.push_back(std::move(m));
-        }
+    while (q.next()) {
+        RegistryMovement m;
+        m.profile = textOf(q.value(0));
+        m.admission = sql::dateOf(q.value(1));
+        m.discharge = sql::dateOf(q.value(2));
+        m.mkb = textOf(q.value(3));
+        m.bedDays = sql::intOf(q.value(4));
+        m.vmpKind = textOf(q.value(5));
+        m.vmpMethod = textOf(q.value(6));
+        m.ukmp = q.value(7).toDouble();
+        m.mes = sql::textOf(q.value(8));
+        m.sum = moneyColumn(q.value(9));
+        out.push_back(std::move(m));
+    }
     return out;
 }
 
 void RegistryMovementReader::read(GroupedCase& c, bool withStandards)
 {
-        c.movements = movements(c.indef, c.lpu);
-        if (!withStandards)
-            return;
-        bool first = true;
-        for (RegistryMovement& m : c.movements) {
-            // The case's first row looks its MES up trimmed, "1" for none.
-            QString mes = m.mes;
-            if (first) {
-                mes = mes.trimmed();
-                if (mes.isEmpty())
-                    mes = QStringLiteral("1");
-            }
-            first = false;
-            if (!lookUp(m, mes, c.discharge))
-                lookUp(m, mes, m.discharge);
-            if (m.bedDays == 0)
-                m.standard = 0;
+    c.movements = movements(c.indef, c.lpu);
+    if (!withStandards)
+        return;
+    bool first = true;
+    for (RegistryMovement& m : c.movements) {
+        // The case's first row looks its MES up trimmed, "1" for none.
+        QString mes = m.mes;
+        if (first) {
+            mes = mes.trimmed();
+            if (mes.isEmpty())
+                mes = QStringLiteral("1");
         }
+        first = false;
+        if (!lookUp(m, mes, c.discharge))
+            lookUp(m, mes, m.discharge);
+        if (m.bedDays == 0)
+            m.standard = 0;
+    }
 }
 
 bool RegistryMovementReader::lookUp(RegistryMovement& m, const QString& mes, const QDate& on)
 {
-        QSqlQuery& q = m_mes->run({on, on, sql::text(mes)});
-        if (!q.next())
-            return false;
-        m.mesAmount = moneyOf(q.value(0));
-        m.standard = sql::intOf(q.value(1));
-        return true;
+    QSqlQuery& q = m_mes->run({on, on, sql::text(mes)});
+    if (!q.next())
+        return false;
+    m.mesAmount = moneyColumn(q.value(0));
+    m.standard = sql::intOf(q.value(1));
+    return true;
 }
 
 

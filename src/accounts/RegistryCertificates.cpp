@@ -8,13 +8,7 @@
 
 namespace taven {
 
-namespace {
-
 using namespace registry_cells;
-
-Money moneyOf(const QVariant& v) { return v.isNull() ? Money() : Money::fromDouble(v.toDouble()); }
-
-} // namespace
 
 std::vector<CertificateGroup> readCertificateGroups(const RegistryReader& reader, CertificateKind kind)
 {
@@ -36,7 +30,7 @@ std::vector<CertificateGroup> readCertificateGroups(const RegistryReader& reader
     std::vector<CertificateGroup> out;
     while (q.next())
         out.push_back({sql::textOf(q.value(0)).trimmed(), sql::intOf(q.value(1)), sql::intOf(q.value(2)),
-                       moneyOf(q.value(3)), moneyOf(q.value(4))});
+                       moneyColumn(q.value(3)), moneyColumn(q.value(4))});
     return out;
 }
 

@@ -17,7 +17,6 @@ QString setting(const IniFile& settings, const TextSetting& s)
     return settings.readText(QString::fromUtf8(s.section), QString::fromUtf8(s.key), QString::fromUtf8(s.def));
 }
 
-Money moneyOf(const QVariant& v) { return v.isNull() ? Money() : Money::fromDouble(v.toDouble()); }
 
 QString field(const QSqlQuery& q, const char* name) { return sql::textOf(q.value(QString::fromLatin1(name))).trimmed(); }
 
@@ -50,6 +49,8 @@ constexpr const char* RequisiteColumns =
 constexpr const char* RehabilitationMes = "6350000";
 
 } // namespace
+
+Money moneyColumn(const QVariant& v) { return v.isNull() ? Money() : Money::fromDouble(v.toDouble()); }
 
 ExtendedRegistryRules readExtendedRegistryRules(const IniFile& settings, const QString& workingLpu)
 {
@@ -151,7 +152,7 @@ RegistryCase registryCaseOf(const QSqlQuery& q)
     c.mes = sql::textOf(q.value(11)).trimmed();
     c.ksg = sql::textOf(q.value(12)).trimmed();
     c.discharge = sql::dateOf(q.value(13));
-    c.sum = moneyOf(q.value(14));
+    c.sum = moneyColumn(q.value(14));
     c.admission = sql::dateOf(q.value(15));
     c.bedDays = sql::intOf(q.value(16));
     return c;
@@ -228,8 +229,8 @@ std::vector<InvoiceOrganisation> RegistryReader::invoiceOrganisations(bool withR
                                   values);
         if (sums.next()) {
             o.cases = sql::intOf(sums.value(0));
-            o.sum = moneyOf(sums.value(1));
-            o.sumAttachedElsewhere = moneyOf(sums.value(2));
+            o.sum = moneyColumn(sums.value(1));
+            o.sumAttachedElsewhere = moneyColumn(sums.value(2));
         }
         QSqlQuery lpu = sql::run(m_db, QStringLiteral("select LPU_RANG, SHORTNAME from LPU_ALL where LPU = ?"),
                                  {sql::text(o.lpu)});
@@ -251,7 +252,7 @@ std::vector<InvoiceOrganisation> RegistryReader::invoiceOrganisations(bool withR
                 QVariantList{QString::fromLatin1(RehabilitationMes)});
         if (rehab.next()) {
             o.rehabCases = sql::intOf(rehab.value(0));
-            o.rehabSum = moneyOf(rehab.value(1));
+            o.rehabSum = moneyColumn(rehab.value(1));
             o.rehabBedDays = sql::intOf(rehab.value(2));
         }
     }

@@ -18,6 +18,9 @@ namespace taven {
 
 class IniFile;
 
+// A money column; null reads as 0.
+Money moneyColumn(const QVariant& v);
+
 // A case by its key and organisation.
 struct CaseRef {
     qint64 indef = 0;

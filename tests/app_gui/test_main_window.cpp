@@ -128,13 +128,15 @@ TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndT
 TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
 {
     start();
-    for (const char* item : {"KDcount", "N11", "xml1"}) {
+    for (const char* item : {"KDcount", "xml1"}) {
         ASSERT_NE(act(item), nullptr) << item;
         EXPECT_FALSE(act(item)->isEnabled()) << item;
     }
     // The registry form is wired for the modes it builds: the account tree's
-    // order; its tariff tables and cost recalculation are still to come.
+    // order and the tariff tables; its certificates are still to come.
     EXPECT_TRUE(act("N24")->isEnabled());
+    EXPECT_TRUE(act("N11")->isEnabled());
+    EXPECT_FALSE(act("N0171")->isEnabled());
     // The reference-book form, the selection dialog and the statistics
     // browser are wired at start.
     for (const char* item : {"BankRekviz", "Pac", "N21", "Exitprogram", "N6", "openexcel1", "filterbtn", "sprlpu",
