@@ -52,20 +52,7 @@ void fillRefusalRegistryList(Worksheet& sheet, const RefusalListInput& in, Regis
     h.insurerName = in.insurerName;
     h.periodLine = periodLine(in.accountRow);
     h.lpuLine = lpuLine(in.payee, in.workingLpu);
-    QString kindText;
-    switch (in.kind) {
-    case 1:
-    case 3:
-    case 7:
-        h.insurerLine = insurerLine(h.insurerName);
-        kindText = in.kind == 7 ? u("по застрахованным (дополнительный)") : u("по застрахованным");
-        break;
-    case 2:
-        h.insurerLine = outOfRegionInsurerLine();
-        kindText = u("по иногородним");
-        break;
-    default: break;
-    }
+    const QString kindText = kindHeading(in.kind, h.insurerName, h.insurerLine);
     h.sumTotal = Money();
     h.bedDaysTotal = 0;
     if (in.cases.empty())
@@ -73,13 +60,7 @@ void fillRefusalRegistryList(Worksheet& sheet, const RefusalListInput& in, Regis
 
     const int n = static_cast<int>(in.cases.size());
     ValueBlock b(n + 10, 16);
-    b.set(1, 1, in.kind == 2 ? u("Реестр счетов (счет № ") + QString::number(in.account.number) + u(" от ") +
-                                   dmy(in.account.date) + u(")")
-                             : u("Реестр счетов"));
-    b.set(2, 1, h.lpuLine);
-    b.set(3, 1, h.insurerLine);
-    b.set(4, 1, h.periodLine);
-    b.set(5, 1, kindText);
+    putRegistryListTitle(b, in.kind, in.account, h.lpuLine, h.insurerLine, h.periodLine, kindText);
     b.putRow(6, {u("№ п/п"), u("полис(паспорт)"), {}, u("№ договора"), u("N ист. болезни"), u("Ф.И.О."), u("Эффект"),
                  u("ЛПУ прикр."), u("ЛПУ леч."), u("Дата"), {}, u("УКМП"), u("КСГ"), u("Сумма к оплате")});
     b.putRow(7, {{}, u("Серия"), u("Номер"), {}, {}, {}, {}, {}, {}, u("поступл."), u("выписки"), {}, u("КСГ")});

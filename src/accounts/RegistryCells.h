@@ -51,6 +51,38 @@ inline QString insurerLine(const QString& insurerName)
 }
 inline QString outOfRegionInsurerLine() { return u("застрахованных страховой компанией: за пределами ЮТГ "); }
 
+// Rows 1 to 5 of a registry list: the title (with the account for the
+// out-of-region kind 2), the organisation, insurer and period lines, the
+// kind text.
+inline void putRegistryListTitle(ValueBlock& b, int kind, const AccountKey& account, const QString& lpu,
+                                 const QString& insurer, const QString& period, const QString& kindText)
+{
+    b.set(1, 1, kind == 2 ? u("Реестр счетов (счет № ") + QString::number(account.number) + u(" от ") +
+                                dmy(account.date) + u(")")
+                          : u("Реестр счетов"));
+    b.set(2, 1, lpu);
+    b.set(3, 1, insurer);
+    b.set(4, 1, period);
+    b.set(5, 1, kindText);
+}
+
+// The insurer line and kind text of kinds 1, 2, 3 and 7; any other kind
+// keeps the insurer line and gets no kind text.
+inline QString kindHeading(int kind, const QString& insurerName, QString& insurer)
+{
+    switch (kind) {
+    case 1:
+    case 3:
+    case 7:
+        insurer = insurerLine(insurerName);
+        return kind == 7 ? u("по застрахованным (дополнительный)") : u("по застрахованным");
+    case 2:
+        insurer = outOfRegionInsurerLine();
+        return u("по иногородним");
+    default: return {};
+    }
+}
+
 // Formats the money cells of a block written at (top, 1): every numeric cell
 // in the given columns.
 inline void formatMoney(Worksheet& sheet, const ValueBlock& block, int top, std::initializer_list<int> columns)

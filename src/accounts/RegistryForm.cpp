@@ -141,8 +141,11 @@ bool expressionMayClose(bool hasValueList, const QString& op, const QString& cho
 }
 
 
-QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings, const RegistryProgress& progress,
-                           const std::optional<RegistrySheetBuilders>& builders)
+namespace {
+
+// The program's registry selection: account, kind, variant and template;
+// saved under temp.
+RegistryPrint registryPrintOf(TDM& dm, const IniFile& settings, const RegistryProgress& progress)
 {
     const ProgramState& st = state();
     RegistryPrint print;
@@ -153,9 +156,21 @@ QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& setting
     print.kind = st.RegistryKind;
     print.variant = st.RegistryVariant;
     print.templatePath = st.RegistryTemplatePath;
-    print.forPackage = st.BatchRegistryFlag;
-    print.folder = st.BatchRegistryFlag ? st.ExportFolder : st.ProgramDir + QStringLiteral("temp");
+    print.folder = st.ProgramDir + QStringLiteral("temp");
     print.rules = readExtendedRegistryRules(settings, print.scope.workingLpu);
+    return print;
+}
+
+} // namespace
+
+QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings, const RegistryProgress& progress,
+                           const std::optional<RegistrySheetBuilders>& builders)
+{
+    const ProgramState& st = state();
+    RegistryPrint print = registryPrintOf(dm, settings, progress);
+    print.forPackage = st.BatchRegistryFlag;
+    if (st.BatchRegistryFlag)
+        print.folder = st.ExportFolder;
     try {
         // The insurer of the headings: that of the account's first case.
         print.scope.company = RegistryReader(dm.database(), print.scope)
@@ -174,18 +189,8 @@ QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& setting
 QString runSelectionRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings, RegistryFormMode mode,
                              const RegistryProgress& progress)
 {
-    const ProgramState& st = state();
-    RegistryPrint print;
-    print.progress = progress;
-    print.scope.account = AccountKey{st.CurrentAccountNumber, st.CurrentAccountDate};
-    print.scope.workingLpu = workingLpuCode(dm);
-    print.scope.lpuCodes = dm.sets.BuildLpuFilters().codes;
+    RegistryPrint print = registryPrintOf(dm, settings, progress);
     print.scope.company = SelectionRegistryCompany;
-    print.kind = st.RegistryKind;
-    print.variant = st.RegistryVariant;
-    print.templatePath = st.RegistryTemplatePath;
-    print.folder = st.ProgramDir + QStringLiteral("temp");
-    print.rules = readExtendedRegistryRules(settings, print.scope.workingLpu);
     const Dataset& cases = dm.sets.tmpqpacient;
     CaseSelection selection{cases.sql(), {}};
     for (const QString& name : cases.paramNames())

@@ -229,7 +229,9 @@ RegistryHeading headingOf(const GroupedListInput& in)
 
 } // namespace
 
-GroupedListInput readHighTechListInput(const RegistryReader& reader, int kind, bool byHistoryNumber)
+namespace {
+
+GroupedListInput groupedListInput(const RegistryReader& reader, int kind, std::vector<GroupedCase> cases)
 {
     GroupedListInput in;
     in.kind = kind;
@@ -237,22 +239,21 @@ GroupedListInput readHighTechListInput(const RegistryReader& reader, int kind, b
     in.insurerName = reader.companyName();
     in.accountRow = reader.account();
     in.payee = reader.payee();
-    in.cases = readAccountGroupedCases(reader, byHistoryNumber);
+    in.cases = std::move(cases);
     in.shortNames = readShortNames(reader, in.cases);
     return in;
 }
 
+} // namespace
+
+GroupedListInput readHighTechListInput(const RegistryReader& reader, int kind, bool byHistoryNumber)
+{
+    return groupedListInput(reader, kind, readAccountGroupedCases(reader, byHistoryNumber));
+}
+
 GroupedListInput readBedDayTariffInput(const RegistryReader& reader, int kind, const std::vector<CaseRef>& refs)
 {
-    GroupedListInput in;
-    in.kind = kind;
-    in.workingLpu = reader.scope().workingLpu;
-    in.insurerName = reader.companyName();
-    in.accountRow = reader.account();
-    in.payee = reader.payee();
-    in.cases = readSelectionGroupedCases(reader, refs);
-    in.shortNames = readShortNames(reader, in.cases);
-    return in;
+    return groupedListInput(reader, kind, readSelectionGroupedCases(reader, refs));
 }
 
 RegistryHeading fillHighTechRegistryList(Worksheet& sheet, const GroupedListInput& in, int blockSize,
@@ -296,20 +297,7 @@ RegistryHeading fillBedDayTariffRegistry(Worksheet& sheet, const GroupedListInpu
                                          const RegistryProgress& progress)
 {
     RegistryHeading h = headingOf(in);
-    QString kindText;
-    switch (in.kind) {
-    case 1:
-    case 3:
-    case 7:
-        h.insurerLine = insurerLine(h.insurerName);
-        kindText = in.kind == 7 ? u("по застрахованным (дополнительный)") : u("по застрахованным");
-        break;
-    case 2:
-        h.insurerLine = outOfRegionInsurerLine();
-        kindText = u("по иногородним");
-        break;
-    default: break;
-    }
+    const QString kindText = kindHeading(in.kind, h.insurerName, h.insurerLine);
     static const GroupedLayout layout{
         8, 9, 11,
         {u("№ п/п"), u("N ист. болезни"), u("Ф.И.О."), u("Проф. койки"), u("Дата"), {}, u("УКМП"),

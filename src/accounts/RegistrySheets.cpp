@@ -71,13 +71,7 @@ RegistryHeading fillRegistryList(Worksheet& sheet, const RegistryListInput& in, 
     const int n = static_cast<int>(in.cases.size());
     const bool extendedFooter = in.extended.extended && !isRefusalInsured(in.kind);
     ValueBlock b(in.extended.extended ? n + 15 : n + 13, 16);
-    b.set(1, 1, in.kind == 2 ? u("Реестр счетов (счет № ") + QString::number(in.account.number) + u(" от ") +
-                                   dmy(in.account.date) + u(")")
-                             : u("Реестр счетов"));
-    b.set(2, 1, h.lpuLine);
-    b.set(3, 1, h.insurerLine);
-    b.set(4, 1, h.periodLine);
-    b.set(5, 1, kindText);
+    putRegistryListTitle(b, in.kind, in.account, h.lpuLine, h.insurerLine, h.periodLine, kindText);
     b.putRow(6, {u("№ п/п"), u("полис(паспорт)"), {}, u("Профиль"), u("N ист. болезни"), u("Ф.И.О."), u("Эффект"),
                  u("ЛПУ прикр."), u("МЭС"), u("КСГ"), u("Дата"), {}, u("КД"), u("Сумма к оплате")});
     b.putRow(7, {{}, u("Серия"), u("Номер"), {}, {}, {}, {}, {}, {}, {}, u("поступл."), u("выписки")});

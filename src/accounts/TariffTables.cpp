@@ -100,15 +100,20 @@ QString TariffReader::dateCondition(const char* begin, const char* end) const
                : QStringLiteral(" and ") + QString::fromLatin1(begin) + QStringLiteral(" = ?");
 }
 
-std::vector<TariffMes> TariffReader::mesOfProfile(const QString& prof) const
+QSqlQuery TariffReader::mes(const QString& prof, const char* levels, const char* order) const
 {
     QVariantList values{sql::text(prof), m_org.level, m_date};
     if (m_rule == TariffDateRule::ValidOn)
         values << m_date;
-    QSqlQuery q = sql::run(m_db,
-                           QString::fromLatin1(MesColumns) + QStringLiteral(" and LPU_RANG in (?, 5, 6)") +
-                               dateCondition("DATE_BEGIN", "DATE_END") + QStringLiteral(" order by MES"),
-                           values);
+    return sql::run(m_db,
+                    QString::fromLatin1(MesColumns) + QString::fromLatin1(levels) +
+                        dateCondition("DATE_BEGIN", "DATE_END") + QString::fromLatin1(order),
+                    values);
+}
+
+std::vector<TariffMes> TariffReader::mesOfProfile(const QString& prof) const
+{
+    QSqlQuery q = mes(prof, " and LPU_RANG in (?, 5, 6)", " order by MES");
     std::vector<TariffMes> out;
     while (q.next())
         out.push_back(mesOf(q));
@@ -117,13 +122,7 @@ std::vector<TariffMes> TariffReader::mesOfProfile(const QString& prof) const
 
 std::optional<TariffMes> TariffReader::firstMesAtLevel(const QString& prof) const
 {
-    QVariantList values{sql::text(prof), m_org.level, m_date};
-    if (m_rule == TariffDateRule::ValidOn)
-        values << m_date;
-    QSqlQuery q = sql::run(m_db,
-                           QString::fromLatin1(MesColumns) + QStringLiteral(" and LPU_RANG = ?") +
-                               dateCondition("DATE_BEGIN", "DATE_END"),
-                           values);
+    QSqlQuery q = mes(prof, " and LPU_RANG = ?", "");
     if (!q.next())
         return std::nullopt;
     return mesOf(q);

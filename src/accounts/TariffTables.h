@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,8 @@ public:
 
 private:
     QString dateCondition(const char* begin, const char* end) const;
+    // The profile's MES at the levels and in the order given (constants).
+    QSqlQuery mes(const QString& prof, const char* levels, const char* order) const;
     QSqlDatabase m_db;
     TariffOrganisation m_org;
     QDate m_date;
