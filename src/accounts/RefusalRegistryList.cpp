@@ -15,12 +15,7 @@ using namespace registry_cells;
 RefusalListInput readRefusalListInput(const RegistryReader& reader, int kind)
 {
     RefusalListInput in;
-    in.kind = kind;
-    in.account = reader.scope().account;
-    in.workingLpu = reader.scope().workingLpu;
-    in.insurerName = reader.companyName();
-    in.accountRow = reader.account();
-    in.payee = reader.payee();
+    static_cast<RegistryListHeader&>(in) = readRegistryListHeader(reader, kind);
     std::vector<RegistryCase> cases = reader.cases();
     std::stable_sort(cases.begin(), cases.end(), [](const RegistryCase& a, const RegistryCase& b) {
         return a.lpu != b.lpu ? a.lpu < b.lpu : a.discharge < b.discharge;

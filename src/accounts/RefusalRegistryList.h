@@ -15,13 +15,7 @@ struct RefusalCase {
     double ukmp = 0;
 };
 
-struct RefusalListInput {
-    int kind = 0;        // RegistryKind
-    AccountKey account;
-    QString workingLpu;
-    QString insurerName;
-    std::optional<RegistryAccountRow> accountRow;
-    std::optional<Requisites> payee;
+struct RefusalListInput : RegistryListHeader {
     std::vector<RefusalCase> cases;  // by organisation and discharge
 };
 RefusalListInput readRefusalListInput(const RegistryReader& reader, int kind);

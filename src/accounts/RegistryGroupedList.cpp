@@ -234,11 +234,7 @@ namespace {
 GroupedListInput groupedListInput(const RegistryReader& reader, int kind, std::vector<GroupedCase> cases)
 {
     GroupedListInput in;
-    in.kind = kind;
-    in.workingLpu = reader.scope().workingLpu;
-    in.insurerName = reader.companyName();
-    in.accountRow = reader.account();
-    in.payee = reader.payee();
+    static_cast<RegistryListHeader&>(in) = readRegistryListHeader(reader, kind);
     in.cases = std::move(cases);
     in.shortNames = readShortNames(reader, in.cases);
     return in;

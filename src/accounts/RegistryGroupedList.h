@@ -15,12 +15,7 @@ namespace taven {
 
 class Worksheet;
 
-struct GroupedListInput {
-    int kind = 0;         // RegistryKind on entry
-    QString workingLpu;
-    QString insurerName;
-    std::optional<RegistryAccountRow> accountRow;
-    std::optional<Requisites> payee;
+struct GroupedListInput : RegistryListHeader {
     std::vector<GroupedCase> cases;
     std::map<QString, QString> shortNames; // LPU_ALL by code
 };

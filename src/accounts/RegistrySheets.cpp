@@ -36,15 +36,16 @@ bool isRefusalInsured(int kind) { return kind == 1005 || kind == 1105; }
 
 Money registryMoney(Money amount) { return amount.roundedHalfToEven(2); }
 
+RegistryListHeader readRegistryListHeader(const RegistryReader& reader, int kind)
+{
+    return {kind, reader.scope().account, reader.scope().workingLpu, reader.companyName(), reader.account(),
+            reader.payee()};
+}
+
 RegistryListInput readRegistryListInput(const RegistryReader& reader, int kind, const ExtendedRegistryRules& rules)
 {
     RegistryListInput in;
-    in.kind = kind;
-    in.account = reader.scope().account;
-    in.workingLpu = reader.scope().workingLpu;
-    in.insurerName = reader.companyName();
-    in.accountRow = reader.account();
-    in.payee = reader.payee();
+    static_cast<RegistryListHeader&>(in) = readRegistryListHeader(reader, kind);
     in.cases = reader.cases();
     in.extended = rules;
     if (rules.extended) {

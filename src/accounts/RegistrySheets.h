@@ -36,13 +36,18 @@ using RegistryProgress = std::function<void(int done, int total)>;
 // Money as the sheets show it: to the cent, a half to the even neighbour.
 Money registryMoney(Money amount);
 
-struct RegistryListInput {
+// What every registry list's heading is made of.
+struct RegistryListHeader {
     int kind = 0;           // RegistryKind
     AccountKey account;
     QString workingLpu;
     QString insurerName;
     std::optional<RegistryAccountRow> accountRow;
     std::optional<Requisites> payee;
+};
+RegistryListHeader readRegistryListHeader(const RegistryReader& reader, int kind);
+
+struct RegistryListInput : RegistryListHeader {
     std::vector<RegistryCase> cases;
     ExtendedRegistryRules extended;
     Money attachedTotal;    // cases attached to AttachmentSplitLpu
