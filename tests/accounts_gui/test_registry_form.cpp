@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -285,6 +287,46 @@ TEST_F(RegistryFormTest, GridCopyWritesTheTargetGrid)
     EXPECT_EQ(data.value(1, 2).text(), u("ЛПУ"));
     EXPECT_EQ(data.value(3, 1).text(), u("Лисин"));
     EXPECT_EQ(data.value(3, 2).text(), u("002"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegistryFormTest, TariffPageListsTheProfilesAndBuildsTheTickedOnes)
+{
+    db.exec(u("insert into PROF_ALL (PROF, PROFNAME) values ('076', 'Терапия')"));
+    db.exec(u("insert into PROF_ALL (PROF, PROFNAME) values ('003', 'Хирургия')"));
+    db.exec(u("insert into MES_ALL_NEW (PROF, LPU_RANG, MES, STD, KUR, MESST1, DATE_BEGIN, DATE_END) values"
+              " ('003', 1, '0030001', 5, 2, 500, '2000-01-01', '2100-12-31')"));
+    ProgramState& st = state();
+    st.ProgramDir = db.folder() + u("/");
+    st.RegistryTemplatePath = st.ProgramDir + u("reports/") + QString::fromLatin1(kTariffTemplate);
+    QDir().mkpath(st.ProgramDir + u("reports"));
+    writeBuiltinTemplate(u("rcdata_2"), st.RegistryTemplatePath);
+
+    Treestrfrm cost(dm, dialogs, settings, RegistryFormMode::ProfileBedDayCost);
+    cost.activate();
+    EXPECT_EQ(cost.tariff.atDate->text(), u("Стоимость, действующая на дату "));
+
+    Treestrfrm form(dm, dialogs, settings, RegistryFormMode::MesTariffs);
+    form.activate();
+    EXPECT_EQ(form.tariff.DEMEs->date(), QDate::currentDate());
+    ASSERT_EQ(form.tariff.clbtar->count(), 2);
+    EXPECT_EQ(form.tariff.clbtar->item(0)->text(), u("Хирургия"));
+    EXPECT_EQ(form.tariff.clbtar->item(1)->checkState(), Qt::Unchecked);
+    form.tariff.selectAll->click();
+    form.tariff.clbtar->item(1)->setCheckState(Qt::Unchecked);
+    ASSERT_TRUE(form.tariff.build->isEnabled());
+    form.tariff.build->click();
+    ASSERT_TRUE(QFileInfo(form.savedWorkbook()).fileName().startsWith(u("t_")))
+        << dialogs.texts().join(u("|")).toStdString();
+    EXPECT_EQ(form.tariff.progress->value(), 1);
+    Workbook book = Workbook::open(form.savedWorkbook());
+    EXPECT_EQ(book.sheetNames(), QStringList({u("Тарифы")}));
+    EXPECT_EQ(book.sheet(1).value(4, 1).text(), u("профиль койки : Хирургия"));
+    EXPECT_EQ(book.sheet(1).value(7, 1).text(), u("0030001"));
+    EXPECT_TRUE(book.sheet(1).value(8, 1).isEmpty());
 }
 
 } // namespace
