@@ -155,20 +155,11 @@ int main(int argc, char** argv)
     db.organisations = generated.organisations;
     try {
         QSqlDatabase sql = db.connection.database();
-        bench::generateGroupingReference(sql);
-        sql::exec(sql, QStringLiteral("update spr_ksg set kf = round(kf, 2)"));
-        for (const QString& lpu : generated.organisations) {
-            sql::exec(sql,
-                      QStringLiteral("insert into spr_ksg_lpu_levels (lpu, date_begin, date_end, lvl) "
-                                     "values (?, '2024-01-01', '2099-12-31', '2.3')"),
-                      {lpu});
+        bench::preparePricing2024(sql, generated.organisations);
+        for (const QString& lpu : generated.organisations)
             sql::exec(sql, QStringLiteral("update or insert into lpu_all (lpu) values (?) matching (lpu)"), {lpu});
-        }
         sql::exec(sql, QStringLiteral("update or insert into company (company_id, company_name) values (1, 'СМО') "
                                       "matching (company_id)"));
-        sql::exec(sql, QStringLiteral("update pacient p set ksg = (select first 1 k.ksg from spr_ksg k "
-                                      "where k.date_begin <= '2024-12-31' and k.date_end >= '2024-01-01') "
-                                      "where p.ksg is null or p.ksg = '0'"));
         // The account's cases: the first 5,000 cases of 2024, made insured
         // cases outside accounts; every other case is kept out by its
         // validation code.
