@@ -63,6 +63,12 @@ struct GeneratedReference {
 GeneratedReference generateGroupingReference(QSqlDatabase& db, int rulesPerTable = 5000,
                                              std::uint32_t seed = 20240101);
 
+// What pricing the cases of 2024 needs beside the grouping reference set
+// (written first): coefficients with a few decimals as the fund publishes
+// them, a care level for each organisation, and a KSG of 2024 in every case
+// without one. Does not commit.
+void preparePricing2024(QSqlDatabase& db, const QStringList& organisations);
+
 // Replaces the rules of one grouping table (a name of ksg/KsgTables.h) by
 // `rules` generated rules; commits.
 void writeGroupingRules(QSqlDatabase& db, const QString& table, int rules, std::uint32_t seed = 20240101);

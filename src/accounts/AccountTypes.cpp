@@ -1,6 +1,7 @@
 #include "accounts/AccountTypes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace taven {
 
@@ -52,7 +53,63 @@ constexpr RegistryKindRow KindRows[] = {
     {"Застрахованные(отказ ЗНО)", 1105, 1105, 1105},
 };
 
+constexpr FormationTypeEntry FormationRows[FormationTypeCount] = {
+    {"Застрахованные(осн.)", 5},
+    {"Иногородние(осн.)", 3},
+    {"Экстренная помощь(осн.)", 4},
+    {"Застрахованные(отказ)", 1005},
+    {"Иногородние(отказ)", 1003},
+    {"Застрахованные(ВМП)", 9},
+    {"Иногородние(ВМП)", 99},
+    {"Застрахованные(сверхб. прогр ОМС)", 999},
+    {"Иногородние(сверхб. прогр ОМС)", 9999},
+    {"Застрахованные(ЗНО)", 105},
+    {"Иногородние(ЗНО.)", 103},
+    {"Иногородние(отказ ЗНО)", 1103},
+    {"Застрахованные(отказ ЗНО)", 1105},
+};
+
+// Command -> entry chosen at start. The emergency refusal (1004) has no entry
+// of its own and opens on the out-of-region refusal.
+constexpr std::pair<int, int> InitialEntries[] = {
+    {5, 0}, {3, 1}, {4, 2}, {1005, 3}, {1003, 4}, {1004, 4}, {105, 9}, {103, 10}, {1103, 11}, {1105, 12},
+};
+
+constexpr int RegionalFundCommands[] = {3, 103, 1003, 1103};
+
 } // namespace
+
+std::span<const FormationTypeEntry> formationTypes() { return FormationRows; }
+
+QString formationTypeText(int entry, int actionCode)
+{
+    if (entry < 0 || entry >= FormationTypeCount)
+        return {};
+    QString text = QString::fromUtf8(FormationRows[entry].text);
+    if (entry == 9 && formationPresetsRegionalFund(actionCode))
+        text += QLatin1Char(')');
+    return text;
+}
+
+std::optional<int> formationTypeCode(int entry)
+{
+    if (entry < 0 || entry >= FormationTypeCount)
+        return std::nullopt;
+    return FormationRows[entry].code;
+}
+
+std::optional<int> formationInitialEntry(int actionCode)
+{
+    const auto it = std::ranges::find(InitialEntries, actionCode, &std::pair<int, int>::first);
+    if (it == std::end(InitialEntries))
+        return std::nullopt;
+    return it->second;
+}
+
+bool formationPresetsRegionalFund(int actionCode)
+{
+    return std::ranges::find(RegionalFundCommands, actionCode) != std::end(RegionalFundCommands);
+}
 
 std::span<const AccountTypeRow> accountTypes() { return TypeRows; }
 std::span<const RegistryKindRow> registryKinds() { return KindRows; }

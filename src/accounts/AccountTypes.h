@@ -39,4 +39,25 @@ const RegistryKindRow* registryKindOfCaption(const QString& caption);
 // True for the types of the region's own insured.
 bool isInsuredAccountType(int workStatus);
 
+// The formation page's list of account types: thirteen entries in a fixed
+// order, each turned into the work_status of the accounts it forms.
+struct FormationTypeEntry {
+    const char* text;
+    int code;  // work_status
+};
+inline constexpr int FormationTypeCount = 13;
+std::span<const FormationTypeEntry> formationTypes();
+
+// The text of an entry as the command that opened the page shows it: the
+// out-of-region commands (3, 103, 1003, 1103) read entry 9 with one more ")".
+QString formationTypeText(int entry, int actionCode);
+// The work_status of an entry; nullopt outside the list.
+std::optional<int> formationTypeCode(int entry);
+// The entry a formation command opens the list on; nullopt when the command
+// keeps the entry shown (9, 99, 999, 9999 and the codes without a choice).
+std::optional<int> formationInitialEntry(int actionCode);
+// Whether the command presets the regional fund as the insurer (else the
+// insurer of the last formation).
+bool formationPresetsRegionalFund(int actionCode);
+
 } // namespace taven

@@ -137,6 +137,10 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
     EXPECT_TRUE(act("N24")->isEnabled());
     EXPECT_TRUE(act("N11")->isEnabled());
     EXPECT_FALSE(act("N0171")->isEnabled());
+    // The batch dialog is wired for the modes whose run is built: account
+    // formation and the KSG recount.
+    for (const char* item : {"zasr2", "inog2", "N48", "N51", "N50", "extr2", "N84"})
+        EXPECT_TRUE(act(item)->isEnabled()) << item;
     // The reference-book form, the selection dialog and the statistics
     // browser are wired at start.
     for (const char* item : {"BankRekviz", "Pac", "N21", "Exitprogram", "N6", "openexcel1", "filterbtn", "sprlpu",
@@ -154,6 +158,7 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
     o.referenceBook = [&](SpravMode mode) { seen << Seen{int(mode), -1, false}; };
     o.registryForm = [&](RegistryMode mode) { seen << Seen{int(mode), -1, false}; };
     o.registryFormBuilds = nullptr;
+    o.batchDialogRuns = nullptr;
     bool backup = false;
     o.itemWork[QStringLiteral("N9")] = [&] { backup = true; };
     w->refreshCommandStates();

@@ -26,6 +26,8 @@ struct CaseCardRequest {
 struct FormOpeners {
     std::function<void(const CaseCardRequest&)> caseCard;
     std::function<void(BatchMode)> batchDialog;
+    // The batch modes whose run is wired; empty: every mode.
+    std::function<bool(BatchMode)> batchDialogRuns;
     std::function<void(RegistryMode)> registryForm;
     // The registry modes the form does its work in; empty: every mode.
     std::function<bool(RegistryMode)> registryFormBuilds;

@@ -1,6 +1,9 @@
 #include "app/gui/FormOpeners.h"
 
+#include "accounts/AccountBatchActions.h"
 #include "accounts/AccountCommands.h"
+#include "accounts/gui/Tkdcountfrm.h"
+#include "app/MainWindowRules.h"
 #include "accounts/gui/Treestrfrm.h"
 #include "app/CaseCostSheet.h"
 #include "app/gui/AccountNode.h"
@@ -18,6 +21,8 @@
 #include "platform/workbook/ReportWorkbook.h"
 
 #include <QDate>
+
+#include <memory>
 
 namespace taven {
 
@@ -120,6 +125,26 @@ void wireCaseCostSheet(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
     };
 }
 
+// The batch dialog and the runs of its modes. Each part that builds a run
+// adds it to the table here; a mode without one stays disabled in the menus.
+void wireBatchDialog(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
+{
+    auto actions = std::make_shared<BatchActions>();
+    addAccountActions(*actions, dm, {[]() -> SettingsFile& { return settingsIni(); }, programVersionText()});
+
+    window.openers().batchDialog = [&window, &dm, &dialogs, actions](BatchMode mode) {
+        Tkdcountfrm form(dm, dialogs, settingsIni(), int(mode), *actions,
+                         [&window](bool rebuildAccountTree) {
+                             window.reloadCaseList();
+                             if (rebuildAccountTree)
+                                 window.rebuildAccountTree();
+                         },
+                         &window);
+        form.exec();
+    };
+    window.openers().batchDialogRuns = [actions](BatchMode mode) { return actions->contains(int(mode)); };
+}
+
 } // namespace
 
 // Each part that builds a form wires it here, for instance
@@ -136,6 +161,7 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         return Treestrfrm::builds(RegistryFormMode(int(mode)));
     };
     wireAccountCommands(window, dm, dialogs);
+    wireBatchDialog(window, dm, dialogs);
     wireToolsAndReports(window, dm, dialogs);
     wireCaseCostSheet(window, dm, dialogs);
     window.openers().statistics = [&window, &dm, &dialogs] {

@@ -1295,7 +1295,8 @@ bool Tmainfrm::commandAvailable(const CommandDef& c) const
         default: return true;
         }
     case CommandTarget::BatchDialog:
-        return bool(m_openers.batchDialog);
+        return bool(m_openers.batchDialog) &&
+               (!m_openers.batchDialogRuns || m_openers.batchDialogRuns(BatchMode(c.mode)));
     case CommandTarget::RegistryForm:
         return bool(m_openers.registryForm) &&
                (!m_openers.registryFormBuilds || m_openers.registryFormBuilds(RegistryMode(c.mode)));

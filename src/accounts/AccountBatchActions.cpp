@@ -1,0 +1,42 @@
+#include "accounts/AccountBatchActions.h"
+
+#include "accounts/KsgRecount.h"
+#include "cost/CaseCostDispatcher.h"
+#include "data/DM.h"
+#include "platform/SettingsIni.h"
+
+namespace taven {
+
+void addAccountActions(BatchActions& actions, TDM& dm, AccountActionsSetup setup)
+{
+    const BatchAction formation = [&dm, setup](const BatchRunInput& in) {
+        UserDialogs& dialogs = in.dialogs ? *in.dialogs : dm.dialogs();
+        SettingsFile& settings = setup.settings();
+        AccountFormationContext context;
+        context.workingLpu = workingLpuCode(dm);
+        context.setCodes = dm.sets.BuildLpuFilters().codes;
+        context.version = setup.programVersion;
+        DatabaseCaseCostEngines engines(dm, dialogs);
+        const AccountFormationResult r = CreateAccount(dm, dialogs, engines, settings, in.actionCode, in.formation,
+                                                       context);
+        BatchRunEnd end;
+        end.nextActionCode = r.typeCode;
+        end.closeDialog = r.outcome == FormationOutcome::Formed && !settings.read(kv::CardAccountClose);
+        return end;
+    };
+    for (int code : accountFormationCodes())
+        actions[code] = formation;
+
+    actions[444] = [&dm](const BatchRunInput& in) {
+        UserDialogs& dialogs = in.dialogs ? *in.dialogs : dm.dialogs();
+        KsgRecountRequest request;
+        request.controls = in.filter;
+        request.workingLpu = workingLpuCode(dm);
+        request.setCodes = dm.sets.BuildLpuFilters().codes;
+        DatabaseCaseCostEngines engines(dm, dialogs);
+        RecountKsg(dm, dialogs, engines, request);
+        return BatchRunEnd{true, std::nullopt};
+    };
+}
+
+} // namespace taven

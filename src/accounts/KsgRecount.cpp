@@ -1,0 +1,148 @@
+#include "accounts/KsgRecount.h"
+
+#include "card/CaseGrouping.h"
+#include "cost/CaseCostDispatcher.h"
+#include "data/DM.h"
+#include "data/DataError.h"
+#include "data/Sql.h"
+#include "ksg/Walk.h"
+#include "platform/UserDialogs.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+namespace taven {
+
+namespace {
+
+using P = KsgPeriod;
+
+// First discharge day of each period of the recount; a row holds up to the
+// next row's day. The card's table starts KSGClass032018 on 01.04.2018.
+struct RecountPeriodRow {
+    QDate from;
+    KsgPeriod period;
+};
+const RecountPeriodRow RecountPeriods[] = {
+    {QDate(2015, 1, 1), P::P2015},     {QDate(2015, 5, 1), P::P052015},   {QDate(2016, 1, 1), P::None},
+    {QDate(2017, 1, 1), P::P012017},   {QDate(2017, 3, 1), P::P032017},   {QDate(2017, 7, 1), P::P072017},
+    {QDate(2018, 1, 1), P::P012018},   {QDate(2018, 3, 1), P::P032018},   {QDate(2019, 1, 1), P::P012019},
+    {QDate(2020, 1, 1), P::P012020},   {QDate(2020, 3, 1), P::P042020},   {QDate(2021, 1, 1), P::P012021},
+    {QDate(2021, 7, 1), P::P072021},   {QDate(2022, 1, 1), P::P202201},   {QDate(2022, 4, 1), P::P202204},
+    {QDate(2023, 1, 1), P::P202301},   {QDate(2024, 1, 1), P::P202401},   {QDate(2025, 1, 1), P::None},
+};
+
+struct RecountRow {
+    KsgRecountCase key;
+    QDate discharge;
+    QString ksg, ksg2;
+    bool inAccount = false;
+};
+
+KsgRegroup walkOf(TDM& dm)
+{
+    auto walk = std::make_shared<KsgCaseWalk>(KsgEnvironment(dm, onkoOperLpuSetting()), KsgWalkCaller::Batch);
+    return [walk](const KsgRecountCase& c, const QDate& discharge, KsgPeriod period, QString& ksg, QString& ksg2) {
+        walk->RegroupCaseKsg(KsgWalkCase{int(c.indef), c.lpu, c.sex}, discharge, period, ksg, ksg2);
+    };
+}
+
+} // namespace
+
+KsgPeriod recountPeriodFor(const QDate& discharge)
+{
+    if (!discharge.isValid())
+        return P::None;
+    const auto after = std::ranges::upper_bound(RecountPeriods, discharge, {}, &RecountPeriodRow::from);
+    return after == std::begin(RecountPeriods) ? P::Legacy : std::prev(after)->period;
+}
+
+KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engines, const KsgRecountRequest& request)
+{
+    KsgRecountResult result;
+    const QSqlDatabase db = dm.database();
+    qint64 current = 0;
+    try {
+        const CaseFilter filter =
+            BuildCaseFilter(request.controls, request.workingLpu, request.setCodes, KsgRecountFilterRules);
+        std::vector<RecountRow> rows;
+        {
+            QSqlQuery q = sql::run(db,
+                                   QStringLiteral("select p.indef, p.lpu, p.sex, p.out_date, p.ksg, p.ksg2, "
+                                                  "p.account, p.ac_date from pacient p where %1 order by p.indef")
+                                       .arg(filter.where),
+                                   filter.values);
+            while (q.next())
+                rows.push_back({{sql::keyOf(q.value(0)), sql::textOf(q.value(1)).trimmed(), sql::intOf(q.value(2))},
+                                sql::dateOf(q.value(3)),
+                                sql::textOf(q.value(4)),
+                                sql::textOf(q.value(5)),
+                                !q.value(6).isNull() || !q.value(7).isNull()});
+        }
+        const auto accountCases = std::ranges::count_if(rows, &RecountRow::inAccount);
+        if (accountCases > 0) {
+            const DialogButton answer = dialogs.question(
+                QStringLiteral("Среди отобранных записей %1 входят в счета. Пересчитать КСГ и этих записей? "
+                               "Их стоимость будет рассчитана заново.")
+                    .arg(accountCases),
+                DialogButton::Yes | DialogButton::No, MessageKind::Confirmation, QStringLiteral("Пересчёт КСГ"));
+            if (answer != DialogButton::Yes) {
+                std::erase_if(rows, [](const RecountRow& r) { return r.inAccount; });
+                result.accountCasesLeftOut = true;
+            }
+        }
+
+        const KsgRegroup regroup = request.regroup ? request.regroup : walkOf(dm);
+        dm.work([&] {
+            sql::Statement update(db, QStringLiteral("update pacient set ksg = ?, ksg2 = ? where indef = ? and lpu = ?"));
+            std::vector<CaseKey> reprice;
+            dialogs.progressStart(int(rows.size()) + 1, QStringLiteral("Пересчёт КСГ"));
+            for (const RecountRow& row : rows) {
+                current = row.key.indef;
+                dialogs.progressStep();
+                if (!row.discharge.isValid()) {
+                    qWarning().noquote() << QStringLiteral("Пересчёт КСГ: случай %1 (ЛПУ %2) без даты выписки пропущен")
+                                                .arg(row.key.indef)
+                                                .arg(row.key.lpu);
+                    result.skipped << row.key.indef;
+                    continue;
+                }
+                QString ksg = row.ksg, ksg2 = row.ksg2;
+                regroup(row.key, row.discharge, recountPeriodFor(row.discharge), ksg, ksg2);
+                ++result.regrouped;
+                if (ksg == row.ksg && ksg2 == row.ksg2)
+                    continue;
+                update.exec({sql::text(ksg), sql::text(ksg2), row.key.indef, sql::text(row.key.lpu)});
+                ++result.changed;
+                if (row.inAccount)
+                    reprice.push_back({int(row.key.indef), row.key.lpu});
+            }
+            dialogs.progressFinish();
+            current = 0;
+            if (!reprice.empty()) {
+                RecalcCostRequest costs;
+                costs.folder = request.errorListFolder;
+                const RecalcCostResult priced = RecalcCost(dm.connection(), engines, dialogs, reprice, costs);
+                if (priced.anyFailed)
+                    throw DataError(QStringLiteral("стоимость случая в счете не рассчитана (%1)")
+                                        .arg(priced.failedNibs.join(QStringLiteral(", "))));
+                result.repriced = int(reprice.size());
+            }
+        });
+    } catch (const std::runtime_error& e) {
+        dialogs.progressFinish();
+        QString text = QStringLiteral("Ошибка пересчёта ") + QString::fromUtf8(e.what()).trimmed();
+        if (current != 0)
+            text += QLatin1Char(' ') + QString::number(current);
+        dialogs.message(text, MessageKind::Error);
+        result.outcome = KsgRecountOutcome::Failed;
+        return result;
+    }
+    dialogs.message(QString::fromUtf8(KsgRecountDoneMessage));
+    return result;
+}
+
+} // namespace taven

@@ -1,0 +1,63 @@
+#pragma once
+// The KSG recount of a period from the batch dialog: every selected case is
+// regrouped by the grouper of its discharge date and gets its new KSG and
+// second KSG; nothing else of the case changes, except that a case already
+// in an account is repriced when its codes change (its account total must
+// follow its KSG). One unit of work: committed at the end, rolled back as a
+// whole on the first failure, which names the case.
+
+#include "accounts/BatchCaseFilter.h"
+#include "ksg/KsgPeriods.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace taven {
+
+class CaseCostEngines;
+class TDM;
+class UserDialogs;
+
+// The recount's own period table by discharge date. It equals the card's
+// except in March 2018, which the recount groups with KSGClass032018.
+// A missing date has no period here: such a case is skipped.
+KsgPeriod recountPeriodFor(const QDate& discharge);
+
+// Regroups one case: KSG and KSG2 are read and overwritten.
+struct KsgRecountCase {
+    qint64 indef = 0;
+    QString lpu;
+    int sex = 0;
+};
+using KsgRegroup =
+    std::function<void(const KsgRecountCase& c, const QDate& discharge, KsgPeriod period, QString& ksg, QString& ksg2)>;
+
+struct KsgRecountRequest {
+    BatchFilterControls controls;
+    QString workingLpu;
+    QStringList setCodes;
+    QString errorListFolder;  // of the cost error list of the repriced cases; empty: working folder
+    KsgRegroup regroup;       // empty: the movement walk of the batch on the data module
+};
+
+inline constexpr const char* KsgRecountDoneMessage = "Пересчет успешно завершен";
+
+enum class KsgRecountOutcome { Done, Failed };
+
+struct KsgRecountResult {
+    KsgRecountOutcome outcome = KsgRecountOutcome::Done;
+    int regrouped = 0;
+    int changed = 0;
+    int repriced = 0;            // cases in accounts priced anew
+    QList<qint64> skipped;       // no discharge date
+    bool accountCasesLeftOut = false;  // the user kept the cases in accounts as they were
+};
+
+// Asks before touching cases already in accounts (with the account box
+// ticked): No leaves them out of the run.
+KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engines, const KsgRecountRequest& request);
+
+} // namespace taven

@@ -1,0 +1,400 @@
+#include "accounts/gui/Tkdcountfrm.h"
+
+#include "data/DM.h"
+#include "platform/SettingsIni.h"
+#include "platform/UserDialogs.h"
+#include "platform/Utility.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace taven {
+
+// The program's dialogs, with progress on the bar of the page in use.
+class Tkdcountfrm::BarDialogs : public UserDialogs {
+public:
+    BarDialogs(UserDialogs& inner, const Tkdcountfrm& form) : m_inner(inner), m_form(form) {}
+    void message(const QString& text, MessageKind kind, const QString& title) override
+    {
+        m_inner.message(text, kind, title);
+    }
+    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title) override
+    {
+        return m_inner.question(text, buttons, kind, title);
+    }
+    void progressStart(int maximum, const QString&) override
+    {
+        if (QProgressBar* bar = m_form.currentBar()) {
+            bar->setRange(0, std::max(maximum, 1));
+            bar->setValue(0);
+        }
+        QApplication::processEvents();
+    }
+    void progressStep(int by) override
+    {
+        if (QProgressBar* bar = m_form.currentBar())
+            bar->setValue(std::min(bar->maximum(), bar->value() + by));
+        QApplication::processEvents();
+    }
+    void progressFinish() override
+    {
+        if (QProgressBar* bar = m_form.currentBar())
+            bar->setValue(0);
+    }
+    QString chooseFile(const QString& caption, const QString& folder, const QString& filter, bool forSaving) override
+    {
+        return m_inner.chooseFile(caption, folder, filter, forSaving);
+    }
+    QString chooseFolder(const QString& caption, const QString& folder) override
+    {
+        return m_inner.chooseFolder(caption, folder);
+    }
+    bool openDocument(const QString& path) override { return m_inner.openDocument(path); }
+
+private:
+    UserDialogs& m_inner;
+    const Tkdcountfrm& m_form;
+};
+
+namespace {
+
+QDateEdit* dateEdit(QWidget* parent)
+{
+    auto* edit = new QDateEdit(parent);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+QHBoxLayout* buttonRow(QPushButton*& ok, QPushButton*& cancel, QWidget* parent, const QString& okText)
+{
+    auto* row = new QHBoxLayout;
+    ok = new QPushButton(okText, parent);
+    cancel = new QPushButton(QStringLiteral("Отмена"), parent);
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
+} // namespace
+
+Tkdcountfrm::Tkdcountfrm(TDM& dm, UserDialogs& dialogs, SettingsFile& settings, int actionCode,
+                         const BatchActions& actions, std::function<void(bool)> afterRun, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_dialogs(dialogs), m_settings(settings),
+      m_barDialogs(std::make_unique<BarDialogs>(dialogs, *this)),
+      m_model(actionCode, actions, *m_barDialogs, std::move(afterRun))
+{
+    setObjectName(QStringLiteral("kdcountfrm"));
+    m_pages = new QStackedWidget(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages);
+    buildBatchPage();
+    buildFormationPage();
+    buildImportPage();
+    buildPackagePage();
+}
+
+Tkdcountfrm::~Tkdcountfrm() = default;
+
+void Tkdcountfrm::buildBatchPage()
+{
+    auto* page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("KDCountPage"));
+    auto* v = new QVBoxLayout(page);
+    BatchControls& c = m_batch;
+
+    c.dateCheckBox = new QCheckBox(QStringLiteral("Отбор по дате"), page);
+    c.beginDateEdit = dateEdit(page);
+    c.EndDateEdit = dateEdit(page);
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(c.dateCheckBox);
+    dates->addWidget(new QLabel(QStringLiteral("C"), page));
+    dates->addWidget(c.beginDateEdit);
+    dates->addWidget(new QLabel(QStringLiteral("По"), page));
+    dates->addWidget(c.EndDateEdit);
+    v->addLayout(dates);
+    connect(c.dateCheckBox, &QCheckBox::toggled, this, [&c](bool on) {
+        c.beginDateEdit->setEnabled(on);
+        c.EndDateEdit->setEnabled(on);
+    });
+
+    c.VidOplBox = new QCheckBox(QStringLiteral("Добавить отбор по виду оплаты"), page);
+    v->addWidget(c.VidOplBox);
+    c.payTypeGroup = new QGroupBox(QStringLiteral("Вид оплаты"), page);
+    auto* pay = new QVBoxLayout(c.payTypeGroup);
+    const char* payTexts[] = {"По ОМС", "Средства граждан", "Договор с организацией", "Добровольное страхование",
+                              "Бюджет"};
+    for (int i = 0; i < 5; ++i) {
+        c.payTypes[i] = new QCheckBox(QString::fromUtf8(payTexts[i]), c.payTypeGroup);
+        pay->addWidget(c.payTypes[i]);
+    }
+    c.payTypeGroup->setEnabled(false);
+    v->addWidget(c.payTypeGroup);
+    // the ticks stay when the group is switched off; they no longer count
+    connect(c.VidOplBox, &QCheckBox::toggled, c.payTypeGroup, &QGroupBox::setEnabled);
+
+    c.recordsGroup = new QGroupBox(QStringLiteral("Тип записей"), page);
+    auto* records = new QVBoxLayout(c.recordsGroup);
+    c.erroneous = new QRadioButton(QStringLiteral("Только ошибочные"), c.recordsGroup);
+    c.erroneous->setStyleSheet(QStringLiteral("color: red"));
+    c.valid = new QRadioButton(QStringLiteral("Только правильные"), c.recordsGroup);
+    c.valid->setStyleSheet(QStringLiteral("color: green"));
+    c.all = new QRadioButton(QStringLiteral("Все"), c.recordsGroup);
+    c.all->setChecked(true);
+    records->addWidget(c.erroneous);
+    records->addWidget(c.valid);
+    records->addWidget(c.all);
+    v->addWidget(c.recordsGroup);
+
+    c.inclLPUCb = new QCheckBox(QStringLiteral("Данные подчин-х. ЛПУ"), page);
+    c.DelAcccb = new QCheckBox(page);
+    c.DelAcccb->hide();
+    v->addWidget(c.inclLPUCb);
+    v->addWidget(c.DelAcccb);
+    c.kdcountbar = new QProgressBar(page);
+    c.kdcountbar->setValue(0);
+    v->addWidget(c.kdcountbar);
+    v->addLayout(buttonRow(c.Oksb, c.cancel, page, QStringLiteral("Ок")));
+    connect(c.Oksb, &QPushButton::clicked, this, &Tkdcountfrm::runOk);
+    connect(c.cancel, &QPushButton::clicked, this, &QDialog::close);
+    m_pages->addWidget(page);
+}
+
+void Tkdcountfrm::buildFormationPage()
+{
+    auto* page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("Accountfullpage"));
+    auto* v = new QVBoxLayout(page);
+    FormationControls& c = m_formation;
+
+    auto* period = new QGroupBox(QStringLiteral("Период"), page);
+    auto* p = new QHBoxLayout(period);
+    c.beginDateEdit1 = dateEdit(period);
+    c.endDateEdit1 = dateEdit(period);
+    p->addWidget(c.beginDateEdit1);
+    p->addWidget(c.endDateEdit1);
+    v->addWidget(period);
+
+    auto* insurer = new QGroupBox(QStringLiteral("СМО"), page);
+    auto* i = new QHBoxLayout(insurer);
+    c.compcombo = new QComboBox(insurer);
+    i->addWidget(c.compcombo);
+    v->addWidget(insurer);
+
+    c.typeGroup = new QGroupBox(QStringLiteral("Тип счета"), page);
+    auto* t = new QHBoxLayout(c.typeGroup);
+    c.typecb = new QComboBox(c.typeGroup);
+    t->addWidget(c.typecb);
+    v->addWidget(c.typeGroup);
+
+    c.accountGroup = new QGroupBox(QStringLiteral("Данные счета"), page);
+    auto* a = new QHBoxLayout(c.accountGroup);
+    c.numacc = new QLineEdit(c.accountGroup);
+    c.numacc->setMaxLength(5);
+    c.accdate = dateEdit(c.accountGroup);
+    a->addWidget(c.numacc);
+    a->addWidget(c.accdate);
+    v->addWidget(c.accountGroup);
+
+    c.commentGroup = new QGroupBox(QStringLiteral("Комментарий к счету"), page);
+    auto* m = new QHBoxLayout(c.commentGroup);
+    c.Edit1 = new QLineEdit(c.commentGroup);
+    c.Edit1->setMaxLength(64);
+    m->addWidget(c.Edit1);
+    v->addWidget(c.commentGroup);
+
+    c.kdcountbar2 = new QProgressBar(page);
+    c.kdcountbar2->setValue(0);
+    v->addWidget(c.kdcountbar2);
+    v->addLayout(buttonRow(c.ok, c.cancel, page, QStringLiteral("Ок")));
+    connect(c.ok, &QPushButton::clicked, this, &Tkdcountfrm::runOk);
+    connect(c.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_pages->addWidget(page);
+}
+
+void Tkdcountfrm::buildImportPage()
+{
+    auto* page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("recdatapage"));
+    auto* v = new QVBoxLayout(page);
+    ImportControls& c = m_import;
+    c.RadioGroup1 = new QGroupBox(page);
+    c.modes = new QButtonGroup(page);
+    auto* r = new QVBoxLayout(c.RadioGroup1);
+    int id = 0;
+    for (const char* text : {"Одинаковые перезаписать, новые добавить", "Добавить только новые", "Добавить как новые"}) {
+        auto* b = new QRadioButton(QString::fromUtf8(text), c.RadioGroup1);
+        c.modes->addButton(b, id++);
+        r->addWidget(b);
+    }
+    v->addWidget(c.RadioGroup1);
+    c.RecdataFile = new QLineEdit(page);
+    v->addWidget(c.RecdataFile);
+    c.progress = new QProgressBar(page);
+    v->addWidget(c.progress);
+    v->addLayout(buttonRow(c.Recdatabtn, c.cancel, page, QStringLiteral("Принять")));
+    connect(c.Recdatabtn, &QPushButton::clicked, this, &Tkdcountfrm::runOk);
+    connect(c.cancel, &QPushButton::clicked, this, &QDialog::close);
+    m_pages->addWidget(page);
+}
+
+void Tkdcountfrm::buildPackagePage()
+{
+    auto* page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("paketpage"));
+    auto* v = new QVBoxLayout(page);
+    PackageControls& c = m_package;
+    c.DE = new QLineEdit(page);
+    v->addWidget(c.DE);
+    c.ComboBox1 = new QComboBox(page);
+    c.ComboBox1->addItems({QStringLiteral("Отделение, фамилия"), QStringLiteral("Отделение, № истории болезни")});
+    v->addWidget(c.ComboBox1);
+    connect(c.ComboBox1, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_settings.write(kv::PathAccSort, index); });
+    c.ListView = new QTreeWidget(page);
+    v->addWidget(c.ListView);
+    c.PB1 = new QProgressBar(page);
+    v->addWidget(c.PB1);
+    c.status = new QLabel(page);
+    v->addWidget(c.status);
+    v->addLayout(buttonRow(c.Okbtn1, c.cancel, page, QStringLiteral("Ок")));
+    connect(c.Okbtn1, &QPushButton::clicked, this, &Tkdcountfrm::runOk);
+    connect(c.cancel, &QPushButton::clicked, this, &QDialog::close);
+    m_pages->addWidget(page);
+}
+
+void Tkdcountfrm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_setUpDone)
+        setUpPage();
+}
+
+void Tkdcountfrm::setUpPage()
+{
+    m_setUpDone = true;
+    SwitchKeyboardLayout(QStringLiteral("Ru"));
+    FormationControls& f = m_formation;
+    f.typeGroup->show();
+    f.accountGroup->show();
+    f.commentGroup->show();
+    const std::optional<BatchPageState> s = setUpBatchPage(m_model.actionCode(), m_settings, QDate::currentDate());
+    if (!s)
+        return;
+    m_page = s->mode.page;
+    setWindowTitle(s->caption);
+    resize(s->size);
+    m_pages->setCurrentIndex(int(m_page));
+
+    BatchControls& b = m_batch;
+    b.beginDateEdit->setDate(s->filter.from);
+    b.EndDateEdit->setDate(s->filter.to);
+    b.dateCheckBox->setChecked(false);
+    b.dateCheckBox->show();
+    b.beginDateEdit->setEnabled(false);
+    b.EndDateEdit->setEnabled(false);
+    if (s->mode.chooseAll)
+        b.all->setChecked(true);
+    b.VidOplBox->setVisible(s->mode.payTypeShown);
+    b.payTypeGroup->setVisible(s->mode.payTypeShown);
+    b.DelAcccb->setVisible(s->mode.accountBox != AccountBox::Hidden);
+    b.DelAcccb->setText(QString::fromUtf8(accountBoxCaption(s->mode.accountBox)));
+
+    if (m_page == BatchPage::Formation) {
+        f.typeGroup->setVisible(s->mode.accountGroupsShown);
+        f.accountGroup->setVisible(s->mode.accountGroupsShown);
+        f.commentGroup->setVisible(s->commentShown);
+        f.beginDateEdit1->setDate(s->periodBegin);
+        f.endDateEdit1->setDate(s->periodEnd);
+        f.accdate->setDate(s->accountDate);
+        f.compcombo->clear();
+        for (const auto& [id, name] : insurerList(m_dm.database()))
+            f.compcombo->addItem(name, id);
+        f.compcombo->setCurrentIndex(f.compcombo->findText(s->insurerName));
+        if (s->mode.typeList) {
+            f.typecb->clear();
+            f.typecb->addItems(s->typeList);
+            f.typecb->setCurrentIndex(s->typeEntry.value_or(-1));
+        }
+    }
+}
+
+BatchFilterControls Tkdcountfrm::filterControls() const
+{
+    const BatchControls& b = m_batch;
+    BatchFilterControls c;
+    c.byDate = b.dateCheckBox->isChecked();
+    c.from = b.beginDateEdit->date();
+    c.to = b.EndDateEdit->date();
+    c.byPayType = b.VidOplBox->isVisible() ? b.VidOplBox->isChecked() : false;
+    for (int i = 0; i < 5; ++i)
+        c.payTypes[size_t(i)] = b.payTypes[i]->isChecked();
+    c.records = b.erroneous->isChecked() ? BatchFilterControls::Records::Erroneous
+                : b.valid->isChecked()   ? BatchFilterControls::Records::Valid
+                                         : BatchFilterControls::Records::All;
+    c.includeAccounts = !b.DelAcccb->isHidden() && b.DelAcccb->isChecked();
+    c.includedLpus = b.inclLPUCb->isChecked();
+    return c;
+}
+
+AccountFormInput Tkdcountfrm::formationInput() const
+{
+    const FormationControls& f = m_formation;
+    AccountFormInput in;
+    in.periodBegin = f.beginDateEdit1->date();
+    in.periodEnd = f.endDateEdit1->date();
+    if (f.compcombo->currentIndex() >= 0) {
+        in.insurerId = f.compcombo->currentData().toInt();
+        in.insurerName = f.compcombo->currentText();
+    }
+    in.typeEntry = f.typecb->currentIndex();
+    in.number = f.numacc->text();
+    in.accountDate = f.accdate->date();
+    in.comment = f.Edit1->text();
+    return in;
+}
+
+QProgressBar* Tkdcountfrm::currentBar() const
+{
+    switch (m_page) {
+    case BatchPage::Batch: return m_batch.kdcountbar;
+    case BatchPage::Formation: return m_formation.kdcountbar2;
+    case BatchPage::Import: return m_import.progress;
+    case BatchPage::Package: return m_package.PB1;
+    }
+    return nullptr;
+}
+
+void Tkdcountfrm::runOk()
+{
+    BatchRunInput input;
+    input.filter = filterControls();
+    input.formation = formationInput();
+    input.dialogs = m_barDialogs.get();
+    const int before = m_model.actionCode();
+    const bool had = m_model.hasAction(before);
+    const BatchRunEnd end = m_model.ok(input);
+    if (had && end.closeDialog) {
+        accept();
+        return;
+    }
+    if (had)
+        setUpPage();
+}
+
+} // namespace taven

@@ -1,0 +1,128 @@
+#pragma once
+// The batch dialog: four pages (batch, formation, import, package), the one
+// shown and its set-up chosen by the mode it opens in; "Ок" runs the mode's
+// action from the table the program wires (BatchDialogModel). The caller
+// creates it in a mode, runs exec() and releases it.
+
+#include "accounts/BatchDialogModel.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTreeWidget;
+class QLabel;
+
+namespace taven {
+
+class SettingsFile;
+class TDM;
+class UserDialogs;
+
+class Tkdcountfrm : public QDialog {
+    Q_OBJECT
+public:
+    Tkdcountfrm(TDM& dm, UserDialogs& dialogs, SettingsFile& settings, int actionCode, const BatchActions& actions,
+                std::function<void(bool rebuildAccountTree)> afterRun = {}, QWidget* parent = nullptr);
+    ~Tkdcountfrm() override;
+
+    int actionCode() const { return m_model.actionCode(); }
+    BatchPage page() const { return m_page; }
+
+    // The controls' values as the runs read them.
+    BatchFilterControls filterControls() const;
+    AccountFormInput formationInput() const;
+
+    struct BatchControls {  // KDCountPage
+        QCheckBox* dateCheckBox = nullptr;
+        QDateEdit* beginDateEdit = nullptr;
+        QDateEdit* EndDateEdit = nullptr;
+        QCheckBox* VidOplBox = nullptr;
+        QGroupBox* payTypeGroup = nullptr;  // "Вид оплаты"
+        QCheckBox* payTypes[5] = {};
+        QGroupBox* recordsGroup = nullptr;  // "Тип записей"
+        QRadioButton* erroneous = nullptr;
+        QRadioButton* valid = nullptr;
+        QRadioButton* all = nullptr;
+        QCheckBox* inclLPUCb = nullptr;
+        QCheckBox* DelAcccb = nullptr;
+        QProgressBar* kdcountbar = nullptr;
+        QPushButton* Oksb = nullptr;
+        QPushButton* cancel = nullptr;
+    };
+    struct FormationControls {  // Accountfullpage
+        QDateEdit* beginDateEdit1 = nullptr;
+        QDateEdit* endDateEdit1 = nullptr;
+        QComboBox* compcombo = nullptr;
+        QGroupBox* typeGroup = nullptr;
+        QComboBox* typecb = nullptr;
+        QGroupBox* accountGroup = nullptr;
+        QLineEdit* numacc = nullptr;
+        QDateEdit* accdate = nullptr;
+        QGroupBox* commentGroup = nullptr;
+        QLineEdit* Edit1 = nullptr;
+        QProgressBar* kdcountbar2 = nullptr;
+        QPushButton* ok = nullptr;  // BitBtn2
+        QPushButton* cancel = nullptr;
+    };
+    struct ImportControls {  // recdatapage
+        QGroupBox* RadioGroup1 = nullptr;
+        QButtonGroup* modes = nullptr;
+        QLineEdit* RecdataFile = nullptr;
+        QProgressBar* progress = nullptr;
+        QPushButton* Recdatabtn = nullptr;
+        QPushButton* cancel = nullptr;
+    };
+    struct PackageControls {  // paketpage
+        QLineEdit* DE = nullptr;
+        QComboBox* ComboBox1 = nullptr;
+        QTreeWidget* ListView = nullptr;
+        QProgressBar* PB1 = nullptr;
+        QLabel* status = nullptr;
+        QPushButton* Okbtn1 = nullptr;
+        QPushButton* cancel = nullptr;
+    };
+    const BatchControls& batchControls() const { return m_batch; }
+    const FormationControls& formationControls() const { return m_formation; }
+
+    // Sets the page up for the current mode (on show and after each run).
+    void setUpPage();
+
+private:
+    class BarDialogs;
+
+    void buildBatchPage();
+    void buildFormationPage();
+    void buildImportPage();
+    void buildPackagePage();
+    void runOk();
+    QProgressBar* currentBar() const;
+
+    TDM& m_dm;
+    UserDialogs& m_dialogs;
+    SettingsFile& m_settings;
+    std::unique_ptr<BarDialogs> m_barDialogs;
+    BatchDialogModel m_model;
+    BatchPage m_page = BatchPage::Batch;
+    QStackedWidget* m_pages = nullptr;
+    BatchControls m_batch;
+    FormationControls m_formation;
+    ImportControls m_import;
+    PackageControls m_package;
+    bool m_setUpDone = false;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+} // namespace taven

@@ -1,0 +1,94 @@
+// The batch dialog offscreen: the page a mode shows, the batch page's
+// switches, and "Ок" handing the page's values to the mode's run and setting
+// the page up again for the code the run leaves.
+
+#include "accounts/gui/Tkdcountfrm.h"
+#include "data/DM.h"
+#include "platform/ScriptedUserDialogs.h"
+#include "platform/SettingsIni.h"
+#include "support/TestDatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace taven;
+
+namespace {
+
+class BatchDialogForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+        db.exec(QStringLiteral("insert into COMPANY (COMPANY_ID, COMPANY_NAME) values (7, 'СОГАЗ')"));
+        db.exec(QStringLiteral("insert into COMPANY (COMPANY_ID, COMPANY_NAME) values (9, 'ЛУНДО')"));
+        settings.write(kv::ConstantsSmoplat, QStringLiteral("СОГАЗ"));
+    }
+    test::TempDatabase db;
+    ScriptedUserDialogs dialogs;
+    TDM dm{db.connection(), dialogs};
+    SettingsFile settings{db.folder() + QStringLiteral("/kv.ini")};
+    BatchActions actions;
+};
+
+TEST_F(BatchDialogForm, RecountPageSwitches)
+{
+    Tkdcountfrm form(dm, dialogs, settings, 444, actions);
+    form.show();
+    const auto& c = form.batchControls();
+    EXPECT_EQ(form.page(), BatchPage::Batch);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Пересчёт КСГ за период"));
+    EXPECT_FALSE(c.VidOplBox->isVisible());
+    EXPECT_TRUE(c.DelAcccb->isVisible());
+    EXPECT_EQ(c.DelAcccb->text(), QStringLiteral("Включать данные счетов"));
+    EXPECT_FALSE(c.beginDateEdit->isEnabled());
+    c.dateCheckBox->setChecked(true);
+    EXPECT_TRUE(c.beginDateEdit->isEnabled() && c.EndDateEdit->isEnabled());
+    c.DelAcccb->setChecked(true);
+    c.payTypes[1]->setChecked(true);
+    const BatchFilterControls f = form.filterControls();
+    EXPECT_TRUE(f.byDate && f.includeAccounts);
+    EXPECT_FALSE(f.byPayType);  // hidden in this mode
+
+    // no run wired for the mode: said so, the dialog stays
+    c.Oksb->click();
+    EXPECT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(BatchDialogForm, OkHandsThePageToTheRunAndSetsUpTheCodeItLeaves)
+{
+    AccountFormInput seen;
+    actions[5] = [&](const BatchRunInput& in) {
+        seen = in.formation;
+        return BatchRunEnd{false, 1003};
+    };
+    Tkdcountfrm form(dm, dialogs, settings, 5, actions);
+    form.show();
+    const auto& f = form.formationControls();
+    EXPECT_EQ(form.page(), BatchPage::Formation);
+    EXPECT_EQ(f.compcombo->currentText(), QStringLiteral("СОГАЗ"));
+    EXPECT_EQ(f.typecb->currentIndex(), 0);
+    EXPECT_FALSE(f.commentGroup->isVisible());  // up13 reads true
+    f.numacc->setText(QStringLiteral("123456"));
+    EXPECT_EQ(f.numacc->text(), QStringLiteral("12345"));  // at most 5 characters
+    f.typecb->setCurrentIndex(4);
+    f.ok->click();
+    EXPECT_EQ(seen.number, QStringLiteral("12345"));
+    EXPECT_EQ(seen.typeEntry, 4);
+    EXPECT_EQ(seen.insurerId, 7);
+    // the run left 1003: the page shows the out-of-region refusal with the regional fund
+    EXPECT_EQ(form.actionCode(), 1003);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(f.typecb->currentIndex(), 4);
+    EXPECT_EQ(f.compcombo->currentText(), QStringLiteral("ЛУНДО"));
+    EXPECT_EQ(f.typecb->itemText(9), QStringLiteral("Застрахованные(ЗНО))"));
+}
+
+} // namespace
