@@ -1,6 +1,7 @@
 #include "CaseGenerator.h"
 
 #include "data/DataError.h"
+#include "data/Sql.h"
 #include "data/SqlScript.h"
 
 #include <QDate>
@@ -510,6 +511,22 @@ GeneratedReference generateGroupingReference(QSqlDatabase& db, int rulesPerTable
         out.tables << QString::fromLatin1(t.table);
     }
     return out;
+}
+
+void generatePricingReference(QSqlDatabase& db, const GeneratedCases& cases)
+{
+    generateGroupingReference(db);
+    // Coefficients as the fund publishes them: a few decimals.
+    sql::exec(db, QStringLiteral("update spr_ksg set kf = round(kf, 2)"));
+    for (const QString& lpu : cases.organisations)
+        sql::exec(db,
+                  QStringLiteral("insert into spr_ksg_lpu_levels (lpu, date_begin, date_end, lvl) "
+                                 "values (?, '2024-01-01', '2099-12-31', '2.3')"),
+                  {lpu});
+    sql::exec(db, QStringLiteral("update pacient p set ksg = (select first 1 k.ksg from spr_ksg k "
+                                 "where k.date_begin <= '2024-12-31' and k.date_end >= '2024-01-01') "
+                                 "where p.ksg is null or p.ksg = '0'"));
+    commitRestart(db);
 }
 
 }  // namespace taven::bench

@@ -63,6 +63,11 @@ struct GeneratedReference {
 GeneratedReference generateGroupingReference(QSqlDatabase& db, int rulesPerTable = 5000,
                                              std::uint32_t seed = 20240101);
 
+// The world of 2024 pricing: the grouping reference set, its coefficients
+// rounded as the fund publishes them, a level for every organisation, and a
+// KSG of 2024 on every case that has none; commits.
+void generatePricingReference(QSqlDatabase& db, const GeneratedCases& cases);
+
 // Replaces the rules of one grouping table (a name of ksg/KsgTables.h) by
 // `rules` generated rules; commits.
 void writeGroupingRules(QSqlDatabase& db, const QString& table, int rules, std::uint32_t seed = 20240101);

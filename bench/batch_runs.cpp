@@ -88,13 +88,7 @@ BENCHMARK(BM_RecalcCostForPeriod)->Unit(benchmark::kMillisecond)->Iterations(1);
 void prepare(BenchDatabase& db, const bench::GeneratedCases& generated)
 {
     QSqlDatabase sql = db.connection.database();
-    bench::generateGroupingReference(sql);
-    sql::exec(sql, QStringLiteral("update spr_ksg set kf = round(kf, 2)"));
-    for (const QString& lpu : generated.organisations)
-        sql::exec(sql,
-                  QStringLiteral("insert into spr_ksg_lpu_levels (lpu, date_begin, date_end, lvl) "
-                                 "values (?, '2024-01-01', '2099-12-31', '2.3')"),
-                  {lpu});
+    bench::generatePricingReference(sql, generated);
     QList<QVariantList> picked;  // indef, lpu, years to move
     {
         QSqlQuery q = sql::run(sql, QStringLiteral("select first %1 p.indef, p.lpu, 2024 - extract(year from "
@@ -122,9 +116,6 @@ void prepare(BenchDatabase& db, const bench::GeneratedCases& generated)
         db.cases.push_back(c[0].toLongLong());
         db.lpus << c[1].toString().trimmed();
     }
-    sql::exec(sql, QStringLiteral("update pacient p set ksg = (select first 1 k.ksg from spr_ksg k "
-                                  "where k.date_begin <= '2024-12-31' and k.date_end >= '2024-01-01') "
-                                  "where p.ksg is null or p.ksg = '0'"));
     db.connection.commitRestart();
 }
 

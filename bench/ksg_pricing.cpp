@@ -116,18 +116,7 @@ int main(int argc, char** argv)
         return 1;
     try {
         QSqlDatabase sql = db.connection.database();
-        bench::generateGroupingReference(sql);
-        // Coefficients as the fund publishes them: a few decimals.
-        sql::exec(sql, QStringLiteral("update spr_ksg set kf = round(kf, 2)"));
-        for (const QString& lpu : generated.organisations)
-            sql::exec(sql,
-                      QStringLiteral("insert into spr_ksg_lpu_levels (lpu, date_begin, date_end, lvl) "
-                                     "values (?, '2024-01-01', '2099-12-31', '2.3')"),
-                      {lpu});
-        sql::exec(sql, QStringLiteral("update pacient p set ksg = (select first 1 k.ksg from spr_ksg k "
-                                      "where k.date_begin <= '2024-12-31' and k.date_end >= '2024-01-01') "
-                                      "where p.ksg is null or p.ksg = '0'"));
-        db.connection.commitRestart();
+        bench::generatePricingReference(sql, generated);
         QSqlQuery q = sql::run(sql, QStringLiteral(
                                         "select p.lpu, p.indef, p.ksg from pacient p where "
                                         "(select count(*) from pacmov m where m.indef = p.indef and m.prof <> '90') = 2 "

@@ -74,42 +74,6 @@ private:
     std::optional<Bar> m_bar;
 };
 
-// A run with its error list: the cases, a bar, and the list of the failed.
-struct ListedRun {
-    ListedRun(TDM& dm, const BatchRunInput& input, const char* prefix, BatchRunResult& result)
-        : cases(readBatchCases(dm.database(), input.cases)),
-          path(errorListPath(QString::fromLatin1(prefix), input.folder, input.today)), result(result)
-    {
-        result.selected = int(cases.size());
-    }
-    void fail(const BatchCase& c)
-    {
-        list->add(c.nib, QString::number(c.indef));
-        result.failedNibs << c.nib;
-    }
-    // Closes the list (removed when empty, or when the run committed
-    // nothing); true when something failed.
-    bool finish(bool committed)
-    {
-        if (!list)
-            return false;
-        if (!committed) {
-            list->discard();
-            result.failedNibs.clear();
-            return false;
-        }
-        const bool kept = list->finish();
-        if (kept)
-            result.errorList = path;
-        return kept;
-    }
-
-    std::vector<BatchCase> cases;
-    QString path;
-    BatchRunResult& result;
-    std::optional<ErrorListFile> list;
-};
-
 // The unit of work of a run; a failure that stops it commits nothing and is
 // shown with its text.
 bool runUnit(TDM& dm, UserDialogs& dialogs, BatchRunResult& result, const std::function<void()>& unit)
@@ -123,6 +87,62 @@ bool runUnit(TDM& dm, UserDialogs& dialogs, BatchRunResult& result, const std::f
         dialogs.message(e.text(), MessageKind::Error);
     }
     return result.committed;
+}
+
+// What a run with an error list says.
+struct ListedRunTexts {
+    const char* prefix;  // of the list's name
+    const char* failed;  // followed by the day as ddmmyy
+    const char* done;
+};
+
+// A run that goes case by case with its error list: each case in a
+// savepoint of its own (`eachCase` throws DataError when the case failed,
+// and may tell how through `failed` afterwards), one commit at the end, the
+// list kept only when a case failed and the run committed.
+BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input, const ListedRunTexts& texts,
+                         const std::function<void(const BatchCase&)>& eachCase,
+                         const std::function<void(const BatchCase&, const DataError&)>& failed = {})
+{
+    BatchRunResult result;
+    const std::vector<BatchCase> cases = readBatchCases(dm.database(), input.cases);
+    result.selected = int(cases.size());
+    if (cases.empty()) {
+        dialogs.message(QString::fromUtf8(NoCasesMessage));
+        return result;
+    }
+    const QString path = errorListPath(QString::fromLatin1(texts.prefix), input.folder, input.today);
+    std::optional<ErrorListFile> list;
+    Bar bar(input.progress, result.selected);
+    const bool committed = runUnit(dm, dialogs, result, [&] {
+        list.emplace(path);
+        for (const BatchCase& c : cases) {
+            bar.step();
+            try {
+                dm.part([&] { eachCase(c); });
+                ++result.done;
+            } catch (const DataError& e) {
+                if (failed)
+                    failed(c, e);
+                list->add(c.nib, QString::number(c.indef));
+                result.failedNibs << c.nib;
+            }
+        }
+    });
+    if (!list)
+        return result;
+    if (!committed) {
+        list->discard();  // what it listed was undone with the rest
+        result.failedNibs.clear();
+        return result;
+    }
+    if (list->finish()) {
+        result.errorList = path;
+        dialogs.message(QString::fromUtf8(texts.failed) + input.today.toString(QStringLiteral("ddMMyy")));
+    } else {
+        dialogs.message(QString::fromUtf8(texts.done));
+    }
+    return result;
 }
 
 // The summary columns and PRIZ_ZNO of the stored case from its movements as
@@ -183,84 +203,44 @@ std::vector<AccountKey> dissolvedAccounts(const QSqlDatabase& db, const AccountD
 
 BatchRunResult checkValidity(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input)
 {
-    BatchRunResult result;
-    ListedRun run(dm, input, "errval", result);
-    if (run.cases.empty()) {
-        dialogs.message(QString::fromUtf8(NoCasesMessage));
-        return result;
-    }
-    Bar bar(input.progress, int(run.cases.size()));
     CaseRoutines routines(dm, dialogs);
     sql::Statement store(dm.database(), QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ?"));
-    const bool committed = runUnit(dm, dialogs, result, [&] {
-        run.list.emplace(run.path);
-        for (const BatchCase& c : run.cases) {
-            bar.step();
-            try {
-                dm.part([&] {
-                    const int code = routines.validateStored(c.lpu, int(c.indef)).code;
-                    store.exec({code, sql::text(c.lpu), c.indef});
-                });
-                ++result.done;
-            } catch (const DataError&) {
-                run.fail(c);
-            }
-        }
-    });
-    const bool failed = run.finish(committed);
-    if (!committed)
-        return result;
-    if (failed)
-        dialogs.message(QString::fromUtf8(ValidityFailedMessage) + input.today.toString(QStringLiteral("ddMMyy")));
-    else
-        dialogs.message(QString::fromUtf8(ValidityDoneMessage));
-    return result;
+    return listedRun(dm, dialogs, input, {"errval", ValidityFailedMessage, ValidityDoneMessage},
+                     [&](const BatchCase& c) {
+                         const int code = routines.validateStored(c.lpu, int(c.indef)).code;
+                         store.exec({code, sql::text(c.lpu), c.indef});
+                     });
 }
 
 BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input)
 {
-    BatchRunResult result;
-    ListedRun run(dm, input, "errkd", result);
-    if (run.cases.empty()) {
-        dialogs.message(QString::fromUtf8(NoCasesMessage));
-        return result;
-    }
-    Bar bar(input.progress, int(run.cases.size()));
     CaseRoutines routines(dm, dialogs);
     SummaryStatements summary(dm.database());
     sql::Statement markFailed(dm.database(),
                               QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ? "
                                              "and (DIRECT is null or DIRECT <> ?)"));
-    const bool committed = runUnit(dm, dialogs, result, [&] {
-        run.list.emplace(run.path);
-        for (const BatchCase& c : run.cases) {
-            bar.step();
-            bool counting = false;
+    bool counting = false;
+    return listedRun(
+        dm, dialogs, input, {"errkd", BedDaysFailedMessage, BedDaysDoneMessage},
+        [&](const BatchCase& c) {
+            counting = false;
+            storeSummary(routines.source(), summary, c);
+            counting = true;
+            routines.recountBedDays(c.lpu, int(c.indef));
+        },
+        [&](const BatchCase& c, const DataError& e) {
+            dialogs.message(e.text(), MessageKind::Error);
+            if (!counting)
+                return;
+            // The count failed: marked, unless imported and not validated yet. A
+            // mark that cannot be written leaves the case listed all the same.
             try {
                 dm.part([&] {
-                    storeSummary(routines.source(), summary, c);
-                    counting = true;
-                    routines.recountBedDays(c.lpu, int(c.indef));
+                    markFailed.exec({kCodeBedDaysFailed, sql::text(c.lpu), c.indef, kCodeImportedUnchecked});
                 });
-                ++result.done;
-            } catch (const DataError& e) {
-                dialogs.message(e.text(), MessageKind::Error);
-                run.fail(c);
-                if (counting)
-                    dm.part([&] {
-                        markFailed.exec({kCodeBedDaysFailed, sql::text(c.lpu), c.indef, kCodeImportedUnchecked});
-                    });
+            } catch (const DataError&) {
             }
-        }
-    });
-    const bool failed = run.finish(committed);
-    if (!committed)
-        return result;
-    if (failed)
-        dialogs.message(QString::fromUtf8(BedDaysFailedMessage) + input.today.toString(QStringLiteral("ddMMyy")));
-    else
-        dialogs.message(QString::fromUtf8(BedDaysDoneMessage));
-    return result;
+        });
 }
 
 BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input)

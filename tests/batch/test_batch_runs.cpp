@@ -18,27 +18,6 @@ namespace {
 const QDate kToday(2024, 3, 15);
 const QVariant null;
 
-QVariantMap validRow(const QString& nib)
-{
-    return {
-        {"NIB", nib}, {"SUR_NAME", QStringLiteral("Иванов")},
-        {"FIRST_NAME", QStringLiteral("Иван")}, {"LAST_NAME", QStringLiteral("Иванович")},
-        {"BDATE", d(10, 5, 1980)}, {"SEX", 1}, {"INSUR_C", 1}, {"SOCIUM", 1}, {"COMPANY", 1}, {"DOCTYPE", 7},
-        {"SERIA", QStringLiteral("АБ")}, {"NUMBER", QStringLiteral("1234567890")}, {"DELIVERY", 1}, {"HOSPIT", 1},
-        {"DIRECT_ID", 1}, {"KONTING", 1}, {"LPU_HOME", QStringLiteral("001")}, {"LPU_DIRECT", QStringLiteral("001")},
-        {"PAYTYPE_ID", 1}, {"ANONYM_ID", 2}, {"EFFECT", 1}, {"OUT_MES", QStringLiteral("1201001")},
-        {"KSG", QStringLiteral("st12.001")}, {"OUT_DATE", d(8, 3, 2019)}, {"FORM_POM", 1}, {"PASPORTTYPE", 14},
-    };
-}
-
-QVariantMap stay(const char* prof, const QDate& in, const QDate& out, const char* mkb, QVariantMap more = {})
-{
-    more.insert({{"PROF", QString::fromLatin1(prof)}, {"DATE_IN", in}, {"DATE_OUT", out},
-                 {"MESL", QString::fromLatin1(prof) + QStringLiteral("01001")}, {"MKB", QString::fromLatin1(mkb)},
-                 {"OPER", 0}});
-    return more;
-}
-
 class BatchRuns : public CaseRoutinesDb {
 protected:
     static void SetUpTestSuite()
@@ -91,16 +70,16 @@ protected:
 
 TEST_F(BatchRuns, ValidityCheckWritesEachCodeAndListsTheCasesItCannotStore)
 {
-    const int valid = insertCase(validRow(QStringLiteral("V-1")));
-    insertMovement(valid, stay("12", d(1, 3, 2019), d(5, 3, 2019), "J18.9"));
-    insertMovement(valid, stay("14", d(5, 3, 2019), d(8, 3, 2019), "I21.0"));
-    QVariantMap unknownPayment = validRow(QStringLiteral("V-2"));
+    const int valid = insertCase(validCaseRow(QStringLiteral("V-1")));
+    insertMovement(valid, movementRow("12", d(1, 3, 2019), d(5, 3, 2019), "J18.9"));
+    insertMovement(valid, movementRow("14", d(5, 3, 2019), d(8, 3, 2019), "I21.0"));
+    QVariantMap unknownPayment = validCaseRow(QStringLiteral("V-2"));
     unknownPayment["PAYTYPE_ID"] = 9;
     const int payment = insertCase(unknownPayment);
-    QVariantMap noName = validRow(QStringLiteral("V-3"));
+    QVariantMap noName = validCaseRow(QStringLiteral("V-3"));
     noName.remove("SUR_NAME");
     const int names = insertCase(noName);
-    QVariantMap refused = validRow(QStringLiteral("REFUSE-1"));
+    QVariantMap refused = validCaseRow(QStringLiteral("REFUSE-1"));
     refused["DIRECT"] = 7;
     refused["PAYTYPE_ID"] = 9;
     const int stuck = insertCase(refused);
@@ -146,8 +125,8 @@ TEST_F(BatchRuns, NoCaseSelectedWritesNothing)
 
 TEST_F(BatchRuns, RunStoppedHalfwayCommitsNothing)
 {
-    const int first = insertCase(validRow(QStringLiteral("H-1")));
-    const int second = insertCase(validRow(QStringLiteral("H-2")));
+    const int first = insertCase(validCaseRow(QStringLiteral("H-1")));
+    const int second = insertCase(validCaseRow(QStringLiteral("H-2")));
     exec("update PACIENT set DIRECT = 55 where INDEF in (?, ?)", {first, second});
     m_db->connection().commitRestart();
 
@@ -184,11 +163,11 @@ TEST_F(BatchRuns, BedDayRecountRollsBackAFailedCaseWholeAndMarksIt)
     };
     std::vector<qint64> keys;
     for (const Row& row : rows) {
-        QVariantMap c = validRow(QString::fromLatin1(row.nib));
+        QVariantMap c = validCaseRow(QString::fromLatin1(row.nib));
         c["DIRECT"] = row.direct;
         c.remove("OUT_DATE");
         const int indef = insertCase(c);
-        insertMovement(indef, stay("12", row.in, row.out, "J18.9"));
+        insertMovement(indef, movementRow("12", row.in, row.out, "J18.9"));
         keys.push_back(indef);
     }
     m_db->connection().commitRestart();
@@ -225,11 +204,11 @@ TEST_F(BatchRuns, BedDayRecountRollsBackAFailedCaseWholeAndMarksIt)
 
 TEST_F(BatchRuns, CostRecalculationListsWhatCannotBePricedAndLeavesAccountsAlone)
 {
-    QVariantMap old = validRow(QStringLiteral("M-1"));
+    QVariantMap old = validCaseRow(QStringLiteral("M-1"));
     old["OUT_DATE"] = d(8, 3, 2012);  // no pricing for discharges before 2014
     old["SUMMA"] = 100.0;
     const int indef = insertCase(old);
-    insertMovement(indef, stay("12", d(1, 3, 2012), d(8, 3, 2012), "J18.9"));
+    insertMovement(indef, movementRow("12", d(1, 3, 2012), d(8, 3, 2012), "J18.9"));
     m_db->connection().commitRestart();
 
     const BatchRunResult r = recalcCostForPeriod(*dm, dialogs, input({indef}));
@@ -250,9 +229,9 @@ protected:
     // its money rows.
     static int caseWithEverything(const QString& nib, int listBase)
     {
-        QVariantMap row = validRow(nib);
+        QVariantMap row = validCaseRow(nib);
         const int indef = insertCase(row);
-        insertMovement(indef, stay("12", d(1, 3, 2024), d(6, 3, 2024), "C50.1",
+        insertMovement(indef, movementRow("12", d(1, 3, 2024), d(6, 3, 2024), "C50.1",
                                    {{"OPER_LIST_ID", listBase}, {"MKB_LIST_ID", listBase + 1},
                                     {"ONK_SL_LIST", listBase + 2}}));
         const QString onkText = QString::number(listBase + 2);
@@ -333,7 +312,7 @@ TEST_F(BatchDeletion, LeavesNoRowOfAnyTableThatRefersToADeletedCase)
 
 TEST_F(BatchDeletion, EitherAnswerNoChangesNothing)
 {
-    const int indef = insertCase(validRow(QStringLiteral("D-4")));
+    const int indef = insertCase(validCaseRow(QStringLiteral("D-4")));
     m_db->connection().commitRestart();
     for (const QList<DialogButton>& answers :
          {QList<DialogButton>{DialogButton::No}, QList<DialogButton>{DialogButton::Yes, DialogButton::No}}) {
@@ -350,7 +329,7 @@ TEST_F(BatchDeletion, EitherAnswerNoChangesNothing)
 TEST_F(BatchDeletion, AFailureTakesBackTheWholeDeletionWithoutAMessage)
 {
     const int first = caseWithEverything(QStringLiteral("D-5"), 91030);
-    const int refused = insertCase(validRow(QStringLiteral("REFUSE-2")));
+    const int refused = insertCase(validCaseRow(QStringLiteral("REFUSE-2")));
     m_db->connection().commitRestart();
     answerYesTwice();
 
@@ -364,8 +343,8 @@ TEST_F(BatchDeletion, AFailureTakesBackTheWholeDeletionWithoutAMessage)
 
 TEST_F(BatchDeletion, DissolvesTheAccountsOfThePeriodFirstAndKeepsCasesOfOtherAccounts)
 {
-    const int billed = insertCase(validRow(QStringLiteral("D-6")));
-    const int otherAccount = insertCase(validRow(QStringLiteral("D-7")));
+    const int billed = insertCase(validCaseRow(QStringLiteral("D-6")));
+    const int otherAccount = insertCase(validCaseRow(QStringLiteral("D-7")));
     exec("insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, PERIOD_BEG, PERIOD_END) values (71, ?, '001', ?, ?)",
          {d(5, 4, 2024), d(1, 3, 2024), d(31, 3, 2024)});
     exec("insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, PERIOD_BEG, PERIOD_END) values (72, ?, '001', ?, ?)",
