@@ -89,6 +89,18 @@ bool runUnit(TDM& dm, UserDialogs& dialogs, BatchRunResult& result, const std::f
     return result.committed;
 }
 
+// The stored cases of the selection; "Данные по выбранным критериям
+// отсутствуют" when there is none.
+std::vector<BatchCase> selectedCases(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input,
+                                     BatchRunResult& result)
+{
+    std::vector<BatchCase> cases = readBatchCases(dm.database(), input.cases);
+    result.selected = int(cases.size());
+    if (cases.empty())
+        dialogs.message(QString::fromUtf8(NoCasesMessage));
+    return cases;
+}
+
 // What a run with an error list says.
 struct ListedRunTexts {
     const char* prefix;  // of the list's name
@@ -105,12 +117,9 @@ BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const BatchRunInput& inp
                          const std::function<void(const BatchCase&, const DataError&)>& failed = {})
 {
     BatchRunResult result;
-    const std::vector<BatchCase> cases = readBatchCases(dm.database(), input.cases);
-    result.selected = int(cases.size());
-    if (cases.empty()) {
-        dialogs.message(QString::fromUtf8(NoCasesMessage));
+    const std::vector<BatchCase> cases = selectedCases(dm, dialogs, input, result);
+    if (cases.empty())
         return result;
-    }
     const QString path = errorListPath(QString::fromLatin1(texts.prefix), input.folder, input.today);
     std::optional<ErrorListFile> list;
     Bar bar(input.progress, result.selected);
@@ -246,12 +255,9 @@ BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const BatchRunInput
 BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input)
 {
     BatchRunResult result;
-    const std::vector<BatchCase> cases = readBatchCases(dm.database(), input.cases);
-    result.selected = int(cases.size());
-    if (cases.empty()) {
-        dialogs.message(QString::fromUtf8(NoCasesMessage));
+    const std::vector<BatchCase> cases = selectedCases(dm, dialogs, input, result);
+    if (cases.empty())
         return result;
-    }
     std::vector<CaseKey> keys;
     keys.reserve(cases.size());
     for (const BatchCase& c : cases)
