@@ -104,14 +104,20 @@ void prepare(BenchDatabase& db, const bench::GeneratedCases& generated)
                                              "where indef = ?"));
     sql::Statement movements(sql, QStringLiteral("update pacmov set date_in = dateadd(? year to date_in), "
                                                  "date_out = dateadd(? year to date_out) where indef = ?"));
+    sql::Statement lists(sql, QStringLiteral("select oper_list_id from pacmov where indef = ? "
+                                             "and oper_list_id is not null"));
     sql::Statement operations(sql, QStringLiteral("update operlist set data_oper = dateadd(? year to data_oper) "
-                                                  "where id in (select oper_list_id from pacmov where indef = ?)"));
+                                                  "where id = ?"));
     for (const QVariantList& c : picked) {
         const int years = c[2].toInt();
         if (years != 0) {
             cases.exec({years, years, c[0]});
             movements.exec({years, years, c[0]});
-            operations.exec({years, c[0]});
+            QVariantList ids;
+            for (QSqlQuery& q = lists.run({c[0]}); q.next();)
+                ids << q.value(0);
+            for (const QVariant& id : ids)
+                operations.exec({years, id});
         }
         db.cases.push_back(c[0].toLongLong());
         db.lpus << c[1].toString().trimmed();
