@@ -16,6 +16,7 @@
 #include "cost/KsgPipelineSource.h"
 #include "data/Connection.h"
 #include "data/DM.h"
+#include "data/LockWait.h"
 #include "data/Sql.h"
 #include "platform/ScriptedUserDialogs.h"
 
@@ -92,9 +93,9 @@ void prepare(BenchDatabase& db, const bench::GeneratedCases& generated)
     QList<QVariantList> picked;  // indef, lpu, years to move
     {
         QSqlQuery q = sql::run(sql, QStringLiteral("select first %1 p.indef, p.lpu, 2024 - extract(year from "
-                                                   "(select max(m.date_out) from pacmov m where m.indef = p.indef)) "
-                                                   "from pacient p where (select count(*) from pacmov m where "
-                                                   "m.indef = p.indef and m.prof <> '90') = 2 order by p.indef")
+                                                   "max(m.date_out)) from pacient p join pacmov m on m.indef = p.indef "
+                                                   "group by p.indef, p.lpu having count(*) = 2 and "
+                                                   "sum(iif(m.prof = '90', 1, 0)) = 0 order by p.indef")
                                         .arg(kPeriodCases));
         while (q.next())
             picked.append({q.value(0), q.value(1), q.value(2)});
@@ -131,6 +132,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The set-up's statements over every generated case run longer than a
+    // user's statement may wait.
+    setLockWaitLimit(std::chrono::minutes(30));
 
     BenchDatabase db;
     DatabaseLogin login;

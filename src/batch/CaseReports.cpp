@@ -7,6 +7,7 @@
 #include "platform/UserDialogs.h"
 #include "platform/workbook/ReportTemplates.h"
 #include "platform/workbook/ReportWorkbook.h"
+#include "platform/workbook/WorkbookError.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +42,17 @@ bool staysOverlap(const QDate& in, const QDate& out, const QDate& otherIn, const
     return (s >= os && s <= oe) || (s <= os && os <= e);
 }
 
+struct DeceasedRow {
+    QString lpu, surName, firstName, lastName, seria, number, outMes, outProf;
+    qint64 indef = 0;
+    QDate bdate, outDate;
+};
+
+CaseReportResult writeDeathRegister(const QSqlDatabase& db, UserDialogs& dialogs, const DeathRegisterRequest& r,
+                                    const std::vector<DeceasedRow>& rows);
+CaseReportResult writeDuplicates(UserDialogs& dialogs, const std::vector<DuplicateStay>& found,
+                                 const QString& programDir);
+
 } // namespace
 
 // ---- register of deceased ---------------------------------------------------------------
@@ -67,12 +79,7 @@ CaseReportResult deathRegister(const QSqlDatabase& db, UserDialogs& dialogs, con
     QVariantList values{r.insurer, r.begin, r.end};
     for (const QString& lpu : r.organisations)
         values << sql::text(lpu);
-    struct Row {
-        QString lpu, surName, firstName, lastName, seria, number, outMes, outProf;
-        qint64 indef = 0;
-        QDate bdate, outDate;
-    };
-    std::vector<Row> rows;
+    std::vector<DeceasedRow> rows;
     {
         QSqlQuery q = sql::run(
             db,
@@ -83,7 +90,7 @@ CaseReportResult deathRegister(const QSqlDatabase& db, UserDialogs& dialogs, con
                 + QStringLiteral(") order by p.SUR_NAME, p.FIRST_NAME, p.LAST_NAME, p.INDEF"),
             values);
         while (q.next()) {
-            Row row;
+            DeceasedRow row;
             row.lpu = sql::textOf(q.value(0));
             row.indef = sql::keyOf(q.value(1));
             row.surName = sql::textOf(q.value(2)).trimmed();
@@ -103,6 +110,21 @@ CaseReportResult deathRegister(const QSqlDatabase& db, UserDialogs& dialogs, con
         return result;
     }
 
+    try {
+        return writeDeathRegister(db, dialogs, r, rows);
+    } catch (const WorkbookError& e) {
+        dialogs.message(e.text(), MessageKind::Error);
+        return result;
+    }
+}
+
+namespace {
+
+// The register's sheet: three title rows and a row per case from row 6.
+CaseReportResult writeDeathRegister(const QSqlDatabase& db, UserDialogs& dialogs, const DeathRegisterRequest& r,
+                                    const std::vector<DeceasedRow>& rows)
+{
+    CaseReportResult result;
     ReportWorkbook book(r.programDir, dialogs);
     book.openTemplate(QString::fromLatin1(kDeathRegisterTemplate));
     book.activateFirstSheet();
@@ -113,7 +135,7 @@ CaseReportResult deathRegister(const QSqlDatabase& db, UserDialogs& dialogs, con
                                                 "and MESL = ? and DATE_OUT = ? and PROF = ?"));
     ValueBlock table(n, 9);
     for (int i = 0; i < n; ++i) {
-        const Row& c = rows[std::size_t(i)];
+        const DeceasedRow& c = rows[std::size_t(i)];
         QString mkb;
         try {
             mkb = sql::textOf(diagnosis.scalar({c.lpu, c.indef, c.outMes, c.outDate, c.outProf})).trimmed();
@@ -136,6 +158,8 @@ CaseReportResult deathRegister(const QSqlDatabase& db, UserDialogs& dialogs, con
     book.show();
     return result;
 }
+
+} // namespace
 
 // ---- cases outside accounts --------------------------------------------------------------
 
@@ -242,6 +266,19 @@ CaseReportResult duplicatesToWorkbook(const QSqlDatabase& db, UserDialogs& dialo
 {
     const std::vector<DuplicateStay> found = findDuplicateStays(db, cases, progress);
     show(progress, 0, 0);
+    try {
+        return writeDuplicates(dialogs, found, programDir);
+    } catch (const WorkbookError& e) {
+        dialogs.message(e.text(), MessageKind::Error);
+        return {};
+    }
+}
+
+namespace {
+
+CaseReportResult writeDuplicates(UserDialogs& dialogs, const std::vector<DuplicateStay>& found,
+                                 const QString& programDir)
+{
     ReportWorkbook book(programDir, dialogs);
     if (QFile::exists(QDir(book.reportsFolder()).filePath(QString::fromLatin1(DuplicatesTemplate)))) {
         book.openTemplate(QString::fromLatin1(DuplicatesTemplate));
@@ -268,5 +305,7 @@ CaseReportResult duplicatesToWorkbook(const QSqlDatabase& db, UserDialogs& dialo
     result.path = book.savedPath();
     return result;
 }
+
+} // namespace
 
 } // namespace taven
