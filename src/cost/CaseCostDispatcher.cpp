@@ -6,45 +6,17 @@
 #include "data/Connection.h"
 #include "data/DM.h"
 #include "data/DataError.h"
+#include "data/ErrorListFile.h"
 #include "data/Sql.h"
 #include "platform/CodePage.h"
 #include "platform/UserDialogs.h"
 
-#include <QDir>
-#include <QFile>
 
 namespace taven {
 
 namespace {
 
 const QString CaseSavepoint = QStringLiteral("CASE_COST");
-
-// The list of failed cases, one case number a line, as the run goes.
-class ErrorList {
-public:
-    explicit ErrorList(const QString& path) : m_file(path)
-    {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw DataError(QStringLiteral("Не удается создать файл %1: %2").arg(path, m_file.errorString()));
-    }
-    void add(const QString& nib)
-    {
-        const QByteArray line = encodeText(nib, CodePage::Windows1251) + "\r\n";
-        if (m_file.write(line) != line.size() || !m_file.flush())
-            throw DataError(QStringLiteral("Не удается записать файл %1: %2")
-                                .arg(m_file.fileName(), m_file.errorString()));
-    }
-    // Closes it; removes it when nothing was listed.
-    void finish(bool keep)
-    {
-        m_file.close();
-        if (!keep)
-            m_file.remove();
-    }
-
-private:
-    QFile m_file;
-};
 
 // A nib the error list's code page cannot hold is listed as the case key.
 QString listedNib(const CostCaseHeader& c)
@@ -105,8 +77,7 @@ QString workingLpuCode(TDM& dm)
 
 QString errorListPath(const QString& folder, const QDate& day)
 {
-    const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
-    return QDir(dir).filePath(QStringLiteral("errmoney") + day.toString(QStringLiteral("ddMMyy")));
+    return errorListPath(QStringLiteral("errmoney"), folder, day);
 }
 
 RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, UserDialogs& dialogs,
@@ -114,7 +85,7 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
 {
     RecalcCostResult result;
     const QString path = errorListPath(request.folder, request.today);
-    ErrorList errors(path);
+    ErrorListFile errors(path);
     const auto fail = [&](const QString& nib) {
         errors.add(nib);
         result.failedNibs << nib;
@@ -134,7 +105,7 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
                 const std::optional<CostCaseHeader> c = readCostCaseHeader(db, key);
                 fail(c ? listedNib(*c) : QString::number(key.indef));
             }
-            errors.finish(true);
+            errors.finish();
             result.errorList = path;
             return result;
         }
@@ -169,7 +140,7 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
             fail(nib);
     }
     dialogs.progressFinish();
-    errors.finish(result.anyFailed);
+    errors.finish();
     if (result.anyFailed)
         result.errorList = path;
     return result;

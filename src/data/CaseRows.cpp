@@ -192,6 +192,7 @@ void TDMDatasets::deleteCaseRows(const QVariant& indef)
     }
     sql::exec(db, QStringLiteral("delete from KSG_MONEY where INDEF = ?"), {indef});
     sql::exec(db, QStringLiteral("delete from PACMOV_KSG where INDEF = ?"), {indef});
+    sql::exec(db, QStringLiteral("delete from KOEF_KSG where ID_INDEF = ?"), {indef});
     sql::exec(db, QStringLiteral("delete from PACINO where INDEF = ?"), {indef});
     sql::exec(db, QStringLiteral("delete from PACMOV where INDEF = ?"), {indef});
 }

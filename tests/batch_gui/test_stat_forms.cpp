@@ -4,6 +4,8 @@
 
 #include "batch/gui/StatColumnsDialog.h"
 #include "batch/gui/Tqueryfrm.h"
+#include "batch/CaseReports.h"
+#include "batch/Selection.h"
 #include "batch/gui/Tstatfrm.h"
 #include "data/DM.h"
 #include "platform/ProgramState.h"
@@ -239,3 +241,32 @@ TEST_F(StatForms, StayBoxesExcludeEachOther)
 }
 
 } // namespace
+
+// "Данные не попадающие в счет": the batch dialog's report fills the browser
+// with the selected cases that no basic account type takes.
+TEST_F(StatForms, CasesOutsideAccountsFillTheBrowserWithTheOrganisationColumn)
+{
+    db.exec(QStringLiteral("update pacient set insur_c = 1, paytype_id = 1 where indef = 1"));
+    Tstatfrm* shown = nullptr;
+    StatFormOpeners openers;
+    openers.casesOutsideAccounts = [&shown] {
+        // what the batch dialog's mode 20 does with the cases of its condition
+        shown->showCases(casesOutsideAccountsSql({1, 3, 4}));
+    };
+    Tstatfrm browser(*dm, dialogs, openers);
+    shown = &browser;
+    QAction* report = browser.action(QStringLiteral("N4"));
+    ASSERT_TRUE(report->isEnabled());
+    report->trigger();
+
+    QStringList nibs;
+    for (int r = 0; r < browser.caseGrid()->model()->rowCount(); ++r)
+        nibs << browser.caseGrid()->model()->index(r, headers(browser.caseGrid()).indexOf(QStringLiteral("№ истории")))
+                    .data()
+                    .toString()
+                    .trimmed();
+    nibs.sort();
+    EXPECT_EQ(nibs, (QStringList{"3;24", "4/24"}));
+    EXPECT_TRUE(headers(browser.caseGrid()).contains(QStringLiteral("ЛПУ")));
+    EXPECT_EQ(dm->sets.tmpqpacient.sql(), browser.shownCases().sql);
+}

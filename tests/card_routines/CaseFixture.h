@@ -178,6 +178,34 @@ protected:
     std::unique_ptr<CaseRoutines> routines;
 };
 
+// A case row of status 1 that passes validation under the rules before 2020
+// with movements such as movementRow() makes.
+inline QVariantMap validCaseRow(const QString& nib)
+{
+    return {
+        {"NIB", nib}, {"SUR_NAME", QStringLiteral("Иванов")},
+        {"FIRST_NAME", QStringLiteral("Иван")}, {"LAST_NAME", QStringLiteral("Иванович")},
+        {"BDATE", d(10, 5, 1980)}, {"SEX", 1}, {"INSUR_C", 1}, {"SOCIUM", 1}, {"COMPANY", 1}, {"DOCTYPE", 7},
+        {"SERIA", QStringLiteral("АБ")}, {"NUMBER", QStringLiteral("1234567890")}, {"DELIVERY", 1}, {"HOSPIT", 1},
+        {"DIRECT_ID", 1}, {"KONTING", 1}, {"LPU_HOME", QStringLiteral("001")}, {"LPU_DIRECT", QStringLiteral("001")},
+        {"PAYTYPE_ID", 1}, {"ANONYM_ID", 2}, {"EFFECT", 1}, {"OUT_MES", QStringLiteral("1201001")},
+        {"KSG", QStringLiteral("st12.001")}, {"OUT_DATE", d(8, 3, 2019)}, {"FORM_POM", 1}, {"PASPORTTYPE", 14},
+    };
+}
+
+// A movement row of the profile with its MES, diagnosis and no operation.
+inline QVariantMap movementRow(const char* prof, const QDate& in, const QDate& out, const char* mkb,
+                               QVariantMap more = {})
+{
+    more.insert("PROF", QString::fromLatin1(prof));
+    more.insert("DATE_IN", in);
+    more.insert("DATE_OUT", out);
+    more.insert("MESL", QString::fromLatin1(prof) + QStringLiteral("01001"));
+    more.insert("MKB", QString::fromLatin1(mkb));
+    more.insert("OPER", 0);
+    return more;
+}
+
 // Integers of a column list, null as -1.
 inline std::vector<int> ints(const QVariantList& values)
 {

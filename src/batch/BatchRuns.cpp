@@ -1,0 +1,321 @@
+#include "batch/BatchRuns.h"
+
+#include "accounts/AccountRemoval.h"
+#include "batch/BatchCases.h"
+#include "card/CaseRoutines.h"
+#include "cost/CaseCostDispatcher.h"
+#include "data/DM.h"
+#include "data/DataError.h"
+#include "data/ErrorListFile.h"
+#include "data/Sql.h"
+#include "data/TDMDatasets.h"
+#include "platform/UserDialogs.h"
+
+namespace taven {
+
+namespace {
+
+QVariant dateValue(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+QVariant textValue(const QString& s) { return s.isNull() ? QVariant() : QVariant(s); }
+
+// The dialog's bar: the maximum is the number of cases + 1.
+class Bar {
+public:
+    Bar(const BatchProgress& progress, int cases) : m_progress(progress), m_maximum(cases + 1) { show(); }
+    void step()
+    {
+        ++m_position;
+        show();
+    }
+
+private:
+    void show() const
+    {
+        if (m_progress)
+            m_progress(m_position, m_maximum);
+    }
+    const BatchProgress& m_progress;
+    int m_maximum;
+    int m_position = 0;
+};
+
+// The user's dialogs with the progress of a routine on the dialog's bar.
+class BarDialogs : public UserDialogs {
+public:
+    BarDialogs(UserDialogs& inner, const BatchProgress& progress) : m_inner(inner), m_progress(progress) {}
+    void message(const QString& text, MessageKind kind, const QString& title) override
+    {
+        m_inner.message(text, kind, title);
+    }
+    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title) override
+    {
+        return m_inner.question(text, buttons, kind, title);
+    }
+    void progressStart(int maximum, const QString&) override { m_bar.emplace(m_progress, maximum); }
+    void progressStep(int by) override
+    {
+        for (int i = 0; m_bar && i < by; ++i)
+            m_bar->step();
+    }
+    void progressFinish() override {}
+    QString chooseFile(const QString& caption, const QString& folder, const QString& filter, bool forSaving) override
+    {
+        return m_inner.chooseFile(caption, folder, filter, forSaving);
+    }
+    QString chooseFolder(const QString& caption, const QString& folder) override
+    {
+        return m_inner.chooseFolder(caption, folder);
+    }
+    bool openDocument(const QString& path) override { return m_inner.openDocument(path); }
+
+private:
+    UserDialogs& m_inner;
+    const BatchProgress& m_progress;
+    std::optional<Bar> m_bar;
+};
+
+// The unit of work of a run; a failure that stops it commits nothing and is
+// shown with its text.
+bool runUnit(TDM& dm, UserDialogs& dialogs, BatchRunResult& result, const std::function<void()>& unit)
+{
+    try {
+        dm.work(unit);
+        result.committed = true;
+    } catch (const DataError& e) {
+        result.failure = e.text();
+        result.done = 0;
+        dialogs.message(e.text(), MessageKind::Error);
+    }
+    return result.committed;
+}
+
+// The stored cases of the selection; "Данные по выбранным критериям
+// отсутствуют" when there is none.
+std::vector<BatchCase> selectedCases(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input,
+                                     BatchRunResult& result)
+{
+    std::vector<BatchCase> cases = readBatchCases(dm.database(), input.cases);
+    result.selected = int(cases.size());
+    if (cases.empty())
+        dialogs.message(QString::fromUtf8(NoCasesMessage));
+    return cases;
+}
+
+// What a run with an error list says.
+struct ListedRunTexts {
+    const char* prefix;  // of the list's name
+    const char* failed;  // followed by the day as ddmmyy
+    const char* done;
+};
+
+// A run that goes case by case with its error list: each case in a
+// savepoint of its own (`eachCase` throws DataError when the case failed,
+// and may tell how through `failed` afterwards), one commit at the end, the
+// list kept only when a case failed and the run committed.
+BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input, const ListedRunTexts& texts,
+                         const std::function<void(const BatchCase&)>& eachCase,
+                         const std::function<void(const BatchCase&, const DataError&)>& failed = {})
+{
+    BatchRunResult result;
+    const std::vector<BatchCase> cases = selectedCases(dm, dialogs, input, result);
+    if (cases.empty())
+        return result;
+    const QString path = errorListPath(QString::fromLatin1(texts.prefix), input.folder, input.today);
+    std::optional<ErrorListFile> list;
+    Bar bar(input.progress, result.selected);
+    const bool committed = runUnit(dm, dialogs, result, [&] {
+        list.emplace(path);
+        for (const BatchCase& c : cases) {
+            bar.step();
+            try {
+                dm.part([&] { eachCase(c); });
+                ++result.done;
+            } catch (const DataError& e) {
+                if (failed)
+                    failed(c, e);
+                list->add(c.nib, QString::number(c.indef));
+                result.failedNibs << c.nib;
+            }
+        }
+    });
+    if (!list)
+        return result;
+    if (!committed) {
+        list->discard();  // what it listed was undone with the rest
+        result.failedNibs.clear();
+        return result;
+    }
+    if (list->finish()) {
+        result.errorList = path;
+        dialogs.message(QString::fromUtf8(texts.failed) + input.today.toString(QStringLiteral("ddMMyy")));
+    } else {
+        dialogs.message(QString::fromUtf8(texts.done));
+    }
+    return result;
+}
+
+// The summary columns and PRIZ_ZNO of the stored case from its movements as
+// they stand; the malignancy goes by the discharge date stored before.
+struct SummaryStatements {
+    explicit SummaryStatements(const QSqlDatabase& db)
+        : columns(db, QStringLiteral("update PACIENT set OUT_DATE = ?, OUT_PROF = ?, OUT_MES = ?, OUT_MKB = ?, "
+                                     "OUT_KDFACT = ?, IN_DATE = ? where LPU = ? and INDEF = ?")),
+          malignancy(db, QStringLiteral("update PACIENT set PRIZ_ZNO = ? where LPU = ? and INDEF = ?"))
+    {
+    }
+    sql::Statement columns;
+    sql::Statement malignancy;
+};
+
+void storeSummary(CaseSource& source, SummaryStatements& update, const BatchCase& c)
+{
+    const int indef = int(c.indef);
+    const std::optional<CaseRecord> stored = source.caseRecord(c.lpu, indef);
+    if (!stored)
+        throw DataError(QStringLiteral("Случай не найден (ЛПУ %1, INDEF %2)").arg(c.lpu).arg(indef));
+    const std::vector<CaseMovement> movements = source.movements(indef);
+    const bool malignant =
+        malignancyCase(stored->outDate, movements, [&] { return source.suspicionReferral(indef); });
+    if (const std::optional<CaseSummaryColumns> s = caseSummary(movements, c.lpu))
+        update.columns.exec({dateValue(s->outDate), textValue(s->outProf), textValue(s->outMes), textValue(s->outMkb),
+                             s->outKdfact ? QVariant(*s->outKdfact) : QVariant(), dateValue(s->inDate),
+                             sql::text(c.lpu), c.indef});
+    update.malignancy.exec({malignant ? 1 : 0, sql::text(c.lpu), c.indef});
+}
+
+// The ACCOUNT rows the deletion dissolves.
+std::vector<AccountKey> dissolvedAccounts(const QSqlDatabase& db, const AccountDissolution& d)
+{
+    std::vector<AccountKey> accounts;
+    if (d.organisations.isEmpty())
+        return accounts;
+    QString text = QStringLiteral("select distinct ACCOUNT, AC_DATE from ACCOUNT where LPU in (")
+                   + sql::placeholders(d.organisations.size()) + QStringLiteral(")");
+    QVariantList values;
+    for (const QString& lpu : d.organisations)
+        values << sql::text(lpu);
+    if (d.from) {
+        text += QStringLiteral(" and PERIOD_BEG >= ?");
+        values << *d.from;
+    }
+    if (d.to) {
+        text += QStringLiteral(" and PERIOD_END <= ?");
+        values << *d.to;
+    }
+    QSqlQuery q = sql::run(db, text, values);
+    while (q.next())
+        accounts.push_back({sql::intOf(q.value(0)), sql::dateOf(q.value(1))});
+    return accounts;
+}
+
+} // namespace
+
+BatchRunResult checkValidity(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input)
+{
+    CaseRoutines routines(dm, dialogs);
+    sql::Statement store(dm.database(), QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ?"));
+    return listedRun(dm, dialogs, input, {"errval", ValidityFailedMessage, ValidityDoneMessage},
+                     [&](const BatchCase& c) {
+                         const int code = routines.validateStored(c.lpu, int(c.indef)).code;
+                         store.exec({code, sql::text(c.lpu), c.indef});
+                     });
+}
+
+BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input)
+{
+    CaseRoutines routines(dm, dialogs);
+    SummaryStatements summary(dm.database());
+    sql::Statement markFailed(dm.database(),
+                              QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ? "
+                                             "and (DIRECT is null or DIRECT <> ?)"));
+    bool counting = false;
+    return listedRun(
+        dm, dialogs, input, {"errkd", BedDaysFailedMessage, BedDaysDoneMessage},
+        [&](const BatchCase& c) {
+            counting = false;
+            storeSummary(routines.source(), summary, c);
+            counting = true;
+            routines.recountBedDays(c.lpu, int(c.indef));
+        },
+        [&](const BatchCase& c, const DataError& e) {
+            dialogs.message(e.text(), MessageKind::Error);
+            if (!counting)
+                return;
+            // The count failed: marked, unless imported and not validated yet. A
+            // mark that cannot be written leaves the case listed all the same.
+            try {
+                dm.part([&] {
+                    markFailed.exec({kCodeBedDaysFailed, sql::text(c.lpu), c.indef, kCodeImportedUnchecked});
+                });
+            } catch (const DataError&) {
+            }
+        });
+}
+
+BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input)
+{
+    BatchRunResult result;
+    const std::vector<BatchCase> cases = selectedCases(dm, dialogs, input, result);
+    if (cases.empty())
+        return result;
+    std::vector<CaseKey> keys;
+    keys.reserve(cases.size());
+    for (const BatchCase& c : cases)
+        keys.push_back({int(c.indef), c.lpu});
+    BarDialogs barDialogs(dialogs, input.progress);
+    RecalcCostRequest request;
+    request.folder = input.folder;
+    request.today = input.today;
+    RecalcCostResult priced;
+    const bool committed = runUnit(dm, dialogs, result, [&] {
+        DatabaseCaseCostEngines engines(dm, barDialogs);
+        priced = RecalcCost(dm.connection(), engines, barDialogs, keys, request);
+    });
+    result.failedNibs = priced.failedNibs;
+    result.errorList = priced.errorList;
+    if (!committed)
+        return result;
+    result.done = result.selected - int(priced.failedNibs.size());
+    dialogs.message(QString::fromUtf8(priced.anyFailed ? RecalcCostFailedMessage : RecalcCostDoneMessage));
+    return result;
+}
+
+BatchRunResult deleteCases(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input,
+                           const std::optional<AccountDissolution>& dissolve)
+{
+    BatchRunResult result;
+    const DialogButtons yesNo = DialogButton::Yes | DialogButton::No;
+    const QString title = QString::fromUtf8(DeletionTitle);
+    if (dialogs.question(QString::fromUtf8(DeletionQuestion1), yesNo, MessageKind::Warning, title) != DialogButton::Yes
+        || dialogs.question(QString::fromUtf8(DeletionQuestion2), yesNo, MessageKind::Warning, title)
+               != DialogButton::Yes) {
+        result.declined = true;
+        return result;
+    }
+    try {
+        dm.work([&] {
+            if (dissolve)
+                for (const AccountKey& account : dissolvedAccounts(dm.database(), *dissolve))
+                    disbandAccount(dm, dissolve->organisations, account);
+            // The page's account part, read after the dissolution.
+            const std::vector<BatchCase> cases = readBatchCases(dm.database(), input.cases, true);
+            result.selected = int(cases.size());
+            Bar bar(input.progress, result.selected);  // it does not move while cases go
+            sql::Statement remove(dm.database(), QStringLiteral("delete from PACIENT where LPU = ? and INDEF = ?"));
+            for (const BatchCase& c : cases) {
+                dm.sets.deleteCaseRows(c.indef);
+                remove.exec({sql::text(c.lpu), c.indef});
+            }
+            result.done = result.selected;
+        });
+        result.committed = true;
+    } catch (const DataError& e) {
+        result.failure = e.text();
+        result.done = 0;
+        return result;
+    }
+    dialogs.message(QString::fromUtf8(DeletionDoneMessage));
+    return result;
+}
+
+} // namespace taven

@@ -1,0 +1,45 @@
+#include "data/ErrorListFile.h"
+
+#include "data/DataError.h"
+#include "platform/CodePage.h"
+
+#include <QDir>
+
+namespace taven {
+
+QString errorListPath(const QString& prefix, const QString& folder, const QDate& day)
+{
+    const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
+    return QDir(dir).filePath(prefix + day.toString(QStringLiteral("ddMMyy")));
+}
+
+ErrorListFile::ErrorListFile(const QString& path) : m_file(path)
+{
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw DataError(QStringLiteral("Не удается создать файл %1: %2").arg(path, m_file.errorString()));
+}
+
+void ErrorListFile::add(const QString& nib, const QString& fallback)
+{
+    const QString text = canEncode(nib, CodePage::Windows1251) || fallback.isEmpty() ? nib : fallback;
+    const QByteArray line = encodeText(text, CodePage::Windows1251) + "\r\n";
+    if (m_file.write(line) != line.size() || !m_file.flush())
+        throw DataError(QStringLiteral("Не удается записать файл %1: %2").arg(m_file.fileName(), m_file.errorString()));
+    ++m_count;
+}
+
+bool ErrorListFile::finish()
+{
+    m_file.close();
+    if (m_count == 0)
+        m_file.remove();
+    return m_count > 0;
+}
+
+void ErrorListFile::discard()
+{
+    m_file.close();
+    m_file.remove();
+}
+
+} // namespace taven
