@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <stdexcept>
 
 namespace taven {
@@ -42,6 +43,11 @@ KsgMovement groupedMovement(const CostMovement& m)
     g.mkbListId = keyOrNull(m.mkbListId);
     g.onkSlList = keyOrNull(m.onkSlList);
     return g;
+}
+
+bool intensiveCareProfile(const QString& prof)
+{
+    return prof == QLatin1String("31") || prof == QLatin1String("110") || prof == QLatin1String("111");
 }
 
 bool hasOwnKsg(const QString& k)
@@ -202,17 +208,29 @@ KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& se
         WalkedMovement w{&m, k, static_cast<int>(m.days().value_or(0)), 1};
         const bool onKsg1 = ((prof == s.mainProfile || mkbClass == s.mainClass) && rules.staysWithKsg1(k, s.mainKsg)) ||
                             exclusionHit ||
-                            !(hasOwnKsg(k) || prof == QLatin1String("31") || prof == QLatin1String("110") ||
-                              prof == QLatin1String("111"));
+                            !(hasOwnKsg(k) || intensiveCareProfile(prof));
         const bool comorbidityMkb = services.coefficients->isComorbidityMkb(g->Mkb());
         // A second st02.001 stay on the KSG-1 side belongs to KSG 2 and is linked to it.
-        if (!onKsg1 || (ksg1Booked && k == St02001))
+        const bool pregnancy = onKsg1 && ksg1Booked && k == St02001;
+        if (!onKsg1 || pregnancy)
             w.nKsg = 2;
         (w.nKsg == 1 ? s.ksg1Days : s.ksg2Days) += w.days;
         if (comorbidityMkb)
             (w.nKsg == 1 ? s.ksg1Letters : s.ksg2Letters) += mkbClass;
-        if (onKsg1)
+        if (onKsg1) {
             ksg1Booked = true;
+            s.ksg1Codes << k;
+        }
+        // Intensive care of a pregnancy stay counts for KSG 2 only under an
+        // obstetric main movement; its mark and scheme stay with KSG 1.
+        KsgWalkSide& side = s.sides[onKsg1 ? 0 : 1];
+        if (intensiveCareProfile(m.prof))
+            s.sides[!onKsg1 || (pregnancy && s.mainClass == QLatin1String("O")) ? 1 : 0].icuDays += m.kdfact.value_or(0);
+        if (m.sh.compare(QLatin1String("IT1"), Qt::CaseInsensitive) == 0 ||
+            m.sh.compare(QLatin1String("IT2"), Qt::CaseInsensitive) == 0)
+            side.intensiveTherapy = true;
+        if (!m.sh.isEmpty())
+            side.scheme = m.sh;
         if (delivery && s.mainClass == QLatin1String("O"))
             deliveryUnderO = true;
         s.movements.push_back(w);
@@ -227,13 +245,19 @@ KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& se
         s.ksg2Days = 0;
         s.ksg1Letters += s.ksg2Letters;
         s.ksg2Letters.clear();
+        KsgWalkSide& first = s.sides[0];
+        const KsgWalkSide second = std::exchange(s.sides[1], KsgWalkSide());
+        first.icuDays += second.icuDays;
+        first.intensiveTherapy = first.intensiveTherapy || second.intensiveTherapy;
+        if (first.scheme.isEmpty())
+            first.scheme = second.scheme;
         for (WalkedMovement& w : s.movements)
             w.nKsg = 1;
         return s;
     }
     if (s.ksg2Days == 0)
         daysOfCarriedKsg2(c, s);
-    if (s.ksg2Days == 0 && c.ksg1.toLower() == St36011)
+    if (rules.st36011Split && s.ksg2Days == 0 && c.ksg1.toLower() == St36011)
         splitSt36011(c, s);
     const bool ksg2Linked = std::any_of(s.movements.begin(), s.movements.end(),
                                         [](const WalkedMovement& w) { return w.nKsg == 2; });
@@ -292,9 +316,9 @@ bool hasA26Pair(const std::vector<CaseService>& services)
     return hasService(services, first, false) && hasService(services, second, false);
 }
 
-// Part 3: the dialysis services of every movement of the case, by code and
-// date, at the prices valid on the service's date.
-Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
+} // namespace
+
+Money ksgDialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
                    CostTrail& trail)
 {
     QHash<int, std::vector<const CaseService*>> byList;
@@ -312,6 +336,8 @@ Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std:
     trail.add(QStringLiteral("dialysis"), sum);
     return sum.toMoney();
 }
+
+namespace {
 
 Decimal numberOf(const QString& text)
 {
@@ -346,10 +372,12 @@ Money ksgMoneyPart(const KsgPipelineRules& r, const KsgPartInputs& in, const Dec
     } else {
         const Decimal d = *in.share;
         trail.add(QStringLiteral("share"), d);
-        const Decimal levelShare = r.shareWithSpecific ? r4(d * numberOf(in.levelText) * in.specific * Uplift114)
-                                                       : r4(d * numberOf(in.levelText) * Uplift114);
+        const Decimal level = d * numberOf(in.levelText) * (r.shareWithSpecific ? in.specific : One) * Uplift114;
+        const Decimal levelShare = r.shareLevelHalfUp ? cost::r4HalfUp(level) : r4(level);
         const Decimal a = numberOf(in.kfText) * base * ((One - d) + levelShare);
-        const Decimal v = r4((a + r4(in.kslp * base * Uplift114) + chemoTerm) * factor);
+        Decimal v = (a + r4(in.kslp * base * Uplift114) + chemoTerm) * factor;
+        if (r.shareRoundedFirst)
+            v = r4(v);
         amount = v * percent * Decimal::parse("0.01");
     }
     const Money part = cost::round2(amount);
@@ -449,7 +477,7 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
                                      calculator.KfTextKsg2, calculator.LevelKoefTextKsg2, false},
                                     base, percent, p.trails[1]);
     }
-    p.parts.supplement = dialysisPart(sv.lookups, c, services, p.trails[2]);
+    p.parts.supplement = ksgDialysisPart(sv.lookups, c, services, p.trails[2]);
 
     for (const WalkedMovement& w : split.movements)
         p.links.push_back({w.movement->key, w.nKsg});

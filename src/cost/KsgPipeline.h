@@ -18,6 +18,7 @@
 
 #include <QSqlDatabase>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,17 +49,29 @@ struct WalkedMovement {
     int nKsg = 1;  // the KSG its days are booked to
 };
 
+// What the walk gathers for the intensive-care coefficients of one KSG: the
+// bed days in the intensive-care profiles, the intensive-therapy mark
+// ("IT1"/"IT2" in any case) and the scheme (the last non-empty one walked).
+struct KsgWalkSide {
+    int icuDays = 0;
+    bool intensiveTherapy = false;
+    QString scheme;
+};
+
 // The walk and the day settlement of one case.
 struct KsgDaySplit {
     std::vector<WalkedMovement> movements;  // latest discharge first
     int ksg1Days = 0, ksg2Days = 0;
     QString ksg1Letters, ksg2Letters;  // excluded letters of the comorbidity look-up
     QString mainClass, mainProfile, mainKsg;
+    std::array<KsgWalkSide, 2> sides;  // KSG 1, KSG 2
+    QStringList ksg1Codes;             // the KSGs of the movements walked on the KSG-1 side
 };
 
 // The walk over the case's movements (profile 90 left out) and what follows
 // it up to the KSLP: the delivery days, the day exchange, the merge into
-// KSG 1 of a case without KSG 2, the days of a KSG 2 no movement was booked to.
+// KSG 1 of a case without KSG 2, the days of a KSG 2 no movement was booked
+// to, the st36.011 split.
 KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& services, const KsgCostCase& c);
 
 // What prices one KSG of the case.
@@ -77,6 +90,11 @@ struct KsgPartInputs {
 // and the part.
 Money ksgMoneyPart(const KsgPipelineRules& rules, const KsgPartInputs& in, const Decimal& base,
                    const Decimal& percent, CostTrail& trail);
+
+// Part 3: the dialysis services of every movement of the case, by code and
+// date, at the prices valid on the service's date; the trail gets the sum.
+Money ksgDialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
+                      CostTrail& trail);
 
 // The pipeline of the eras from 2022: the era's pipeline rules over the run's services.
 KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c);

@@ -67,6 +67,8 @@ public:
     int years = 40;
     QStringList comorbidityMkb;  // diagnoses on the comorbidity list
     QStringList askedShortStay;  // "1:2" = KSG 1 asked with 2 days
+    QString mainDiagnosis;       // MainMkb (2021)
+    bool combinedSurgery2021 = false;
 
     void ageShares(CostReference&, KSGCostClass& calc, const KsgCostCase&) override
     {
@@ -91,6 +93,17 @@ public:
     Decimal combinedSurgeryKoef(CostReference&, const KsgCostCase&) override { return surgery; }
     bool isComorbidityMkb(const QString& mkb) override { return comorbidityMkb.contains(mkb); }
     int ageYears(const KsgCostCase&) override { return years; }
+    QString mainMkb(KSGCostClass& calc, const KsgCostCase&) override
+    {
+        calc.MainMkb = mainDiagnosis;
+        return mainDiagnosis;
+    }
+    // In 2021 the letters of a KSG exclude a diagnosis class the same way.
+    bool hasSevereComorbidity2021(const KsgCostCase& c, const std::optional<QString>& letters) override
+    {
+        return hasSevereComorbidity(c, letters.value_or(QString()));
+    }
+    bool hasCombinedSurgery2021(CostReference&, const KsgCostCase&) override { return combinedSurgery2021; }
 };
 
 // The services of a pipeline over the stand-ins; the grouper table, the
@@ -105,7 +118,7 @@ struct PipelineFakes {
     PipelineFakes()
     {
         ksgReference->setExclusionRanges({});
-        for (const char* table : {ksg_tables::Grouping202201, ksg_tables::Grouping202204, ksg_tables::Grouping202301,
+        for (const char* table : {ksg_tables::Grouping062019, ksg_tables::Grouping012021, ksg_tables::Grouping202201, ksg_tables::Grouping202204, ksg_tables::Grouping202301,
                                   ksg_tables::Grouping202401})
             ksgReference->setGroupingTable(table, {});
     }
