@@ -50,7 +50,7 @@ struct KsgPipelineServices;
 struct KsgCostRun {
     CostReference& reference;
     CostSiteRules siteRules;
-    KsgPipelineServices* pipeline = nullptr;  // the groupers and reads of the pipelines from 2022
+    KsgPipelineServices* pipeline = nullptr;  // the groupers and reads of the pipelines from 2021
 };
 
 // A pipeline prices one case of its era. A case it cannot price comes back

@@ -11,7 +11,7 @@ QDate latestOf(const KsgCostCase& c)
     return c.discharge.latest.value_or(QDate());
 }
 
-// The calculator's routines, called as the pipelines from 2022 call them.
+// The calculator's routines, called as the pipelines from 2021 call them.
 class CalculatorCoefficients : public KsgCaseCoefficients {
 public:
     void ageShares(CostReference& reference, KSGCostClass& calculator, const KsgCostCase& c) override

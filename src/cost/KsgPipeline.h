@@ -6,6 +6,9 @@
 // each KSG's tariff, specific, short-stay and interrupted-case coefficients
 // and KSLP, and prices the three money parts (KSG 1, KSG 2, dialysis).
 //
+// The pipelines of 2021 (KsgPipeline2021.h) walk, price a KSG and its
+// dialysis part with the pieces below, and have coefficients of their own.
+//
 // Each part's trail names what made it ("days", "shortStay", "interrupted",
 // "kslp", "share", "percentage", "part"), so a price can be read back.
 
