@@ -353,10 +353,33 @@ std::optional<Decimal> shareOf(CostReference& reference, const QString& ksg, con
 
 } // namespace
 
-Money ksgMoneyPart(const KsgPipelineRules& r, const KsgPartInputs& in, const Decimal& base, const Decimal& percent,
+KsgStayKoefs ksgStayKoefs(const KsgPipelineRules& rules, KsgPipelineServices& services, CostReference& reference,
+                          KSGCostClass& calculator, const KsgCostCase& c, const KsgDaySplit& split)
+{
+    KsgCaseCoefficients& coef = *services.coefficients;
+    KsgStayKoefs k;
+    k.surgical = {services.lookups.surgical(rules.surgical, c.ksg1), services.lookups.surgical(rules.surgical, c.ksg2())};
+    calculator.ShortStayKoef = split.ksg1Days > 3
+                                   ? One
+                                   : coef.shortStay(reference, rules.shortStay, 1, calculator, c, split.ksg1Days, k.surgical[0]);
+    calculator.ShortStayKoefKsg2 =
+        split.ksg2Days > 3 ? One
+                           : coef.shortStay(reference, rules.shortStay, 2, calculator, c, split.ksg2Days, k.surgical[1]);
+    k.interrupted = {rules.interrupted(c, split.ksg1Days, k.surgical[0]),
+                     rules.interruptedKsg2(c, split.ksg2Days, k.surgical[1])};
+    return k;
+}
+
+Money ksgMoneyPart(const KsgPipelineRules& r, const KsgPartInputs& given, const Decimal& base, const Decimal& percent,
                    CostTrail& trail)
 {
     using cost::r4;
+    KsgPartInputs in = given;
+    if (r.kslpInSpecific) {
+        in.specific = r4(in.specific * in.kslp);
+        in.kslp = Zero;
+        trail.add(QStringLiteral("sk"), in.specific);
+    }
     const Decimal factor = in.shortStay * in.interrupted;
     const Decimal chemoTerm = r4(base * in.chemo);
     Decimal amount;
@@ -385,6 +408,34 @@ Money ksgMoneyPart(const KsgPipelineRules& r, const KsgPartInputs& in, const Dec
     return part;
 }
 
+Money ksgPricedPart(const KsgPipelineRules& rules, CostReference& reference, const KSGCostClass& calculator,
+                    const KsgCostCase& c, const KsgPartOf& part, const Decimal& base, const Decimal& percent,
+                    CostTrail& trail)
+{
+    const bool first = part.nKsg == 1;
+    KsgPartInputs in{part.tariff.tariff,
+                     first ? calculator.SpecificKoef : calculator.SpecificKoefKsg2,
+                     first ? calculator.ShortStayKoef : calculator.ShortStayKoefKsg2,
+                     part.interrupted,
+                     part.kslp,
+                     part.chemo,
+                     shareOf(reference, first ? c.ksg1 : c.ksg2(), latestOf(c)),
+                     first ? calculator.KfText : calculator.KfTextKsg2,
+                     first ? calculator.LevelKoefText : calculator.LevelKoefTextKsg2,
+                     first};
+    part.tariff.addTo(trail);
+    trail.add(QStringLiteral("days"), Decimal(part.days));
+    trail.add(QStringLiteral("specific"), in.specific);
+    trail.add(QStringLiteral("shortStay"), in.shortStay);
+    trail.add(QStringLiteral("interrupted"), in.interrupted);
+    trail.add(QStringLiteral("kslp"), in.kslp);
+    trail.add(QStringLiteral("base"), base);
+    trail.add(QStringLiteral("percentage"), percent);
+    if (first)
+        trail.add(QStringLiteral("chemo"), in.chemo);
+    return ksgMoneyPart(rules, in, base, percent, trail);
+}
+
 KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c)
 {
     if (!era.rules.pipeline || !run.pipeline)
@@ -408,14 +459,9 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
         calculator.AgeKoefKsg2 = Zero;
     }
     coef.specificKoefs(run.reference, calculator, c);
-    const bool surgical1 = sv.lookups.surgical(rules.surgical, c.ksg1);
-    const bool surgical2 = sv.lookups.surgical(rules.surgical, c.ksg2());
-    calculator.ShortStayKoef =
-        split.ksg1Days > 3 ? One : coef.shortStay(run.reference, rules.shortStay, 1, calculator, c, split.ksg1Days, surgical1);
-    calculator.ShortStayKoefKsg2 =
-        split.ksg2Days > 3 ? One : coef.shortStay(run.reference, rules.shortStay, 2, calculator, c, split.ksg2Days, surgical2);
-    const Decimal interrupted1 = rules.interrupted(c, split.ksg1Days, surgical1);
-    const Decimal interrupted2 = rules.interruptedKsg2(c, split.ksg2Days, surgical2);
+    const KsgStayKoefs stay = ksgStayKoefs(rules, sv, run.reference, calculator, c, split);
+    const Decimal& interrupted1 = stay.interrupted[0];
+    const Decimal& interrupted2 = stay.interrupted[1];
 
     const Decimal severe = Decimal::parse("0.6");
     Decimal comorbid1, comorbid2;
@@ -449,34 +495,13 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
     KsgCostPricing p;
     const Decimal base = pipelineBaseRate(rules, date);
     const Decimal percent = rules.percentage(c, run.siteRules);
-    const auto trailOf = [&](CostTrail& t, const KsgTariff& tariff, int days, const Decimal& specific,
-                             const Decimal& shortStay, const Decimal& interrupted, const Decimal& kslp) {
-        tariff.addTo(t);
-        t.add(QStringLiteral("days"), Decimal(days));
-        t.add(QStringLiteral("specific"), specific);
-        t.add(QStringLiteral("shortStay"), shortStay);
-        t.add(QStringLiteral("interrupted"), interrupted);
-        t.add(QStringLiteral("kslp"), kslp);
-        t.add(QStringLiteral("base"), base);
-        t.add(QStringLiteral("percentage"), percent);
-    };
-    trailOf(p.trails[0], *tariffs.ksg1, split.ksg1Days, calculator.SpecificKoef, calculator.ShortStayKoef, interrupted1,
-            kslp1);
-    p.trails[0].add(QStringLiteral("chemo"), chemo);
-    p.parts.ksg1 = ksgMoneyPart(rules,
-                                {tariffs.ksg1->tariff, calculator.SpecificKoef, calculator.ShortStayKoef, interrupted1,
-                                 kslp1, chemo, shareOf(run.reference, c.ksg1, date), calculator.KfText,
-                                 calculator.LevelKoefText, true},
-                                base, percent, p.trails[0]);
-    if (c.row.hasKsg2()) {
-        trailOf(p.trails[1], *tariffs.ksg2, split.ksg2Days, calculator.SpecificKoefKsg2, calculator.ShortStayKoefKsg2,
-                interrupted2, kslp2);
-        p.parts.ksg2 = ksgMoneyPart(rules,
-                                    {tariffs.ksg2->tariff, calculator.SpecificKoefKsg2, calculator.ShortStayKoefKsg2,
-                                     interrupted2, kslp2, Zero, shareOf(run.reference, c.ksg2(), date),
-                                     calculator.KfTextKsg2, calculator.LevelKoefTextKsg2, false},
-                                    base, percent, p.trails[1]);
-    }
+    p.parts.ksg1 = ksgPricedPart(rules, run.reference, calculator, c,
+                                 {1, *tariffs.ksg1, split.ksg1Days, interrupted1, kslp1, chemo}, base, percent,
+                                 p.trails[0]);
+    if (c.row.hasKsg2())
+        p.parts.ksg2 = ksgPricedPart(rules, run.reference, calculator, c,
+                                     {2, *tariffs.ksg2, split.ksg2Days, interrupted2, kslp2, Zero}, base, percent,
+                                     p.trails[1]);
     p.parts.supplement = ksgDialysisPart(sv.lookups, c, services, p.trails[2]);
 
     for (const WalkedMovement& w : split.movements)

@@ -89,10 +89,35 @@ struct KsgPartInputs {
 };
 
 // The money part of one KSG by the period's formula, at the base rate and
-// the percentage (100 where the period has none); the trail gets the share
-// and the part.
+// the percentage (100 where the period has none); the trail gets SK (where
+// the KSLP is inside the specific coefficient), the share and the part.
 Money ksgMoneyPart(const KsgPipelineRules& rules, const KsgPartInputs& in, const Decimal& base,
                    const Decimal& percent, CostTrail& trail);
+
+// The money part of KSG 1 (nKsg 1) or KSG 2 of the case at the latest
+// discharge: the calculator's specific and short-stay coefficients and
+// texts, the KSG's share row; the trail gets the tariff's steps, the days
+// and the coefficients first.
+struct KsgPartOf {
+    int nKsg;
+    const KsgTariff& tariff;
+    int days;
+    Decimal interrupted, kslp, chemo;
+};
+Money ksgPricedPart(const KsgPipelineRules& rules, CostReference& reference, const KSGCostClass& calculator,
+                    const KsgCostCase& c, const KsgPartOf& part, const Decimal& base, const Decimal& percent,
+                    CostTrail& trail);
+
+// The coefficients of a KSG's stay, taken the same way from 2021 on: its
+// surgical mark (the period's surgical table), its short-stay coefficient
+// into the calculator (the period's routine for three days or fewer, else
+// 1.0) and its interrupted-case coefficient by the period's rules.
+struct KsgStayKoefs {
+    std::array<bool, 2> surgical{};
+    std::array<Decimal, 2> interrupted;
+};
+KsgStayKoefs ksgStayKoefs(const KsgPipelineRules& rules, KsgPipelineServices& services, CostReference& reference,
+                          KSGCostClass& calculator, const KsgCostCase& c, const KsgDaySplit& split);
 
 // Part 3: the dialysis services of every movement of the case, by code and
 // date, at the prices valid on the service's date; the trail gets the sum.

@@ -243,16 +243,9 @@ KsgCostOutcome ksgPipeline2021(KsgCostRun& run, const CostEraRow& era, KSGCostCl
     calculator.ReanimationKoefKsg1 = level.reanimation ? reanimationKoef2021(c.ksg1, split.sides[0]) : One;
     calculator.ReanimationKoefKsg2 = level.reanimation ? reanimationKoef2021(c.ksg2(), split.sides[1]) : One;
     coef.specificKoefs(run.reference, calculator, c);
-    const bool surgical1 = sv.lookups.surgical(rules.surgical, c.ksg1);
-    const bool surgical2 = sv.lookups.surgical(rules.surgical, c.ksg2());
-    calculator.ShortStayKoef =
-        split.ksg1Days > 3 ? One : coef.shortStay(run.reference, rules.shortStay, 1, calculator, c, split.ksg1Days, surgical1);
-    calculator.ShortStayKoefKsg2 =
-        split.ksg2Days > 3 ? One : coef.shortStay(run.reference, rules.shortStay, 2, calculator, c, split.ksg2Days, surgical2);
-    const Decimal interrupted1 =
-        afterChemoCount(source, c, rules.interrupted(c, split.ksg1Days, surgical1), c.ksg1, split.sides[0]);
-    const Decimal interrupted2 =
-        afterChemoCount(source, c, rules.interruptedKsg2(c, split.ksg2Days, surgical2), c.ksg2(), split.sides[1]);
+    const KsgStayKoefs stay = ksgStayKoefs(rules, sv, run.reference, calculator, c, split);
+    const Decimal interrupted1 = afterChemoCount(source, c, stay.interrupted[0], c.ksg1, split.sides[0]);
+    const Decimal interrupted2 = afterChemoCount(source, c, stay.interrupted[1], c.ksg2(), split.sides[1]);
 
     const Decimal severeKoef = Decimal::parse("1.5");
     Decimal severe1 = One, severe2 = One;
@@ -274,38 +267,17 @@ KsgCostOutcome ksgPipeline2021(KsgCostRun& run, const CostEraRow& era, KSGCostCl
                                                        amicrob});
     const Decimal kslp2 = kslp2021(calculator.AgeKoefKsg2, {calculator.ReanimationKoefKsg2, prm, adolescent2, long2,
                                                            severe2, immuno, post, amicrob});
-    const Decimal sk1 = cost::r4(calculator.SpecificKoef * kslp1);
-    const Decimal sk2 = cost::r4(calculator.SpecificKoefKsg2 * kslp2);
 
     KsgCostPricing p;
     const Decimal base = pipelineBaseRate(rules, date);
     const Decimal percent(100);
-    const auto share = [&](const QString& ksg) -> std::optional<Decimal> {
-        if (const KsgShareRow* row = run.reference.share(ksg, date))
-            return row->doly;
-        return std::nullopt;
-    };
-    const auto part = [&](CostTrail& t, const KsgTariff& tariff, int days, const Decimal& kslp, const Decimal& sk,
-                          const Decimal& shortStay, const Decimal& interrupted, const QString& ksg, bool first) {
-        tariff.addTo(t);
-        t.add(QStringLiteral("days"), Decimal(days));
-        t.add(QStringLiteral("kslp"), kslp);
-        t.add(QStringLiteral("sk"), sk);
-        t.add(QStringLiteral("shortStay"), shortStay);
-        t.add(QStringLiteral("interrupted"), interrupted);
-        // The KSLP is inside SK, the specific coefficient of the formula.
-        return ksgMoneyPart(rules,
-                            {tariff.tariff, sk, shortStay, interrupted, Decimal(), Decimal(),
-                             share(ksg),
-                             first ? calculator.KfText : calculator.KfTextKsg2,
-                             first ? calculator.LevelKoefText : calculator.LevelKoefTextKsg2, first},
-                            base, percent, t);
-    };
-    p.parts.ksg1 = part(p.trails[0], *tariffs.ksg1, split.ksg1Days, kslp1, sk1, calculator.ShortStayKoef,
-                        interrupted1, c.ksg1, true);
+    p.parts.ksg1 = ksgPricedPart(rules, run.reference, calculator, c,
+                                 {1, *tariffs.ksg1, split.ksg1Days, interrupted1, kslp1, Decimal()}, base, percent,
+                                 p.trails[0]);
     if (c.row.hasKsg2())
-        p.parts.ksg2 = part(p.trails[1], *tariffs.ksg2, split.ksg2Days, kslp2, sk2, calculator.ShortStayKoefKsg2,
-                            interrupted2, c.ksg2(), false);
+        p.parts.ksg2 = ksgPricedPart(rules, run.reference, calculator, c,
+                                     {2, *tariffs.ksg2, split.ksg2Days, interrupted2, kslp2, Decimal()}, base,
+                                     percent, p.trails[1]);
     p.parts.supplement = ksgDialysisPart(sv.lookups, c, services, p.trails[2]);
 
     for (const WalkedMovement& w : split.movements)

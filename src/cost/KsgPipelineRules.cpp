@@ -333,7 +333,7 @@ const KsgPipelineRules& pipelineRules2024()
     static const KsgPipelineRules r{
         "2024", KsgPeriod::P202401, ksg_tables::Grouping202401, SurgicalTable::KsgHir2024, ShortStayRoutine::ShortStay2024,
         base2024, notOnR, &rehabListR(), true, interrupted2024, interruptedKsg2of2024, comorbidityWithCritSop,
-        true, true, chemo2024, false, true, true, false, std::nullopt, true, true, false, noPercentage, nullptr,
+        true, true, chemo2024, false, true, true, false, false, std::nullopt, true, true, false, noPercentage, nullptr,
     };
     return r;
 }
@@ -421,6 +421,7 @@ const KsgPipelineRules& pipelineRules042021()
         x.interruptedKsg2 = interruptedKsg2of2021;
         x.chemoShare = nullptr;
         x.amountRoundedFirst = false;
+        x.kslpInSpecific = true;
         x.shareWithSpecific = true;
         x.shareRoundedFirst = false;
         x.shareLevelHalfUp = true;
@@ -469,8 +470,12 @@ QString pipelineRulesText(const KsgPipelineRules& r)
     }
     lines << QStringLiteral("first movement for a KSG 2 without one: %1").arg(yes(r.firstMovementForKsg2));
     lines << QStringLiteral("st36.011 day split: %1").arg(yes(r.st36011Split));
-    lines << QStringLiteral("KSLP term rounded: %1; amount to 0.0001 first: %2; share with specific: %3")
-                 .arg(yes(r.kslpTermRounded), yes(r.amountRoundedFirst), yes(r.shareWithSpecific));
+    if (r.kslpInSpecific)
+        lines << QStringLiteral("KSLP inside the specific coefficient; amount to 0.0001 first: %1")
+                     .arg(yes(r.amountRoundedFirst));
+    else
+        lines << QStringLiteral("KSLP term rounded: %1; amount to 0.0001 first: %2; share with specific: %3")
+                     .arg(yes(r.kslpTermRounded), yes(r.amountRoundedFirst), yes(r.shareWithSpecific));
     lines << QStringLiteral("share amount to 0.0001 first: %1; level share halves up: %2")
                  .arg(yes(r.shareRoundedFirst), yes(r.shareLevelHalfUp));
     if (r.caseLevel2021)

@@ -69,6 +69,9 @@ struct KsgPipelineRules {
     // the cent.
     bool kslpTermRounded;
     bool amountRoundedFirst;
+    // 2021: the KSLP multiplies the specific coefficient (SK, to 0.0001)
+    // and adds no term of its own.
+    bool kslpInSpecific;
     // The rate of the KSLP and of the tariff without a share row when it is
     // a fixed figure, not the base rate × 1.14.
     std::optional<Decimal> fixedKslpRate;

@@ -14,6 +14,11 @@
 
 namespace taven::test {
 
+inline Decimal dec(const char* text)
+{
+    return Decimal::parse(text);
+}
+
 class PipelinePricingTest : public ::testing::Test {
 protected:
     void patient(int indef, const char* ksg, const char* ksg2 = "0")

@@ -16,11 +16,6 @@ using namespace taven::test;
 
 namespace {
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(text);
-}
-
 TEST(KsgMoneyPart, AmountsOfEachPeriodsFormula)
 {
     const struct {

@@ -14,11 +14,6 @@ using namespace taven::test;
 
 namespace {
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(text);
-}
-
 TEST(KsgCoefficients2021, LongStayByDays)
 {
     const struct {
@@ -102,7 +97,7 @@ TEST(KsgMoneyPart2021, TheShareFormulaAtTheRateOf2021)
 {
     const struct {
         const char* what;
-        const char* sk;
+        const char* kslp;
         const char* interrupted;
         const char* levelText;
         const char* share;
@@ -117,7 +112,7 @@ TEST(KsgMoneyPart2021, TheShareFormulaAtTheRateOf2021)
     };
     for (const auto& c : cases) {
         KsgPartInputs in;
-        in.specific = dec(c.sk);
+        in.kslp = dec(c.kslp);  // with the specific coefficient 1, SK is the KSLP
         in.interrupted = dec(c.interrupted);
         in.share = dec(c.share);
         in.kfText = t("1");
