@@ -224,8 +224,9 @@ KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& se
         // Intensive care of a pregnancy stay counts for KSG 2 only under an
         // obstetric main movement; its mark and scheme stay with KSG 1.
         KsgWalkSide& side = s.sides[onKsg1 ? 0 : 1];
+        const bool icuOnKsg2 = !onKsg1 || (pregnancy && s.mainClass == QLatin1String("O"));
         if (intensiveCareProfile(m.prof))
-            s.sides[!onKsg1 || (pregnancy && s.mainClass == QLatin1String("O")) ? 1 : 0].icuDays += m.kdfact.value_or(0);
+            s.sides[icuOnKsg2 ? 1 : 0].icuDays += m.kdfact.value_or(0);
         if (m.sh.compare(QLatin1String("IT1"), Qt::CaseInsensitive) == 0 ||
             m.sh.compare(QLatin1String("IT2"), Qt::CaseInsensitive) == 0)
             side.intensiveTherapy = true;
@@ -357,16 +358,15 @@ KsgStayKoefs ksgStayKoefs(const KsgPipelineRules& rules, KsgPipelineServices& se
                           KSGCostClass& calculator, const KsgCostCase& c, const KsgDaySplit& split)
 {
     KsgCaseCoefficients& coef = *services.coefficients;
+    const int days[] = {split.ksg1Days, split.ksg2Days};
     KsgStayKoefs k;
-    k.surgical = {services.lookups.surgical(rules.surgical, c.ksg1), services.lookups.surgical(rules.surgical, c.ksg2())};
-    calculator.ShortStayKoef = split.ksg1Days > 3
-                                   ? One
-                                   : coef.shortStay(reference, rules.shortStay, 1, calculator, c, split.ksg1Days, k.surgical[0]);
-    calculator.ShortStayKoefKsg2 =
-        split.ksg2Days > 3 ? One
-                           : coef.shortStay(reference, rules.shortStay, 2, calculator, c, split.ksg2Days, k.surgical[1]);
-    k.interrupted = {rules.interrupted(c, split.ksg1Days, k.surgical[0]),
-                     rules.interruptedKsg2(c, split.ksg2Days, k.surgical[1])};
+    for (int n : {1, 2}) {
+        const bool surgical = services.lookups.surgical(rules.surgical, n == 1 ? c.ksg1 : c.ksg2());
+        const int d = days[n - 1];
+        (n == 1 ? calculator.ShortStayKoef : calculator.ShortStayKoefKsg2) =
+            d > 3 ? One : coef.shortStay(reference, rules.shortStay, n, calculator, c, d, surgical);
+        k.interrupted[n - 1] = n == 1 ? rules.interrupted(c, d, surgical) : rules.interruptedKsg2(c, d, surgical);
+    }
     return k;
 }
 
@@ -406,6 +406,20 @@ Money ksgMoneyPart(const KsgPipelineRules& r, const KsgPartInputs& given, const 
     const Money part = cost::round2(amount);
     trail.add(QStringLiteral("part"), Decimal::fromMoney(part));
     return part;
+}
+
+KoefKsgRecord ksgKoefRecord(const KSGCostClass& calculator, int nKsg, const QString& ksg, const KsgKoefColumns& c)
+{
+    KoefKsgRecord k = calculator.koefRecord(nKsg, ksg);
+    if (nKsg == 1)
+        k.interrupted = c.interrupted;
+    k.kskp = c.kskp;
+    k.repeated = c.repeated;
+    k.comorbidity = c.comorbidity;
+    k.surgery = c.surgery;
+    k.geriatric = One;
+    k.prm = c.prm;
+    return k;
 }
 
 Money ksgPricedPart(const KsgPipelineRules& rules, CostReference& reference, const KSGCostClass& calculator,
@@ -506,21 +520,9 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
 
     for (const WalkedMovement& w : split.movements)
         p.links.push_back({w.movement->key, w.nKsg});
-    const auto koef = [&](int nKsg, const QString& ksg, const Decimal& comorbidity) {
-        KoefKsgRecord k = calculator.koefRecord(nKsg, ksg);
-        if (nKsg == 1)
-            k.interrupted = interrupted1;
-        k.kskp = nKsg == 1 ? One : Zero;
-        k.repeated = repeat;
-        k.comorbidity = comorbidity;
-        k.surgery = surgery;
-        k.geriatric = One;
-        k.prm = prm;
-        p.koef.push_back(k);
-    };
-    koef(1, c.ksg1, comorbid1);
+    p.koef.push_back(ksgKoefRecord(calculator, 1, c.ksg1, {interrupted1, One, repeat, comorbid1, surgery, prm}));
     if (c.row.hasKsg2())
-        koef(2, c.ksg2(), comorbid2);
+        p.koef.push_back(ksgKoefRecord(calculator, 2, c.ksg2(), {interrupted2, Zero, repeat, comorbid2, surgery, prm}));
     return KsgCostOutcome::priced(std::move(p));
 }
 

@@ -108,16 +108,23 @@ Money ksgPricedPart(const KsgPipelineRules& rules, CostReference& reference, con
                     const KsgCostCase& c, const KsgPartOf& part, const Decimal& base, const Decimal& percent,
                     CostTrail& trail);
 
-// The coefficients of a KSG's stay, taken the same way from 2021 on: its
-// surgical mark (the period's surgical table), its short-stay coefficient
-// into the calculator (the period's routine for three days or fewer, else
-// 1.0) and its interrupted-case coefficient by the period's rules.
+// The coefficients of each KSG's stay, taken the same way from 2021 on, by
+// its days and surgical mark (the period's surgical table): the short-stay
+// coefficient into the calculator (the period's routine for three days or
+// fewer, else 1.0) and the interrupted-case coefficient of the period.
 struct KsgStayKoefs {
-    std::array<bool, 2> surgical{};
-    std::array<Decimal, 2> interrupted;
+    std::array<Decimal, 2> interrupted;  // KSG 1, KSG 2
 };
 KsgStayKoefs ksgStayKoefs(const KsgPipelineRules& rules, KsgPipelineServices& services, CostReference& reference,
                           KSGCostClass& calculator, const KsgCostCase& c, const KsgDaySplit& split);
+
+// The KOEF_KSG record of KSG 1 or 2 with the calculator's columns and the
+// case-level ones (the interrupted-case coefficient only for KSG 1; the
+// geriatric column "1").
+struct KsgKoefColumns {
+    Decimal interrupted, kskp, repeated, comorbidity, surgery, prm;
+};
+KoefKsgRecord ksgKoefRecord(const KSGCostClass& calculator, int nKsg, const QString& ksg, const KsgKoefColumns& k);
 
 // Part 3: the dialysis services of every movement of the case, by code and
 // date, at the prices valid on the service's date; the trail gets the sum.

@@ -282,22 +282,11 @@ KsgCostOutcome ksgPipeline2021(KsgCostRun& run, const CostEraRow& era, KSGCostCl
 
     for (const WalkedMovement& w : split.movements)
         p.links.push_back({w.movement->key, w.nKsg});
-    const auto koef = [&](int nKsg, const QString& ksg, const Decimal& longStay, const Decimal& severe) {
-        KoefKsgRecord k = calculator.koefRecord(nKsg, ksg);
-        if (nKsg == 1)
-            k.interrupted = interrupted1;
-        k.kskp = longStay;
-        k.repeated = sameType;
-        k.comorbidity = severe;
-        k.surgery = surgery;
-        k.geriatric = One;
-        k.prm = prm;
-        p.koef.push_back(k);
-    };
-    koef(1, c.ksg1, long1, severe1);
+    p.koef.push_back(ksgKoefRecord(calculator, 1, c.ksg1, {interrupted1, long1, sameType, severe1, surgery, prm}));
     // KSG 2 "0" has no row; an empty KSG 2 has one with an empty code.
     if (c.ksg2() != QLatin1String("0"))
-        koef(2, c.ksg2(), long2, severe2);
+        p.koef.push_back(
+            ksgKoefRecord(calculator, 2, c.ksg2(), {interrupted2, long2, sameType, severe2, surgery, prm}));
     p.log = calculator.LogLines;
     return KsgCostOutcome::priced(std::move(p));
 }
