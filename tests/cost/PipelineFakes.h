@@ -123,6 +123,10 @@ struct PipelineFakes {
             ksgReference->setGroupingTable(table, {});
     }
 
+    // The calculator's own coefficient routines in place of the fixed ones
+    // when set.
+    std::shared_ptr<KsgCaseCoefficients> routines;
+
     std::shared_ptr<KsgPipelineServices> services(const QSqlDatabase& db = {},
                                                   std::shared_ptr<KsgPipelineSource> own = {})
     {
@@ -132,7 +136,8 @@ struct PipelineFakes {
         env.db = db;
         const QHash<QString, GroupedAs>* table = &grouped;
         return std::make_shared<KsgPipelineServices>(
-            env, own ? own : source, coefficients,
+            env, own ? own : source,
+            routines ? routines : std::shared_ptr<KsgCaseCoefficients>(coefficients),
             [table](KsgPeriod, const KsgEnvironment& e, const QString& lpu, int indef, const QDate& date, int sex) {
                 return std::make_unique<FixedGrouper>(e, lpu, indef, date, sex, *table);
             });

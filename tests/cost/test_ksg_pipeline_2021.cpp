@@ -337,6 +337,33 @@ TEST_F(KsgPipeline2021Test, ARehabilitationAnchorSendsEveryKsgMovementToKsg2)
     }
 }
 
+// The calculator's short-stay routine of 2021 with the surgical KSGs of 2021.
+TEST_F(KsgPipeline2021Test, AShortStayByTheRoutineOf2021)
+{
+    fakes.routines = calculatorCoefficients();
+    fakes.source->surgical[SurgicalTable::KsgHir2021] = {t("st04.002")};
+    fakes.source->surgical[SurgicalTable::KsgHir2022] = {t("st37.021")};
+    const struct {
+        const char* ksg;
+        int days;
+        const char* koef;
+    } cases[] = {
+        {"st04.002", 3, "0.8"},
+        {"st37.021", 3, "0.5"},  // surgical only by the table of 2022
+        {"st19.065", 2, "1"},    // paid in full
+        {"st04.002", 4, "1"},
+    };
+    for (const auto& c : cases) {
+        patient(1, c.ksg);
+        movements[1].clear();
+        movement(1, 11, "20", "K80", QDate(2021, 6, 1), QDate(2021, 6, 1).addDays(c.days));
+        grouped("K80", c.ksg, "K", "20");
+        const KsgCostOutcome o = price(1, c.ksg);
+        ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
+        EXPECT_EQ(trailValue(o, 0, "shortStay"), dec(c.koef)) << c.ksg << " " << c.days;
+    }
+}
+
 // The delivery mends of the later years hold in 2021: the pregnancy stay's
 // days move once, from KSG 1, and the stay is linked to KSG 2.
 TEST_F(KsgPipeline2021Test, PregnancyDaysOfADeliveryCaseByTheTableOfThePeriod)
@@ -344,14 +371,17 @@ TEST_F(KsgPipeline2021Test, PregnancyDaysOfADeliveryCaseByTheTableOfThePeriod)
     const struct {
         QDate end;
         const char* table;
+        const char* pregnancyKsg;  // the pregnancy stay's own KSG
         int pregnancyDays;
         const char* days;
         const char* links;
     } cases[] = {
-        {QDate(2021, 3, 20), ksg_tables::Grouping062019, 7, "4/7", "13:1 12:1 11:2"},
-        {QDate(2021, 9, 20), ksg_tables::Grouping012021, 7, "4/7", "13:1 12:1 11:2"},
+        {QDate(2021, 3, 20), ksg_tables::Grouping062019, "0", 7, "4/7", "13:1 12:1 11:2"},
+        {QDate(2021, 9, 20), ksg_tables::Grouping012021, "0", 7, "4/7", "13:1 12:1 11:2"},
+        // the walk books a second st02.001 stay to KSG 2; the transfer moves nothing more
+        {QDate(2021, 9, 20), ksg_tables::Grouping012021, "st02.001", 7, "4/7", "13:1 12:1 11:2"},
         // KSG 2 has no day, so the walk's last movement is linked to it
-        {QDate(2021, 9, 20), ksg_tables::Grouping012021, 5, "9/0", "13:1 12:1 11:2"},
+        {QDate(2021, 9, 20), ksg_tables::Grouping012021, "0", 5, "9/0", "13:1 12:1 11:2"},
     };
     for (const auto& c : cases) {
         PipelineFakes fresh;
@@ -362,7 +392,7 @@ TEST_F(KsgPipeline2021Test, PregnancyDaysOfADeliveryCaseByTheTableOfThePeriod)
         movement(1, 11, "102", "O24", delivery.addDays(-c.pregnancyDays), delivery);
         movement(1, 12, "2", "O80", delivery, c.end.addDays(-2));
         movement(1, 13, "2", "O81", c.end.addDays(-2), c.end);
-        grouped("O24", "0", "O", "102");
+        grouped("O24", c.pregnancyKsg, "O", "102");
         grouped("O80", "st02.004", "O", "2");
         grouped("O81", "st02.004", "O", "2");
         fakes.pregnancyDiagnosis(c.table, t("O24"), 2);
