@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <map>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 namespace taven {
 
@@ -320,7 +320,7 @@ bool hasA26Pair(const std::vector<CaseService>& services)
 } // namespace
 
 Money ksgDialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
-                   CostTrail& trail)
+                      CostTrail& trail)
 {
     QHash<int, std::vector<const CaseService*>> byList;
     for (const CaseService& s : services)

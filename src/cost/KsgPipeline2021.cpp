@@ -5,7 +5,9 @@
 #include "platform/ProgramState.h"
 
 #include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace taven {

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace taven {
 
 // What only one of the two pipelines of 2021 does.
