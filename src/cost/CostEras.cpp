@@ -2,6 +2,7 @@
 
 #include "cost/CostRounding.h"
 #include "cost/KsgPipeline.h"
+#include "cost/KsgPipeline2021.h"
 
 #include <stdexcept>
 
@@ -25,10 +26,10 @@ std::span<const CostEraRow> costEras()
     static const CostEraRow rows[] = {
         {CostEra::Before2021, 0, 0, 0, "CalcCostBefore2021", {CareLevelRoutine::FindCareLevel2020, std::nullopt},
          nullptr},
-        {CostEra::P012021, 2021, 1, 1, "CalcCost012021", {CareLevelRoutine::FindCareLevel2021, tariff2021},
-         tariffPipeline},
-        {CostEra::P042021, 2021, 4, 1, "CalcCost042021", {CareLevelRoutine::FindCareLevel2021, tariff2021},
-         tariffPipeline},
+        {CostEra::P012021, 2021, 1, 1, "CalcCost012021",
+         {CareLevelRoutine::FindCareLevel2021, tariff2021, &pipelineRules012021()}, ksgPipeline2021},
+        {CostEra::P042021, 2021, 4, 1, "CalcCost042021",
+         {CareLevelRoutine::FindCareLevel2021, tariff2021, &pipelineRules042021()}, ksgPipeline2021},
         {CostEra::P202201, 2022, 1, 1, "CalcCost202201",
          {CareLevelRoutine::FindCareLevel, tariff2022, &pipelineRules202201()}, ksgPipeline},
         {CostEra::P202204, 2022, 4, 1, "CalcCost202204",

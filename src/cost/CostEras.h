@@ -5,9 +5,9 @@
 // engine over those rules, never a copy per period.
 //
 // An era whose pipeline is not built yet (pipeline null) prices nothing:
-// the engine reports its cases as not priced. The eras of 2021 price by the
-// tariff stage (tariffPipeline) until their own pipelines replace it; the
-// eras from 2022 by the one KSG pipeline over their rules (KsgPipeline.h).
+// the engine reports its cases as not priced. The eras from 2022 price by the
+// one KSG pipeline over their rules (KsgPipeline.h), those of 2021 by the same
+// walk and money over theirs, with the coefficients of 2021 (KsgPipeline2021.h).
 
 #include "cost/CareLevel.h"
 #include "cost/CostReference.h"
@@ -39,7 +39,7 @@ enum class CareLevelRoutine { FindCareLevel2020, FindCareLevel2021, FindCareLeve
 struct CostEraRules {
     CareLevelRoutine careLevel;
     std::optional<TariffRules> tariff;  // from 2021; the older tariffs have period blocks of their own
-    const KsgPipelineRules* pipeline = nullptr;  // the rules of the pipeline from 2022
+    const KsgPipelineRules* pipeline = nullptr;  // the rules of the pipeline from 2021
 };
 
 struct CostEraRow;
@@ -50,7 +50,7 @@ struct KsgPipelineServices;
 struct KsgCostRun {
     CostReference& reference;
     CostSiteRules siteRules;
-    KsgPipelineServices* pipeline = nullptr;  // the groupers and reads of the pipelines from 2022
+    KsgPipelineServices* pipeline = nullptr;  // the groupers and reads of the pipelines from 2021
 };
 
 // A pipeline prices one case of its era. A case it cannot price comes back

@@ -11,7 +11,7 @@ QDate latestOf(const KsgCostCase& c)
     return c.discharge.latest.value_or(QDate());
 }
 
-// The calculator's routines, called as the pipelines from 2022 call them.
+// The calculator's routines, called as the pipelines from 2021 call them.
 class CalculatorCoefficients : public KsgCaseCoefficients {
 public:
     void ageShares(CostReference& reference, KSGCostClass& calculator, const KsgCostCase& c) override
@@ -33,6 +33,10 @@ public:
         const int flag = surgical ? 1 : 0;
         const bool first = nKsg == 1;
         switch (routine) {
+        case ShortStayRoutine::ShortStay2021:
+            first ? calculator.GetShortStayKoef2021(c.ksg1, days, date, flag)
+                  : calculator.GetShortStayKoef2021Ksg2(c.ksg2(), days, date, flag);
+            break;
         case ShortStayRoutine::ShortStay2024:
             first ? calculator.GetShortStayKoef2024(reference, c.ksg1, days, date, flag, c.rezobr)
                   : calculator.GetShortStayKoef2024Ksg2(reference, c.ksg2(), days, date, flag, c.ksg1);
@@ -62,6 +66,23 @@ public:
     bool isComorbidityMkb(const QString& mkb) override { return KSGCostClass::IsComorbidityMkb(mkb) == 0; }
 
     int ageYears(const KsgCostCase& c) override { return KSGCostClass::GetAgeYears(c).value_or(0); }
+
+    QString mainMkb(KSGCostClass& calculator, const KsgCostCase& c) override
+    {
+        calculator.GetMainMkb(c);
+        return calculator.MainMkb;
+    }
+
+    bool hasSevereComorbidity2021(const KsgCostCase& c, const std::optional<QString>& excludedLetters) override
+    {
+        return excludedLetters ? KSGCostClass::HasSevereComorbidity042021(c, *excludedLetters)
+                               : KSGCostClass::HasSevereComorbidity012021(c);
+    }
+
+    bool hasCombinedSurgery2021(CostReference& reference, const KsgCostCase& c) override
+    {
+        return KSGCostClass::HasCombinedSurgery2021(reference, c);
+    }
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace taven {
 
@@ -38,6 +39,14 @@ public:
     virtual bool isComorbidityMkb(const QString& mkb) = 0;
     // GetAgeYears: full years of the patient at the latest discharge.
     virtual int ageYears(const KsgCostCase& c) = 0;
+
+    // The look-ups of 2021. GetMainMkb: MainMkb of the calculator.
+    virtual QString mainMkb(KSGCostClass& calculator, const KsgCostCase& c) = 0;
+    // HasSevereComorbidity012021 without letters, HasSevereComorbidity042021
+    // with the KSG's excluded letters.
+    virtual bool hasSevereComorbidity2021(const KsgCostCase& c, const std::optional<QString>& excludedLetters) = 0;
+    // HasCombinedSurgery2021.
+    virtual bool hasCombinedSurgery2021(CostReference& reference, const KsgCostCase& c) = 0;
 };
 
 // The calculator's own routines behind the port.

@@ -35,7 +35,7 @@ class TDM;
 // Reads a case, chooses its era and runs the era's pipeline; stores nothing.
 class KsgCostPricer {
 public:
-    // pipeline: the groupers and reads of the pipelines from 2022 (none: a
+    // pipeline: the groupers and reads of the pipelines from 2021 (none: a
     // case of those eras is a programming error).
     KsgCostPricer(std::shared_ptr<CostReferenceSource> reference, std::shared_ptr<CostCaseSource> cases,
                   CostSiteRules siteRules, std::span<const CostEraRow> eras = costEras(),

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace taven {
 
@@ -42,6 +43,11 @@ KsgMovement groupedMovement(const CostMovement& m)
     g.mkbListId = keyOrNull(m.mkbListId);
     g.onkSlList = keyOrNull(m.onkSlList);
     return g;
+}
+
+bool intensiveCareProfile(const QString& prof)
+{
+    return prof == QLatin1String("31") || prof == QLatin1String("110") || prof == QLatin1String("111");
 }
 
 bool hasOwnKsg(const QString& k)
@@ -202,17 +208,30 @@ KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& se
         WalkedMovement w{&m, k, static_cast<int>(m.days().value_or(0)), 1};
         const bool onKsg1 = ((prof == s.mainProfile || mkbClass == s.mainClass) && rules.staysWithKsg1(k, s.mainKsg)) ||
                             exclusionHit ||
-                            !(hasOwnKsg(k) || prof == QLatin1String("31") || prof == QLatin1String("110") ||
-                              prof == QLatin1String("111"));
+                            !(hasOwnKsg(k) || intensiveCareProfile(prof));
         const bool comorbidityMkb = services.coefficients->isComorbidityMkb(g->Mkb());
         // A second st02.001 stay on the KSG-1 side belongs to KSG 2 and is linked to it.
-        if (!onKsg1 || (ksg1Booked && k == St02001))
+        const bool pregnancy = onKsg1 && ksg1Booked && k == St02001;
+        if (!onKsg1 || pregnancy)
             w.nKsg = 2;
         (w.nKsg == 1 ? s.ksg1Days : s.ksg2Days) += w.days;
         if (comorbidityMkb)
             (w.nKsg == 1 ? s.ksg1Letters : s.ksg2Letters) += mkbClass;
-        if (onKsg1)
+        if (onKsg1) {
             ksg1Booked = true;
+            s.ksg1Codes << k;
+        }
+        // Intensive care of a pregnancy stay counts for KSG 2 only under an
+        // obstetric main movement; its mark and scheme stay with KSG 1.
+        KsgWalkSide& side = s.sides[onKsg1 ? 0 : 1];
+        const bool icuOnKsg2 = !onKsg1 || (pregnancy && s.mainClass == QLatin1String("O"));
+        if (intensiveCareProfile(m.prof))
+            s.sides[icuOnKsg2 ? 1 : 0].icuDays += m.kdfact.value_or(0);
+        if (m.sh.compare(QLatin1String("IT1"), Qt::CaseInsensitive) == 0 ||
+            m.sh.compare(QLatin1String("IT2"), Qt::CaseInsensitive) == 0)
+            side.intensiveTherapy = true;
+        if (!m.sh.isEmpty())
+            side.scheme = m.sh;
         if (delivery && s.mainClass == QLatin1String("O"))
             deliveryUnderO = true;
         s.movements.push_back(w);
@@ -227,13 +246,19 @@ KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& se
         s.ksg2Days = 0;
         s.ksg1Letters += s.ksg2Letters;
         s.ksg2Letters.clear();
+        KsgWalkSide& first = s.sides[0];
+        const KsgWalkSide second = std::exchange(s.sides[1], KsgWalkSide());
+        first.icuDays += second.icuDays;
+        first.intensiveTherapy = first.intensiveTherapy || second.intensiveTherapy;
+        if (first.scheme.isEmpty())
+            first.scheme = second.scheme;
         for (WalkedMovement& w : s.movements)
             w.nKsg = 1;
         return s;
     }
     if (s.ksg2Days == 0)
         daysOfCarriedKsg2(c, s);
-    if (s.ksg2Days == 0 && c.ksg1.toLower() == St36011)
+    if (rules.st36011Split && s.ksg2Days == 0 && c.ksg1.toLower() == St36011)
         splitSt36011(c, s);
     const bool ksg2Linked = std::any_of(s.movements.begin(), s.movements.end(),
                                         [](const WalkedMovement& w) { return w.nKsg == 2; });
@@ -292,10 +317,10 @@ bool hasA26Pair(const std::vector<CaseService>& services)
     return hasService(services, first, false) && hasService(services, second, false);
 }
 
-// Part 3: the dialysis services of every movement of the case, by code and
-// date, at the prices valid on the service's date.
-Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
-                   CostTrail& trail)
+} // namespace
+
+Money ksgDialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
+                      CostTrail& trail)
 {
     QHash<int, std::vector<const CaseService*>> byList;
     for (const CaseService& s : services)
@@ -313,6 +338,8 @@ Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std:
     return sum.toMoney();
 }
 
+namespace {
+
 Decimal numberOf(const QString& text)
 {
     return Decimal::fromText(text).value_or(Zero);
@@ -327,10 +354,32 @@ std::optional<Decimal> shareOf(CostReference& reference, const QString& ksg, con
 
 } // namespace
 
-Money ksgMoneyPart(const KsgPipelineRules& r, const KsgPartInputs& in, const Decimal& base, const Decimal& percent,
+KsgStayKoefs ksgStayKoefs(const KsgPipelineRules& rules, KsgPipelineServices& services, CostReference& reference,
+                          KSGCostClass& calculator, const KsgCostCase& c, const KsgDaySplit& split)
+{
+    KsgCaseCoefficients& coef = *services.coefficients;
+    const int days[] = {split.ksg1Days, split.ksg2Days};
+    KsgStayKoefs k;
+    for (int n : {1, 2}) {
+        const bool surgical = services.lookups.surgical(rules.surgical, n == 1 ? c.ksg1 : c.ksg2());
+        const int d = days[n - 1];
+        (n == 1 ? calculator.ShortStayKoef : calculator.ShortStayKoefKsg2) =
+            d > 3 ? One : coef.shortStay(reference, rules.shortStay, n, calculator, c, d, surgical);
+        k.interrupted[n - 1] = n == 1 ? rules.interrupted(c, d, surgical) : rules.interruptedKsg2(c, d, surgical);
+    }
+    return k;
+}
+
+Money ksgMoneyPart(const KsgPipelineRules& r, const KsgPartInputs& given, const Decimal& base, const Decimal& percent,
                    CostTrail& trail)
 {
     using cost::r4;
+    KsgPartInputs in = given;
+    if (r.kslpInSpecific) {
+        in.specific = r4(in.specific * in.kslp);
+        in.kslp = Zero;
+        trail.add(QStringLiteral("sk"), in.specific);
+    }
     const Decimal factor = in.shortStay * in.interrupted;
     const Decimal chemoTerm = r4(base * in.chemo);
     Decimal amount;
@@ -346,15 +395,59 @@ Money ksgMoneyPart(const KsgPipelineRules& r, const KsgPartInputs& in, const Dec
     } else {
         const Decimal d = *in.share;
         trail.add(QStringLiteral("share"), d);
-        const Decimal levelShare = r.shareWithSpecific ? r4(d * numberOf(in.levelText) * in.specific * Uplift114)
-                                                       : r4(d * numberOf(in.levelText) * Uplift114);
+        const Decimal level = d * numberOf(in.levelText) * (r.shareWithSpecific ? in.specific : One) * Uplift114;
+        const Decimal levelShare = r.shareLevelHalfUp ? cost::r4HalfUp(level) : r4(level);
         const Decimal a = numberOf(in.kfText) * base * ((One - d) + levelShare);
-        const Decimal v = r4((a + r4(in.kslp * base * Uplift114) + chemoTerm) * factor);
+        Decimal v = (a + r4(in.kslp * base * Uplift114) + chemoTerm) * factor;
+        if (r.shareRoundedFirst)
+            v = r4(v);
         amount = v * percent * Decimal::parse("0.01");
     }
     const Money part = cost::round2(amount);
     trail.add(QStringLiteral("part"), Decimal::fromMoney(part));
     return part;
+}
+
+KoefKsgRecord ksgKoefRecord(const KSGCostClass& calculator, int nKsg, const QString& ksg, const KsgKoefColumns& c)
+{
+    KoefKsgRecord k = calculator.koefRecord(nKsg, ksg);
+    if (nKsg == 1)
+        k.interrupted = c.interrupted;
+    k.kskp = c.kskp;
+    k.repeated = c.repeated;
+    k.comorbidity = c.comorbidity;
+    k.surgery = c.surgery;
+    k.geriatric = One;
+    k.prm = c.prm;
+    return k;
+}
+
+Money ksgPricedPart(const KsgPipelineRules& rules, CostReference& reference, const KSGCostClass& calculator,
+                    const KsgCostCase& c, const KsgPartOf& part, const Decimal& base, const Decimal& percent,
+                    CostTrail& trail)
+{
+    const bool first = part.nKsg == 1;
+    KsgPartInputs in{part.tariff.tariff,
+                     first ? calculator.SpecificKoef : calculator.SpecificKoefKsg2,
+                     first ? calculator.ShortStayKoef : calculator.ShortStayKoefKsg2,
+                     part.interrupted,
+                     part.kslp,
+                     part.chemo,
+                     shareOf(reference, first ? c.ksg1 : c.ksg2(), latestOf(c)),
+                     first ? calculator.KfText : calculator.KfTextKsg2,
+                     first ? calculator.LevelKoefText : calculator.LevelKoefTextKsg2,
+                     first};
+    part.tariff.addTo(trail);
+    trail.add(QStringLiteral("days"), Decimal(part.days));
+    trail.add(QStringLiteral("specific"), in.specific);
+    trail.add(QStringLiteral("shortStay"), in.shortStay);
+    trail.add(QStringLiteral("interrupted"), in.interrupted);
+    trail.add(QStringLiteral("kslp"), in.kslp);
+    trail.add(QStringLiteral("base"), base);
+    trail.add(QStringLiteral("percentage"), percent);
+    if (first)
+        trail.add(QStringLiteral("chemo"), in.chemo);
+    return ksgMoneyPart(rules, in, base, percent, trail);
 }
 
 KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c)
@@ -380,14 +473,9 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
         calculator.AgeKoefKsg2 = Zero;
     }
     coef.specificKoefs(run.reference, calculator, c);
-    const bool surgical1 = sv.lookups.surgical(rules.surgical, c.ksg1);
-    const bool surgical2 = sv.lookups.surgical(rules.surgical, c.ksg2());
-    calculator.ShortStayKoef =
-        split.ksg1Days > 3 ? One : coef.shortStay(run.reference, rules.shortStay, 1, calculator, c, split.ksg1Days, surgical1);
-    calculator.ShortStayKoefKsg2 =
-        split.ksg2Days > 3 ? One : coef.shortStay(run.reference, rules.shortStay, 2, calculator, c, split.ksg2Days, surgical2);
-    const Decimal interrupted1 = rules.interrupted(c, split.ksg1Days, surgical1);
-    const Decimal interrupted2 = rules.interruptedKsg2(c, split.ksg2Days, surgical2);
+    const KsgStayKoefs stay = ksgStayKoefs(rules, sv, run.reference, calculator, c, split);
+    const Decimal& interrupted1 = stay.interrupted[0];
+    const Decimal& interrupted2 = stay.interrupted[1];
 
     const Decimal severe = Decimal::parse("0.6");
     Decimal comorbid1, comorbid2;
@@ -421,53 +509,20 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
     KsgCostPricing p;
     const Decimal base = pipelineBaseRate(rules, date);
     const Decimal percent = rules.percentage(c, run.siteRules);
-    const auto trailOf = [&](CostTrail& t, const KsgTariff& tariff, int days, const Decimal& specific,
-                             const Decimal& shortStay, const Decimal& interrupted, const Decimal& kslp) {
-        tariff.addTo(t);
-        t.add(QStringLiteral("days"), Decimal(days));
-        t.add(QStringLiteral("specific"), specific);
-        t.add(QStringLiteral("shortStay"), shortStay);
-        t.add(QStringLiteral("interrupted"), interrupted);
-        t.add(QStringLiteral("kslp"), kslp);
-        t.add(QStringLiteral("base"), base);
-        t.add(QStringLiteral("percentage"), percent);
-    };
-    trailOf(p.trails[0], *tariffs.ksg1, split.ksg1Days, calculator.SpecificKoef, calculator.ShortStayKoef, interrupted1,
-            kslp1);
-    p.trails[0].add(QStringLiteral("chemo"), chemo);
-    p.parts.ksg1 = ksgMoneyPart(rules,
-                                {tariffs.ksg1->tariff, calculator.SpecificKoef, calculator.ShortStayKoef, interrupted1,
-                                 kslp1, chemo, shareOf(run.reference, c.ksg1, date), calculator.KfText,
-                                 calculator.LevelKoefText, true},
-                                base, percent, p.trails[0]);
-    if (c.row.hasKsg2()) {
-        trailOf(p.trails[1], *tariffs.ksg2, split.ksg2Days, calculator.SpecificKoefKsg2, calculator.ShortStayKoefKsg2,
-                interrupted2, kslp2);
-        p.parts.ksg2 = ksgMoneyPart(rules,
-                                    {tariffs.ksg2->tariff, calculator.SpecificKoefKsg2, calculator.ShortStayKoefKsg2,
-                                     interrupted2, kslp2, Zero, shareOf(run.reference, c.ksg2(), date),
-                                     calculator.KfTextKsg2, calculator.LevelKoefTextKsg2, false},
-                                    base, percent, p.trails[1]);
-    }
-    p.parts.supplement = dialysisPart(sv.lookups, c, services, p.trails[2]);
+    p.parts.ksg1 = ksgPricedPart(rules, run.reference, calculator, c,
+                                 {1, *tariffs.ksg1, split.ksg1Days, interrupted1, kslp1, chemo}, base, percent,
+                                 p.trails[0]);
+    if (c.row.hasKsg2())
+        p.parts.ksg2 = ksgPricedPart(rules, run.reference, calculator, c,
+                                     {2, *tariffs.ksg2, split.ksg2Days, interrupted2, kslp2, Zero}, base, percent,
+                                     p.trails[1]);
+    p.parts.supplement = ksgDialysisPart(sv.lookups, c, services, p.trails[2]);
 
     for (const WalkedMovement& w : split.movements)
         p.links.push_back({w.movement->key, w.nKsg});
-    const auto koef = [&](int nKsg, const QString& ksg, const Decimal& comorbidity) {
-        KoefKsgRecord k = calculator.koefRecord(nKsg, ksg);
-        if (nKsg == 1)
-            k.interrupted = interrupted1;
-        k.kskp = nKsg == 1 ? One : Zero;
-        k.repeated = repeat;
-        k.comorbidity = comorbidity;
-        k.surgery = surgery;
-        k.geriatric = One;
-        k.prm = prm;
-        p.koef.push_back(k);
-    };
-    koef(1, c.ksg1, comorbid1);
+    p.koef.push_back(ksgKoefRecord(calculator, 1, c.ksg1, {interrupted1, One, repeat, comorbid1, surgery, prm}));
     if (c.row.hasKsg2())
-        koef(2, c.ksg2(), comorbid2);
+        p.koef.push_back(ksgKoefRecord(calculator, 2, c.ksg2(), {interrupted2, Zero, repeat, comorbid2, surgery, prm}));
     return KsgCostOutcome::priced(std::move(p));
 }
 

@@ -6,6 +6,9 @@
 // each KSG's tariff, specific, short-stay and interrupted-case coefficients
 // and KSLP, and prices the three money parts (KSG 1, KSG 2, dialysis).
 //
+// The pipelines of 2021 (KsgPipeline2021.h) walk, price a KSG and its
+// dialysis part with the pieces below, and have coefficients of their own.
+//
 // Each part's trail names what made it ("days", "shortStay", "interrupted",
 // "kslp", "share", "percentage", "part"), so a price can be read back.
 
@@ -18,6 +21,7 @@
 
 #include <QSqlDatabase>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,17 +52,29 @@ struct WalkedMovement {
     int nKsg = 1;  // the KSG its days are booked to
 };
 
+// What the walk gathers for the intensive-care coefficients of one KSG: the
+// bed days in the intensive-care profiles, the intensive-therapy mark
+// ("IT1"/"IT2" in any case) and the scheme (the last non-empty one walked).
+struct KsgWalkSide {
+    int icuDays = 0;
+    bool intensiveTherapy = false;
+    QString scheme;
+};
+
 // The walk and the day settlement of one case.
 struct KsgDaySplit {
     std::vector<WalkedMovement> movements;  // latest discharge first
     int ksg1Days = 0, ksg2Days = 0;
     QString ksg1Letters, ksg2Letters;  // excluded letters of the comorbidity look-up
     QString mainClass, mainProfile, mainKsg;
+    std::array<KsgWalkSide, 2> sides;  // KSG 1, KSG 2
+    QStringList ksg1Codes;             // the KSGs of the movements walked on the KSG-1 side
 };
 
 // The walk over the case's movements (profile 90 left out) and what follows
 // it up to the KSLP: the delivery days, the day exchange, the merge into
-// KSG 1 of a case without KSG 2, the days of a KSG 2 no movement was booked to.
+// KSG 1 of a case without KSG 2, the days of a KSG 2 no movement was booked
+// to, the st36.011 split.
 KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& services, const KsgCostCase& c);
 
 // What prices one KSG of the case.
@@ -73,10 +89,47 @@ struct KsgPartInputs {
 };
 
 // The money part of one KSG by the period's formula, at the base rate and
-// the percentage (100 where the period has none); the trail gets the share
-// and the part.
+// the percentage (100 where the period has none); the trail gets SK (where
+// the KSLP is inside the specific coefficient), the share and the part.
 Money ksgMoneyPart(const KsgPipelineRules& rules, const KsgPartInputs& in, const Decimal& base,
                    const Decimal& percent, CostTrail& trail);
+
+// The money part of KSG 1 (nKsg 1) or KSG 2 of the case at the latest
+// discharge: the calculator's specific and short-stay coefficients and
+// texts, the KSG's share row; the trail gets the tariff's steps, the days
+// and the coefficients first.
+struct KsgPartOf {
+    int nKsg;
+    const KsgTariff& tariff;
+    int days;
+    Decimal interrupted, kslp, chemo;
+};
+Money ksgPricedPart(const KsgPipelineRules& rules, CostReference& reference, const KSGCostClass& calculator,
+                    const KsgCostCase& c, const KsgPartOf& part, const Decimal& base, const Decimal& percent,
+                    CostTrail& trail);
+
+// The coefficients of each KSG's stay, taken the same way from 2021 on, by
+// its days and surgical mark (the period's surgical table): the short-stay
+// coefficient into the calculator (the period's routine for three days or
+// fewer, else 1.0) and the interrupted-case coefficient of the period.
+struct KsgStayKoefs {
+    std::array<Decimal, 2> interrupted;  // KSG 1, KSG 2
+};
+KsgStayKoefs ksgStayKoefs(const KsgPipelineRules& rules, KsgPipelineServices& services, CostReference& reference,
+                          KSGCostClass& calculator, const KsgCostCase& c, const KsgDaySplit& split);
+
+// The KOEF_KSG record of KSG 1 or 2 with the calculator's columns and the
+// case-level ones (the interrupted-case coefficient only for KSG 1; the
+// geriatric column "1").
+struct KsgKoefColumns {
+    Decimal interrupted, kskp, repeated, comorbidity, surgery, prm;
+};
+KoefKsgRecord ksgKoefRecord(const KSGCostClass& calculator, int nKsg, const QString& ksg, const KsgKoefColumns& k);
+
+// Part 3: the dialysis services of every movement of the case, by code and
+// date, at the prices valid on the service's date; the trail gets the sum.
+Money ksgDialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
+                      CostTrail& trail);
 
 // The pipeline of the eras from 2022: the era's pipeline rules over the run's services.
 KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c);

@@ -2,6 +2,7 @@
 
 #include "cost/CostSettings.h"
 #include "cost/KSGCostClass.h"
+#include "cost/KsgPipeline2021.h"
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgTables.h"
 
@@ -102,6 +103,13 @@ Decimal interrupted2022(const KsgCostCase& c, int days, bool surgical)
     if (days <= 3 || surgical)
         return One;
     return in(c.rezobr, {102, 105, 106, 107, 110}) ? EightTenths : One;
+}
+
+// In 2021 a KSG 2 of more than three days that is not surgical is
+// interrupted whatever the result.
+Decimal interruptedKsg2of2021(const KsgCostCase&, int days, bool surgical)
+{
+    return days <= 3 || surgical ? One : EightTenths;
 }
 
 // The KSG 2 exemptions every period has, and those of the later rules.
@@ -216,6 +224,13 @@ bool mainNotOnRq1(const QString&, const QString& mainKsg)
     return !rehabListRq1().contains(mainKsg);
 }
 
+bool mainNotOn2021List(const QString&, const QString& mainKsg)
+{
+    return !rehabList2021().contains(mainKsg);
+}
+
+constexpr RateStep base2021[] = {{0, 0, 0, "23456.23"}};
+
 constexpr RateStep base2022_01[] = {{0, 0, 0, "24255.4"}};
 constexpr RateStep base2022_04[] = {{0, 0, 0, "24255.40"}, {2022, 9, 1, "26583.92"}};
 constexpr RateStep base2023[] = {{0, 0, 0, "25968.47"}, {2023, 6, 1, "27396.74"}};
@@ -226,6 +241,7 @@ constexpr RateStep base2024[] = {{0, 0, 0, "28031.45"}, {2024, 3, 1, "28360.47"}
 const char* surgicalTableName(SurgicalTable table)
 {
     switch (table) {
+    case SurgicalTable::KsgHir2021: return "ksg_hir2021";
     case SurgicalTable::KsgHir2022: return "ksg_hir2022";
     case SurgicalTable::KsgHir2023: return "ksg_hir2023";
     case SurgicalTable::KsgHir2024: return "ksg_hir2024";
@@ -299,6 +315,13 @@ const KsgCodeList& ksg2FullPaymentS()
     return l;
 }
 
+const KsgCodeList& rehabList2021()
+{
+    static const KsgCodeList l{"R21", codeRun(QStringLiteral("st37."), 1, 7) + codeRun(QStringLiteral("st37."), 11, 23) +
+                                          codeTexts({"st36.016"})};
+    return l;
+}
+
 const KsgCodeList& deliveryKsg()
 {
     static const KsgCodeList l{"Delivery", {"st02.003", "st02.004"}};
@@ -310,7 +333,7 @@ const KsgPipelineRules& pipelineRules2024()
     static const KsgPipelineRules r{
         "2024", KsgPeriod::P202401, ksg_tables::Grouping202401, SurgicalTable::KsgHir2024, ShortStayRoutine::ShortStay2024,
         base2024, notOnR, &rehabListR(), true, interrupted2024, interruptedKsg2of2024, comorbidityWithCritSop,
-        true, true, chemo2024, false, true, false, std::nullopt, true, noPercentage,
+        true, true, chemo2024, false, true, true, false, false, std::nullopt, true, true, false, noPercentage, nullptr,
     };
     return r;
 }
@@ -380,6 +403,47 @@ const KsgPipelineRules& pipelineRules202201()
     return r;
 }
 
+// 2021: the walk of 2022 without the day exchange, and the KSLP inside the
+// specific coefficient (the money formula's SK), priced at 23456.23.
+const KsgPipelineRules& pipelineRules042021()
+{
+    static const KsgPipelineRules r = [] {
+        KsgPipelineRules x = pipelineRules202204();
+        x.name = "2021-04";
+        x.grouper = KsgPeriod::P012021;
+        x.pregnancyTable = ksg_tables::Grouping012021;
+        x.surgical = SurgicalTable::KsgHir2021;
+        x.shortStay = ShortStayRoutine::ShortStay2021;
+        x.baseRates = base2021;
+        x.staysWithKsg1 = mainNotOn2021List;
+        x.exchangeList = nullptr;
+        x.interrupted = interrupted2022;
+        x.interruptedKsg2 = interruptedKsg2of2021;
+        x.chemoShare = nullptr;
+        x.amountRoundedFirst = false;
+        x.kslpInSpecific = true;
+        x.shareWithSpecific = true;
+        x.shareRoundedFirst = false;
+        x.shareLevelHalfUp = true;
+        x.caseLevel2021 = &caseLevelRules042021();
+        return x;
+    }();
+    return r;
+}
+
+const KsgPipelineRules& pipelineRules012021()
+{
+    static const KsgPipelineRules r = [] {
+        KsgPipelineRules x = pipelineRules042021();
+        x.name = "2021-01";
+        x.pregnancyTable = ksg_tables::Grouping062019;
+        x.st36011Split = false;
+        x.caseLevel2021 = &caseLevelRules012021();
+        return x;
+    }();
+    return r;
+}
+
 Decimal pipelineBaseRate(const KsgPipelineRules& rules, const QDate& latestDischarge)
 {
     return rateAt(rules.baseRates, latestDischarge);
@@ -399,12 +463,23 @@ QString pipelineRulesText(const KsgPipelineRules& r)
                                          QDate(s.year, s.month, s.day).toString(QStringLiteral("dd.MM.yyyy"))));
     lines << QStringLiteral("day exchange: %1")
                  .arg(r.exchangeList ? QLatin1String(r.exchangeList->name()) : QLatin1String("none"));
-    lines << QStringLiteral("geriatric service by prefix: %1").arg(yes(r.geriatricByPrefix));
-    lines << QStringLiteral("shares: rehabilitation %1, A26 %2, drug therapy %3")
-                 .arg(yes(r.rehabShare), yes(r.a26Share), yes(r.chemoShare != nullptr));
+    if (!r.caseLevel2021) {  // the KSLP shares from 2022
+        lines << QStringLiteral("geriatric service by prefix: %1").arg(yes(r.geriatricByPrefix));
+        lines << QStringLiteral("shares: rehabilitation %1, A26 %2, drug therapy %3")
+                     .arg(yes(r.rehabShare), yes(r.a26Share), yes(r.chemoShare != nullptr));
+    }
     lines << QStringLiteral("first movement for a KSG 2 without one: %1").arg(yes(r.firstMovementForKsg2));
-    lines << QStringLiteral("KSLP term rounded: %1; amount to 0.0001 first: %2; share with specific: %3")
-                 .arg(yes(r.kslpTermRounded), yes(r.amountRoundedFirst), yes(r.shareWithSpecific));
+    lines << QStringLiteral("st36.011 day split: %1").arg(yes(r.st36011Split));
+    if (r.kslpInSpecific)
+        lines << QStringLiteral("KSLP inside the specific coefficient; amount to 0.0001 first: %1")
+                     .arg(yes(r.amountRoundedFirst));
+    else
+        lines << QStringLiteral("KSLP term rounded: %1; amount to 0.0001 first: %2; share with specific: %3")
+                     .arg(yes(r.kslpTermRounded), yes(r.amountRoundedFirst), yes(r.shareWithSpecific));
+    lines << QStringLiteral("share amount to 0.0001 first: %1; level share halves up: %2")
+                 .arg(yes(r.shareRoundedFirst), yes(r.shareLevelHalfUp));
+    if (r.caseLevel2021)
+        lines << caseLevelRulesText(*r.caseLevel2021);
     if (r.fixedKslpRate)
         lines << QStringLiteral("fixed KSLP rate %1").arg(r.fixedKslpRate->toText());
     return lines.join(QLatin1Char('\n'));

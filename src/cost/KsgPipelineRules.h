@@ -19,16 +19,19 @@ namespace taven {
 
 struct KsgCostCase;
 struct CostSiteRules;
+struct CaseLevelRules2021;
 
 // Which short-stay routines price the period's short stays.
-enum class ShortStayRoutine { ShortStay2022, ShortStay2023, ShortStay2024 };
+enum class ShortStayRoutine { ShortStay2021, ShortStay2022, ShortStay2023, ShortStay2024 };
 
 // The surgical-KSG table of a period (a constant of the code).
-enum class SurgicalTable { KsgHir2022, KsgHir2023, KsgHir2024 };
+enum class SurgicalTable { KsgHir2021, KsgHir2022, KsgHir2023, KsgHir2024 };
 const char* surgicalTableName(SurgicalTable table);
 
 // What the walk and the pricing read about the movements' days, shares and
-// money, for one period.
+// money, for one period. The periods of 2021 use the walk, the money formula
+// and the dialysis part of this record, and their own case-level
+// coefficients (caseLevel2021, KsgPipeline2021.h).
 struct KsgPipelineRules {
     const char* name;                 // "2024", "2023", "2022-04", "2022-01"
     KsgPeriod grouper;                // the grouper that regroups every movement
@@ -58,26 +61,39 @@ struct KsgPipelineRules {
     bool (*chemoShare)(const KsgCostCase& c, int ageYears, const QStringList& schemes);
     // A stored KSG 2 with no movement of its own gets the case's first movement.
     bool firstMovementForKsg2;
+    // st36.011 with a KSG 2 that has no day: the first movement is KSG 2's.
+    bool st36011Split;
 
     // Money. Without a share row: whether the KSLP term is rounded to 0.0001
     // on its own, and whether the whole amount is rounded to 0.0001 before
     // the cent.
     bool kslpTermRounded;
     bool amountRoundedFirst;
+    // 2021: the KSLP multiplies the specific coefficient (SK, to 0.0001)
+    // and adds no term of its own.
+    bool kslpInSpecific;
     // The rate of the KSLP and of the tariff without a share row when it is
     // a fixed figure, not the base rate × 1.14.
     std::optional<Decimal> fixedKslpRate;
     // With a share row, whether the specific coefficient multiplies the
     // level share.
     bool shareWithSpecific;
+    // With a share row, whether the amount is rounded to 0.0001 before the
+    // cent, and whether the level share's 0.0001 takes a half up (else to even).
+    bool shareRoundedFirst;
+    bool shareLevelHalfUp;
     // The percentage of the money parts 1 and 2 (100 where none).
     Decimal (*percentage)(const KsgCostCase& c, const CostSiteRules& site);
+    // The case-level coefficients of 2021; null from 2022.
+    const CaseLevelRules2021* caseLevel2021;
 };
 
 const KsgPipelineRules& pipelineRules2024();
 const KsgPipelineRules& pipelineRules2023();
 const KsgPipelineRules& pipelineRules202204();
 const KsgPipelineRules& pipelineRules202201();
+const KsgPipelineRules& pipelineRules042021();
+const KsgPipelineRules& pipelineRules012021();
 
 // The base rate of the period at the latest discharge.
 Decimal pipelineBaseRate(const KsgPipelineRules& rules, const QDate& latestDischarge);
@@ -97,5 +113,6 @@ const KsgCodeList& chemoListC23();        // C23: no adult drug-therapy share in
 const KsgCodeList& a26ExceptionList();
 const KsgCodeList& ksg2FullPaymentS();    // st36.009 to st36.016 without st36.012
 const KsgCodeList& deliveryKsg();         // st02.003, st02.004
+const KsgCodeList& rehabList2021();       // st37.001 to st37.007, st37.011 to st37.023, st36.016
 
 } // namespace taven

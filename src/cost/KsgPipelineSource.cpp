@@ -15,6 +15,20 @@ const char* const ServicesSql =
 const char* const SchemesSql =
     "select distinct z.code_sh from zno_lek_pr z, pacmov pv where pv.indef = ? and z.id_poly = pv.onk_sl_list";
 
+// The drugs the scheme lists, given on the case's movements of that scheme.
+const char* const ChemoCountSql =
+    "select count(distinct z.date_inj), max(s.kol_vo_dn) from pacient pa "
+    "join pacmov p on p.indef = pa.indef "
+    "join zno_lek_pr z on z.id_poly = p.onk_sl_list "
+    "join spr_sh_012021 s on s.cod = p.sh "
+    "join spr_n021 n on n.code_sh = p.sh and '0' || n.id_lekp = '0' || z.regnum "
+    "where pa.indef = ? and pa.lpu = ? and p.sh = ?";
+const char* const DrugDaysSql =
+    "select z.regnum, count(distinct z.date_inj) from pacient pa "
+    "join pacmov p on p.indef = pa.indef "
+    "join zno_lek_pr z on z.id_poly = p.onk_sl_list "
+    "where pa.indef = ? and pa.lpu = ? group by z.regnum";
+
 } // namespace
 
 SqlKsgPipelineSource::SqlKsgPipelineSource(QSqlDatabase db) : m_db(std::move(db)) {}
@@ -39,6 +53,37 @@ QStringList SqlKsgPipelineSource::drugSchemes(int indef)
         if (!q.value(0).isNull())
             out << ksg::codeOf(q.value(0));
     q.finish();
+    return out;
+}
+
+ChemoCount SqlKsgPipelineSource::chemoCount(int indef, const QString& lpu, const QString& scheme)
+{
+    QSqlQuery& q = sql::prepareOnce(m_chemoCount, m_db, ChemoCountSql).run({indef, lpu, scheme});
+    ChemoCount c;
+    if (q.next())
+        c = {sql::intOf(q.value(0)), sql::intOf(q.value(1))};
+    q.finish();
+    return c;
+}
+
+std::vector<std::pair<QString, int>> SqlKsgPipelineSource::drugDays(int indef, const QString& lpu)
+{
+    QSqlQuery& q = sql::prepareOnce(m_drugDays, m_db, DrugDaysSql).run({indef, lpu});
+    std::vector<std::pair<QString, int>> rows;
+    while (q.next())
+        if (!q.value(0).isNull())
+            rows.emplace_back(ksg::codeOf(q.value(0)), sql::intOf(q.value(1)));
+    q.finish();
+    return rows;
+}
+
+QStringList SqlKsgPipelineSource::sameTypeServices()
+{
+    QSqlQuery q = sql::run(m_db, QStringLiteral("select id from ksg_odnotip"));
+    QStringList out;
+    while (q.next())
+        if (!q.value(0).isNull())
+            out << ksg::codeOf(q.value(0));
     return out;
 }
 
@@ -94,6 +139,13 @@ QSet<int> KsgPipelineLookups::repeatKinds(const QString& code)
         m_repeat = std::move(kinds);
     }
     return m_repeat->value(code);
+}
+
+bool KsgPipelineLookups::sameType(const QString& code)
+{
+    if (!m_sameType)
+        m_sameType = ksg::setOf(m_source->sameTypeServices());
+    return m_sameType->contains(code);
 }
 
 bool KsgPipelineLookups::surgical(SurgicalTable table, const QString& ksg)

@@ -42,6 +42,14 @@ struct DialysisPrice {
     ValidityRange valid;
 };
 
+// The injections of a case's drug scheme against the scheme's number of
+// days (2021): complete when every day has had its injection.
+struct ChemoCount {
+    int injectionDays = 0;  // distinct date_inj of the scheme's listed drugs
+    int schemeDays = 0;     // the scheme's kol_vo_dn, 0 without a row
+    bool complete() const { return injectionDays >= schemeDays; }
+};
+
 class KsgPipelineSource {
 public:
     virtual ~KsgPipelineSource() = default;
@@ -51,9 +59,16 @@ public:
     virtual std::vector<CaseService> services(int indef) = 0;
     // The drug-therapy scheme codes of the case's movements (ZNO_LEK_PR.CODE_SH).
     virtual QStringList drugSchemes(int indef) = 0;
+    // The case's (key and organisation) injections of the drugs the scheme
+    // lists (spr_n021) on movements of that scheme, against the scheme's
+    // days (spr_sh_012021).
+    virtual ChemoCount chemoCount(int indef, const QString& lpu, const QString& scheme) = 0;
+    // The distinct injection days of each drug (regnum) of the case.
+    virtual std::vector<std::pair<QString, int>> drugDays(int indef, const QString& lpu) = 0;
 
     // Reference lists.
     virtual std::vector<std::pair<QString, int>> repeatKinds() = 0;  // ksg_odnotip2022: code, state
+    virtual QStringList sameTypeServices() = 0;                       // ksg_odnotip: codes
     virtual QStringList surgicalKsgs(SurgicalTable table) = 0;
     virtual std::vector<DialysisPrice> dialysisPrices() = 0;
 };
@@ -65,26 +80,38 @@ public:
 
     std::vector<CaseService> services(int indef) override;
     QStringList drugSchemes(int indef) override;
+    ChemoCount chemoCount(int indef, const QString& lpu, const QString& scheme) override;
+    std::vector<std::pair<QString, int>> drugDays(int indef, const QString& lpu) override;
     std::vector<std::pair<QString, int>> repeatKinds() override;
+    QStringList sameTypeServices() override;
     QStringList surgicalKsgs(SurgicalTable table) override;
     std::vector<DialysisPrice> dialysisPrices() override;
 
 private:
     QSqlDatabase m_db;
-    std::unique_ptr<sql::Statement> m_services, m_schemes;
+    std::unique_ptr<sql::Statement> m_services, m_schemes, m_chemoCount, m_drugDays;
 };
 
 class MemoryKsgPipelineSource : public KsgPipelineSource {
 public:
     QHash<int, std::vector<CaseService>> caseServices;  // by case key
     QHash<int, QStringList> caseSchemes;
+    QHash<QString, ChemoCount> chemo;  // by scheme, for every case
+    QHash<int, std::vector<std::pair<QString, int>>> caseDrugDays;
     std::vector<std::pair<QString, int>> repeat;
+    QStringList sameType;
     std::map<SurgicalTable, QStringList> surgical;
     std::vector<DialysisPrice> dialysis;
 
     std::vector<CaseService> services(int indef) override { return caseServices.value(indef); }
     QStringList drugSchemes(int indef) override { return caseSchemes.value(indef); }
+    ChemoCount chemoCount(int, const QString&, const QString& scheme) override { return chemo.value(scheme); }
+    std::vector<std::pair<QString, int>> drugDays(int indef, const QString&) override
+    {
+        return caseDrugDays.value(indef);
+    }
     std::vector<std::pair<QString, int>> repeatKinds() override { return repeat; }
+    QStringList sameTypeServices() override { return sameType; }
     QStringList surgicalKsgs(SurgicalTable table) override;
     std::vector<DialysisPrice> dialysisPrices() override { return dialysis; }
 };
@@ -97,6 +124,8 @@ public:
     KsgPipelineSource& source() { return *m_source; }
     // The distinct kinds (states) of a repeated-operation code.
     QSet<int> repeatKinds(const QString& code);
+    // Whether the service code is counted for same-type operations (2021).
+    bool sameType(const QString& code);
     bool surgical(SurgicalTable table, const QString& ksg);
     // The prices of a dialysis code valid at the date.
     std::vector<Decimal> dialysisPrices(const QString& code, const QDate& date);
@@ -104,6 +133,7 @@ public:
 private:
     std::shared_ptr<KsgPipelineSource> m_source;
     std::optional<QHash<QString, QSet<int>>> m_repeat;
+    std::optional<QSet<QString>> m_sameType;
     std::map<SurgicalTable, QSet<QString>> m_surgical;
     std::optional<QHash<QString, std::vector<DialysisPrice>>> m_dialysis;
 };

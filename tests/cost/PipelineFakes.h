@@ -67,6 +67,8 @@ public:
     int years = 40;
     QStringList comorbidityMkb;  // diagnoses on the comorbidity list
     QStringList askedShortStay;  // "1:2" = KSG 1 asked with 2 days
+    QString mainDiagnosis;       // MainMkb (2021)
+    bool combinedSurgery2021 = false;
 
     void ageShares(CostReference&, KSGCostClass& calc, const KsgCostCase&) override
     {
@@ -91,6 +93,17 @@ public:
     Decimal combinedSurgeryKoef(CostReference&, const KsgCostCase&) override { return surgery; }
     bool isComorbidityMkb(const QString& mkb) override { return comorbidityMkb.contains(mkb); }
     int ageYears(const KsgCostCase&) override { return years; }
+    QString mainMkb(KSGCostClass& calc, const KsgCostCase&) override
+    {
+        calc.MainMkb = mainDiagnosis;
+        return mainDiagnosis;
+    }
+    // In 2021 the letters of a KSG exclude a diagnosis class the same way.
+    bool hasSevereComorbidity2021(const KsgCostCase& c, const std::optional<QString>& letters) override
+    {
+        return hasSevereComorbidity(c, letters.value_or(QString()));
+    }
+    bool hasCombinedSurgery2021(CostReference&, const KsgCostCase&) override { return combinedSurgery2021; }
 };
 
 // The services of a pipeline over the stand-ins; the grouper table, the
@@ -105,10 +118,14 @@ struct PipelineFakes {
     PipelineFakes()
     {
         ksgReference->setExclusionRanges({});
-        for (const char* table : {ksg_tables::Grouping202201, ksg_tables::Grouping202204, ksg_tables::Grouping202301,
+        for (const char* table : {ksg_tables::Grouping062019, ksg_tables::Grouping012021, ksg_tables::Grouping202201, ksg_tables::Grouping202204, ksg_tables::Grouping202301,
                                   ksg_tables::Grouping202401})
             ksgReference->setGroupingTable(table, {});
     }
+
+    // The calculator's own coefficient routines in place of the fixed ones
+    // when set.
+    std::shared_ptr<KsgCaseCoefficients> routines;
 
     std::shared_ptr<KsgPipelineServices> services(const QSqlDatabase& db = {},
                                                   std::shared_ptr<KsgPipelineSource> own = {})
@@ -119,7 +136,8 @@ struct PipelineFakes {
         env.db = db;
         const QHash<QString, GroupedAs>* table = &grouped;
         return std::make_shared<KsgPipelineServices>(
-            env, own ? own : source, coefficients,
+            env, own ? own : source,
+            routines ? routines : std::shared_ptr<KsgCaseCoefficients>(coefficients),
             [table](KsgPeriod, const KsgEnvironment& e, const QString& lpu, int indef, const QDate& date, int sex) {
                 return std::make_unique<FixedGrouper>(e, lpu, indef, date, sex, *table);
             });

@@ -7,6 +7,7 @@
 
 #include "CostTestText.h"
 #include "PipelineFakes.h"
+#include "PipelinePricing.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@ using namespace taven;
 using namespace taven::test;
 
 namespace {
-
-Decimal dec(const char* text)
-{
-    return Decimal::parse(text);
-}
 
 TEST(KsgMoneyPart, AmountsOfEachPeriodsFormula)
 {
@@ -175,9 +171,7 @@ TEST(KsgPipelineRules, ComorbidityAndDrugTherapyByPeriod)
     EXPECT_EQ(pipelineRules202204().chemoShare, nullptr);
 }
 
-// Cases priced by the pricer on memory sources, the groupers and the
-// coefficient routines standing in.
-class KsgPipelineTest : public ::testing::Test {
+class KsgPipelineTest : public PipelinePricingTest {
 protected:
     void SetUp() override
     {
@@ -185,72 +179,6 @@ protected:
             reference->addKf(t(k), "1.5", QDate(2022, 1, 1), QDate(2026, 12, 31));
         reference->addLevel(t("001"), QDate(2022, 1, 1), QDate(2026, 12, 31), t("2.3"));  // level coefficient 1.2
     }
-
-    void patient(int indef, const char* ksg, const char* ksg2 = "0")
-    {
-        CostCaseRow row;
-        row.ksg = t(ksg);
-        row.ksg2 = t(ksg2);
-        rows[indef] = row;
-    }
-    CostCaseRow& row(int indef) { return rows[indef]; }
-
-    // Movements are given in stored order (date_out, date_in).
-    CostMovement& movement(int indef, qint64 key, const char* prof, const char* mkb, QDate in, QDate out)
-    {
-        CostMovement m;
-        m.key = key;
-        m.lpu = t("001");
-        m.prof = t(prof);
-        m.mkb = t(mkb);
-        m.dateIn = in;
-        m.dateOut = out;
-        m.kdfact = int(in.daysTo(out));
-        movements[indef].push_back(m);
-        return movements[indef].back();
-    }
-
-    void grouped(const char* mkb, const char* ksg, const char* mkbClass, const char* prof)
-    {
-        fakes.grouped[t(mkb)] = {t(ksg), t(mkbClass), t(prof)};
-    }
-
-    KsgCostOutcome price(int indef, const char* ksg, int rezobr = 101)
-    {
-        auto cases = std::make_shared<MemoryCostCaseSource>();
-        cases->addCase(indef, t("001"), rows[indef]);
-        for (const CostMovement& m : movements[indef])
-            cases->addMovement(indef, m);
-        KsgCostPricer pricer(reference, cases, CostSiteRules{}, costEras(), fakes.services());
-        return pricer.price(indef, t("001"), t(ksg), rezobr);
-    }
-
-    // "11:1 12:2"
-    static QString links(const KsgCostOutcome& o)
-    {
-        QStringList out;
-        for (const MovementLink& l : o.pricing().links)
-            out << QStringLiteral("%1:%2").arg(l.movementKey).arg(l.nKsg);
-        return out.join(QLatin1Char(' '));
-    }
-    // "7/2": the days of KSG 1 and KSG 2.
-    static QString days(const KsgCostOutcome& o)
-    {
-        const auto d = [&](int part) {
-            const auto v = o.pricing().trails[part].find(QStringLiteral("days"));
-            return v ? v->toText() : QStringLiteral("-");
-        };
-        return d(0) + QLatin1Char('/') + d(1);
-    }
-    static Decimal trailValue(const KsgCostOutcome& o, int part, const char* name)
-    {
-        return o.pricing().trails[part].find(QString::fromLatin1(name)).value_or(Decimal(-1));
-    }
-
-    std::shared_ptr<MemoryCostReferenceSource> reference = std::make_shared<MemoryCostReferenceSource>();
-    std::map<int, CostCaseRow> rows;
-    std::map<int, std::vector<CostMovement>> movements;
-    PipelineFakes fakes;
 };
 
 TEST_F(KsgPipelineTest, AShortStayOfTwoDaysPricesHalfTheTariff)

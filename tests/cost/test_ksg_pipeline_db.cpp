@@ -128,4 +128,50 @@ TEST_F(KsgPipelineDbTest, WhatThePipelineReadsInTheDatabase)
     EXPECT_EQ(state().KsgCostTotal, *Money::fromText(QStringLiteral("98200.09")));
 }
 
+// 2021: the same-type services, the antimicrobial drug days and the
+// chemotherapy count of the scheme are read in the database.
+TEST_F(KsgPipelineDbTest, WhatThe2021PipelineReadsInTheDatabase)
+{
+    db.exec("insert into spr_ksg (ksg, kf, date_begin, date_end) values ('st19.065', 1.5, ?, ?)",
+            {QDate(2021, 1, 1), QDate(2021, 12, 31)});
+    db.exec("insert into spr_ksg_lpu_levels (lpu, date_begin, date_end, lvl) values ('001', ?, ?, '2.3')",
+            {QDate(2021, 1, 1), QDate(2021, 12, 31)});
+    patient(3, "st19.065", "0");
+    db.exec("update pacient set amicrob = 1 where indef = 3");
+    movement(3, 31, "C50", QDate(2021, 6, 1), QDate(2021, 6, 5), 72, 91);
+    db.exec("update pacmov set sh = 'sh0019' where pk = 31");
+    fakes.grouped[t("C50")] = {t("st19.065"), t("C"), t("20")};
+    fakes.coefficients->age1 = Decimal(1);
+    service(72, "A16.01", QDate(2021, 6, 2));
+    service(72, "A16.01", QDate(2021, 6, 3));
+    db.exec("insert into ksg_odnotip (id) values ('A16.01')");
+    db.exec("insert into spr_sh_012021 (cod, kol_vo_dn) values ('sh0019', 3)");
+    db.exec("insert into spr_n021 (code_sh, id_lekp) values ('sh0019', '1001')");
+    const auto drug = [&](const char* regnum, QDate date) {
+        db.exec("insert into zno_lek_pr (id_poly, regnum, date_inj) values (91, ?, ?)", {regnum, date});
+    };
+    for (int day = 1; day <= 5; ++day)
+        drug("2319", QDate(2021, 6, day));
+    for (int day : {1, 2, 2, 3})
+        drug("1001", QDate(2021, 6, day));
+
+    // kf 1.5 × level 1.2 × 26740.1 = 48132.18; KSLP 1 + 0.3 same-type + 0.5 antimicrobial
+    const struct {
+        int schemeDays;
+        const char* interrupted;
+        const char* money;
+    } cases[] = {{3, "1", "86637.92"}, {4, "0.8", "69310.34"}};
+    for (const auto& c : cases) {
+        db.exec("update spr_sh_012021 set kol_vo_dn = ?", {c.schemeDays});
+        const KsgCostOutcome o = engine->CalcKsgCost(3, t("001"), t("st19.065"), 102);
+        ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
+        EXPECT_EQ(o.pricing().trails[0].find(QStringLiteral("kslp")), Decimal::parse("1.8"));
+        EXPECT_EQ(rows("select st, money from ksg_money where indef = ? order by st", 3),
+                  QStringLiteral("41/%1 42/0 43/0").arg(QLatin1String(c.money)));
+        EXPECT_EQ(rows("select n_ksg, ksg, k_3d_115116, kskp_117, k_odnotip_118, koef_28_122 from koef_ksg "
+                       "where id_indef = ? order by n_ksg", 3),
+                  QStringLiteral("1/st19.065/%1/1/1.3/1").arg(QLatin1String(c.interrupted)));
+    }
+}
+
 } // namespace
