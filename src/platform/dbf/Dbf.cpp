@@ -546,20 +546,40 @@ int DbfWriter::recordCount() const
 
 int DbfWriter::appendRecord(const QVariantList& values)
 {
+    if (values.size() > d->fields.size())
+        throw DbfError(QStringLiteral("Таблица %1: значений %2, а полей %3").arg(d->path).arg(values.size()).arg(d->fields.size()));
+    QList<QByteArray> encoded;
+    encoded.reserve(values.size());
+    for (int i = 0; i < values.size(); ++i)
+        encoded.append(encodeField(i, values.at(i)));
+    return appendEncoded(encoded);
+}
+
+QByteArray DbfWriter::encodeField(int field, const QVariant& value) const
+{
+    if (field < 0 || field >= d->fields.size())
+        throw DbfError(QStringLiteral("В таблице %1 нет поля номер %2").arg(d->path).arg(field));
+    QByteArray out = d->encode(field, value);
+    if (out.contains('\0'))
+        d->fail(field, QStringLiteral("текст содержит нулевой символ"));
+    return out;
+}
+
+int DbfWriter::appendEncoded(const QList<QByteArray>& values)
+{
     if (!d->handle)
         throw DbfError(QStringLiteral("Таблица %1 закрыта").arg(d->path));
     if (values.size() > d->fields.size())
         throw DbfError(QStringLiteral("Таблица %1: значений %2, а полей %3").arg(d->path).arg(values.size()).arg(d->fields.size()));
-    QList<QByteArray> encoded;
-    for (int i = 0; i < d->fields.size(); ++i) {
-        encoded.append(i < values.size() ? d->encode(i, values.at(i)) : QByteArray());
-        if (encoded.back().contains('\0'))
-            d->fail(i, QStringLiteral("текст содержит нулевой символ"));
-    }
+    for (int i = 0; i < values.size(); ++i)
+        if (values.at(i).size() > d->fields.at(i).width)
+            d->fail(i, QStringLiteral("значение длиннее поля"));
     const int record = DBFGetRecordCount(d->handle);
     t_error.clear();
-    for (int i = 0; i < encoded.size(); ++i) {
-        if (!DBFWriteAttributeDirectly(d->handle, record, i, const_cast<char*>(encoded.at(i).constData())))
+    static const QByteArray blank;
+    for (int i = 0; i < d->fields.size(); ++i) {
+        const QByteArray& v = i < values.size() ? values.at(i) : blank;
+        if (!DBFWriteAttributeDirectly(d->handle, record, i, const_cast<char*>(v.constData())))
             throw DbfError(QStringLiteral("Таблица %1: запись %2 не записана%3").arg(d->path).arg(record + 1).arg(shapelibError()));
     }
     return record;

@@ -118,6 +118,14 @@ public:
     int appendRecord(const QVariantList& values);
     int appendRecord(const QVariantMap& valuesByName);
 
+    // The bytes a value takes in a field (blank-padding left to the table),
+    // with the conversions above; throws DbfError or CodePageError where
+    // appendRecord would. Lets a caller decide what a misfit becomes.
+    QByteArray encodeField(int field, const QVariant& value) const;
+    // One record of values encoded by encodeField, in field order (fewer
+    // leave the rest blank).
+    int appendEncoded(const QList<QByteArray>& values);
+
     void markDeleted(int record, bool deleted = true);
     int recordCount() const;
     // Writes the header and closes the file; later calls do nothing.
