@@ -727,6 +727,8 @@ void DbfSetWriter::Impl::writeOperations(const DbfMovement& m)
                 x.put("id", id);
                 x.put("NPP_OPER", nppOper);
                 const qint64 n = numberOf(w.mrN);
+                if (n >= 100)
+                    logField(QStringLiteral("MR_N"), QString::number(n));
                 x.put("MR_N", n < 100 ? n : 1);
                 x.put("PRVS", numberOf(w.prvs));
                 x.put("CODE_MD", w.codeMd);
