@@ -298,4 +298,59 @@ TEST_F(DbfExportRun, FailingCaseStopsAndRemovesThePartialSet)
     EXPECT_TRUE(logText().contains(QStringLiteral("Ошибка в случае - 777\r\n")));
 }
 
+struct PaymentCase {
+    qint64 indef;
+    const char* lpu;
+    int otkaz;
+    const char* outDate;
+    const char* dateOut;
+    QVariant article9, article10, groupCur;
+};
+
+TEST_F(DbfExportRun, CoefficientsOfPaymentRowsAndTheMesLookup)
+{
+    exec("insert into SPR_LPU_KOEF (lpu, date_bg, date_e, vid, st, koef) values ('001', '2000-01-01', '2030-12-31', 1, 9, 0.9)", {});
+    exec("insert into SPR_LPU_KOEF (lpu, date_bg, date_e, vid, st, koef) values ('001', '2000-01-01', '2030-12-31', 1, 10, 0.8)", {});
+    exec("insert into SPR_LPU_KOEF (lpu, date_bg, date_e, vid, st, koef) values ('001', '2000-01-01', '2030-12-31', 2, 10, 0.5)", {});
+    exec("insert into MES_ALL_NEW (prof, lpu_rang, mes, kur, summa, date_begin, date_end) "
+         "values ('029', 1, 'M1', 3, 100, '2010-01-01', '2010-01-31')", {});
+    exec("insert into MES_ALL_NEW (prof, lpu_rang, mes, kur, summa, date_begin, date_end) "
+         "values ('029', 1, 'M1', 4, 100, '2026-11-01', '2026-11-15')", {});
+    request.settings.article9Lpus = {QStringLiteral("002")};
+    const PaymentCase cases[] = {
+        // a subordinate organisation without its own article 10 coefficient
+        {201, "002", 0, "2026-11-20", "2026-11-10", 1.25, 0.0, 4},
+        // a refusal since October 2007
+        {202, "001", 1, "2026-11-20", "2026-11-10", 0.9, 1.0, 4},
+        {203, "001", 0, "2026-11-20", "2026-11-10", 0.9, 0.8, 4},
+        // a January 2010 movement of a case discharged in February 2010
+        {204, "001", 0, "2010-02-05", "2010-01-25", 0.9, 0.8, 0},
+    };
+    for (const PaymentCase& k : cases) {
+        exec("insert into PACIENT (lpu, indef, nib, otkaz, out_date, out_prof, ksg, lpu_home) "
+             "values (?, ?, ?, ?, ?, '029', '0', '')",
+             {QString::fromLatin1(k.lpu), k.indef, QString::number(k.indef), k.otkaz, QString::fromLatin1(k.outDate)});
+        exec("insert into PACMOV (lpu, indef, pk, prof, date_in, date_out, mesl, st9, st10) "
+             "values (?, ?, 1, '029', ?, ?, 'M1', 10, 10)",
+             {QString::fromLatin1(k.lpu), k.indef, QString::fromLatin1(k.dateOut), QString::fromLatin1(k.dateOut)});
+        request.caseIds.push_back(k.indef);
+    }
+    ASSERT_TRUE(exportDbfSet(s_db->db(), request, dialogs).ok()) << dialogs.texts().join(u'\n').toStdString();
+    const auto deps = rows(DbfTable::Hospdep);
+    const auto pay = rows(DbfTable::Hosppay);
+    ASSERT_EQ(deps.size(), std::size(cases));
+    ASSERT_EQ(pay.size(), 11 * std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].indef);
+        EXPECT_EQ(pay[11 * i + 2]["item"], 9);
+        EXPECT_EQ(pay[11 * i + 2]["tariff_c"], cases[i].article9);
+        EXPECT_EQ(pay[11 * i + 3]["item"], 10);
+        EXPECT_EQ(pay[11 * i + 3]["tariff_c"], cases[i].article10);
+        EXPECT_EQ(pay[11 * i + 4]["tariff_c"], 1.0); // article 14
+        EXPECT_EQ(pay[11 * i + 5]["tariff_c"], 0.0); // article 16 without a coefficient
+        EXPECT_EQ(pay[11 * i + 7]["tariff_c"], 1.0); // article 22
+        EXPECT_EQ(deps[i]["group_cur"], cases[i].groupCur);
+    }
+}
+
 } // namespace

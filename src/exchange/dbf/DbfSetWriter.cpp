@@ -507,7 +507,13 @@ void DbfSetWriter::Impl::writeKsgPay()
     const DbfCase& c = *kase;
     if (textOf(c.ksg) == QStringLiteral("0") || textOf(c.vmp) == QStringLiteral("99"))
         return;
-    for (const DbfKsgMoney& k : source.ksgMoney(c.indef.toLongLong(), wholeOf(c.lpu))) {
+    // Money parts are kept under the organisation's number; a code that is
+    // no number (logged with hospcard) has none.
+    bool numeric = false;
+    const qint64 lpu = textOf(c.lpu).trimmed().toLongLong(&numeric);
+    if (!numeric)
+        return;
+    for (const DbfKsgMoney& k : source.ksgMoney(c.indef.toLongLong(), lpu)) {
         const Money amount = Money::fromDouble(fractionOf(k.money)).roundedHalfAwayFromZero(2);
         Row r(*this, DbfTable::Ksgpay);
         r.put("id_record", idRecord);
