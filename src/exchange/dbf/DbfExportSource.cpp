@@ -327,10 +327,15 @@ std::unique_ptr<DbfExportSource> makeDatabaseDbfExportSource(const QSqlDatabase&
 
 std::vector<DbfCase> MemoryDbfExportSource::cases(qint64 indef)
 {
+    if (m_indexed != caseRows.size()) {
+        m_byIndef.clear();
+        for (std::size_t i = 0; i < caseRows.size(); ++i)
+            m_byIndef.insert(caseRows[i].indef.toLongLong(), i);
+        m_indexed = caseRows.size();
+    }
     std::vector<DbfCase> out;
-    for (const DbfCase& c : caseRows)
-        if (c.indef.toLongLong() == indef)
-            out.push_back(c);
+    for (auto it = m_byIndef.constFind(indef); it != m_byIndef.cend() && it.key() == indef; ++it)
+        out.push_back(caseRows[*it]);
     return out;
 }
 

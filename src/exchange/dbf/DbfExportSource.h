@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QMultiHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -185,6 +186,10 @@ public:
     {
         return std::nullopt;
     }
+
+private:
+    QMultiHash<qint64, std::size_t> m_byIndef; // caseRows by key, built when they change in number
+    std::size_t m_indexed = 0;
 };
 
 } // namespace taven::exchange

@@ -126,8 +126,21 @@ std::optional<int> histologyCode(qint64 result)
 struct Table {
     std::unique_ptr<dbf::DbfWriter> writer;
     QList<dbf::Field> fields;
-    QHash<QString, int> index; // lower-case name
+    QHash<QString, int> index;           // lower-case name
+    QHash<const char*, int> byLiteral;   // the writers' field-name literals, found once
     QString name;
+
+    int fieldIndex(const char* field)
+    {
+        const auto it = byLiteral.constFind(field);
+        if (it != byLiteral.cend())
+            return *it;
+        const int i = index.value(QString::fromLatin1(field).toLower(), -1);
+        if (i < 0)
+            throw std::logic_error(std::string("no field ") + field + " in " + name.toStdString());
+        byLiteral.insert(field, i);
+        return i;
+    }
 };
 
 } // namespace
@@ -208,9 +221,7 @@ struct DbfSetWriter::Impl {
         // blank). A misfit is logged and gives the fallback.
         void put(const char* field, const QVariant& value, const QVariant& fallback = qint64(0))
         {
-            const int i = m_table.index.value(QString::fromLatin1(field).toLower(), -1);
-            if (i < 0)
-                throw std::logic_error(std::string("no field ") + field + " in " + m_table.name.toStdString());
+            const int i = m_table.fieldIndex(field);
             const dbf::Field& f = m_table.fields.at(i);
             if (isEmpty(value)) {
                 m_values[i].clear();
@@ -218,7 +229,7 @@ struct DbfSetWriter::Impl {
             }
             switch (f.type) {
             case dbf::FieldType::Character:
-                m_values[i] = text(i, f, textOf(value));
+                m_values[i] = text(i, f, value.typeId() == QMetaType::QString ? value.toString() : textOf(value));
                 return;
             case dbf::FieldType::Date:
                 try {
@@ -258,6 +269,8 @@ struct DbfSetWriter::Impl {
     private:
         QByteArray text(int i, const dbf::Field& f, const QString& value)
         {
+            if (value.size() <= f.width && canEncode(value, CodePage::Ibm866))
+                return m_table.writer->encodeField(i, value);
             QString clean = value;
             bool replaced = false;
             if (!canEncode(clean, CodePage::Ibm866)) {
