@@ -28,7 +28,8 @@ TEST(DbfSetLayout, EveryTableIsAnEmptyDbaseIvFileWithCodePage866)
 {
     QTemporaryDir dir;
     MemoryDbfExportSource source;
-    DbfSetWriter writer(dir.path(), source, {QStringLiteral("001"), QStringLiteral("45"), {}});
+    const QDate runDate(2026, 12, 5);
+    DbfSetWriter writer(dir.path(), source, {QStringLiteral("001"), QStringLiteral("45"), {}}, runDate);
     writer.close();
 
     const TableShape shapes[] = {
@@ -39,15 +40,14 @@ TEST(DbfSetLayout, EveryTableIsAnEmptyDbaseIvFileWithCodePage866)
         {"MR_USL_N.dbf", 5, 50},
     };
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 17);
-    const QDate today = QDate::currentDate();
     for (const TableShape& s : shapes) {
         SCOPED_TRACE(s.file);
         const QByteArray b = dbftest::fileBytes(QDir(dir.path()).filePath(QString::fromLatin1(s.file)));
         ASSERT_GE(b.size(), 32 + 32 * s.fields + 2);
         EXPECT_EQ(static_cast<unsigned char>(b.at(0)), 0x03);
-        EXPECT_EQ(static_cast<unsigned char>(b.at(1)), today.year() - 1900);
-        EXPECT_EQ(b.at(2), today.month());
-        EXPECT_EQ(b.at(3), today.day());
+        EXPECT_EQ(static_cast<unsigned char>(b.at(1)), 126); // 2026
+        EXPECT_EQ(b.at(2), 12);
+        EXPECT_EQ(b.at(3), 5);
         EXPECT_EQ(le16(b, 4), 0); // no records
         EXPECT_EQ(le16(b, 8), 32 + 32 * s.fields + 1);
         EXPECT_EQ(le16(b, 10), s.recordLength);

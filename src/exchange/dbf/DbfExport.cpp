@@ -91,7 +91,7 @@ DbfExportResult exportDbfSet(DbfExportSource& source, const DbfExportRequest& re
     std::unique_ptr<DbfSetWriter> writer;
     const DbfCase* current = nullptr;
     try {
-        writer = std::make_unique<DbfSetWriter>(request.folder, source, request.settings);
+        writer = std::make_unique<DbfSetWriter>(request.folder, source, request.settings, request.now.date());
         int npp = 1;
         for (const DbfCase& c : cases) {
             current = &c;

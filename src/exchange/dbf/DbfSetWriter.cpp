@@ -305,7 +305,8 @@ struct DbfSetWriter::Impl {
     std::array<double, 4> coefficients();
 };
 
-DbfSetWriter::DbfSetWriter(const QString& folder, DbfExportSource& source, const DbfSetSettings& settings)
+DbfSetWriter::DbfSetWriter(const QString& folder, DbfExportSource& source, const DbfSetSettings& settings,
+                           const QDate& runDate)
     : d(std::make_unique<Impl>(source, settings))
 {
     for (const DbfTableSpec& spec : dbfSetTables()) {
@@ -315,7 +316,7 @@ DbfSetWriter::DbfSetWriter(const QString& folder, DbfExportSource& source, const
         for (int i = 0; i < t.fields.size(); ++i)
             t.index.insert(t.fields.at(i).name.toLower(), i);
         t.writer = std::make_unique<dbf::DbfWriter>(QDir(folder).filePath(dbfFileName(spec.table)), t.fields,
-                                                    CodePage::Ibm866);
+                                                    CodePage::Ibm866, runDate);
     }
 }
 

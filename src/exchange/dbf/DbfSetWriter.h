@@ -56,8 +56,9 @@ QString dbfIdRecord(const DbfCase& c, const std::vector<DbfMovement>& movements)
 class DbfSetWriter {
 public:
     // Creates the seventeen tables in the folder (files of the same names
-    // are replaced).
-    DbfSetWriter(const QString& folder, DbfExportSource& source, const DbfSetSettings& settings);
+    // are replaced), their headers dated with the run's date.
+    DbfSetWriter(const QString& folder, DbfExportSource& source, const DbfSetSettings& settings,
+                 const QDate& runDate = QDate::currentDate());
     ~DbfSetWriter();
     DbfSetWriter(const DbfSetWriter&) = delete;
     DbfSetWriter& operator=(const DbfSetWriter&) = delete;

@@ -457,7 +457,8 @@ QByteArray DbfWriter::Impl::encode(int i, const QVariant& v) const
     fail(i, QStringLiteral("поля этого типа не записываются"));
 }
 
-DbfWriter::DbfWriter(const QString& path, const QList<Field>& fields, CodePage cp) : d(std::make_unique<Impl>())
+DbfWriter::DbfWriter(const QString& path, const QList<Field>& fields, CodePage cp, const QDate& lastModified)
+    : d(std::make_unique<Impl>())
 {
     d->path = path;
     d->codePage = cp;
@@ -507,8 +508,8 @@ DbfWriter::DbfWriter(const QString& path, const QList<Field>& fields, CodePage c
     d->handle = DBFCreateLL(t_path.constData(), ldid.constData(), &h);
     if (!d->handle)
         throw DbfError(QStringLiteral("Не удалось создать файл %1%2").arg(path, shapelibError()));
-    const QDate today = QDate::currentDate();
-    DBFSetLastModifiedDate(d->handle, today.year() - 1900, today.month(), today.day());
+    const QDate date = lastModified.isValid() ? lastModified : QDate::currentDate();
+    DBFSetLastModifiedDate(d->handle, date.year() - 1900, date.month(), date.day());
     for (const Field& f : d->fields) {
         const QByteArray name = f.name.toLatin1();
         if (DBFAddNativeFieldType(d->handle, name.constData(), static_cast<char>(f.type), f.width, f.decimals) < 0) {

@@ -99,7 +99,9 @@ private:
 // Throws DbfError when the file cannot be created or a field is invalid.
 class DbfWriter {
 public:
-    DbfWriter(const QString& path, const QList<Field>& fields, CodePage cp = CodePage::Ibm866);
+    // The header's date of last change is lastModified (today when invalid).
+    DbfWriter(const QString& path, const QList<Field>& fields, CodePage cp = CodePage::Ibm866,
+              const QDate& lastModified = {});
     ~DbfWriter(); // closes the table
     DbfWriter(const DbfWriter&) = delete;
     DbfWriter& operator=(const DbfWriter&) = delete;
