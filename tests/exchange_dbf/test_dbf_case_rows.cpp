@@ -93,6 +93,9 @@ TEST(DbfCaseRows, FieldRulesOfTheCaseRows)
          {{"tal_num", QString()}}, {}},
         {"representative without out-of-region row", [](DbfCase& c) { c.konting = 10; }, "patinfo",
          {{"s_opec", 0}, {"fam_p", QString()}, {"fio", QString()}, {"area_c", 45}, {"area_r", QVariant()}}, {}},
+        {"out-of-region status without its row", [](DbfCase& c) { c.insur_c = 4; }, "patinfo",
+         {{"insur_c", 4}, {"smo_name", QString()}, {"area_c", 45}},
+         {caseLine, QStringLiteral("Нет данных иногороднего (PACINO)")}},
         {"sixteen-character policy without out-of-region row",
          [](DbfCase& c) {
              c.seria = QStringLiteral(" AB ");

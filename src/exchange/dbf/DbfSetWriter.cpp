@@ -341,6 +341,9 @@ void DbfSetWriter::writeCase(const DbfCase& c, int npp)
     d->movements = d->source.movements(c.indef.toLongLong());
     d->pacino = d->source.pacino(textOf(c.lpu), c.indef.toLongLong());
     d->idRecord = dbfIdRecord(c, d->movements);
+    // Insurance statuses 3 to 5 are out-of-region: their row is expected.
+    if (const qint64 status = numberOf(c.insur_c); !d->pacino && status >= 3 && status <= 5)
+        d->log << QStringLiteral("Ошибка в случае - ") + textOf(c.nib) << QString::fromUtf8(kDbfNoOutOfRegionRow);
     d->writeHospcard();
     d->writePatinfo();
     d->writeKsgPay();

@@ -20,6 +20,8 @@
 
 namespace taven::exchange {
 
+inline constexpr const char* kDbfNoOutOfRegionRow = "Нет данных иногороднего (PACINO)";
+
 // A source value that does not convert to what its field holds.
 class DbfConversionError : public std::runtime_error {
 public:
