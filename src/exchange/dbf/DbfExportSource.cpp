@@ -35,6 +35,54 @@ QString idText(qint64 id)
     return QString::number(id);
 }
 
+// Filling a record from the columns of the current row, in select order.
+#define TAVEN_DBF_FILL(Type, COLUMNS)                                                                                  \
+    void fill(Type& row, const QSqlQuery& q)                                                                           \
+    {                                                                                                                  \
+        int i = 0;                                                                                                     \
+        COLUMNS(TAVEN_DBF_READ)                                                                                        \
+    }
+TAVEN_DBF_FILL(DbfCase, TAVEN_DBF_CASE_COLUMNS)
+TAVEN_DBF_FILL(DbfMovement, TAVEN_DBF_MOVEMENT_COLUMNS)
+TAVEN_DBF_FILL(DbfPacino, TAVEN_DBF_PACINO_COLUMNS)
+TAVEN_DBF_FILL(DbfOnkSl, TAVEN_DBF_ONK_SL_COLUMNS)
+TAVEN_DBF_FILL(DbfTreatment, TAVEN_DBF_TREATMENT_COLUMNS)
+TAVEN_DBF_FILL(DbfInjection, TAVEN_DBF_INJECTION_COLUMNS)
+TAVEN_DBF_FILL(DbfReferral, TAVEN_DBF_REFERRAL_COLUMNS)
+TAVEN_DBF_FILL(DbfOperation, TAVEN_DBF_OPERATION_COLUMNS)
+
+void fill(DbfKsgMoney& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
+void fill(DbfDiagnostic& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1), cell(q, 2)}; }
+void fill(DbfConsilium& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
+void fill(DbfProtocol& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
+void fill(DbfMedDevice& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1), cell(q, 2)}; }
+void fill(DbfWorker& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1), cell(q, 2)}; }
+void fill(DbfService& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
+void fill(DbfMesRow& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
+void fill(QVariant& r, const QSqlQuery& q) { r = cell(q, 0); }
+
+template <typename Row>
+std::vector<Row> readAll(QSqlQuery& q)
+{
+    std::vector<Row> out;
+    while (q.next()) {
+        Row row;
+        fill(row, q);
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+template <typename Row>
+std::optional<Row> readFirst(QSqlQuery& q)
+{
+    if (!q.next())
+        return std::nullopt;
+    Row row;
+    fill(row, q);
+    return row;
+}
+
 class DatabaseSource final : public DbfExportSource {
 public:
     explicit DatabaseSource(const QSqlDatabase& db) : m_db(db) {}
@@ -42,223 +90,133 @@ public:
     std::vector<DbfCase> cases(qint64 indef) override
     {
         static const QString text = select({TAVEN_DBF_CASE_COLUMNS(TAVEN_DBF_NAME)}, "from PACIENT where indef = ?");
-        std::vector<DbfCase> out;
-        QSqlQuery& q = statement(m_cases, text).run({indef});
-        while (q.next()) {
-            DbfCase row;
-            int i = 0;
-            TAVEN_DBF_CASE_COLUMNS(TAVEN_DBF_READ)
-            out.push_back(std::move(row));
-        }
-        return out;
+        return readAll<DbfCase>(run(m_cases, text, {indef}));
     }
 
     std::vector<DbfMovement> movements(qint64 indef) override
     {
         static const QString text = select({TAVEN_DBF_MOVEMENT_COLUMNS(TAVEN_DBF_NAME)},
                                            "from PACMOV where indef = ? order by date_out, date_in, mesl desc");
-        std::vector<DbfMovement> out;
-        QSqlQuery& q = statement(m_movements, text).run({indef});
-        while (q.next()) {
-            DbfMovement row;
-            int i = 0;
-            TAVEN_DBF_MOVEMENT_COLUMNS(TAVEN_DBF_READ)
-            out.push_back(std::move(row));
-        }
-        return out;
+        return readAll<DbfMovement>(run(m_movements, text, {indef}));
     }
 
     std::optional<DbfPacino> pacino(const QString& lpu, qint64 indef) override
     {
         static const QString text = select({TAVEN_DBF_PACINO_COLUMNS(TAVEN_DBF_NAME)},
                                            "from PACINO where lpu = ? and indef = ?");
-        QSqlQuery& q = statement(m_pacino, text).run({lpu, indef});
-        if (!q.next())
-            return std::nullopt;
-        DbfPacino row;
-        int i = 0;
-        TAVEN_DBF_PACINO_COLUMNS(TAVEN_DBF_READ)
-        return row;
+        return readFirst<DbfPacino>(run(m_pacino, text, {lpu, indef}));
     }
 
     std::vector<DbfKsgMoney> ksgMoney(qint64 indef, qint64 lpu) override
     {
-        std::vector<DbfKsgMoney> out;
-        QSqlQuery& q = statement(m_ksgMoney, QStringLiteral("select st, money from KSG_MONEY where indef = ? and lpu = ? order by st"))
-                           .run({indef, lpu});
-        while (q.next())
-            out.push_back({cell(q, 0), cell(q, 1)});
-        return out;
+        return readAll<DbfKsgMoney>(
+            run(m_ksgMoney, QStringLiteral("select st, money from KSG_MONEY where indef = ? and lpu = ? order by st"),
+                {indef, lpu}));
     }
 
     std::optional<DbfOnkSl> onkSl(qint64 id) override
     {
         static const QString text = select({TAVEN_DBF_ONK_SL_COLUMNS(TAVEN_DBF_NAME)}, "from ONK_SL where id = ?");
-        QSqlQuery& q = statement(m_onkSl, text).run({id});
-        if (!q.next())
-            return std::nullopt;
-        DbfOnkSl row;
-        int i = 0;
-        TAVEN_DBF_ONK_SL_COLUMNS(TAVEN_DBF_READ)
-        return row;
+        return readFirst<DbfOnkSl>(run(m_onkSl, text, {id}));
     }
 
     std::optional<QVariant> firstSuspicion(qint64 idPoly) override
     {
-        QSqlQuery& q = statement(m_suspicion, QStringLiteral("select first 1 pod_zno from ZNO_PODOZRENIE where id_poly = ?"))
-                           .run({idPoly});
-        if (!q.next())
-            return std::nullopt;
-        return cell(q, 0);
+        return readFirst<QVariant>(
+            run(m_suspicion, QStringLiteral("select first 1 pod_zno from ZNO_PODOZRENIE where id_poly = ?"), {idPoly}));
     }
 
     std::vector<DbfReferral> referrals(qint64 idPoly) override
     {
         static const QString text = select({TAVEN_DBF_REFERRAL_COLUMNS(TAVEN_DBF_NAME)},
                                            "from ZNO_PODOZRENIE where id_poly = ?");
-        std::vector<DbfReferral> out;
-        QSqlQuery& q = statement(m_referrals, text).run({idPoly});
-        while (q.next()) {
-            DbfReferral row;
-            int i = 0;
-            TAVEN_DBF_REFERRAL_COLUMNS(TAVEN_DBF_READ)
-            out.push_back(std::move(row));
-        }
-        return out;
+        return readAll<DbfReferral>(run(m_referrals, text, {idPoly}));
     }
 
     std::vector<DbfTreatment> treatments(qint64 idPoly) override
     {
         static const QString text = select({TAVEN_DBF_TREATMENT_COLUMNS(TAVEN_DBF_NAME)},
                                            "from ZNO_LECHENIE where id_poly = ?");
-        std::vector<DbfTreatment> out;
-        QSqlQuery& q = statement(m_treatments, text).run({idPoly});
-        while (q.next()) {
-            DbfTreatment row;
-            int i = 0;
-            TAVEN_DBF_TREATMENT_COLUMNS(TAVEN_DBF_READ)
-            out.push_back(std::move(row));
-        }
-        return out;
+        return readAll<DbfTreatment>(run(m_treatments, text, {idPoly}));
     }
 
     std::vector<DbfInjection> injections(qint64 idPoly) override
     {
         static const QString text = select({TAVEN_DBF_INJECTION_COLUMNS(TAVEN_DBF_NAME)},
                                            "from ZNO_LEK_PR where id_poly = ?");
-        std::vector<DbfInjection> out;
-        QSqlQuery& q = statement(m_injections, text).run({idPoly});
-        while (q.next()) {
-            DbfInjection row;
-            int i = 0;
-            TAVEN_DBF_INJECTION_COLUMNS(TAVEN_DBF_READ)
-            out.push_back(std::move(row));
-        }
-        return out;
+        return readAll<DbfInjection>(run(m_injections, text, {idPoly}));
     }
 
+    // The older oncology lists keep their key as text.
     std::vector<DbfDiagnostic> histology(qint64 idPoly) override
     {
-        return diagnostics(m_histology,
-                           QStringLiteral("select id_r_m, status, diag_date from DIAG_RSLT_MOV where id_poly = ?"), idPoly);
+        return readAll<DbfDiagnostic>(
+            run(m_histology, QStringLiteral("select id_r_m, status, diag_date from DIAG_RSLT_MOV where id_poly = ?"),
+                {idText(idPoly)}));
     }
 
     std::vector<DbfDiagnostic> markers(qint64 idPoly) override
     {
-        return diagnostics(m_markers,
-                           QStringLiteral("select id_igh, status, diag_date from DIAG_CODE_MOV where id_poly = ?"), idPoly);
+        return readAll<DbfDiagnostic>(
+            run(m_markers, QStringLiteral("select id_igh, status, diag_date from DIAG_CODE_MOV where id_poly = ?"),
+                {idText(idPoly)}));
     }
 
     std::vector<DbfConsilium> consilia(qint64 idPoly) override
     {
-        std::vector<DbfConsilium> out;
-        QSqlQuery& q = statement(m_consilia, QStringLiteral("select id_cons, data_cons from CONS_MOV where id_poly = ?"))
-                           .run({idText(idPoly)});
-        while (q.next())
-            out.push_back({cell(q, 0), cell(q, 1)});
-        return out;
+        return readAll<DbfConsilium>(
+            run(m_consilia, QStringLiteral("select id_cons, data_cons from CONS_MOV where id_poly = ?"), {idText(idPoly)}));
     }
 
     std::vector<DbfProtocol> protocols(qint64 idPoly) override
     {
-        std::vector<DbfProtocol> out;
-        QSqlQuery& q = statement(m_protocols, QStringLiteral("select id_prot, data from PROT_MOV where id_poly = ?"))
-                           .run({idText(idPoly)});
-        while (q.next())
-            out.push_back({cell(q, 0), cell(q, 1)});
-        return out;
+        return readAll<DbfProtocol>(
+            run(m_protocols, QStringLiteral("select id_prot, data from PROT_MOV where id_poly = ?"), {idText(idPoly)}));
     }
 
     std::vector<DbfOperation> operations(qint64 listId) override
     {
         static const QString text = select({TAVEN_DBF_OPERATION_COLUMNS(TAVEN_DBF_NAME)}, "from OPERLIST where id = ?");
-        std::vector<DbfOperation> out;
-        QSqlQuery& q = statement(m_operations, text).run({listId});
-        while (q.next()) {
-            DbfOperation row;
-            int i = 0;
-            TAVEN_DBF_OPERATION_COLUMNS(TAVEN_DBF_READ)
-            out.push_back(std::move(row));
-        }
-        return out;
+        return readAll<DbfOperation>(run(m_operations, text, {listId}));
     }
 
     std::vector<DbfMedDevice> medDevices(qint64 listId, qint64 nppOper) override
     {
-        std::vector<DbfMedDevice> out;
-        QSqlQuery& q = statement(m_medDevices, QStringLiteral("select date_med, code_meddev, number_ser from MED_DEV "
-                                                              "where id = ? and npp_oper = ?"))
-                           .run({listId, nppOper});
-        while (q.next())
-            out.push_back({cell(q, 0), cell(q, 1), cell(q, 2)});
-        return out;
+        return readAll<DbfMedDevice>(run(
+            m_medDevices, QStringLiteral("select date_med, code_meddev, number_ser from MED_DEV where id = ? and npp_oper = ?"),
+            {listId, nppOper}));
     }
 
     std::vector<DbfWorker> workers(qint64 listId, qint64 nppOper) override
     {
-        std::vector<DbfWorker> out;
-        QSqlQuery& q = statement(m_workers, QStringLiteral("select mr_n, prvs, code_md from MR_USL_N "
-                                                           "where id = ? and npp_oper = ?"))
-                           .run({listId, nppOper});
-        while (q.next())
-            out.push_back({cell(q, 0), cell(q, 1), cell(q, 2)});
-        return out;
+        return readAll<DbfWorker>(
+            run(m_workers, QStringLiteral("select mr_n, prvs, code_md from MR_USL_N where id = ? and npp_oper = ?"),
+                {listId, nppOper}));
     }
 
     std::vector<DbfService> services(qint64 listId, qint64 nppOper) override
     {
-        std::vector<DbfService> out;
-        QSqlQuery& q = statement(m_services, QStringLiteral("select date_usl, code_usl from OPER_USL "
-                                                            "where id = ? and npp_oper = ?"))
-                           .run({listId, nppOper});
-        while (q.next())
-            out.push_back({cell(q, 0), cell(q, 1)});
-        return out;
+        return readAll<DbfService>(
+            run(m_services, QStringLiteral("select date_usl, code_usl from OPER_USL where id = ? and npp_oper = ?"),
+                {listId, nppOper}));
     }
 
     std::vector<QVariant> extraDiagnoses(qint64 listId) override
     {
-        std::vector<QVariant> out;
-        QSqlQuery& q = statement(m_extra, QStringLiteral("select mkb from MKB_LIST where id = ?")).run({listId});
-        while (q.next())
-            out.push_back(cell(q, 0));
-        return out;
+        return readAll<QVariant>(run(m_extra, QStringLiteral("select mkb from MKB_LIST where id = ?"), {listId}));
     }
 
     std::optional<DbfMesRow> mes(const QString& code, const QDate& at) override
     {
-        QSqlQuery& q = statement(m_mes, QStringLiteral("select first 1 kur, summa from MES_ALL_NEW "
-                                                       "where mes = ? and date_begin <= ? and date_end >= ?"))
-                           .run({code, at, at});
-        if (!q.next())
-            return std::nullopt;
-        return DbfMesRow{cell(q, 0), cell(q, 1)};
+        return readFirst<DbfMesRow>(run(m_mes, QStringLiteral("select first 1 kur, summa from MES_ALL_NEW "
+                                                              "where mes = ? and date_begin <= ? and date_end >= ?"),
+                                        {code, at, at}));
     }
 
     std::optional<QString> doctorName(const QString& lpu, const QString& code) override
     {
-        QSqlQuery& q = statement(m_doctor, QStringLiteral("select sname, fname, lname from DOCTORS where lpu = ? and code = ?"))
-                           .run({lpu, code});
+        QSqlQuery& q = run(m_doctor, QStringLiteral("select sname, fname, lname from DOCTORS where lpu = ? and code = ?"),
+                           {lpu, code});
         if (!q.next())
             return std::nullopt;
         return sql::textOf(q.value(0)) + u' ' + sql::textOf(q.value(1)) + u' ' + sql::textOf(q.value(2));
@@ -268,9 +226,9 @@ public:
                                                    const std::vector<int>& articles) override
     {
         std::vector<DbfLpuCoefficient> out;
-        QSqlQuery& q = statement(m_coefficients, QStringLiteral("select st, koef from SPR_LPU_KOEF where lpu = ? "
-                                                                "and date_bg <= ? and date_e >= ? and vid = 1 order by st"))
-                           .run({lpu, at, at});
+        QSqlQuery& q = run(m_coefficients, QStringLiteral("select st, koef from SPR_LPU_KOEF where lpu = ? "
+                                                          "and date_bg <= ? and date_e >= ? and vid = 1 order by st"),
+                           {lpu, at, at});
         while (q.next()) {
             const int st = sql::intOf(q.value(0));
             if (std::find(articles.begin(), articles.end(), st) != articles.end())
@@ -281,29 +239,20 @@ public:
 
     std::optional<std::pair<QDate, QDate>> accountPeriod(qint64 account, const QDate& date, const QString& lpu) override
     {
-        QSqlQuery& q = statement(m_account, QStringLiteral("select period_beg, period_end from ACCOUNT "
-                                                           "where account = ? and ac_date = ? and lpu = ?"))
-                           .run({account, date, lpu});
+        QSqlQuery& q = run(m_account, QStringLiteral("select period_beg, period_end from ACCOUNT "
+                                                     "where account = ? and ac_date = ? and lpu = ?"),
+                           {account, date, lpu});
         if (!q.next())
             return std::nullopt;
         return std::make_pair(q.value(0).toDate(), q.value(1).toDate());
     }
 
 private:
-    sql::Statement& statement(std::unique_ptr<sql::Statement>& slot, const QString& text)
+    QSqlQuery& run(std::unique_ptr<sql::Statement>& slot, const QString& text, const QVariantList& values)
     {
         if (!slot)
             slot = std::make_unique<sql::Statement>(m_db, text);
-        return *slot;
-    }
-
-    std::vector<DbfDiagnostic> diagnostics(std::unique_ptr<sql::Statement>& slot, const QString& text, qint64 idPoly)
-    {
-        std::vector<DbfDiagnostic> out;
-        QSqlQuery& q = statement(slot, text).run({idText(idPoly)});
-        while (q.next())
-            out.push_back({cell(q, 0), cell(q, 1), cell(q, 2)});
-        return out;
+        return slot->run(values);
     }
 
     QSqlDatabase m_db;

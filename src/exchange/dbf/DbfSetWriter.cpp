@@ -33,31 +33,12 @@ QString textOf(const QVariant& v)
     return v.toString();
 }
 
-bool isNumberType(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A value read as a real number; empty for an empty source.
 std::optional<double> realOf(const QVariant& v)
 {
     if (isEmpty(v))
         return std::nullopt;
-    if (isNumberType(v))
+    if (dbf::isNumberValue(v))
         return v.toDouble();
     const QString t = textOf(v).trimmed();
     if (t.isEmpty())
@@ -72,7 +53,7 @@ std::optional<double> realOf(const QVariant& v)
 // The number rule: a whole number, halves to the even one; empty gives 0.
 qint64 numberOf(const QVariant& v)
 {
-    if (!isEmpty(v) && isNumberType(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
+    if (!isEmpty(v) && dbf::isNumberValue(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
         return v.toLongLong();
     const std::optional<double> x = realOf(v);
     return x ? static_cast<qint64>(std::nearbyint(*x)) : 0;
@@ -242,7 +223,7 @@ struct DbfSetWriter::Impl {
                 break;
             }
             QVariant number = value;
-            if (!isNumberType(value)) {
+            if (!dbf::isNumberValue(value)) {
                 try {
                     const QString t = textOf(value).trimmed();
                     bool whole = false;
@@ -736,19 +717,22 @@ void DbfSetWriter::Impl::writeOperations(const DbfMovement& m)
             r.post();
             const qint64 id = numberOf(o.id);
             const qint64 nppOper = numberOf(o.npp_oper);
-            for (const DbfMedDevice& dev : source.medDevices(id, nppOper)) {
-                Row x(*this, DbfTable::MedDev);
+            // The rows of an operation record start with its list key and number.
+            const auto recordRow = [&](DbfTable t) {
+                Row x(*this, t);
                 x.put("id", id);
                 x.put("NPP_OPER", nppOper);
+                return x;
+            };
+            for (const DbfMedDevice& dev : source.medDevices(id, nppOper)) {
+                Row x = recordRow(DbfTable::MedDev);
                 x.put("DATE_MED", dateOf(dev.dateMed));
                 x.put("CODEMEDDEV", numberOf(dev.codeMeddev));
                 x.put("NUMBER_SER", dev.numberSer);
                 x.post();
             }
             for (const DbfWorker& w : source.workers(id, nppOper)) {
-                Row x(*this, DbfTable::MrUslN);
-                x.put("id", id);
-                x.put("NPP_OPER", nppOper);
+                Row x = recordRow(DbfTable::MrUslN);
                 const qint64 n = numberOf(w.mrN);
                 if (n >= 100)
                     logField(QStringLiteral("MR_N"), QString::number(n));
@@ -758,9 +742,7 @@ void DbfSetWriter::Impl::writeOperations(const DbfMovement& m)
                 x.post();
             }
             for (const DbfService& s : source.services(id, nppOper)) {
-                Row x(*this, DbfTable::OperUsl);
-                x.put("id", id);
-                x.put("NPP_OPER", nppOper);
+                Row x = recordRow(DbfTable::OperUsl);
                 x.put("DATE_USL", dateOf(s.dateUsl));
                 x.put("CODE_USL", s.codeUsl);
                 x.post();

@@ -151,6 +151,25 @@ int indexOf(const QList<Field>& fields, const QString& name)
 
 } // namespace
 
+bool isNumberValue(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
 unsigned char languageDriverOf(CodePage cp)
 {
     return cp == CodePage::Windows1251 ? LanguageDriver1251 : LanguageDriver866;
@@ -327,28 +346,9 @@ struct DbfWriter::Impl {
 
 namespace {
 
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isWhole(const QVariant& v)
 {
-    return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+    return isNumberValue(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
 }
 
 QByteArray numberText(const QVariant& v, int decimals)
@@ -402,7 +402,7 @@ QByteArray DbfWriter::Impl::encode(int i, const QVariant& v) const
     case FieldType::Numeric:
     case FieldType::Float: {
         QVariant n = v;
-        if (!isNumber(v)) {
+        if (!isNumberValue(v)) {
             if (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray)
                 fail(i, QStringLiteral("значение не число"));
             const QString t = v.toString().trimmed();

@@ -50,6 +50,10 @@ inline constexpr unsigned char LanguageDriver866 = 0x26;
 inline constexpr unsigned char LanguageDriver1251 = 0xC9;
 
 unsigned char languageDriverOf(CodePage cp);
+
+// Whether a value is a number (integer or real), as opposed to a text that
+// may read as one.
+bool isNumberValue(const QVariant& v);
 // 0 (no mark) reads as 866; 0x26 and 0x65 are 866, 0xC9 is windows-1251. Any
 // other mark is read as 866 too: reference files were always taken as 866.
 CodePage codePageOfLanguageDriver(unsigned char byte);
