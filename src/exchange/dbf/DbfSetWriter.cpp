@@ -775,47 +775,43 @@ void DbfSetWriter::Impl::writeOncology(const DbfMovement& m)
     };
 
     if (withHeader) {
+        // One b_diag row: 1 histology, 2 marker; REC_RSLT tells whether a result is given.
+        const auto diagnostic = [&](int tip, std::optional<qint64> code, std::optional<qint64> result,
+                                    const QVariant& date) {
+            Row r(*this, DbfTable::BDiag);
+            keys(r);
+            r.put("DIAG_TIP", tip);
+            if (code)
+                r.put("DIAG_CODE", *code);
+            if (result)
+                r.put("DIAG_RSLT", *result);
+            if (!textOf(date).trimmed().isEmpty())
+                r.put("DIAG_DATE", date);
+            r.put("REC_RSLT", result.value_or(0) != 0 ? 1 : 0);
+            r.post();
+        };
+        const auto given = [](const QVariant& v) { return !textOf(v).trimmed().isEmpty(); };
         const std::vector<DbfDiagnostic> histology = source.histology(list);
         const std::vector<DbfDiagnostic> markers = source.markers(list);
         for (std::size_t n = 0; n < paired.size(); ++n) {
             for (const DbfDiagnostic& h : histology) {
-                const bool dated = !textOf(h.date).trimmed().isEmpty();
-                if (numberOf(h.status) == 0 || (numberOf(h.code) < 1 && !dated))
+                if (numberOf(h.status) == 0 || (numberOf(h.code) < 1 && !given(h.date)))
                     continue;
-                Row r(*this, DbfTable::BDiag);
-                keys(r);
-                r.put("DIAG_TIP", 1);
-                qint64 result = 0;
-                if (!textOf(h.code).trimmed().isEmpty()) {
+                std::optional<qint64> code, result;
+                if (given(h.code)) {
                     result = numberOf(h.code);
-                    const std::optional<int> code = result == 0 ? std::optional<int>(int(numberOf(h.status)))
-                                                                : histologyCode(result);
-                    if (code)
-                        r.put("DIAG_CODE", *code);
-                    r.put("DIAG_RSLT", result);
+                    if (*result == 0)
+                        code = numberOf(h.status);
+                    else if (const std::optional<int> c = histologyCode(*result))
+                        code = *c;
                 }
-                if (dated)
-                    r.put("DIAG_DATE", h.date);
-                r.put("REC_RSLT", result != 0 ? 1 : 0);
-                r.post();
+                diagnostic(1, code, result, h.date);
             }
             for (const DbfDiagnostic& mk : markers) {
-                const bool dated = !textOf(mk.date).trimmed().isEmpty();
-                if (numberOf(mk.code) == 0 || (numberOf(mk.status) < 1 && !dated))
+                if (numberOf(mk.code) == 0 || (numberOf(mk.status) < 1 && !given(mk.date)))
                     continue;
-                Row r(*this, DbfTable::BDiag);
-                keys(r);
-                r.put("DIAG_TIP", 2);
-                r.put("DIAG_CODE", numberOf(mk.code));
-                qint64 result = 0;
-                if (!textOf(mk.status).trimmed().isEmpty()) {
-                    result = numberOf(mk.status);
-                    r.put("DIAG_RSLT", result);
-                }
-                if (dated)
-                    r.put("DIAG_DATE", mk.date);
-                r.put("REC_RSLT", result != 0 ? 1 : 0);
-                r.post();
+                diagnostic(2, numberOf(mk.code),
+                           given(mk.status) ? std::optional<qint64>(numberOf(mk.status)) : std::nullopt, mk.date);
             }
         }
     }
