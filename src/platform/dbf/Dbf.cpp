@@ -151,6 +151,25 @@ int indexOf(const QList<Field>& fields, const QString& name)
 
 } // namespace
 
+bool isNumberValue(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
 unsigned char languageDriverOf(CodePage cp)
 {
     return cp == CodePage::Windows1251 ? LanguageDriver1251 : LanguageDriver866;
@@ -327,28 +346,9 @@ struct DbfWriter::Impl {
 
 namespace {
 
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isWhole(const QVariant& v)
 {
-    return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+    return isNumberValue(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
 }
 
 QByteArray numberText(const QVariant& v, int decimals)
@@ -402,7 +402,7 @@ QByteArray DbfWriter::Impl::encode(int i, const QVariant& v) const
     case FieldType::Numeric:
     case FieldType::Float: {
         QVariant n = v;
-        if (!isNumber(v)) {
+        if (!isNumberValue(v)) {
             if (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray)
                 fail(i, QStringLiteral("значение не число"));
             const QString t = v.toString().trimmed();
@@ -457,7 +457,8 @@ QByteArray DbfWriter::Impl::encode(int i, const QVariant& v) const
     fail(i, QStringLiteral("поля этого типа не записываются"));
 }
 
-DbfWriter::DbfWriter(const QString& path, const QList<Field>& fields, CodePage cp) : d(std::make_unique<Impl>())
+DbfWriter::DbfWriter(const QString& path, const QList<Field>& fields, CodePage cp, const QDate& lastModified)
+    : d(std::make_unique<Impl>())
 {
     d->path = path;
     d->codePage = cp;
@@ -507,8 +508,8 @@ DbfWriter::DbfWriter(const QString& path, const QList<Field>& fields, CodePage c
     d->handle = DBFCreateLL(t_path.constData(), ldid.constData(), &h);
     if (!d->handle)
         throw DbfError(QStringLiteral("Не удалось создать файл %1%2").arg(path, shapelibError()));
-    const QDate today = QDate::currentDate();
-    DBFSetLastModifiedDate(d->handle, today.year() - 1900, today.month(), today.day());
+    const QDate date = lastModified.isValid() ? lastModified : QDate::currentDate();
+    DBFSetLastModifiedDate(d->handle, date.year() - 1900, date.month(), date.day());
     for (const Field& f : d->fields) {
         const QByteArray name = f.name.toLatin1();
         if (DBFAddNativeFieldType(d->handle, name.constData(), static_cast<char>(f.type), f.width, f.decimals) < 0) {
@@ -546,20 +547,40 @@ int DbfWriter::recordCount() const
 
 int DbfWriter::appendRecord(const QVariantList& values)
 {
+    if (values.size() > d->fields.size())
+        throw DbfError(QStringLiteral("Таблица %1: значений %2, а полей %3").arg(d->path).arg(values.size()).arg(d->fields.size()));
+    QList<QByteArray> encoded;
+    encoded.reserve(values.size());
+    for (int i = 0; i < values.size(); ++i)
+        encoded.append(encodeField(i, values.at(i)));
+    return appendEncoded(encoded);
+}
+
+QByteArray DbfWriter::encodeField(int field, const QVariant& value) const
+{
+    if (field < 0 || field >= d->fields.size())
+        throw DbfError(QStringLiteral("В таблице %1 нет поля номер %2").arg(d->path).arg(field));
+    QByteArray out = d->encode(field, value);
+    if (out.contains('\0'))
+        d->fail(field, QStringLiteral("текст содержит нулевой символ"));
+    return out;
+}
+
+int DbfWriter::appendEncoded(const QList<QByteArray>& values)
+{
     if (!d->handle)
         throw DbfError(QStringLiteral("Таблица %1 закрыта").arg(d->path));
     if (values.size() > d->fields.size())
         throw DbfError(QStringLiteral("Таблица %1: значений %2, а полей %3").arg(d->path).arg(values.size()).arg(d->fields.size()));
-    QList<QByteArray> encoded;
-    for (int i = 0; i < d->fields.size(); ++i) {
-        encoded.append(i < values.size() ? d->encode(i, values.at(i)) : QByteArray());
-        if (encoded.back().contains('\0'))
-            d->fail(i, QStringLiteral("текст содержит нулевой символ"));
-    }
+    for (int i = 0; i < values.size(); ++i)
+        if (values.at(i).size() > d->fields.at(i).width)
+            d->fail(i, QStringLiteral("значение длиннее поля"));
     const int record = DBFGetRecordCount(d->handle);
     t_error.clear();
-    for (int i = 0; i < encoded.size(); ++i) {
-        if (!DBFWriteAttributeDirectly(d->handle, record, i, const_cast<char*>(encoded.at(i).constData())))
+    static const QByteArray blank;
+    for (int i = 0; i < d->fields.size(); ++i) {
+        const QByteArray& v = i < values.size() ? values.at(i) : blank;
+        if (!DBFWriteAttributeDirectly(d->handle, record, i, const_cast<char*>(v.constData())))
             throw DbfError(QStringLiteral("Таблица %1: запись %2 не записана%3").arg(d->path).arg(record + 1).arg(shapelibError()));
     }
     return record;

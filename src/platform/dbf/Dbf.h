@@ -50,6 +50,10 @@ inline constexpr unsigned char LanguageDriver866 = 0x26;
 inline constexpr unsigned char LanguageDriver1251 = 0xC9;
 
 unsigned char languageDriverOf(CodePage cp);
+
+// Whether a value is a number (integer or real), as opposed to a text that
+// may read as one.
+bool isNumberValue(const QVariant& v);
 // 0 (no mark) reads as 866; 0x26 and 0x65 are 866, 0xC9 is windows-1251. Any
 // other mark is read as 866 too: reference files were always taken as 866.
 CodePage codePageOfLanguageDriver(unsigned char byte);
@@ -99,7 +103,9 @@ private:
 // Throws DbfError when the file cannot be created or a field is invalid.
 class DbfWriter {
 public:
-    DbfWriter(const QString& path, const QList<Field>& fields, CodePage cp = CodePage::Ibm866);
+    // The header's date of last change is lastModified (today when invalid).
+    DbfWriter(const QString& path, const QList<Field>& fields, CodePage cp = CodePage::Ibm866,
+              const QDate& lastModified = {});
     ~DbfWriter(); // closes the table
     DbfWriter(const DbfWriter&) = delete;
     DbfWriter& operator=(const DbfWriter&) = delete;
@@ -117,6 +123,14 @@ public:
     // Returns the number of the new record. On an error nothing is appended.
     int appendRecord(const QVariantList& values);
     int appendRecord(const QVariantMap& valuesByName);
+
+    // The bytes a value takes in a field (blank-padding left to the table),
+    // with the conversions above; throws DbfError or CodePageError where
+    // appendRecord would. Lets a caller decide what a misfit becomes.
+    QByteArray encodeField(int field, const QVariant& value) const;
+    // One record of values encoded by encodeField, in field order (fewer
+    // leave the rest blank).
+    int appendEncoded(const QList<QByteArray>& values);
 
     void markDeleted(int record, bool deleted = true);
     int recordCount() const;

@@ -1,0 +1,153 @@
+#include "exchange/dbf/DbfExport.h"
+
+#include "platform/CodePage.h"
+#include "platform/UserDialogs.h"
+#include "platform/Utility.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace taven::exchange {
+namespace {
+
+QByteArray logBytes(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& line : lines) {
+        QString clean = line;
+        for (QChar& c : clean)
+            if (!canEncode(QString(c), CodePage::Windows1251))
+                c = u'?';
+        out += encodeText(clean, CodePage::Windows1251) + "\r\n";
+    }
+    return out;
+}
+
+void appendToLog(const QString& path, const QStringList& lines)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write(logBytes(lines));
+}
+
+// The case's lines, closed by the day's date.
+void logCase(const DbfExportRequest& r, QStringList lines)
+{
+    lines << r.now.date().toString(QStringLiteral("dd.MM.yyyy"));
+    appendToLog(r.logPath, lines);
+}
+
+} // namespace
+
+QString dbfExportFolder(const QString& programDir, const QString& lpu, bool packageMode)
+{
+    return QDir(programDir).filePath(lpu + (packageMode ? QStringLiteral("pac") : QStringLiteral("send")));
+}
+
+QString dbfDemandVersion(const QString& programVersion, const QTime& time)
+{
+    return programVersion + u' ' + time.toString(QStringLiteral("hh:mm")) + QStringLiteral(":00");
+}
+
+DbfExportResult exportDbfSet(const QSqlDatabase& db, const DbfExportRequest& request, UserDialogs& dialogs,
+                             const DbfExportProgress& progress)
+{
+    const std::unique_ptr<DbfExportSource> source = makeDatabaseDbfExportSource(db);
+    return exportDbfSet(*source, request, dialogs, progress);
+}
+
+DbfExportResult exportDbfSet(DbfExportSource& source, const DbfExportRequest& request, UserDialogs& dialogs,
+                             const DbfExportProgress& progress)
+{
+    DbfExportResult result;
+    std::vector<DbfCase> cases;
+    for (qint64 id : request.caseIds)
+        for (DbfCase& c : source.cases(id))
+            cases.push_back(std::move(c));
+    result.caseCount = static_cast<int>(cases.size());
+    const int total = result.caseCount + 1;
+    if (progress)
+        progress(0, total);
+
+    // An empty selection leaves no set behind either: the package step
+    // must not pack an earlier account's files.
+    if (cases.empty()) {
+        if (QDir(request.folder).exists())
+            DeleteFolderFiles(request.folder);
+        dialogs.message(QString::fromUtf8(kDbfNoCasesMessage));
+        result.status = DbfExportResult::Status::NothingToExport;
+        return result;
+    }
+    if (request.packageMode)
+        result.packageInsurerId = cases.front().company.toLongLong();
+
+    if (!QDir().mkpath(request.folder)) {
+        dialogs.message(QString::fromUtf8(kDbfCancelledMessage) + QStringLiteral(": папка %1 не создаётся").arg(request.folder),
+                        MessageKind::Error);
+        return result;
+    }
+    DeleteFolderFiles(request.folder);
+
+    std::unique_ptr<DbfSetWriter> writer;
+    const DbfCase* current = nullptr;
+    try {
+        writer = std::make_unique<DbfSetWriter>(request.folder, source, request.settings, request.now.date());
+        int npp = 1;
+        for (const DbfCase& c : cases) {
+            current = &c;
+            writer->writeCase(c, npp++);
+            if (!writer->caseLog().isEmpty()) {
+                result.fieldErrors = true;
+                logCase(request, writer->caseLog());
+            }
+            if (progress)
+                progress(npp - 1, total);
+        }
+        current = nullptr;
+
+        DbfDemand demand;
+        demand.lpu = request.settings.workingLpu;
+        demand.dateSend = request.now.date();
+        demand.recordCount = result.caseCount;
+        demand.accountSum = writer->moneyTotal();
+        if (request.packageMode) {
+            const auto period = source.accountPeriod(request.accountNumber, request.accountDate, request.settings.workingLpu);
+            const QDate zero(1899, 12, 30);
+            demand.begPeriod = period ? period->first : zero;
+            demand.endPeriod = period ? period->second : zero;
+            demand.accountDate = request.accountDate;
+            demand.accountNumber = request.accountNumber;
+            demand.withChecksum = true;
+            demand.version = dbfDemandVersion(request.programVersion, request.now.time());
+        } else {
+            demand.begPeriod = request.periodBegin;
+            demand.endPeriod = request.periodEnd;
+            demand.accountDate = request.now.date();
+        }
+        writer->writeDemand(demand);
+        writer->close();
+    } catch (const std::exception& e) {
+        // Nothing of a failed run may be taken for a set.
+        QStringList lines = writer && current ? writer->caseLog() : QStringList();
+        writer.reset();
+        DeleteFolderFiles(request.folder);
+        const QString reason = QString::fromStdString(e.what());
+        if (current) {
+            result.failedNib = current->nib.toString();
+            lines << QStringLiteral("Ошибка в случае - ") + result.failedNib << reason;
+            logCase(request, lines);
+            dialogs.message(QString::fromUtf8(kDbfCaseFailedMessage) + result.failedNib, MessageKind::Error);
+        }
+        dialogs.message(QString::fromUtf8(kDbfCancelledMessage) + (current ? QString() : QStringLiteral(": ") + reason),
+                        MessageKind::Error);
+        return result;
+    }
+    if (progress)
+        progress(total, total);
+    if (!request.packageMode)
+        dialogs.message(QString::fromUtf8(kDbfDoneMessage) + request.folder);
+    result.status = DbfExportResult::Status::Written;
+    return result;
+}
+
+} // namespace taven::exchange

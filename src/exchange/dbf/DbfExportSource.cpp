@@ -1,0 +1,329 @@
+#include "exchange/dbf/DbfExportSource.h"
+
+#include "data/Sql.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace taven::exchange {
+namespace {
+
+#define TAVEN_DBF_NAME(c) QStringLiteral(#c),
+#define TAVEN_DBF_READ(c) row.c = cell(q, i++);
+
+QString columnList(const QStringList& names)
+{
+    return names.join(QStringLiteral(", "));
+}
+
+QString select(const QStringList& columns, const char* rest)
+{
+    return QStringLiteral("select ") + columnList(columns) + QLatin1Char(' ') + QLatin1String(rest);
+}
+
+// A null column reads as an invalid value, whatever its type.
+QVariant cell(const QSqlQuery& q, int i)
+{
+    const QVariant v = q.value(i);
+    return v.isNull() ? QVariant() : v;
+}
+
+QString idText(qint64 id)
+{
+    return QString::number(id);
+}
+
+// Filling a record from the columns of the current row, in select order.
+#define TAVEN_DBF_FILL(Type, COLUMNS)                                                                                  \
+    void fill(Type& row, const QSqlQuery& q)                                                                           \
+    {                                                                                                                  \
+        int i = 0;                                                                                                     \
+        COLUMNS(TAVEN_DBF_READ)                                                                                        \
+    }
+TAVEN_DBF_FILL(DbfCase, TAVEN_DBF_CASE_COLUMNS)
+TAVEN_DBF_FILL(DbfMovement, TAVEN_DBF_MOVEMENT_COLUMNS)
+TAVEN_DBF_FILL(DbfPacino, TAVEN_DBF_PACINO_COLUMNS)
+TAVEN_DBF_FILL(DbfOnkSl, TAVEN_DBF_ONK_SL_COLUMNS)
+TAVEN_DBF_FILL(DbfTreatment, TAVEN_DBF_TREATMENT_COLUMNS)
+TAVEN_DBF_FILL(DbfInjection, TAVEN_DBF_INJECTION_COLUMNS)
+TAVEN_DBF_FILL(DbfReferral, TAVEN_DBF_REFERRAL_COLUMNS)
+TAVEN_DBF_FILL(DbfOperation, TAVEN_DBF_OPERATION_COLUMNS)
+
+void fill(DbfKsgMoney& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
+void fill(DbfDiagnostic& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1), cell(q, 2)}; }
+void fill(DbfConsilium& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
+void fill(DbfProtocol& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
+void fill(DbfMedDevice& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1), cell(q, 2)}; }
+void fill(DbfWorker& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1), cell(q, 2)}; }
+void fill(DbfService& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
+void fill(DbfMesRow& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
+void fill(QVariant& r, const QSqlQuery& q) { r = cell(q, 0); }
+
+template <typename Row>
+std::vector<Row> readAll(QSqlQuery& q)
+{
+    std::vector<Row> out;
+    while (q.next()) {
+        Row row;
+        fill(row, q);
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+template <typename Row>
+std::optional<Row> readFirst(QSqlQuery& q)
+{
+    if (!q.next())
+        return std::nullopt;
+    Row row;
+    fill(row, q);
+    return row;
+}
+
+class DatabaseSource final : public DbfExportSource {
+public:
+    explicit DatabaseSource(const QSqlDatabase& db) : m_db(db) {}
+
+    std::vector<DbfCase> cases(qint64 indef) override
+    {
+        static const QString text = select({TAVEN_DBF_CASE_COLUMNS(TAVEN_DBF_NAME)}, "from PACIENT where indef = ?");
+        return readAll<DbfCase>(run(m_cases, text, {indef}));
+    }
+
+    std::vector<DbfMovement> movements(qint64 indef) override
+    {
+        static const QString text = select({TAVEN_DBF_MOVEMENT_COLUMNS(TAVEN_DBF_NAME)},
+                                           "from PACMOV where indef = ? order by date_out, date_in, mesl desc");
+        return readAll<DbfMovement>(run(m_movements, text, {indef}));
+    }
+
+    std::optional<DbfPacino> pacino(const QString& lpu, qint64 indef) override
+    {
+        static const QString text = select({TAVEN_DBF_PACINO_COLUMNS(TAVEN_DBF_NAME)},
+                                           "from PACINO where lpu = ? and indef = ?");
+        return readFirst<DbfPacino>(run(m_pacino, text, {lpu, indef}));
+    }
+
+    std::vector<DbfKsgMoney> ksgMoney(qint64 indef, qint64 lpu) override
+    {
+        return readAll<DbfKsgMoney>(
+            run(m_ksgMoney, QStringLiteral("select st, money from KSG_MONEY where indef = ? and lpu = ? order by st"),
+                {indef, lpu}));
+    }
+
+    std::optional<DbfOnkSl> onkSl(qint64 id) override
+    {
+        static const QString text = select({TAVEN_DBF_ONK_SL_COLUMNS(TAVEN_DBF_NAME)}, "from ONK_SL where id = ?");
+        return readFirst<DbfOnkSl>(run(m_onkSl, text, {id}));
+    }
+
+    std::optional<QVariant> firstSuspicion(qint64 idPoly) override
+    {
+        return readFirst<QVariant>(
+            run(m_suspicion, QStringLiteral("select first 1 pod_zno from ZNO_PODOZRENIE where id_poly = ?"), {idPoly}));
+    }
+
+    std::vector<DbfReferral> referrals(qint64 idPoly) override
+    {
+        static const QString text = select({TAVEN_DBF_REFERRAL_COLUMNS(TAVEN_DBF_NAME)},
+                                           "from ZNO_PODOZRENIE where id_poly = ?");
+        return readAll<DbfReferral>(run(m_referrals, text, {idPoly}));
+    }
+
+    std::vector<DbfTreatment> treatments(qint64 idPoly) override
+    {
+        static const QString text = select({TAVEN_DBF_TREATMENT_COLUMNS(TAVEN_DBF_NAME)},
+                                           "from ZNO_LECHENIE where id_poly = ?");
+        return readAll<DbfTreatment>(run(m_treatments, text, {idPoly}));
+    }
+
+    std::vector<DbfInjection> injections(qint64 idPoly) override
+    {
+        static const QString text = select({TAVEN_DBF_INJECTION_COLUMNS(TAVEN_DBF_NAME)},
+                                           "from ZNO_LEK_PR where id_poly = ?");
+        return readAll<DbfInjection>(run(m_injections, text, {idPoly}));
+    }
+
+    // The older oncology lists keep their key as text.
+    std::vector<DbfDiagnostic> histology(qint64 idPoly) override
+    {
+        return readAll<DbfDiagnostic>(
+            run(m_histology, QStringLiteral("select id_r_m, status, diag_date from DIAG_RSLT_MOV where id_poly = ?"),
+                {idText(idPoly)}));
+    }
+
+    std::vector<DbfDiagnostic> markers(qint64 idPoly) override
+    {
+        return readAll<DbfDiagnostic>(
+            run(m_markers, QStringLiteral("select id_igh, status, diag_date from DIAG_CODE_MOV where id_poly = ?"),
+                {idText(idPoly)}));
+    }
+
+    std::vector<DbfConsilium> consilia(qint64 idPoly) override
+    {
+        return readAll<DbfConsilium>(
+            run(m_consilia, QStringLiteral("select id_cons, data_cons from CONS_MOV where id_poly = ?"), {idText(idPoly)}));
+    }
+
+    std::vector<DbfProtocol> protocols(qint64 idPoly) override
+    {
+        return readAll<DbfProtocol>(
+            run(m_protocols, QStringLiteral("select id_prot, data from PROT_MOV where id_poly = ?"), {idText(idPoly)}));
+    }
+
+    std::vector<DbfOperation> operations(qint64 listId) override
+    {
+        static const QString text = select({TAVEN_DBF_OPERATION_COLUMNS(TAVEN_DBF_NAME)}, "from OPERLIST where id = ?");
+        return readAll<DbfOperation>(run(m_operations, text, {listId}));
+    }
+
+    std::vector<DbfMedDevice> medDevices(qint64 listId, qint64 nppOper) override
+    {
+        return readAll<DbfMedDevice>(run(
+            m_medDevices, QStringLiteral("select date_med, code_meddev, number_ser from MED_DEV where id = ? and npp_oper = ?"),
+            {listId, nppOper}));
+    }
+
+    std::vector<DbfWorker> workers(qint64 listId, qint64 nppOper) override
+    {
+        return readAll<DbfWorker>(
+            run(m_workers, QStringLiteral("select mr_n, prvs, code_md from MR_USL_N where id = ? and npp_oper = ?"),
+                {listId, nppOper}));
+    }
+
+    std::vector<DbfService> services(qint64 listId, qint64 nppOper) override
+    {
+        return readAll<DbfService>(
+            run(m_services, QStringLiteral("select date_usl, code_usl from OPER_USL where id = ? and npp_oper = ?"),
+                {listId, nppOper}));
+    }
+
+    std::vector<QVariant> extraDiagnoses(qint64 listId) override
+    {
+        return readAll<QVariant>(run(m_extra, QStringLiteral("select mkb from MKB_LIST where id = ?"), {listId}));
+    }
+
+    std::optional<DbfMesRow> mes(const QString& code, const QDate& at) override
+    {
+        return readFirst<DbfMesRow>(run(m_mes, QStringLiteral("select first 1 kur, summa from MES_ALL_NEW "
+                                                              "where mes = ? and date_begin <= ? and date_end >= ?"),
+                                        {code, at, at}));
+    }
+
+    std::optional<QString> doctorName(const QString& lpu, const QString& code) override
+    {
+        QSqlQuery& q = run(m_doctor, QStringLiteral("select sname, fname, lname from DOCTORS where lpu = ? and code = ?"),
+                           {lpu, code});
+        if (!q.next())
+            return std::nullopt;
+        return sql::textOf(q.value(0)) + u' ' + sql::textOf(q.value(1)) + u' ' + sql::textOf(q.value(2));
+    }
+
+    std::vector<DbfLpuCoefficient> lpuCoefficients(const QString& lpu, const QDate& at,
+                                                   const std::vector<int>& articles) override
+    {
+        std::vector<DbfLpuCoefficient> out;
+        QSqlQuery& q = run(m_coefficients, QStringLiteral("select st, koef from SPR_LPU_KOEF where lpu = ? "
+                                                          "and date_bg <= ? and date_e >= ? and vid = 1 order by st"),
+                           {lpu, at, at});
+        while (q.next()) {
+            const int st = sql::intOf(q.value(0));
+            if (std::find(articles.begin(), articles.end(), st) != articles.end())
+                out.push_back({st, cell(q, 1)});
+        }
+        return out;
+    }
+
+    std::optional<std::pair<QDate, QDate>> accountPeriod(qint64 account, const QDate& date, const QString& lpu) override
+    {
+        QSqlQuery& q = run(m_account, QStringLiteral("select period_beg, period_end from ACCOUNT "
+                                                     "where account = ? and ac_date = ? and lpu = ?"),
+                           {account, date, lpu});
+        if (!q.next())
+            return std::nullopt;
+        return std::make_pair(q.value(0).toDate(), q.value(1).toDate());
+    }
+
+private:
+    QSqlQuery& run(std::unique_ptr<sql::Statement>& slot, const QString& text, const QVariantList& values)
+    {
+        if (!slot)
+            slot = std::make_unique<sql::Statement>(m_db, text);
+        return slot->run(values);
+    }
+
+    QSqlDatabase m_db;
+    std::unique_ptr<sql::Statement> m_cases, m_movements, m_pacino, m_ksgMoney, m_onkSl, m_suspicion, m_referrals,
+        m_treatments, m_injections, m_histology, m_markers, m_consilia, m_protocols, m_operations, m_medDevices,
+        m_workers, m_services, m_extra, m_mes, m_doctor, m_coefficients, m_account;
+};
+
+template <typename T>
+std::vector<T> rowsOf(const QHash<qint64, std::vector<T>>& map, qint64 key)
+{
+    return map.value(key);
+}
+
+} // namespace
+
+std::unique_ptr<DbfExportSource> makeDatabaseDbfExportSource(const QSqlDatabase& db)
+{
+    return std::make_unique<DatabaseSource>(db);
+}
+
+std::vector<DbfCase> MemoryDbfExportSource::cases(qint64 indef)
+{
+    if (m_indexed != caseRows.size()) {
+        m_byIndef.clear();
+        for (std::size_t i = 0; i < caseRows.size(); ++i)
+            m_byIndef.insert(caseRows[i].indef.toLongLong(), i);
+        m_indexed = caseRows.size();
+    }
+    std::vector<DbfCase> out;
+    for (auto it = m_byIndef.constFind(indef); it != m_byIndef.cend() && it.key() == indef; ++it)
+        out.push_back(caseRows[*it]);
+    return out;
+}
+
+std::vector<DbfMovement> MemoryDbfExportSource::movements(qint64 indef) { return rowsOf(movementRows, indef); }
+
+std::optional<DbfPacino> MemoryDbfExportSource::pacino(const QString& lpu, qint64 indef)
+{
+    const auto it = pacinoRows.constFind(lpu + u'/' + QString::number(indef));
+    if (it == pacinoRows.cend())
+        return std::nullopt;
+    return *it;
+}
+
+std::vector<DbfKsgMoney> MemoryDbfExportSource::ksgMoney(qint64 indef, qint64) { return rowsOf(ksgMoneyRows, indef); }
+
+std::optional<DbfOnkSl> MemoryDbfExportSource::onkSl(qint64 id)
+{
+    const auto it = onkSlRows.constFind(id);
+    if (it == onkSlRows.cend())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QVariant> MemoryDbfExportSource::firstSuspicion(qint64 idPoly)
+{
+    const auto it = suspicionRows.constFind(idPoly);
+    if (it == suspicionRows.cend())
+        return std::nullopt;
+    return *it;
+}
+
+std::vector<DbfReferral> MemoryDbfExportSource::referrals(qint64 idPoly) { return rowsOf(referralRows, idPoly); }
+std::vector<DbfTreatment> MemoryDbfExportSource::treatments(qint64 idPoly) { return rowsOf(treatmentRows, idPoly); }
+std::vector<DbfInjection> MemoryDbfExportSource::injections(qint64 idPoly) { return rowsOf(injectionRows, idPoly); }
+std::vector<DbfDiagnostic> MemoryDbfExportSource::histology(qint64 idPoly) { return rowsOf(histologyRows, idPoly); }
+std::vector<DbfDiagnostic> MemoryDbfExportSource::markers(qint64 idPoly) { return rowsOf(markerRows, idPoly); }
+std::vector<DbfConsilium> MemoryDbfExportSource::consilia(qint64 idPoly) { return rowsOf(consiliumRows, idPoly); }
+std::vector<DbfProtocol> MemoryDbfExportSource::protocols(qint64 idPoly) { return rowsOf(protocolRows, idPoly); }
+std::vector<DbfOperation> MemoryDbfExportSource::operations(qint64 listId) { return rowsOf(operationRows, listId); }
+std::vector<QVariant> MemoryDbfExportSource::extraDiagnoses(qint64 listId) { return rowsOf(extraDiagnosisRows, listId); }
+
+} // namespace taven::exchange
