@@ -72,7 +72,7 @@ void BM_RecalcCostForPeriod(benchmark::State& state)
     QElapsedTimer timer;
     for (auto _ : state) {
         timer.start();
-        BatchRunInput input;
+        CaseRunInput input;
         input.cases = database->cases;
         input.folder = database->dir.path();
         result = recalcCostForPeriod(dm, dialogs, input);

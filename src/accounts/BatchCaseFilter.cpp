@@ -9,7 +9,10 @@ CaseFilter BuildCaseFilter(const BatchFilterControls& c, const QString& workingL
 {
     QStringList parts;
     CaseFilter f;
-    if (c.byDate) {
+    if (c.byDate && rules.widenMonths > 0) {
+        parts << QStringLiteral("(p.out_date between ? and ? or p.out_date is null)");
+        f.values << c.from.addMonths(-rules.widenMonths) << c.to;
+    } else if (c.byDate) {
         parts << QStringLiteral("p.out_date between ? and ?");
         f.values << c.from << c.to;
     }

@@ -37,6 +37,10 @@ struct CaseFilterRules {
         UnlessTicked,   // ... unless the account box is ticked
     };
     Account account = Account::Always;
+    // The case reports look further back: the "C" date moves back by this
+    // many months ([constans] monthp) and cases without a discharge date
+    // are taken too; 0 keeps the window as entered.
+    int widenMonths = 0;
 };
 
 // The KSG recount reads the same controls by rules of its own.

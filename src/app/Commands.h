@@ -30,6 +30,7 @@ enum class BatchMode : std::int32_t {
     ImportExternalData = 16,
     ExportDbf = 17,
     PayerPackage = 18,
+    CasesOutsideAccounts = 20,
     DuplicateCheck = 22,
     DeathRegister = 50,
     RegroupKsg = 444,

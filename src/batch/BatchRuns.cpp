@@ -91,7 +91,7 @@ bool runUnit(TDM& dm, UserDialogs& dialogs, BatchRunResult& result, const std::f
 
 // The stored cases of the selection; "Данные по выбранным критериям
 // отсутствуют" when there is none.
-std::vector<BatchCase> selectedCases(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input,
+std::vector<BatchCase> selectedCases(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input,
                                      BatchRunResult& result)
 {
     std::vector<BatchCase> cases = readBatchCases(dm.database(), input.cases);
@@ -112,7 +112,7 @@ struct ListedRunTexts {
 // savepoint of its own (`eachCase` throws DataError when the case failed,
 // and may tell how through `failed` afterwards), one commit at the end, the
 // list kept only when a case failed and the run committed.
-BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input, const ListedRunTexts& texts,
+BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input, const ListedRunTexts& texts,
                          const std::function<void(const BatchCase&)>& eachCase,
                          const std::function<void(const BatchCase&, const DataError&)>& failed = {})
 {
@@ -210,7 +210,7 @@ std::vector<AccountKey> dissolvedAccounts(const QSqlDatabase& db, const AccountD
 
 } // namespace
 
-BatchRunResult checkValidity(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input)
+BatchRunResult checkValidity(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input)
 {
     CaseRoutines routines(dm, dialogs);
     sql::Statement store(dm.database(), QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ?"));
@@ -221,7 +221,7 @@ BatchRunResult checkValidity(TDM& dm, UserDialogs& dialogs, const BatchRunInput&
                      });
 }
 
-BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input)
+BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input)
 {
     CaseRoutines routines(dm, dialogs);
     SummaryStatements summary(dm.database());
@@ -252,7 +252,7 @@ BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const BatchRunInput
         });
 }
 
-BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input)
+BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input)
 {
     BatchRunResult result;
     const std::vector<BatchCase> cases = selectedCases(dm, dialogs, input, result);
@@ -280,7 +280,7 @@ BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const BatchRun
     return result;
 }
 
-BatchRunResult deleteCases(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input,
+BatchRunResult deleteCases(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input,
                            const std::optional<AccountDissolution>& dissolve)
 {
     BatchRunResult result;

@@ -26,7 +26,7 @@ class UserDialogs;
 // The dialog's progress bar: a position out of a maximum.
 using BatchProgress = std::function<void(int position, int maximum)>;
 
-struct BatchRunInput {
+struct CaseRunInput {
     std::vector<qint64> cases;     // INDEF of the selected cases
     QString folder;                // of the error lists; empty: the working folder
     BatchProgress progress;        // may be empty
@@ -61,17 +61,17 @@ inline constexpr const char* DeletionDoneMessage = "Данные удалены"
 // Mode 2, "Проверка правильности": writes each case's validation code into
 // DIRECT; a case that cannot be validated or stored keeps its old code and
 // goes into "errval" + ddmmyy.
-BatchRunResult checkValidity(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input);
+BatchRunResult checkValidity(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input);
 
 // Mode 1, "Пересчет койко-дней": the summary columns and the malignancy flag
 // from the movements as stored, then the movements' bed days. A case whose
 // count fails is listed in "errkd" + ddmmyy with its message shown, and
 // marked 501 unless it is an imported case not yet validated (500).
-BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input);
+BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input);
 
 // Mode 7, "Расчет стоимости за период": prices every case without touching
 // its account; failures go into "errmoney" + ddmmyy.
-BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input);
+BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input);
 
 // The accounts the deletion dissolves first ("Удалять данные счетов").
 struct AccountDissolution {
@@ -84,7 +84,7 @@ struct AccountDissolution {
 // dissolution, pass the cases of the condition without its account part)
 // with every row that hangs on them. All or nothing: a failure rolls the
 // whole deletion back without a message (the result says why).
-BatchRunResult deleteCases(TDM& dm, UserDialogs& dialogs, const BatchRunInput& input,
+BatchRunResult deleteCases(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input,
                            const std::optional<AccountDissolution>& dissolve = std::nullopt);
 
 } // namespace taven

@@ -1,5 +1,7 @@
 #include "batch/CaseReports.h"
 
+#include "accounts/AccountFormation.h"
+
 #include "batch/BatchCases.h"
 #include "batch/Selection.h"
 #include "data/DataError.h"

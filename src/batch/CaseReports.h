@@ -20,7 +20,6 @@ struct BoundSql;
 class UserDialogs;
 
 inline constexpr const char* NoDataMessage = "Нет данных";
-inline constexpr const char* NoInsurerMessage = "Не выбрана страховая компания";
 inline constexpr const char* DuplicatesTemplate = "rez1.xlsx";
 
 struct CaseReportResult {

@@ -149,6 +149,8 @@ inline constexpr TextSetting SiteReportLpu{Site, "ReportLpu", "111"};
 inline constexpr IntSetting SiteAddRegistryLpuMin{Site, "AddRegistryLpuMin", 600};
 inline constexpr IntSetting SiteAddRegistryLpuMax{Site, "AddRegistryLpuMax", 657};
 inline constexpr TextSetting SiteRegionLpuPrefix{Site, "RegionLpuPrefix", ""};
+// The home region's two-digit code.
+inline constexpr TextSetting SiteRegionCode{Site, "RegionCode", ""};
 inline constexpr TextSetting SiteFirebirdOnlyLpu{Site, "FirebirdOnlyLpu", "001"};
 inline constexpr TextSetting SiteFederalMesLpu{Site, "FederalMesLpu", "125"};
 inline constexpr TextSetting SiteWideProfileLpu{Site, "WideProfileLpu", "670"};
@@ -166,6 +168,8 @@ inline constexpr TextSetting SiteRulesExtendedRegistryLpus{SiteRules, "ExtendedR
 // attachment line gives the working organisation. Site data, empty by default.
 inline constexpr TextSetting SiteRulesAttachmentSplitLpu{SiteRules, "AttachmentSplitLpu", ""};
 inline constexpr TextSetting SiteRulesExtendedRegistryNames{SiteRules, "ExtendedRegistryNames", ""};
+// The organisations whose movements get 1.25 in the DBF set's article 9 row.
+inline constexpr TextSetting SiteRulesHospPayArticle9Lpus{SiteRules, "HospPayArticle9Lpus", ""};
 
 // [Tmainform] and [newmapfrm]: window sizes.
 inline constexpr IntSetting MainFormPcontrolW{MainForm, "pcontrol_w", 159};

@@ -89,6 +89,22 @@ TEST_F(BatchCaseFilterTest, ControlsSelectTheCases)
     }
 }
 
+TEST_F(BatchCaseFilterTest, TheReportsWindowOpensEarlierAndTakesCasesWithoutDischarge)
+{
+    add(8, "001", QDate(), 1, 0, false);
+    BatchFilterControls february;
+    february.byDate = true;
+    february.from = QDate(2024, 2, 1);
+    february.to = QDate(2024, 2, 29);
+    CaseFilterRules reports;
+    reports.widenMonths = 1;
+    const QStringList setCodes{QStringLiteral("001")};
+    EXPECT_EQ(selectCaseIds(db.db(), BuildCaseFilter(february, QStringLiteral("001"), setCodes, reports)),
+              (std::vector<qint64>{1, 2, 3, 8}));
+    EXPECT_EQ(selectCaseIds(db.db(), BuildCaseFilter(february, QStringLiteral("001"), setCodes)),
+              (std::vector<qint64>{2, 3}));
+}
+
 TEST_F(BatchCaseFilterTest, TypedValuesAreBoundNotSpliced)
 {
     const QString hostile = QStringLiteral("001') or (1=1");

@@ -38,9 +38,9 @@ protected:
         state().DuplicateCheckMode = 1;
     }
 
-    BatchRunInput input(std::vector<qint64> cases)
+    CaseRunInput input(std::vector<qint64> cases)
     {
-        BatchRunInput in;
+        CaseRunInput in;
         in.cases = std::move(cases);
         in.folder = folder.path();
         in.today = kToday;
@@ -113,7 +113,7 @@ TEST_F(BatchRuns, ValidityCheckWritesEachCodeAndListsTheCasesItCannotStore)
 
 TEST_F(BatchRuns, NoCaseSelectedWritesNothing)
 {
-    using Run = BatchRunResult (*)(TDM&, UserDialogs&, const BatchRunInput&);
+    using Run = BatchRunResult (*)(TDM&, UserDialogs&, const CaseRunInput&);
     for (Run run : {Run(&checkValidity), Run(&recountBedDays), Run(&recalcCostForPeriod)}) {
         dialogs.clear();
         const BatchRunResult r = run(*dm, dialogs, input({999998}));
@@ -130,7 +130,7 @@ TEST_F(BatchRuns, RunStoppedHalfwayCommitsNothing)
     exec("update PACIENT set DIRECT = 55 where INDEF in (?, ?)", {first, second});
     m_db->connection().commitRestart();
 
-    BatchRunInput in = input({first, second});
+    CaseRunInput in = input({first, second});
     in.progress = [](int position, int) {
         if (position == 2)
             throw DataError(QStringLiteral("остановлено"));

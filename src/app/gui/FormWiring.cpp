@@ -5,6 +5,7 @@
 #include "accounts/gui/Tkdcountfrm.h"
 #include "app/MainWindowRules.h"
 #include "accounts/gui/Treestrfrm.h"
+#include "app/BatchRunActions.h"
 #include "app/CaseCostSheet.h"
 #include "app/gui/AccountNode.h"
 #include "app/gui/SelectionDialogSide.h"
@@ -127,10 +128,12 @@ void wireCaseCostSheet(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 
 // The batch dialog and the runs of its modes. Each part that builds a run
 // adds it to the table here; a mode without one stays disabled in the menus.
-void wireBatchDialog(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
+std::shared_ptr<const BatchActions> wireBatchDialog(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
     auto actions = std::make_shared<BatchActions>();
     addAccountActions(*actions, dm, {[]() -> SettingsFile& { return settingsIni(); }, programVersionText()});
+    addBatchRunActions(*actions, dm,
+                       {[]() -> SettingsFile& { return settingsIni(); }, state().ProgramDir, programVersionText()});
 
     window.openers().batchDialog = [&window, &dm, &dialogs, actions](BatchMode mode) {
         Tkdcountfrm form(dm, dialogs, settingsIni(), int(mode), *actions,
@@ -143,6 +146,7 @@ void wireBatchDialog(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         form.exec();
     };
     window.openers().batchDialogRuns = [actions](BatchMode mode) { return actions->contains(int(mode)); };
+    return actions;
 }
 
 } // namespace
@@ -161,17 +165,31 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         return Treestrfrm::builds(RegistryFormMode(int(mode)));
     };
     wireAccountCommands(window, dm, dialogs);
-    wireBatchDialog(window, dm, dialogs);
+    const std::shared_ptr<const BatchActions> batchActions = wireBatchDialog(window, dm, dialogs);
     wireToolsAndReports(window, dm, dialogs);
     wireCaseCostSheet(window, dm, dialogs);
-    window.openers().statistics = [&window, &dm, &dialogs] {
+    window.openers().statistics = [&window, &dm, &dialogs, batchActions] {
         // The registries, the grid copy and the structure of the selection.
         StatFormOpeners openers;
         openers.registryForm = [&window, &dm, &dialogs](int mode) {
             Treestrfrm form(dm, dialogs, settingsIni(), RegistryFormMode(mode), &window);
             form.exec();
         };
+        // The batch dialog's report of cases outside accounts fills this browser.
+        Tstatfrm* browser = nullptr;
+        openers.casesOutsideAccounts = [&window, &dm, &dialogs, &browser, batchActions] {
+            BatchActions actions = *batchActions;
+            addCasesOutsideAccountsAction(
+                actions, dm, []() -> SettingsFile& { return settingsIni(); },
+                [&browser](const BoundSql& cases) {
+                    if (browser)
+                        browser->showCases(cases);
+                });
+            Tkdcountfrm form(dm, dialogs, settingsIni(), int(BatchMode::CasesOutsideAccounts), actions, {}, &window);
+            form.exec();
+        };
         Tstatfrm form(dm, dialogs, openers, &window);
+        browser = &form;
         form.exec();
     };
     window.openers().caseCard = [&window, &dm, &dialogs](const CaseCardRequest& request) {

@@ -37,7 +37,6 @@ namespace {
 QString u(const char* s) { return QString::fromUtf8(s); }
 QString l(const char* s) { return QString::fromLatin1(s); }
 
-constexpr TextSetting kRegionCode{kv::Site, "RegionCode", ""};
 
 template <typename T, typename V>
 V readSetting(const T& setting, V fallback)
@@ -402,7 +401,7 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
                              readSetting(kv::CardBdate, QDate(1890, 1, 1)));
     });
     onExit(m_c.homeLpu, [this] { m_data.lpuHomeExit(); });
-    onExit(m_c.referringLpu, [this] { m_data.lpuDirectExit(readSetting(kRegionCode, QString())); });
+    onExit(m_c.referringLpu, [this] { m_data.lpuDirectExit(readSetting(kv::SiteRegionCode, QString())); });
 
     auto onChoose = [this](QComboBox* box, std::function<void()> rule) {
         connect(box, qOverload<int>(&QComboBox::activated), this, [this, rule] {
