@@ -4,10 +4,17 @@
 #include "support/TestDatabase.h"
 
 #include "data/DMStartup.h"
+#include "exchange/registry/AccountXmlExport.h"
 #include "exchange/registry/DynamicQuery.h"
+#include "exchange/registry/RegistryDataModule.h"
 #include "exchange/registry/RegistryExport.h"
 #include "exchange/xml/XmlParser.h"
 #include "platform/ScriptedUserDialogs.h"
+
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -192,4 +199,60 @@ TEST_F(RegistryDatabase, ColumnInTheCatalogue)
     EXPECT_TRUE(CatalogueHasColumn(db.db(), QStringLiteral("ACCOUNT"), QStringLiteral("VERSION")));
     EXPECT_FALSE(CatalogueHasColumn(db.db(), QStringLiteral("account"), QStringLiteral("VERSION")));
     EXPECT_FALSE(CatalogueHasColumn(db.db(), QStringLiteral("NO_SUCH_TABLE"), QStringLiteral("ID")));
+}
+
+TEST_F(RegistryDatabase, LookupsOfTheDataModule)
+{
+    db.exec(QStringLiteral("insert into RECODER (RECODER_ID, INPUT_ID, OUTPUT_ID, START_DATE, END_DATE) "
+                           "values (2, 5, 7, current_date - 1, current_date + 1)"));
+    db.exec(QStringLiteral("insert into COMPANY (COMPANY_ID, COMPANY_NAME) values (3, 'СК Надежда')"));
+    db.exec(QStringLiteral("insert into SMO_INO (COD, NAME) values (40, 'РОСНО')"));
+    db.exec(QStringLiteral("insert into V020_RECODE (PROF_ID, ID_V020) values ('12', 30)"));
+    TxmlDM dm(db.db());
+    EXPECT_EQ(dm.RecodeIn(2, QStringLiteral("7")), 5);
+    EXPECT_EQ(dm.RecodeIn(2, QStringLiteral("8")), 0);
+    EXPECT_EQ(dm.RecodeOut(2, QStringLiteral("5")), 7);
+    EXPECT_EQ(dm.CompanyIdByName(QStringLiteral("СК Надежда")), 3);
+    EXPECT_EQ(dm.CompanyIdByName(QStringLiteral("СК%")), 3);
+    EXPECT_EQ(dm.CompanyIdByName(QString()), 0);
+    EXPECT_EQ(dm.CompanyIdByName(QStringLiteral("' or 1=1 --")), 0);
+    EXPECT_EQ(dm.SmoInoCodeByName(QStringLiteral("РОСНО")), 40);
+    EXPECT_EQ(dm.SmoInoCodeByName(QStringLiteral("нет")), 0);
+    EXPECT_EQ(dm.ProfileByV020(QStringLiteral("30")), 12);
+    EXPECT_EQ(dm.ProfileByV020(QStringLiteral("31")), 0);
+    EXPECT_TRUE(dm.RunSql(QStringLiteral("select 1 as ONE from RDB$DATABASE"), false));
+    EXPECT_EQ(dm.SqlFieldValue(QStringLiteral("ONE")).toInt(), 1);
+    EXPECT_FALSE(dm.RunSql(QStringLiteral("select from"), false));
+}
+
+TEST_F(RegistryDatabase, AccountListAndTestExport)
+{
+    account("123", 1);
+    db.exec(QStringLiteral("insert into ACCOUNT (ID, ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (3, 8, '2025-01-20', '123', 4)"));
+    db.exec(QStringLiteral("insert into ACCOUNT (ID, ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (4, 9, '2025-01-20', '124', 3)"));
+    caseOf("123", 1, 10);
+    movement("123", 1, 11, {});
+    TxmlDM dm(db.db());
+    const std::vector<LpuAccountRow> rows = dm.OpenLpuAccountList(QStringLiteral("123"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].account.toStdString(), "7");
+    EXPECT_EQ(rows[0].workStatus, 105);
+
+    QTemporaryDir dir;
+    IniFile settings(dir.filePath(QStringLiteral("kv.ini")));
+    AccountXmlExport exporter(dm.ExportSource(), QStringLiteral("63"), {QStringLiteral("123")});
+    EXPECT_TRUE(exporter.WriteTestExport(QStringLiteral("123"), {}, settings).isEmpty());
+    const QList<AccountXmlOutcome> refused = exporter.WriteTestExport(QStringLiteral("123"), rows, settings);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_FALSE(refused[0].ok);
+
+    const QString folder = dir.filePath(QStringLiteral("xmltest"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    settings.writeText(QStringLiteral("Site"), QStringLiteral("XmlTestFolder"), folder);
+    const QList<AccountXmlOutcome> written = exporter.WriteTestExport(QStringLiteral("123"), rows, settings);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].ok) << written[0].message.toStdString();
+    // Type 105 is an oncology registry; no log in the test folder.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+              QStringList({QStringLiteral("CM630123S63001_24121.xml"), QStringLiteral("LCM630123S63001_24121.xml")}));
 }

@@ -78,4 +78,28 @@ AccountXmlOutcome AccountXmlExport::ExportAccount(const Struct_Account& account,
     return outcome;
 }
 
+QList<AccountXmlOutcome> AccountXmlExport::WriteTestExport(const QString& lpu, const std::vector<LpuAccountRow>& ticked,
+                                                          const IniFile& settings)
+{
+    QList<AccountXmlOutcome> outcomes;
+    if (ticked.empty())
+        return outcomes;
+    const QString folder = settings.readText(QLatin1String(SiteXmlTestFolder.section),
+                                             QLatin1String(SiteXmlTestFolder.key), QString());
+    if (folder.trimmed().isEmpty()) {
+        outcomes << fail({}, QStringLiteral("Не задана папка тестовой выгрузки XML ([Site] XmlTestFolder)"));
+        return outcomes;
+    }
+    for (const LpuAccountRow& row : ticked) {
+        Struct_Account account;
+        account.AccountLpu = lpu;
+        account.AccountNumber = row.account;
+        account.AccountDate = row.acDate.toString(QStringLiteral("dd.MM.yyyy"));
+        account.WorkStatus = row.workStatus;
+        account.XmlType = XmlFileTypeOf(row.workStatus);
+        outcomes << WriteAccountXml(account, folder);
+    }
+    return outcomes;
+}
+
 } // namespace taven

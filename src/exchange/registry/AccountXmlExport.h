@@ -5,6 +5,7 @@
 // far, in order. A pair that cannot be written whole is removed, and the
 // outcome names the file that failed.
 
+#include "exchange/registry/RegistryDataModule.h"
 #include "exchange/registry/RegistryExport.h"
 #include "exchange/xml/XmlLogMemo.h"
 #include "platform/SettingsIni.h"
@@ -40,6 +41,13 @@ public:
     AccountXmlOutcome ExportAccount(const Struct_Account& account, const QString& folder);
     // The pair alone (the test export writes no log).
     AccountXmlOutcome WriteAccountXml(const Struct_Account& account, const QString& folder);
+
+    // The test export of the account page: the ticked accounts of the
+    // organisation, each written as its pair into the folder named by
+    // [Site] XmlTestFolder, without a log. Nothing is written when no row is
+    // ticked; an empty setting is refused with a message.
+    QList<AccountXmlOutcome> WriteTestExport(const QString& lpu, const std::vector<LpuAccountRow>& ticked,
+                                             const IniFile& settings);
 
     const XmlLogMemo& Log() const { return m_log; }
 
