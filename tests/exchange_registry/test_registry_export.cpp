@@ -37,9 +37,10 @@ TEST(RegistryExport, HeaderAccountAndCaseOfAPlainStay)
 {
     MemoryRegistryExportSource src = sourceWithAccount();
     src.packageNumber = 56;
-    src.caseRows.push_back(plainCase(1));
+    RegCase c = plainCase(1);
+    c.birthweight = QStringLiteral("0"); // the column's default: no weight
+    src.caseRows.push_back(c);
     src.movementRows.push_back(plainMovement(1, 11, QDate(2024, 12, 2), QDate(2024, 12, 12)));
-    src.recodes[qMakePair(2, QString())] = 0;
     const Built b = build(src, accountOf(3, XmlFileTypeH));
     const Struct_XML& r = b.registry;
 
@@ -66,6 +67,7 @@ TEST(RegistryExport, HeaderAccountAndCaseOfAPlainStay)
     EXPECT_EQ(s(zap.PACIENT.SMO), "63009");
     EXPECT_EQ(s(zap.PACIENT.SMO_NAM), "СК Здоровье");
     EXPECT_EQ(s(zap.PACIENT.NOVOR), "0");
+    EXPECT_EQ(s(zap.PACIENT.VNOV_D), "");
     EXPECT_EQ(s(zap.PACIENT.FAM), "Иванов");
     EXPECT_EQ(s(zap.PACIENT.DR), "1960-05-04");
     EXPECT_EQ(s(zap.PACIENT.DOCTYPE), "1");

@@ -250,8 +250,9 @@ Struct_XML_ZAP RegistryExport::BuildZap(const Struct_Account& account, const Cas
         p.NOVOR = c.sex + c.bdate.toString(QStringLiteral("ddMMyy")) + c.novor.left(2);
     else
         p.NOVOR = QStringLiteral("0");
-    const int weight = wholeOr(c.birthweight, 2500);
-    p.VNOV_D = weight < 2500 ? c.birthweight : QString();
+    // The column defaults to 0, which is no weight at all.
+    const int weight = wholeOr(c.birthweight, 0);
+    p.VNOV_D = weight > 0 && weight < 2500 ? c.birthweight : QString();
     p.SOCIUM = c.socium;
 
     const bool newborn = !p.NOVOR.isEmpty() && p.NOVOR != QLatin1String("0");
