@@ -90,6 +90,16 @@ RegistryExport::RegistryExport(RegistryExportSource& source, QString regionCode,
 {
 }
 
+// The recoders are valid today for the whole run.
+int RegistryExport::RecodeOut(int recoderId, const QString& input)
+{
+    const QPair<int, QString> key(recoderId, input);
+    auto found = m_recodes.constFind(key);
+    if (found == m_recodes.constEnd())
+        found = m_recodes.insert(key, m_source.recodeOut(recoderId, input));
+    return *found;
+}
+
 void RegistryExport::Log(const QString& line)
 {
     if (m_log)
@@ -120,6 +130,9 @@ Struct_XML RegistryExport::Build(const Struct_Account& account, const QStringLis
     const std::vector<RegAccountRow> accounts = m_source.accountRows(organisations, key);
     const std::vector<RegCase> cases = m_source.cases(organisations, key);
     const std::vector<RegMovement> movements = m_source.movements(organisations, key);
+    m_ksgs = m_source.ksgs(organisations, key);
+    m_rates.clear();
+    m_recodes.clear();
 
     QHash<QPair<QString, int>, std::vector<const RegMovement*>> byCase;
     for (const RegMovement& m : movements)
@@ -132,6 +145,7 @@ Struct_XML RegistryExport::Build(const Struct_Account& account, const QStringLis
         const RegAccountRow* account;
     };
     std::vector<Written> written;
+    written.reserve(cases.size());
     for (const RegCase& c : cases) {
         CaseData data{c, byCase.value(qMakePair(c.lpu, c.indef)), nullptr};
         for (const RegAccountRow& a : accounts)
@@ -155,20 +169,21 @@ Struct_XML RegistryExport::Build(const Struct_Account& account, const QStringLis
         Log(line);
     }
 
-    Struct_XML r;
-    r.ZAPS.SetSize(qint32(written.size()));
-    Decimal total;
-    for (size_t i = 0; i < written.size(); ++i) {
-        r.ZAPS.Items[qsizetype(i)] = written[i].zap;
-        total += *Decimal::fromText(written[i].zap.Z_SL.SUMV);
-    }
-
     // The header and the account take the first organisation and insurer
     // by code, so two runs over the same rows give the same file.
     const Written* first = nullptr;
     for (const Written& w : written)
         if (!first || std::tie(w.lpu, w.company) < std::tie(first->lpu, first->company))
             first = &w;
+
+    Struct_XML r;
+    r.ZAPS.Items.reserve(qsizetype(written.size()));
+    r.ZAPS.Count = qint32(written.size());
+    Decimal total;
+    for (Written& w : written) {
+        total += *Decimal::fromText(w.zap.Z_SL.SUMV);
+        r.ZAPS.Items.append(std::move(w.zap));
+    }
 
     Struct_XML_Handle& h = r.Handle;
     h.VersionForL = QStringLiteral("3.2");
@@ -340,7 +355,7 @@ Struct_XML_ZAP RegistryExport::BuildZap(const Struct_Account& account, const Cas
     z.VID_TR = c.vidTr;
     z.DATE_TR = DateToXml(c.dateTr);
     z.LPU_PRIK = c.lpuHome;
-    z.SOCIAL_C = QString::number(m_source.recodeOut(2, c.konting));
+    z.SOCIAL_C = QString::number(RecodeOut(2, c.konting));
     z.HOSP_EXTR = c.delivery;
     z.DISEASE_H = c.diseaseh;
     z.REPEAT = c.hospit;
@@ -379,7 +394,7 @@ Struct_XML_SL RegistryExport::BuildSl(const Struct_Account& account, const CaseD
     sl.P_CEL = refusal ? QStringLiteral("1.1") : QString();
     sl.NHISTORY = c.nib;
     if (!refusal)
-        sl.P_PER = first ? QString::number(m_source.recodeOut(1, c.directId)) : QStringLiteral("4");
+        sl.P_PER = first ? QString::number(RecodeOut(1, c.directId)) : QStringLiteral("4");
     sl.DATE_1 = DateToXml(m.dateIn);
     sl.DATE_2 = DateToXml(m.dateOut);
     sl.KD = refusal ? QString() : m.kdfact;
@@ -513,19 +528,16 @@ Struct_XML_ONK_SL RegistryExport::BuildOnkSl(int key)
 Struct_XML_KSG_KPG_LIST RegistryExport::BuildKsgKpg(const CaseData& data, const RegMovement& m)
 {
     std::vector<Struct_XML_KSG_KPG> rows;
-    const std::vector<RegKsg> ksgs = m_source.ksgs(m.indef, m.pk, m.dateOut);
-    QString rate;
-    bool rateRead = false;
+    const std::vector<RegKsg> ksgs = m_ksgs.value(qMakePair(m.indef, m.pk));
     for (const RegKsg& k : ksgs) {
         if (k.kf.isEmpty()) {
             Log(QStringLiteral("%1: КСГ %2 не выгружена: нет действующей на %3 записи справочника КСГ")
                     .arg(caseName(data.c), k.ksg, m.dateOut.toString(QStringLiteral("dd.MM.yyyy"))));
             continue;
         }
-        if (!rateRead) {
-            rate = m_source.baseRate(m.dateOut);
-            rateRead = true;
-        }
+        auto rate = m_rates.constFind(m.dateOut);
+        if (rate == m_rates.constEnd())
+            rate = m_rates.insert(m.dateOut, m_source.baseRate(m.dateOut));
         Struct_XML_KSG_KPG r;
         r.N_KSG = k.ksg;
         r.VER_KSG = m.dateOut.isValid() ? m.dateOut.toString(QStringLiteral("yyyy")) : QString();
@@ -533,7 +545,7 @@ Struct_XML_KSG_KPG_LIST RegistryExport::BuildKsgKpg(const CaseData& data, const 
         r.KOEF_Z = FormatCoefText(k.kf, false);
         r.KOEF_UP = FormatCoefText(QStringLiteral("1"), false);
         r.KOEF_D = r.KOEF_UP;
-        r.BZTSZ = FormatMoneyText(rate, false);
+        r.BZTSZ = FormatMoneyText(*rate, false);
         QString kf103 = k.kF103;
         const qsizetype comma = kf103.indexOf(u',');
         if (comma >= 0)

@@ -10,6 +10,7 @@
 #include "exchange/registry/RegistryExportSource.h"
 #include "exchange/xml/XmlRecord.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,11 @@ private:
     std::function<void(const QString&)> m_log;
     QStringList m_keptOut;
     QString m_accountLpuCode; // the LPU of the case being built
+    // Read once per account.
+    RegistryExportSource::KsgsByMovement m_ksgs;
+    QHash<QDate, QString> m_rates;
+    QHash<QPair<int, QString>, int> m_recodes;
+    int RecodeOut(int recoderId, const QString& input);
 };
 
 } // namespace taven

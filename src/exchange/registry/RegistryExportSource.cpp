@@ -106,9 +106,9 @@ std::vector<RegDrug> MemoryRegistryExportSource::drugs(int key, int treatmentId)
     return listOf(drugLists, qMakePair(key, treatmentId), key != 0);
 }
 
-std::vector<RegKsg> MemoryRegistryExportSource::ksgs(int indef, int movementPk, const QDate&)
+RegistryExportSource::KsgsByMovement MemoryRegistryExportSource::ksgs(const QStringList&, const AccountKey&)
 {
-    return ksgLists.value(qMakePair(indef, movementPk));
+    return ksgLists;
 }
 
 QString MemoryRegistryExportSource::baseRate(const QDate&) { return rate; }
@@ -147,15 +147,6 @@ const char* const kStatements[] = {
     // Drugs
     "select REGNUM, CODE_SH, DATE_INJ from ZNO_LEK_PR where ID_POLY = ? and ID_ONK_USL = ? "
     "order by REGNUM, CODE_SH, DATE_INJ",
-    // Ksgs
-    "select k.KSG, "
-    " (select count(*) from SPR_KSG s where s.KSG = k.KSG and s.DATE_BEGIN <= ? "
-    "   and (s.DATE_END is null or s.DATE_END >= ?)), "
-    " (select first 1 s.KF from SPR_KSG s where s.KSG = k.KSG and s.DATE_BEGIN <= ? "
-    "   and (s.DATE_END is null or s.DATE_END >= ?) order by s.DATE_BEGIN desc), "
-    " kk.K_F_103, kk.N_KSG, kk.ID "
-    "from PACMOV_KSG k left join KOEF_KSG kk on kk.ID_INDEF = k.INDEF and kk.N_KSG = k.N_KSG "
-    "where k.INDEF = ? and k.ID_PACMOV = ? order by k.N_KSG, k.KSG",
     // BaseRate
     "select first 1 ZNACHENIE from SPR_BAZ_STAV where DATE_BEGIN <= ? and (DATE_END is null or DATE_END >= ?) "
     "order by DATE_BEGIN desc",
@@ -168,7 +159,7 @@ const char* const kStatements[] = {
     "select first 1 OUTPUT_ID from RECODER where RECODER_ID = ? and INPUT_ID = ? "
     "and START_DATE <= current_date and (END_DATE is null or END_DATE >= current_date) order by START_DATE desc",
 };
-static_assert(std::size(kStatements) == 13);
+static_assert(std::size(kStatements) == 12);
 
 struct AccountCondition {
     QString text;
@@ -454,20 +445,38 @@ std::vector<RegDrug> SqlRegistryExportSource::drugs(int key, int treatmentId)
     return out;
 }
 
-std::vector<RegKsg> SqlRegistryExportSource::ksgs(int indef, int movementPk, const QDate& dateOut)
+RegistryExportSource::KsgsByMovement SqlRegistryExportSource::ksgs(const QStringList& organisations,
+                                                                  const AccountKey& account)
 {
-    std::vector<RegKsg> out;
-    QSqlQuery& q = statement(Ksgs).run({dateOut, dateOut, dateOut, dateOut, indef, movementPk});
+    KsgsByMovement out;
+    if (organisations.isEmpty())
+        return out;
+    const AccountCondition c = accountCondition(QStringLiteral("p"), organisations, account);
+    QSqlQuery q = sql::run(
+        m_db,
+        QStringLiteral(
+            "select k.INDEF, k.ID_PACMOV, k.KSG, "
+            " (select count(*) from SPR_KSG s where s.KSG = k.KSG and s.DATE_BEGIN <= m.DATE_OUT "
+            "   and (s.DATE_END is null or s.DATE_END >= m.DATE_OUT)), "
+            " (select first 1 s.KF from SPR_KSG s where s.KSG = k.KSG and s.DATE_BEGIN <= m.DATE_OUT "
+            "   and (s.DATE_END is null or s.DATE_END >= m.DATE_OUT) order by s.DATE_BEGIN desc), "
+            " kk.K_F_103, kk.N_KSG, kk.ID "
+            "from PACIENT p join PACMOV m on m.LPU = p.LPU and m.INDEF = p.INDEF "
+            "join PACMOV_KSG k on k.INDEF = m.INDEF and k.ID_PACMOV = m.PK "
+            "left join KOEF_KSG kk on kk.ID_INDEF = k.INDEF and kk.N_KSG = k.N_KSG where ")
+            + c.text + QStringLiteral(" order by k.INDEF, k.ID_PACMOV, k.N_KSG, k.KSG"),
+        c.values);
     while (q.next()) {
         RegKsg k;
-        k.ksg = t(q, 0);
-        k.kf = sql::intOf(q.value(1)) > 0 ? t(q, 2) : QString();
-        if (sql::intOf(q.value(1)) > 0 && k.kf.isEmpty())
+        k.ksg = t(q, 2);
+        const bool valid = sql::intOf(q.value(3)) > 0;
+        k.kf = valid ? t(q, 4) : QString();
+        if (valid && k.kf.isEmpty())
             k.kf = QStringLiteral("0");
-        k.kF103 = t(q, 3);
-        k.koefNKsg = t(q, 4);
-        k.hasKoef = !q.value(5).isNull();
-        out.push_back(std::move(k));
+        k.kF103 = t(q, 5);
+        k.koefNKsg = t(q, 6);
+        k.hasKoef = !q.value(7).isNull();
+        out[qMakePair(sql::intOf(q.value(0)), sql::intOf(q.value(1)))].push_back(std::move(k));
     }
     return out;
 }

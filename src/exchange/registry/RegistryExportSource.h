@@ -133,7 +133,10 @@ public:
     virtual std::vector<RegDiagnostic> diagnostics(int onkKey) = 0;
     virtual std::vector<RegProtocol> protocols(int onkKey) = 0;
     virtual std::vector<RegDrug> drugs(int onkKey, int treatmentId) = 0;
-    virtual std::vector<RegKsg> ksgs(int indef, int movementPk, const QDate& dateOut) = 0;
+    // The KSGs of every movement of those cases by (case key, movement key),
+    // each with the reference rows valid at the movement's discharge.
+    using KsgsByMovement = QHash<QPair<int, int>, std::vector<RegKsg>>;
+    virtual KsgsByMovement ksgs(const QStringList& organisations, const AccountKey& account) = 0;
     // SPR_BAZ_STAV.ZNACHENIE valid at the date; empty when none.
     virtual QString baseRate(const QDate& date) = 0;
     virtual std::vector<RegService> services(int operListId) = 0;
@@ -157,7 +160,7 @@ public:
     QHash<int, std::vector<RegDiagnostic>> diagnosticLists;
     QHash<int, std::vector<RegProtocol>> protocolLists;
     QHash<QPair<int, int>, std::vector<RegDrug>> drugLists;     // (onkKey, treatment id)
-    QHash<QPair<int, int>, std::vector<RegKsg>> ksgLists;       // (indef, movement pk)
+    KsgsByMovement ksgLists;                                    // (indef, movement pk)
     QHash<int, std::vector<RegService>> serviceLists;
     QString rate;
     QHash<QPair<int, QString>, int> recodes;
@@ -175,7 +178,7 @@ public:
     std::vector<RegDiagnostic> diagnostics(int onkKey) override;
     std::vector<RegProtocol> protocols(int onkKey) override;
     std::vector<RegDrug> drugs(int onkKey, int treatmentId) override;
-    std::vector<RegKsg> ksgs(int indef, int movementPk, const QDate& dateOut) override;
+    KsgsByMovement ksgs(const QStringList& organisations, const AccountKey& account) override;
     QString baseRate(const QDate& date) override;
     std::vector<RegService> services(int operListId) override;
     int recodeOut(int recoderId, const QString& input) override;
@@ -200,7 +203,7 @@ public:
     std::vector<RegDiagnostic> diagnostics(int onkKey) override;
     std::vector<RegProtocol> protocols(int onkKey) override;
     std::vector<RegDrug> drugs(int onkKey, int treatmentId) override;
-    std::vector<RegKsg> ksgs(int indef, int movementPk, const QDate& dateOut) override;
+    KsgsByMovement ksgs(const QStringList& organisations, const AccountKey& account) override;
     QString baseRate(const QDate& date) override;
     std::vector<RegService> services(int operListId) override;
     int recodeOut(int recoderId, const QString& input) override;
@@ -217,7 +220,6 @@ private:
         Histology,
         Protocols,
         Drugs,
-        Ksgs,
         BaseRate,
         Services,
         Recode,
