@@ -53,31 +53,34 @@ QStringList MemoryRegistryExportSource::holders(const QStringList& setCodes, con
     return out;
 }
 
+namespace {
+
+// The rows of the given organisations.
+template <typename Row>
+std::vector<Row> ofOrganisations(const std::vector<Row>& rows, const QStringList& organisations)
+{
+    std::vector<Row> out;
+    for (const Row& row : rows)
+        if (organisations.contains(row.lpu))
+            out.push_back(row);
+    return out;
+}
+
+} // namespace
+
 std::vector<RegAccountRow> MemoryRegistryExportSource::accountRows(const QStringList& organisations, const AccountKey&)
 {
-    std::vector<RegAccountRow> out;
-    for (const RegAccountRow& a : accounts)
-        if (organisations.contains(a.lpu))
-            out.push_back(a);
-    return out;
+    return ofOrganisations(accounts, organisations);
 }
 
 std::vector<RegCase> MemoryRegistryExportSource::cases(const QStringList& organisations, const AccountKey&)
 {
-    std::vector<RegCase> out;
-    for (const RegCase& c : caseRows)
-        if (organisations.contains(c.lpu))
-            out.push_back(c);
-    return out;
+    return ofOrganisations(caseRows, organisations);
 }
 
 std::vector<RegMovement> MemoryRegistryExportSource::movements(const QStringList& organisations, const AccountKey&)
 {
-    std::vector<RegMovement> out;
-    for (const RegMovement& m : movementRows)
-        if (organisations.contains(m.lpu))
-            out.push_back(m);
-    return out;
+    return ofOrganisations(movementRows, organisations);
 }
 
 QStringList MemoryRegistryExportSource::extraDiagnoses(int key) { return listOf(diagnosisLists, key, key != 0); }
