@@ -196,9 +196,16 @@ TEST_F(RegistryDatabase, DynamicQueryReportsFailuresAndReadsRows)
 
 TEST_F(RegistryDatabase, ColumnInTheCatalogue)
 {
-    EXPECT_TRUE(CatalogueHasColumn(db.db(), QStringLiteral("ACCOUNT"), QStringLiteral("VERSION")));
-    EXPECT_FALSE(CatalogueHasColumn(db.db(), QStringLiteral("account"), QStringLiteral("VERSION")));
-    EXPECT_FALSE(CatalogueHasColumn(db.db(), QStringLiteral("NO_SUCH_TABLE"), QStringLiteral("ID")));
+    EXPECT_TRUE(ColumnExists(db.db(), QStringLiteral("ACCOUNT"), QStringLiteral("VERSION")));
+    EXPECT_FALSE(ColumnExists(db.db(), QStringLiteral("account"), QStringLiteral("VERSION")));
+    EXPECT_FALSE(ColumnExists(db.db(), QStringLiteral("NO_SUCH_TABLE"), QStringLiteral("ID")));
+}
+
+// The look-up tables exist in a new database and are empty: the site fills them.
+TEST_F(RegistryDatabase, LookupTablesOfANewDatabase)
+{
+    for (const char* table : {"RECODER", "V020_RECODE", "SPR_BAZ_STAV"})
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(), 0) << table;
 }
 
 TEST_F(RegistryDatabase, LookupsOfTheDataModule)

@@ -228,6 +228,22 @@ TEST(RegistryExport, CasesThatCannotBeWrittenAreKeptOutAndNamed)
     }
 }
 
+// A stored text that is no date once ended the whole export.
+TEST(RegistryExport, UnreadableDateKeepsOnlyItsCaseOut)
+{
+    MemoryRegistryExportSource src = sourceWithAccount();
+    src.caseRows = {plainCase(1), plainCase(2)};
+    RegMovement m = plainMovement(1, 11, QDate(2024, 12, 1), QDate(2024, 12, 5));
+    m.onkSlList = 70;
+    src.movementRows = {m, plainMovement(2, 21, QDate(2024, 12, 1), QDate(2024, 12, 5))};
+    src.diagnosticLists[70] = {{true, QStringLiteral("4"), QStringLiteral("12"), QStringLiteral("31.02.2024")}};
+    const Built b = build(src, accountOf(105, XmlFileTypeC));
+    ASSERT_EQ(b.registry.ZAPS.Count, 1);
+    EXPECT_EQ(b.registry.ZAPS.Items[0].N_ZAP, 2);
+    ASSERT_EQ(b.log.size(), 1);
+    EXPECT_EQ(s(b.log[0]), "ИБ 1/25 (случай 1, ЛПУ 123) не выгружен: «31.02.2024» не является датой");
+}
+
 TEST(RegistryExport, OrganisationCodesTakeTheSixCharacterRule)
 {
     MemoryRegistryExportSource src;

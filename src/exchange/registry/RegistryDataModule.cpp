@@ -1,10 +1,16 @@
 #include "exchange/registry/RegistryDataModule.h"
 
+#include "data/DMStartup.h"
 #include "data/Sql.h"
 
 #include <QSqlQuery>
 
 namespace taven {
+
+bool ColumnExists(const QSqlDatabase& db, const QString& table, const QString& column)
+{
+    return CatalogueHasColumn(db, table, column);
+}
 
 TxmlDM::TxmlDM(QSqlDatabase db, UserDialogs* dialogs, std::function<void(bool)> busy)
     : m_db(db), m_source(db), m_query(db, dialogs, std::move(busy))

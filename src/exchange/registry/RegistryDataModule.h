@@ -19,6 +19,10 @@ namespace taven {
 
 class UserDialogs;
 
+// Whether the catalogue lists the column for the table; names as the
+// catalogue stores them (upper case), so a lower-case name is not found.
+bool ColumnExists(const QSqlDatabase& db, const QString& table, const QString& column);
+
 // A row of an organisation's account list.
 struct LpuAccountRow {
     QString account;
