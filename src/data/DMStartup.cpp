@@ -93,12 +93,17 @@ int maxVersion(TDM& dm)
 
 bool FieldExists(TDM& dm, const QString& table, const QString& column)
 {
+    return CatalogueHasColumn(dm.database(), table.trimmed().toUpper(), column.trimmed().toUpper());
+}
+
+bool CatalogueHasColumn(const QSqlDatabase& db, const QString& table, const QString& column)
+{
     try {
-        return sql::run(dm.database(),
+        return sql::run(db,
                        QStringLiteral("SELECT rf.RDB$FIELD_NAME FROM RDB$FIELDS f JOIN RDB$RELATION_FIELDS rf "
                                       "ON rf.RDB$FIELD_SOURCE = f.RDB$FIELD_NAME "
                                       "WHERE rf.RDB$RELATION_NAME = ? AND rf.RDB$FIELD_NAME = ?"),
-                       {table.trimmed().toUpper(), column.trimmed().toUpper()})
+                       {table, column})
             .next();
     } catch (const DataError&) {
         return false;

@@ -7,6 +7,7 @@
 #include "platform/Money.h"
 
 #include <QDate>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,9 @@ class IniFile;
 // True when the table has the column (names in any letter case); false when
 // it has not or the system tables cannot be read.
 bool FieldExists(TDM& dm, const QString& table, const QString& column);
+// The same with the names exactly as the catalogue stores them (upper case):
+// a lower-case name is not found.
+bool CatalogueHasColumn(const QSqlDatabase& db, const QString& table, const QString& column);
 
 enum class ColumnKind { Text = 1, Integer = 2, Date = 3 };
 

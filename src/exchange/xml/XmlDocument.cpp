@@ -59,8 +59,24 @@ void appendLineBreaks(QString& out, const QString& text, qsizetype& i)
     out += kLineBreak;
 }
 
+bool needsEscape(const QString& text)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': case '<': case '>': case '"': case '\'': case '\r': case '\n': return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
 void appendEscapedText(QString& out, const QString& text)
 {
+    // Most values hold nothing to escape: one append rather than one a character.
+    if (!needsEscape(text)) {
+        out += text;
+        return;
+    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         switch (c.unicode()) {
@@ -115,6 +131,13 @@ QString xmlCharactersOnly(const QString& text, bool* replaced)
     return out;
 }
 
+// A line break and the next line's indentation, without a temporary.
+void newLine(QString& out, const QString& indent)
+{
+    out += kLineBreak;
+    out += indent;
+}
+
 bool isElement(const xmlNode* node)
 {
     return node && node->type == XML_ELEMENT_NODE;
@@ -147,7 +170,7 @@ void appendElement(QString& out, const xmlNode* element, const QString& prefix)
     out += QLatin1Char('>');
     const QString inner = prefix + QLatin1Char('\t');
     if (isElement(element->children))
-        out += kLineBreak + inner;
+        newLine(out, inner);
     for (const xmlNode* child = element->children; child; child = child->next) {
         switch (child->type) {
         case XML_ELEMENT_NODE: appendElement(out, child, inner); break;
@@ -160,10 +183,10 @@ void appendElement(QString& out, const xmlNode* element, const QString& prefix)
         default: break;
         }
         if (isElement(child) && isElement(child->next))
-            out += kLineBreak + inner;
+            newLine(out, inner);
     }
     if (isElement(element->last))
-        out += kLineBreak + prefix;
+        newLine(out, prefix);
     out += QLatin1String("</") + name + QLatin1Char('>');
 }
 

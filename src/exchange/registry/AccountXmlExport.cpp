@@ -1,0 +1,105 @@
+#include "exchange/registry/AccountXmlExport.h"
+
+#include "exchange/registry/RegistryValues.h"
+#include "exchange/xml/XmlParser.h"
+#include "platform/UserDialogs.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <exception>
+
+namespace taven {
+
+AccountXmlExport::AccountXmlExport(RegistryExportSource& source, QString regionCode, QStringList setCodes,
+                                   UserDialogs* dialogs)
+    : m_source(source), m_region(std::move(regionCode)), m_setCodes(std::move(setCodes)), m_dialogs(dialogs)
+{
+}
+
+AccountXmlOutcome AccountXmlExport::fail(AccountXmlOutcome outcome, const QString& message)
+{
+    outcome.ok = false;
+    outcome.message = message;
+    if (m_dialogs)
+        m_dialogs->message(message, MessageKind::Error);
+    return outcome;
+}
+
+AccountXmlOutcome AccountXmlExport::WriteAccountXml(const Struct_Account& account, const QString& folder)
+{
+    AccountXmlOutcome outcome;
+    const QString title = QStringLiteral("Счёт № %1 от %2").arg(account.AccountNumber, account.AccountDate);
+    // Without a type both files would get the same name.
+    if (account.XmlType == XmlFileTypeNone)
+        return fail(outcome, title + QStringLiteral(": тип файла XML не определён, выгрузка невозможна"));
+
+    TXML_PARSER parser(m_dialogs);
+    parser.SetLogMemo(&m_log);
+    RegistryExport build(m_source, m_region, [&parser](const QString& line) { parser.Log(line); });
+    try {
+        parser.Registry() = build.Build(account, m_setCodes);
+    } catch (const RegistryValueError& e) {
+        parser.Log(title + QStringLiteral(": ") + e.text());
+        return fail(outcome, title + QStringLiteral(": ") + e.text());
+    }
+    parser.SetFileType(account.XmlType);
+    outcome.keptOut = build.KeptOut();
+
+    const QDir dir(folder);
+    outcome.dataPath = dir.filePath(parser.Registry().Handle.FileName + QStringLiteral(".xml"));
+    outcome.personsPath = dir.filePath(parser.Registry().Handle.PersonFileName + QStringLiteral(".xml"));
+    QString failed;
+    if (!parser.WriteDataFile(outcome.dataPath))
+        failed = outcome.dataPath;
+    else if (!parser.WritePersonsFile(outcome.personsPath))
+        failed = outcome.personsPath;
+    if (!failed.isEmpty()) {
+        // Half a pair is no registry: neither file stays.
+        QFile::remove(outcome.dataPath);
+        QFile::remove(outcome.personsPath);
+        const QString message = QStringLiteral("%1: не удалось записать файл %2").arg(title, QDir::toNativeSeparators(failed));
+        parser.Log(message);
+        return fail(outcome, message);
+    }
+    outcome.ok = true;
+    return outcome;
+}
+
+AccountXmlOutcome AccountXmlExport::ExportAccount(const Struct_Account& account, const QString& folder)
+{
+    AccountXmlOutcome outcome = WriteAccountXml(account, folder);
+    const QString logPath = QDir(folder).filePath(QStringLiteral("xml.log"));
+    try {
+        m_log.SaveToFile(logPath);
+    } catch (const std::exception&) {
+        return fail(outcome, QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(logPath)));
+    }
+    return outcome;
+}
+
+QList<AccountXmlOutcome> AccountXmlExport::WriteTestExport(const QString& lpu, const std::vector<LpuAccountRow>& ticked,
+                                                          const IniFile& settings)
+{
+    QList<AccountXmlOutcome> outcomes;
+    if (ticked.empty())
+        return outcomes;
+    const QString folder = settings.readText(QLatin1String(SiteXmlTestFolder.section),
+                                             QLatin1String(SiteXmlTestFolder.key), QString());
+    if (folder.trimmed().isEmpty()) {
+        outcomes << fail({}, QStringLiteral("Не задана папка тестовой выгрузки XML ([Site] XmlTestFolder)"));
+        return outcomes;
+    }
+    for (const LpuAccountRow& row : ticked) {
+        Struct_Account account;
+        account.AccountLpu = lpu;
+        account.AccountNumber = row.account;
+        account.AccountDate = row.acDate.toString(QStringLiteral("dd.MM.yyyy"));
+        account.WorkStatus = row.workStatus;
+        account.XmlType = XmlFileTypeOf(row.workStatus);
+        outcomes << WriteAccountXml(account, folder);
+    }
+    return outcomes;
+}
+
+} // namespace taven

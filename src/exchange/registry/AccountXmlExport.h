@@ -1,0 +1,63 @@
+#pragma once
+// One account written as its XML pair (data file and persons file) with the
+// log xml.log beside it. The exporter keeps its log for its whole life, so
+// every xml.log it saves holds the lines of all accounts it has written so
+// far, in order. A pair that cannot be written whole is removed, and the
+// outcome names the file that failed.
+
+#include "exchange/registry/RegistryDataModule.h"
+#include "exchange/registry/RegistryExport.h"
+#include "exchange/xml/XmlLogMemo.h"
+#include "platform/SettingsIni.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace taven {
+
+class UserDialogs;
+
+// [Site] XmlTestFolder: where the test export of the account page writes its
+// pairs (the region code is kv::SiteRegionCode).
+inline constexpr TextSetting SiteXmlTestFolder{kv::Site, "XmlTestFolder", ""};
+
+struct AccountXmlOutcome {
+    bool ok = false;
+    QString message;      // why it failed; empty on success
+    QString dataPath;     // the files written
+    QString personsPath;
+    QStringList keptOut;  // cases left out of the registry
+};
+
+class AccountXmlExport {
+public:
+    // setCodes: the working organisation's set; dialogs (may be null) shows
+    // a refusal or a failure.
+    AccountXmlExport(RegistryExportSource& source, QString regionCode, QStringList setCodes,
+                     UserDialogs* dialogs = nullptr);
+
+    // The pair into the folder, then the log as folder/xml.log.
+    AccountXmlOutcome ExportAccount(const Struct_Account& account, const QString& folder);
+    // The pair alone (the test export writes no log).
+    AccountXmlOutcome WriteAccountXml(const Struct_Account& account, const QString& folder);
+
+    // The test export of the account page: the ticked accounts of the
+    // organisation, each written as its pair into the folder named by
+    // [Site] XmlTestFolder, without a log. Nothing is written when no row is
+    // ticked; an empty setting is refused with a message.
+    QList<AccountXmlOutcome> WriteTestExport(const QString& lpu, const std::vector<LpuAccountRow>& ticked,
+                                             const IniFile& settings);
+
+    const XmlLogMemo& Log() const { return m_log; }
+
+private:
+    AccountXmlOutcome fail(AccountXmlOutcome outcome, const QString& message);
+
+    RegistryExportSource& m_source;
+    QString m_region;
+    QStringList m_setCodes;
+    UserDialogs* m_dialogs = nullptr;
+    XmlLogMemo m_log;
+};
+
+} // namespace taven

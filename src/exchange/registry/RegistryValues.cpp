@@ -1,0 +1,280 @@
+#include "exchange/registry/RegistryValues.h"
+
+#include <QStringList>
+
+namespace taven {
+
+namespace {
+
+const QDate kZeroDate(1899, 12, 30);
+
+bool isEmptyDateText(const QString& text)
+{
+    return text.isEmpty() || text == QLatin1String("  .  .    ") || text == QLatin1String("30.12.1899")
+        || text == QLatin1String("00.00.0000");
+}
+
+QDate readDate(const QString& text, const QString& format)
+{
+    const QDate d = QDate::fromString(text.trimmed(), format);
+    if (!d.isValid())
+        throw RegistryValueError(QStringLiteral("«%1» не является датой").arg(text));
+    return d;
+}
+
+Decimal readNumber(const QString& text)
+{
+    const std::optional<Decimal> d = Decimal::fromText(text);
+    if (!d)
+        throw RegistryValueError(QStringLiteral("«%1» не является числом").arg(text));
+    return *d;
+}
+
+QString formatNumber(const QString& text, bool keepEmpty, int decimals)
+{
+    if (keepEmpty && text.isEmpty())
+        return {};
+    if (text.isEmpty() || text == QLatin1String("0"))
+        return FixedDecimalText(Decimal(), decimals);
+    return FixedDecimalText(readNumber(text), decimals);
+}
+
+bool isWhole(const QString& text)
+{
+    bool ok = false;
+    text.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
+QVariant TextOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant IntOrNull(qint64 value)
+{
+    return value == 0 ? QVariant() : QVariant(value);
+}
+
+QVariant IntTextOrNull(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw RegistryValueError(QStringLiteral("«%1» не является целым числом").arg(text));
+    return IntOrNull(v);
+}
+
+QVariant XmlDateToVariant(const QString& text)
+{
+    const QString d = XmlDateToText(text);
+    return d.isEmpty() ? QVariant() : QVariant(d);
+}
+
+QString DateToXml(const QString& text)
+{
+    if (isEmptyDateText(text))
+        return {};
+    if (text.contains(u'-'))
+        return text;
+    return readDate(text, QStringLiteral("dd.MM.yyyy")).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString DateToXml(const QDate& date)
+{
+    if (!date.isValid() || date == kZeroDate)
+        return {};
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString XmlDateToText(const QString& text)
+{
+    if (text.isEmpty() || text == QLatin1String("  .  .    ") || text == QLatin1String("30.12.1899"))
+        return {};
+    QString t = text;
+    t.replace(u'-', u'.');
+    const QString rearranged = t.mid(8, 2) + u'.' + t.mid(5, 2) + u'.' + t.left(4);
+    return readDate(rearranged, QStringLiteral("dd.MM.yyyy")).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString FixedDecimalText(const Decimal& value, int decimals)
+{
+    QString t = value.rounded(decimals, Rounding::HalfAwayFromZero).toText();
+    if (decimals <= 0)
+        return t;
+    qsizetype dot = t.indexOf(u'.');
+    if (dot < 0) {
+        t += u'.';
+        dot = t.size() - 1;
+    }
+    const qsizetype have = t.size() - dot - 1;
+    return t + QString(decimals - have, u'0');
+}
+
+QString ShortestDecimalText(const Decimal& value)
+{
+    return value.toText();
+}
+
+QString FormatMoneyText(const QString& text, bool keepEmpty)
+{
+    return formatNumber(text, keepEmpty, 2);
+}
+
+QString FormatCoefText(const QString& text, bool keepEmpty)
+{
+    return formatNumber(text, keepEmpty, 5);
+}
+
+QString RegionalCode(const QString& regionCode, int zeros, const QString& code)
+{
+    const QString base = regionCode.trimmed() + QString(zeros, u'0');
+    const QString c = code.trimmed();
+    if (!isWhole(base) || (!c.isEmpty() && !isWhole(c)))
+        throw RegistryValueError(QStringLiteral("код «%1» или код региона «%2» не является числом").arg(code, regionCode));
+    return QString::number(base.toLongLong() + (c.isEmpty() ? 0 : c.toLongLong()));
+}
+
+QString RegionalLpuCode(const QString& regionCode, const QString& lpu)
+{
+    const QString c = lpu.trimmed();
+    if (c.size() == 6)
+        return c;
+    return RegionalCode(regionCode, 4, c);
+}
+
+FIOSTRUCT SplitFio(const QString& fullName)
+{
+    FIOSTRUCT parts;
+    QString name = fullName;
+    while (name.contains(QLatin1String("  ")))
+        name.replace(QLatin1String("  "), QLatin1String(" "));
+    name.replace(u' ', u'\n');
+    name.replace(u'/', u'\n');
+    QStringList words = name.split(u'\n');
+    if (!words.isEmpty() && words.last().isEmpty())
+        words.removeLast(); // a separator at the very end adds no word
+    if (words.size() < 2)
+        return parts;
+    parts.surname = words.at(0);
+    parts.firstName = words.at(1);
+    if (words.size() > 2)
+        parts.patronymic = words.mid(2).join(u' ');
+    return parts;
+}
+
+QString FioSurname(const QString& fullName)
+{
+    const qsizetype blank = fullName.indexOf(u' ');
+    return (blank < 0 ? fullName : fullName.left(blank)).trimmed().toUpper();
+}
+
+QString FioFirstName(const QString& fullName)
+{
+    const qsizetype first = fullName.indexOf(u' ');
+    if (first < 0)
+        return {};
+    const qsizetype second = fullName.indexOf(u' ', first + 1);
+    const QString rest = second < 0 ? fullName.mid(first + 1) : fullName.mid(first + 1, second - first - 1);
+    return rest.trimmed().toUpper();
+}
+
+QString FioPatronymic(const QString& fullName)
+{
+    const qsizetype first = fullName.indexOf(u' ');
+    const qsizetype second = first < 0 ? -1 : fullName.indexOf(u' ', first + 1);
+    return second < 0 ? QString() : fullName.mid(second + 1);
+}
+
+namespace {
+
+struct AccountTypeCodes {
+    const char* idsp;
+    const char* vidpom;
+    const char* caretype;
+};
+
+AccountTypeCodes codesOf(int workStatus)
+{
+    switch (workStatus) {
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 103:
+    case 105:
+        return {"33", "31", "1"};
+    case 4:
+        return {"33", "31", ""};
+    case 9:
+    case 99:
+        return {"32", "32", "35"};
+    case 1003:
+    case 1004:
+    case 1005:
+    case 1103:
+    case 1105:
+        return {"29", "13", "10"};
+    default:
+        return {"", "", ""};
+    }
+}
+
+} // namespace
+
+QString IdspForAccountType(int workStatus)
+{
+    return QString::fromLatin1(codesOf(workStatus).idsp);
+}
+
+QString VidpomForAccountType(int workStatus)
+{
+    return QString::fromLatin1(codesOf(workStatus).vidpom);
+}
+
+QString CaretypeForAccountType(int workStatus)
+{
+    return QString::fromLatin1(codesOf(workStatus).caretype);
+}
+
+bool IsRefusalWorkStatus(int workStatus)
+{
+    switch (workStatus) {
+    case 1003:
+    case 1004:
+    case 1005:
+    case 1103:
+    case 1105:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int VidpomToLocal(int vidpom)
+{
+    switch (vidpom) {
+    case 1: case 11: case 12: case 13: case 14: return 1;
+    case 2: case 21: case 22: case 23: return 2;
+    case 3: case 31: case 32: case 33: return 3;
+    case 4: return 4;
+    default: return -1;
+    }
+}
+
+int DocTypeToPassportType(int docType)
+{
+    return docType == 1 ? 1 : docType == 14 ? 5 : 9;
+}
+
+int PolicyTypeToDocType(int vpolis)
+{
+    return vpolis == 1 ? 6 : vpolis == 2 ? 26 : vpolis == 3 ? 7 : -1;
+}
+
+} // namespace taven

@@ -1,0 +1,115 @@
+// An account written as its pair with xml.log beside it.
+
+#include "RegistryMemoryFixture.h"
+
+#include "exchange/registry/AccountXmlExport.h"
+#include "exchange/xml/XmlParser.h"
+#include "platform/ScriptedUserDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace taven;
+using namespace taven::regtest;
+
+namespace {
+
+MemoryRegistryExportSource oneCaseSource()
+{
+    MemoryRegistryExportSource src = sourceWithAccount();
+    src.caseRows.push_back(plainCase(1));
+    src.movementRows.push_back(plainMovement(1, 11, QDate(2024, 12, 1), QDate(2024, 12, 5)));
+    return src;
+}
+
+QStringList files(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+QStringList logText(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST(AccountXmlExport, PairAndLogInTheFolder)
+{
+    QTemporaryDir dir;
+    MemoryRegistryExportSource src = oneCaseSource();
+    AccountXmlExport exporter(src, kRegion, {kLpu});
+    const AccountXmlOutcome first = exporter.ExportAccount(accountOf(3, XmlFileTypeH), dir.path());
+    ASSERT_TRUE(first.ok) << first.message.toStdString();
+    EXPECT_EQ(files(dir.path()),
+              QStringList({QStringLiteral("HM630123S63009_24121.xml"), QStringLiteral("LM630123S63009_24121.xml"),
+                           QStringLiteral("xml.log")}));
+    const qsizetype firstLines = logText(dir.filePath(QStringLiteral("xml.log"))).size();
+    EXPECT_GT(firstLines, 0);
+
+    // The same exporter's second log begins with the lines of the first.
+    QTemporaryDir second;
+    ASSERT_TRUE(exporter.ExportAccount(accountOf(3, XmlFileTypeH), second.path()).ok);
+    const QStringList a = logText(dir.filePath(QStringLiteral("xml.log")));
+    const QStringList b = logText(second.filePath(QStringLiteral("xml.log")));
+    ASSERT_GT(b.size(), a.size());
+    EXPECT_EQ(b.mid(0, a.size()), a);
+    // A second export draws a new package number, so new names.
+    EXPECT_TRUE(QFile::exists(second.filePath(QStringLiteral("HM630123S63009_24122.xml"))));
+}
+
+// Type 0 once named both files "Undefind...", the persons file overwriting
+// the data file.
+TEST(AccountXmlExport, AccountWithoutFileTypeIsRefused)
+{
+    QTemporaryDir dir;
+    MemoryRegistryExportSource src = oneCaseSource();
+    ScriptedUserDialogs dialogs;
+    AccountXmlExport exporter(src, kRegion, {kLpu}, &dialogs);
+    const AccountXmlOutcome out = exporter.WriteAccountXml(accountOf(3, XmlFileTypeNone), dir.path());
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.message.toStdString(), "Счёт № 7 от 15.01.2025: тип файла XML не определён, выгрузка невозможна");
+    EXPECT_TRUE(files(dir.path()).isEmpty());
+    EXPECT_EQ(src.packageNumber, 0);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown.first().text, out.message);
+}
+
+// A failed write once went unnoticed and left half a pair behind.
+TEST(AccountXmlExport, FailedWriteRemovesThePairAndNamesTheFile)
+{
+    QTemporaryDir dir;
+    MemoryRegistryExportSource src = oneCaseSource();
+    // A folder where the persons file should go: the data file is written,
+    // the persons file cannot be.
+    const QString persons = dir.filePath(QStringLiteral("LM630123S63009_24121.xml"));
+    ASSERT_TRUE(QDir().mkpath(persons));
+    AccountXmlExport exporter(src, kRegion, {kLpu});
+    const AccountXmlOutcome out = exporter.ExportAccount(accountOf(3, XmlFileTypeH), dir.path());
+    EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(out.message.endsWith(QDir::toNativeSeparators(persons))) << out.message.toStdString();
+    EXPECT_TRUE(out.message.startsWith(QStringLiteral("Счёт № 7 от 15.01.2025: не удалось записать файл ")));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("HM630123S63009_24121.xml"))));
+    // The log says so too.
+    EXPECT_TRUE(exporter.Log().Lines().last().endsWith(out.message));
+}
+
+TEST(AccountXmlExport, KeptOutCasesAreInTheLog)
+{
+    QTemporaryDir dir;
+    MemoryRegistryExportSource src = oneCaseSource();
+    src.caseRows.push_back(plainCase(2)); // no movements
+    AccountXmlExport exporter(src, kRegion, {kLpu});
+    const AccountXmlOutcome out = exporter.ExportAccount(accountOf(3, XmlFileTypeH), dir.path());
+    ASSERT_TRUE(out.ok);
+    ASSERT_EQ(out.keptOut.size(), 1);
+    bool logged = false;
+    for (const QString& line : exporter.Log().Lines())
+        logged = logged || line.endsWith(out.keptOut.first());
+    EXPECT_TRUE(logged);
+}
