@@ -31,19 +31,6 @@ QVariant keyOrNull(int key)
     return key == 0 ? QVariant() : QVariant(key);
 }
 
-// The columns a grouper reads of the movement.
-KsgMovement groupedMovement(const CostMovement& m)
-{
-    KsgMovement g;
-    g.mkb = textOrNull(m.mkb);
-    g.prof = textOrNull(m.prof);
-    g.sh = textOrNull(m.sh);
-    g.operListId = keyOrNull(m.operListId);
-    g.mkbListId = keyOrNull(m.mkbListId);
-    g.onkSlList = keyOrNull(m.onkSlList);
-    return g;
-}
-
 bool hasOwnKsg(const QString& k)
 {
     return !k.isEmpty() && k != QLatin1String("0");
@@ -144,10 +131,43 @@ void splitSt36011(const KsgCostCase& c, KsgDaySplit& s)
 
 } // namespace
 
+KsgMovement groupedMovement(const CostMovement& m)
+{
+    KsgMovement g;
+    g.mkb = textOrNull(m.mkb);
+    g.prof = textOrNull(m.prof);
+    g.sh = textOrNull(m.sh);
+    g.operListId = keyOrNull(m.operListId);
+    g.mkbListId = keyOrNull(m.mkbListId);
+    g.onkSlList = keyOrNull(m.onkSlList);
+    return g;
+}
+
+Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
+                   CostTrail& trail)
+{
+    QHash<int, std::vector<const CaseService*>> byList;
+    for (const CaseService& s : services)
+        byList[s.listId].push_back(&s);
+    std::map<std::pair<QString, QDate>, int> groups;
+    for (const CostMovement& m : c.movements)
+        if (m.operListId != 0)
+            for (const CaseService* s : byList.value(m.operListId))
+                ++groups[{s->code, s->date}];
+    Decimal sum;
+    for (const auto& [key, count] : groups)
+        for (const Decimal& price : lookups.dialysisPrices(key.first, key.second))
+            sum += price * Decimal(count);
+    trail.add(QStringLiteral("dialysis"), sum);
+    return sum.toMoney();
+}
+
 std::shared_ptr<KsgPipelineServices> KsgPipelineServices::fromDatabase(KsgEnvironment grouping, const QSqlDatabase& db)
 {
-    return std::make_shared<KsgPipelineServices>(std::move(grouping), std::make_shared<SqlKsgPipelineSource>(db),
-                                                 calculatorCoefficients());
+    auto services = std::make_shared<KsgPipelineServices>(
+        std::move(grouping), std::make_shared<SqlKsgPipelineSource>(db), calculatorCoefficients());
+    services->before2021 = std::make_shared<KsgBefore2021Lookups>(std::make_shared<SqlKsgBefore2021Source>(db));
+    return services;
 }
 
 KsgPipelineServices::KsgPipelineServices(KsgEnvironment g, std::shared_ptr<KsgPipelineSource> source,
@@ -290,27 +310,6 @@ bool hasA26Pair(const std::vector<CaseService>& services)
         QStringLiteral("A26.09.083"),     QStringLiteral("A26.09.084")};
     static const QStringList second{QStringLiteral("A26.08.027"), QStringLiteral("A26.08.027.001")};
     return hasService(services, first, false) && hasService(services, second, false);
-}
-
-// Part 3: the dialysis services of every movement of the case, by code and
-// date, at the prices valid on the service's date.
-Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
-                   CostTrail& trail)
-{
-    QHash<int, std::vector<const CaseService*>> byList;
-    for (const CaseService& s : services)
-        byList[s.listId].push_back(&s);
-    std::map<std::pair<QString, QDate>, int> groups;
-    for (const CostMovement& m : c.movements)
-        if (m.operListId != 0)
-            for (const CaseService* s : byList.value(m.operListId))
-                ++groups[{s->code, s->date}];
-    Decimal sum;
-    for (const auto& [key, count] : groups)
-        for (const Decimal& price : lookups.dialysisPrices(key.first, key.second))
-            sum += price * Decimal(count);
-    trail.add(QStringLiteral("dialysis"), sum);
-    return sum.toMoney();
 }
 
 Decimal numberOf(const QString& text)

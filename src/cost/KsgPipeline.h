@@ -10,6 +10,7 @@
 // "kslp", "share", "percentage", "part"), so a price can be read back.
 
 #include "cost/CostEras.h"
+#include "cost/KsgBefore2021Source.h"
 #include "cost/KsgCaseCoefficients.h"
 #include "cost/KsgPipelineRules.h"
 #include "cost/KsgPipelineSource.h"
@@ -38,7 +39,17 @@ struct KsgPipelineServices {
     KsgPipelineLookups lookups;
     std::shared_ptr<KsgCaseCoefficients> coefficients;
     KsgGrouperFactory makeGrouper;
+    // The reads of the pricing before 2021 (the database's from fromDatabase).
+    std::shared_ptr<KsgBefore2021Lookups> before2021;
 };
+
+// The columns a grouper reads of the movement.
+KsgMovement groupedMovement(const CostMovement& m);
+
+// The supplement (money part 3): the dialysis services of every movement of the case, by code and
+// date, at the prices valid on the service's date.
+Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
+                   CostTrail& trail);
 
 // One movement as the walk left it.
 struct WalkedMovement {

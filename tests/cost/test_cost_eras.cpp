@@ -4,6 +4,7 @@
 
 #include "cost/CostEras.h"
 #include "cost/KsgPipeline.h"
+#include "cost/KsgPipelineBefore2021.h"
 
 #include <QFile>
 
@@ -23,6 +24,7 @@ QString describe(const CostEraRow& e)
                  .arg(!e.pipeline                    ? QStringLiteral("not built")
                       : e.pipeline == tariffPipeline ? QStringLiteral("the tariff stage")
                       : e.pipeline == ksgPipeline    ? QStringLiteral("the KSG pipeline")
+                      : e.pipeline == ksgPipelineBefore2021 ? QStringLiteral("the pipeline before 2021")
                                                      : QStringLiteral("its own"));
     const char* level = "";
     switch (e.rules.careLevel) {

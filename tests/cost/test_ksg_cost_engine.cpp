@@ -292,7 +292,7 @@ TEST_F(KsgCostEngineTest, DataModuleRoutinePricesAtTheCasesLevelAndShowsNothing)
     patient(2, "002", "st04.002");
     movement(2, "002", 21, "20", QDate(2020, 2, 1), QDate(2020, 2, 10));
     EXPECT_EQ(CalcKsgCost(dm, 2, t("002"), t("st04.002"), 101).reason(),
-              t("Нет расчёта стоимости КСГ для даты выписки 10.02.2020"));
+              t("У случая 2 нет даты выписки"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
