@@ -20,23 +20,6 @@ using namespace taven::test;
 
 namespace {
 
-// The rows of a statement on one case key, columns joined by "/", rows by " ".
-QString rowsOf(TempDatabase& db, const char* sql, int indef)
-{
-    QSqlQuery q(db.db());
-    EXPECT_TRUE(q.prepare(QString::fromLatin1(sql)));
-    q.addBindValue(indef);
-    EXPECT_TRUE(q.exec());
-    QStringList rows;
-    while (q.next()) {
-        QStringList columns;
-        for (int i = 0; i < q.record().count(); ++i)
-            columns << q.value(i).toString().trimmed();
-        rows << columns.join(QLatin1Char('/'));
-    }
-    return rows.join(QLatin1Char(' '));
-}
-
 class KsgCostEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
