@@ -180,15 +180,32 @@ KsgPipelineServices::KsgPipelineServices(KsgEnvironment g, std::shared_ptr<KsgPi
         makeGrouper = createGrouper;
 }
 
+KsgEnvironment caseGroupingEnvironment(KsgPipelineServices& services, const KsgCostCase& c)
+{
+    KsgEnvironment env = services.grouping;
+    env.cases = services.grouping.cases->readCase(c.lpu, c.indef);
+    return env;
+}
+
+std::unique_ptr<KsgGrouper> groupMovement(KsgPipelineServices& services, KsgPeriod period, const KsgEnvironment& env,
+                                          const KsgCostCase& c, const QDate& date, const CostMovement& m)
+{
+    std::unique_ptr<KsgGrouper> g = services.makeGrouper(period, env, c.lpu, c.indef, date, c.row.sex);
+    if (!g)
+        throw std::logic_error("no grouper for the pricing period");
+    g->setMovement(groupedMovement(m));
+    g->Execute();
+    appendKsgCandidates(state().KsgCandidateList, g->FoundCodes());
+    return g;
+}
+
 KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& services, const KsgCostCase& c)
 {
     KsgDaySplit s;
     const QDate date = latestOf(c);
-    KsgEnvironment env = services.grouping;
-    env.cases = services.grouping.cases->readCase(c.lpu, c.indef);
+    const KsgEnvironment env = caseGroupingEnvironment(services, c);
     const KsgExclusionRanges& exclusions = services.grouping.reference->exclusionRanges();
-    QString& candidates = state().KsgCandidateList;
-    candidates.clear();
+    state().KsgCandidateList.clear();
 
     bool exclusionHit = false;
     bool ksg1Booked = false;
@@ -200,12 +217,7 @@ KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& se
     // From the latest discharge back to the first movement.
     for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
         const CostMovement& m = **it;
-        const std::unique_ptr<KsgGrouper> g = services.makeGrouper(rules.grouper, env, c.lpu, c.indef, date, c.row.sex);
-        if (!g)
-            throw std::logic_error("no grouper for the pricing period");
-        g->setMovement(groupedMovement(m));
-        g->Execute();
-        appendKsgCandidates(candidates, g->FoundCodes());
+        const std::unique_ptr<KsgGrouper> g = groupMovement(services, rules.grouper, env, c, date, m);
         const QString k = g->GetKSG();
         const QString mkbClass = g->MkbClass();
         const QString prof = g->MovProf();
@@ -453,16 +465,8 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
     for (const WalkedMovement& w : split.movements)
         p.links.push_back({w.movement->key, w.nKsg});
     const auto koef = [&](int nKsg, const QString& ksg, const Decimal& comorbidity) {
-        KoefKsgRecord k = calculator.koefRecord(nKsg, ksg);
-        if (nKsg == 1)
-            k.interrupted = interrupted1;
-        k.kskp = nKsg == 1 ? One : Zero;
-        k.repeated = repeat;
-        k.comorbidity = comorbidity;
-        k.surgery = surgery;
-        k.geriatric = One;
-        k.prm = prm;
-        p.koef.push_back(k);
+        p.koef.push_back(calculator.koefRecord(
+            nKsg, ksg, {interrupted1, nKsg == 1 ? One : Zero, repeat, comorbidity, surgery, One, prm}));
     };
     koef(1, c.ksg1, comorbid1);
     if (c.row.hasKsg2())

@@ -46,6 +46,14 @@ struct KsgPipelineServices {
 // The columns a grouper reads of the movement.
 KsgMovement groupedMovement(const CostMovement& m);
 
+// The groupers' environment for one case: the run's, with the case's data.
+KsgEnvironment caseGroupingEnvironment(KsgPipelineServices& services, const KsgCostCase& c);
+
+// The period's grouper run on one movement of the case at the date; its
+// candidates are appended to KsgCandidateList.
+std::unique_ptr<KsgGrouper> groupMovement(KsgPipelineServices& services, KsgPeriod period, const KsgEnvironment& env,
+                                          const KsgCostCase& c, const QDate& date, const CostMovement& m);
+
 // The supplement (money part 3): the dialysis services of every movement of the case, by code and
 // date, at the prices valid on the service's date.
 Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,

@@ -5,7 +5,6 @@
 #include "cost/CostRounding.h"
 #include "cost/KsgPipeline.h"
 #include "cost/KsgTariffBefore2021.h"
-#include "ksg/KsgCandidateList.h"
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgTables.h"
 #include "platform/ProgramState.h"
@@ -231,22 +230,15 @@ RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& 
 {
     RegroupedCase r;
     const QDate d = c.discharge.latest.value_or(QDate());
-    KsgEnvironment env = services.grouping;
-    env.cases = services.grouping.cases->readCase(c.lpu, c.indef);
+    const KsgEnvironment env = caseGroupingEnvironment(services, c);
     const KsgExclusionRanges& exclusions = services.grouping.reference->exclusionRanges();
-    QString& candidateList = state().KsgCandidateList;
     QSet<QString> candidates;
 
     QString mainClass, mainProfile, mainKsg;
     bool exclusionHit = false;
     for (const CostMovement* walked : walkOrder(c)) {
         const CostMovement& m = *walked;
-        const std::unique_ptr<KsgGrouper> g = services.makeGrouper(rules.grouper, env, c.lpu, c.indef, d, c.row.sex);
-        if (!g)
-            throw std::logic_error("no grouper for the pricing period");
-        g->setMovement(groupedMovement(m));
-        g->Execute();
-        appendKsgCandidates(candidateList, g->FoundCodes());
+        const std::unique_ptr<KsgGrouper> g = groupMovement(services, rules.grouper, env, c, d, m);
         for (const QString& code : g->FoundCodes())
             candidates.insert(code);
         const QString k = g->GetKSG();
@@ -659,16 +651,8 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
         caseKoef2 = cost::r4(caseKoef2 * calculator.ShortStayKoefKsg2);
 
         const auto record = [&](int nKsg, const QString& ksg, const Decimal& kskp) {
-            KoefKsgRecord k = calculator.koefRecord(nKsg, ksg);
-            if (nKsg == 1)
-                k.interrupted = interrupted;
-            k.kskp = kskp;
-            k.repeated = repeated;
-            k.comorbidity = comorbidity;
-            k.surgery = surgery;
-            k.geriatric = geriatric;
-            k.prm = prm;
-            p.koef.push_back(k);
+            p.koef.push_back(calculator.koefRecord(
+                nKsg, ksg, {interrupted, kskp, repeated, comorbidity, surgery, geriatric, prm}));
         };
         record(1, ksg1, longStay);
         if (ksg2 != QLatin1String("0"))  // an empty KSG 2 still gets its record

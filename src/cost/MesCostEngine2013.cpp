@@ -2,6 +2,7 @@
 
 #include "cost/CostRounding.h"
 #include "cost/CostSettings.h"
+#include "cost/MesCostEngine.h"
 #include "data/Sql.h"
 #include "platform/Decimal.h"
 
@@ -143,17 +144,9 @@ struct Groups {
 Groups groups2013(const QSqlDatabase& db, const CostCaseHeader& c, const QString& workingLpu)
 {
     Groups g;
-    QSqlQuery q = sql::run(db,
-                           QStringLiteral("select st, gr from lpu_gr l where l.mo = ? "
-                                          "and ? between l.date_b and l.date_e order by l.st"),
-                           {c.key.lpu.toInt(), c.outDate});
-    while (q.next()) {
-        const int st = sql::intOf(q.value(0));
-        if (st == 1)
-            g.g1 = sql::intOf(q.value(1));
-        else if (st == 2)
-            g.g2 = sql::intOf(q.value(1));
-    }
+    const ArticleGroups groups = articleGroups(db, c.key.lpu, c.outDate);
+    g.g1 = groups.g1;
+    g.g2 = groups.g2;
     const QVariant g16 = sql::scalar(db,
                                      QStringLiteral("select gr from lpu_gr l where l.mo = ? "
                                                     "and ? between l.date_b and l.date_e and l.st = 16"),
@@ -480,19 +473,15 @@ void writeMovement(const QSqlDatabase& db, const CostCaseHeader& c, const CostMo
 OldMesCostResult price(const OldMesRules& rules, const QSqlDatabase& db, const CostCaseHeader& c,
                        const OldMesContext& context)
 {
+    // A failed read of the coefficients or groups falls back and pricing goes on.
     Coefficients k;
     Groups g;
-    if (rules.articlesFromStandard) {
+    try {
         k = coefficients(db, c, context.workingLpu);
-        g = groupsBefore2013(db, c, context.workingLpu);
-    } else {
-        try {
-            k = coefficients(db, c, context.workingLpu);
-            g = groups2013(db, c, context.workingLpu);
-        } catch (const DataError&) {
-            g.g1 = g.g2 = 5;
-            g.g16 = 0;
-        }
+        g = rules.articlesFromStandard ? groupsBefore2013(db, c, context.workingLpu)
+                                       : groups2013(db, c, context.workingLpu);
+    } catch (const DataError&) {
+        g = Groups();
     }
     const OldMesCase row = readOldMesCase(db, c.key);
     ExceptionMovement exceptions[3];
