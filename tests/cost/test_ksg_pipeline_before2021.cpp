@@ -349,3 +349,48 @@ TEST_F(PricingBefore2021Test, LongStayOfTheSt19GroupFromApril2020)
 }
 
 } // namespace
+
+namespace {
+
+// From March 2020 the oncology KSGs st08.001 to st08.003 of a patient older
+// than 12 and younger than 18 at the latest discharge add 0.4; a senile
+// patient (R54 beside a geriatric stay) 0.2; a main diabetes diagnosis
+// keeps a severe comorbidity out.
+TEST_F(PricingBefore2021Test, CaseLevelSharesOf2020)
+{
+    const QDate d(2020, 4, 15);
+    for (const char* code : {"st08.002", "st04.002"})
+        reference->addKf(t(code), "1", QDate(2020, 1, 1), QDate(2020, 12, 31));
+    fakes.grouped[t("C91")] = {t("st08.002"), t("C"), t("20")};
+    fakes.grouped[t("E11.9")] = {t("st04.002"), t("E"), t("20")};
+    cases->addDiagnosis(60, 6, t(" r54 "));
+    cases->addDiagnosis(61, 7, t("G35.0"));
+    cases->addDiagnosis(62, 8, t("G35.0"));
+    const struct {
+        const char* what;
+        int indef;
+        const char* ksg;
+        const char* mkb;
+        QDate birth;
+        const char* prof;
+        int mkbList;
+        const char* kslp;
+    } rows[] = {
+        {"12 years and a day", 51, "st08.002", "C91", QDate(2008, 4, 14), "20", 0, "1.4"},
+        {"12 years to the day", 52, "st08.002", "C91", QDate(2008, 4, 15), "20", 0, "1"},
+        {"the day before 18", 53, "st08.002", "C91", QDate(2002, 4, 16), "20", 0, "1.4"},
+        {"R54 beside a geriatric stay", 60, "st04.002", "I10", QDate(1940, 1, 1), "116", 6, "1.2"},
+        {"a severe comorbidity", 61, "st04.002", "I10", QDate(1940, 1, 1), "20", 7, "1.1"},
+        {"a diabetes main diagnosis", 62, "st04.002", "E11.9", QDate(1940, 1, 1), "20", 8, "1"},
+    };
+    for (const auto& r : rows) {
+        patient(r.indef, r.ksg, "0", d).birthDate = r.birth;
+        commit(r.indef);
+        movement(r.indef, r.indef * 10, r.prof, r.mkb, d.addDays(-10), d, 10, 0, r.mkbList);
+        const KsgCostOutcome o = price(r.indef, r.ksg);
+        ASSERT_TRUE(o.isPriced()) << r.what << ": " << o.reason().toStdString();
+        EXPECT_EQ(o.pricing().trails[0].find(t("kslp")), dec(r.kslp)) << r.what;
+    }
+}
+
+} // namespace
