@@ -2,6 +2,7 @@
 
 #include "cost/KsgCostEngine.h"
 #include "cost/MesCostEngine.h"
+#include "cost/MesCostEngine2013.h"
 #include "cost/VmpCostEngine.h"
 #include "data/Connection.h"
 #include "data/DM.h"
@@ -9,6 +10,7 @@
 #include "data/ErrorListFile.h"
 #include "data/Sql.h"
 #include "platform/CodePage.h"
+#include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
 
@@ -61,10 +63,14 @@ CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCa
         CalcMesCost(db, c, m_workingLpu);
         return {};
     case CaseCostRoute::Mes2013:
-    case CaseCostRoute::MesBefore2013:
-        return CaseCostOutcome::failed(
-            QStringLiteral("Нет расчёта стоимости по МЭС для выписки до 01.01.2014 (%1)")
-                .arg(QString::fromLatin1(routeName(route))));
+    case CaseCostRoute::MesBefore2013: {
+        const OldMesContext context{m_workingLpu, state().ServiceCommand, m_rules.code5SupplementLpu};
+        if (route == CaseCostRoute::Mes2013)
+            CalcMesCost2013(db, c, context);
+        else
+            CalcMesCostBefore2013(db, c, context);
+        return {};
+    }
     }
     return CaseCostOutcome::failed(QStringLiteral("Неизвестный способ расчёта"));
 }

@@ -43,9 +43,8 @@ public:
     virtual CaseCostOutcome price(CaseCostRoute route, const CostCaseHeader& c) = 0;
 };
 
-// The engines on the database: the KSG engine, the high-tech and the MES
-// engine from 2014; the MES engines of 2013 and before are not built, and a
-// case of theirs is not priced.
+// The engines on the database: the KSG engine, the high-tech engine and the
+// MES engines of every period.
 class DatabaseCaseCostEngines : public CaseCostEngines {
 public:
     DatabaseCaseCostEngines(TDM& dm, UserDialogs& dialogs);

@@ -3,6 +3,7 @@
 #include "cost/CostRounding.h"
 #include "cost/KsgPipeline.h"
 #include "cost/KsgPipeline2021.h"
+#include "cost/KsgPipelineBefore2021.h"
 
 #include <stdexcept>
 
@@ -25,7 +26,7 @@ std::span<const CostEraRow> costEras()
     static const TariffRules tariff2024{CostCodeTable::KsgIskl2023, rates2024, levelTable2021()};
     static const CostEraRow rows[] = {
         {CostEra::Before2021, 0, 0, 0, "CalcCostBefore2021", {CareLevelRoutine::FindCareLevel2020, std::nullopt},
-         nullptr},
+         ksgPipelineBefore2021},
         {CostEra::P012021, 2021, 1, 1, "CalcCost012021",
          {CareLevelRoutine::FindCareLevel2021, tariff2021, &pipelineRules012021()}, ksgPipeline2021},
         {CostEra::P042021, 2021, 4, 1, "CalcCost042021",
@@ -54,6 +55,20 @@ const CostEraRow& costEraFor(std::span<const CostEraRow> eras, const std::option
     return *found;
 }
 
+CareLevelCase2020 careLevelCase2020(const KsgCostCase& c, const QDate& date)
+{
+    CareLevelCase2020 l;
+    l.lpu = c.lpu;
+    l.ksg = c.row.ksg;
+    l.ksg2 = c.row.ksg2;
+    l.date = date;
+    // The movement of the case's organisation discharged last, any profile.
+    for (const CostMovement& m : c.movements)
+        if (m.lpu == c.lpu.trimmed())
+            l.latestProfile = m.prof;
+    return l;
+}
+
 CareLevels eraCareLevels(KsgCostRun& run, const CostEraRow& era, const KsgCostCase& c)
 {
     const QDate date = c.discharge.latest.value_or(QDate());
@@ -62,18 +77,8 @@ CareLevels eraCareLevels(KsgCostRun& run, const CostEraRow& era, const KsgCostCa
         return FindCareLevel(run.reference, c.lpu, c.ksg1, c.ksg2(), date, run.siteRules.st24Level32Lpu);
     case CareLevelRoutine::FindCareLevel2021:
         return FindCareLevel2021(run.reference, c.lpu, c.ksg1, c.ksg2(), date);
-    case CareLevelRoutine::FindCareLevel2020: {
-        CareLevelCase2020 l;
-        l.lpu = c.lpu;
-        l.ksg = c.row.ksg;
-        l.ksg2 = c.row.ksg2;
-        l.date = date;
-        // The movement of the case's organisation discharged last, any profile.
-        for (const CostMovement& m : c.movements)
-            if (m.lpu == c.lpu.trimmed())
-                l.latestProfile = m.prof;
-        return FindCareLevel2020(run.reference, l);
-    }
+    case CareLevelRoutine::FindCareLevel2020:
+        return FindCareLevel2020(run.reference, careLevelCase2020(c, date));
     }
     throw std::logic_error("unknown level routine");
 }

@@ -76,6 +76,9 @@ std::span<const CostEraRow> costEras();
 // first era for a case without one.
 const CostEraRow& costEraFor(std::span<const CostEraRow> eras, const std::optional<QDate>& latestDischarge);
 
+// What FindCareLevel2020 reads of the case, at the date.
+CareLevelCase2020 careLevelCase2020(const KsgCostCase& c, const QDate& date);
+
 // The level texts of the case's KSGs by the era's level routine, at the
 // latest discharge.
 CareLevels eraCareLevels(KsgCostRun& run, const CostEraRow& era, const KsgCostCase& c);

@@ -13,6 +13,7 @@ CostSiteRules CostSiteRules::current()
         rules.st24Level32Lpu = parseOnkoOperLpu(ini->read(kv::SiteRulesSt24Level32Lpu));
         rules.decemberUplift2023Lpu = parseOnkoOperLpu(ini->read(kv::SiteRulesDecemberUplift2023Lpu));
         rules.method901SupplementLpu = parseOnkoOperLpu(ini->read(kv::SiteRulesMethod901SupplementLpu));
+        rules.code5SupplementLpu = parseOnkoOperLpu(ini->read(kv::SiteRulesCode5SupplementLpu));
     }
     return rules;
 }

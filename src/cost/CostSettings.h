@@ -18,12 +18,16 @@ inline constexpr TextSetting SiteRulesSt24Level32Lpu{SiteRules, "St24Level32Lpu"
 inline constexpr TextSetting SiteRulesDecemberUplift2023Lpu{SiteRules, "DecemberUplift2023Lpu", "134"};
 // The code-6 supplement of high-tech method 901.
 inline constexpr TextSetting SiteRulesMethod901SupplementLpu{SiteRules, "Method901SupplementLpu", "1"};
+// The code-5 supplement of the MES engine of 2013 (compared as numbers).
+inline constexpr TextSetting SiteRulesCode5SupplementLpu{SiteRules, "Code5SupplementLpu",
+                                                         "1,100,180,186,187,607,610,618,634"};
 } // namespace kv
 
 struct CostSiteRules {
     QStringList st24Level32Lpu{QStringLiteral("126")};
     QStringList decemberUplift2023Lpu{QStringLiteral("134")};
     QStringList method901SupplementLpu{QStringLiteral("1")};
+    QStringList code5SupplementLpu = QStringLiteral("1,100,180,186,187,607,610,618,634").split(QLatin1Char(','));
 
     // From the program's settings file; the defaults when none is open.
     static CostSiteRules current();

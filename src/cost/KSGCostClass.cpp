@@ -32,4 +32,18 @@ KoefKsgRecord KSGCostClass::koefRecord(int nKsg, const QString& ksg) const
     return r;
 }
 
+KoefKsgRecord KSGCostClass::koefRecord(int nKsg, const QString& ksg, const CaseLevelKoefs& k) const
+{
+    KoefKsgRecord r = koefRecord(nKsg, ksg);
+    if (nKsg == 1)
+        r.interrupted = k.interrupted;
+    r.kskp = k.kskp;
+    r.repeated = k.repeated;
+    r.comorbidity = k.comorbidity;
+    r.surgery = k.surgery;
+    r.geriatric = k.geriatric;
+    r.prm = k.prm;
+    return r;
+}
+
 } // namespace taven

@@ -60,6 +60,12 @@ struct KSGCostClass {
     // texts, specific, age, reanimation and short-stay coefficients and the
     // KSG-combination coefficient. The pipeline adds the columns of its era.
     KoefKsgRecord koefRecord(int nKsg, const QString& ksg) const;
+    // The same with the case-level columns of the pipeline; the interrupted
+    // coefficient goes to the record of KSG 1 only.
+    struct CaseLevelKoefs {
+        Decimal interrupted, kskp, repeated, comorbidity, surgery, geriatric, prm;
+    };
+    KoefKsgRecord koefRecord(int nKsg, const QString& ksg, const CaseLevelKoefs& k) const;
 
     // --- Age and intensive care (CostAgeKoef.cpp) ---
 

@@ -32,19 +32,6 @@ QVariant keyOrNull(int key)
     return key == 0 ? QVariant() : QVariant(key);
 }
 
-// The columns a grouper reads of the movement.
-KsgMovement groupedMovement(const CostMovement& m)
-{
-    KsgMovement g;
-    g.mkb = textOrNull(m.mkb);
-    g.prof = textOrNull(m.prof);
-    g.sh = textOrNull(m.sh);
-    g.operListId = keyOrNull(m.operListId);
-    g.mkbListId = keyOrNull(m.mkbListId);
-    g.onkSlList = keyOrNull(m.onkSlList);
-    return g;
-}
-
 bool intensiveCareProfile(const QString& prof)
 {
     return prof == QLatin1String("31") || prof == QLatin1String("110") || prof == QLatin1String("111");
@@ -150,10 +137,43 @@ void splitSt36011(const KsgCostCase& c, KsgDaySplit& s)
 
 } // namespace
 
+KsgMovement groupedMovement(const CostMovement& m)
+{
+    KsgMovement g;
+    g.mkb = textOrNull(m.mkb);
+    g.prof = textOrNull(m.prof);
+    g.sh = textOrNull(m.sh);
+    g.operListId = keyOrNull(m.operListId);
+    g.mkbListId = keyOrNull(m.mkbListId);
+    g.onkSlList = keyOrNull(m.onkSlList);
+    return g;
+}
+
+Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
+                   CostTrail& trail)
+{
+    QHash<int, std::vector<const CaseService*>> byList;
+    for (const CaseService& s : services)
+        byList[s.listId].push_back(&s);
+    std::map<std::pair<QString, QDate>, int> groups;
+    for (const CostMovement& m : c.movements)
+        if (m.operListId != 0)
+            for (const CaseService* s : byList.value(m.operListId))
+                ++groups[{s->code, s->date}];
+    Decimal sum;
+    for (const auto& [key, count] : groups)
+        for (const Decimal& price : lookups.dialysisPrices(key.first, key.second))
+            sum += price * Decimal(count);
+    trail.add(QStringLiteral("dialysis"), sum);
+    return sum.toMoney();
+}
+
 std::shared_ptr<KsgPipelineServices> KsgPipelineServices::fromDatabase(KsgEnvironment grouping, const QSqlDatabase& db)
 {
-    return std::make_shared<KsgPipelineServices>(std::move(grouping), std::make_shared<SqlKsgPipelineSource>(db),
-                                                 calculatorCoefficients());
+    auto services = std::make_shared<KsgPipelineServices>(
+        std::move(grouping), std::make_shared<SqlKsgPipelineSource>(db), calculatorCoefficients());
+    services->before2021 = std::make_shared<KsgBefore2021Lookups>(std::make_shared<SqlKsgBefore2021Source>(db));
+    return services;
 }
 
 KsgPipelineServices::KsgPipelineServices(KsgEnvironment g, std::shared_ptr<KsgPipelineSource> source,
@@ -166,15 +186,32 @@ KsgPipelineServices::KsgPipelineServices(KsgEnvironment g, std::shared_ptr<KsgPi
         makeGrouper = createGrouper;
 }
 
+KsgEnvironment caseGroupingEnvironment(KsgPipelineServices& services, const KsgCostCase& c)
+{
+    KsgEnvironment env = services.grouping;
+    env.cases = services.grouping.cases->readCase(c.lpu, c.indef);
+    return env;
+}
+
+std::unique_ptr<KsgGrouper> groupMovement(KsgPipelineServices& services, KsgPeriod period, const KsgEnvironment& env,
+                                          const KsgCostCase& c, const QDate& date, const CostMovement& m)
+{
+    std::unique_ptr<KsgGrouper> g = services.makeGrouper(period, env, c.lpu, c.indef, date, c.row.sex);
+    if (!g)
+        throw std::logic_error("no grouper for the pricing period");
+    g->setMovement(groupedMovement(m));
+    g->Execute();
+    appendKsgCandidates(state().KsgCandidateList, g->FoundCodes());
+    return g;
+}
+
 KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& services, const KsgCostCase& c)
 {
     KsgDaySplit s;
     const QDate date = latestOf(c);
-    KsgEnvironment env = services.grouping;
-    env.cases = services.grouping.cases->readCase(c.lpu, c.indef);
+    const KsgEnvironment env = caseGroupingEnvironment(services, c);
     const KsgExclusionRanges& exclusions = services.grouping.reference->exclusionRanges();
-    QString& candidates = state().KsgCandidateList;
-    candidates.clear();
+    state().KsgCandidateList.clear();
 
     bool exclusionHit = false;
     bool ksg1Booked = false;
@@ -186,12 +223,7 @@ KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& se
     // From the latest discharge back to the first movement.
     for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
         const CostMovement& m = **it;
-        const std::unique_ptr<KsgGrouper> g = services.makeGrouper(rules.grouper, env, c.lpu, c.indef, date, c.row.sex);
-        if (!g)
-            throw std::logic_error("no grouper for the pricing period");
-        g->setMovement(groupedMovement(m));
-        g->Execute();
-        appendKsgCandidates(candidates, g->FoundCodes());
+        const std::unique_ptr<KsgGrouper> g = groupMovement(services, rules.grouper, env, c, date, m);
         const QString k = g->GetKSG();
         const QString mkbClass = g->MkbClass();
         const QString prof = g->MovProf();
@@ -408,20 +440,6 @@ Money ksgMoneyPart(const KsgPipelineRules& r, const KsgPartInputs& given, const 
     return part;
 }
 
-KoefKsgRecord ksgKoefRecord(const KSGCostClass& calculator, int nKsg, const QString& ksg, const KsgKoefColumns& c)
-{
-    KoefKsgRecord k = calculator.koefRecord(nKsg, ksg);
-    if (nKsg == 1)
-        k.interrupted = c.interrupted;
-    k.kskp = c.kskp;
-    k.repeated = c.repeated;
-    k.comorbidity = c.comorbidity;
-    k.surgery = c.surgery;
-    k.geriatric = One;
-    k.prm = c.prm;
-    return k;
-}
-
 Money ksgPricedPart(const KsgPipelineRules& rules, CostReference& reference, const KSGCostClass& calculator,
                     const KsgCostCase& c, const KsgPartOf& part, const Decimal& base, const Decimal& percent,
                     CostTrail& trail)
@@ -520,9 +538,9 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
 
     for (const WalkedMovement& w : split.movements)
         p.links.push_back({w.movement->key, w.nKsg});
-    p.koef.push_back(ksgKoefRecord(calculator, 1, c.ksg1, {interrupted1, One, repeat, comorbid1, surgery, prm}));
+    p.koef.push_back(calculator.koefRecord(1, c.ksg1, {interrupted1, One, repeat, comorbid1, surgery, One, prm}));
     if (c.row.hasKsg2())
-        p.koef.push_back(ksgKoefRecord(calculator, 2, c.ksg2(), {interrupted2, Zero, repeat, comorbid2, surgery, prm}));
+        p.koef.push_back(calculator.koefRecord(2, c.ksg2(), {interrupted2, Zero, repeat, comorbid2, surgery, One, prm}));
     return KsgCostOutcome::priced(std::move(p));
 }
 

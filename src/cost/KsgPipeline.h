@@ -13,6 +13,7 @@
 // "kslp", "share", "percentage", "part"), so a price can be read back.
 
 #include "cost/CostEras.h"
+#include "cost/KsgBefore2021Source.h"
 #include "cost/KsgCaseCoefficients.h"
 #include "cost/KsgPipelineRules.h"
 #include "cost/KsgPipelineSource.h"
@@ -42,7 +43,25 @@ struct KsgPipelineServices {
     KsgPipelineLookups lookups;
     std::shared_ptr<KsgCaseCoefficients> coefficients;
     KsgGrouperFactory makeGrouper;
+    // The reads of the pricing before 2021 (the database's from fromDatabase).
+    std::shared_ptr<KsgBefore2021Lookups> before2021;
 };
+
+// The columns a grouper reads of the movement.
+KsgMovement groupedMovement(const CostMovement& m);
+
+// The groupers' environment for one case: the run's, with the case's data.
+KsgEnvironment caseGroupingEnvironment(KsgPipelineServices& services, const KsgCostCase& c);
+
+// The period's grouper run on one movement of the case at the date; its
+// candidates are appended to KsgCandidateList.
+std::unique_ptr<KsgGrouper> groupMovement(KsgPipelineServices& services, KsgPeriod period, const KsgEnvironment& env,
+                                          const KsgCostCase& c, const QDate& date, const CostMovement& m);
+
+// The supplement (money part 3): the dialysis services of every movement of the case, by code and
+// date, at the prices valid on the service's date.
+Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
+                   CostTrail& trail);
 
 // One movement as the walk left it.
 struct WalkedMovement {
@@ -117,14 +136,6 @@ struct KsgStayKoefs {
 };
 KsgStayKoefs ksgStayKoefs(const KsgPipelineRules& rules, KsgPipelineServices& services, CostReference& reference,
                           KSGCostClass& calculator, const KsgCostCase& c, const KsgDaySplit& split);
-
-// The KOEF_KSG record of KSG 1 or 2 with the calculator's columns and the
-// case-level ones (the interrupted-case coefficient only for KSG 1; the
-// geriatric column "1").
-struct KsgKoefColumns {
-    Decimal interrupted, kskp, repeated, comorbidity, surgery, prm;
-};
-KoefKsgRecord ksgKoefRecord(const KSGCostClass& calculator, int nKsg, const QString& ksg, const KsgKoefColumns& k);
 
 // Part 3: the dialysis services of every movement of the case, by code and
 // date, at the prices valid on the service's date; the trail gets the sum.

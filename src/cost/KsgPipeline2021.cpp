@@ -284,11 +284,11 @@ KsgCostOutcome ksgPipeline2021(KsgCostRun& run, const CostEraRow& era, KSGCostCl
 
     for (const WalkedMovement& w : split.movements)
         p.links.push_back({w.movement->key, w.nKsg});
-    p.koef.push_back(ksgKoefRecord(calculator, 1, c.ksg1, {interrupted1, long1, sameType, severe1, surgery, prm}));
+    p.koef.push_back(calculator.koefRecord(1, c.ksg1, {interrupted1, long1, sameType, severe1, surgery, One, prm}));
     // KSG 2 "0" has no row; an empty KSG 2 has one with an empty code.
     if (c.ksg2() != QLatin1String("0"))
         p.koef.push_back(
-            ksgKoefRecord(calculator, 2, c.ksg2(), {interrupted2, long2, sameType, severe2, surgery, prm}));
+            calculator.koefRecord(2, c.ksg2(), {interrupted2, long2, sameType, severe2, surgery, One, prm}));
     p.log = calculator.LogLines;
     return KsgCostOutcome::priced(std::move(p));
 }

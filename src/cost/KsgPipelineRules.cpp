@@ -245,6 +245,7 @@ const char* surgicalTableName(SurgicalTable table)
     case SurgicalTable::KsgHir2022: return "ksg_hir2022";
     case SurgicalTable::KsgHir2023: return "ksg_hir2023";
     case SurgicalTable::KsgHir2024: return "ksg_hir2024";
+    case SurgicalTable::KsgHir: return "ksg_hir";
     }
     throw std::logic_error("surgical table without a name");
 }

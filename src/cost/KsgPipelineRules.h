@@ -25,7 +25,7 @@ struct CaseLevelRules2021;
 enum class ShortStayRoutine { ShortStay2021, ShortStay2022, ShortStay2023, ShortStay2024 };
 
 // The surgical-KSG table of a period (a constant of the code).
-enum class SurgicalTable { KsgHir2021, KsgHir2022, KsgHir2023, KsgHir2024 };
+enum class SurgicalTable { KsgHir2021, KsgHir2022, KsgHir2023, KsgHir2024, KsgHir /* before 2021 */ };
 const char* surgicalTableName(SurgicalTable table);
 
 // What the walk and the pricing read about the movements' days, shares and

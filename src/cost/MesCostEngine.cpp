@@ -74,17 +74,9 @@ OrganisationRules organisationRules(const QSqlDatabase& db, const CostCaseHeader
         while (k.next())
             if (sql::intOf(k.value(0)) == 1)
                 r.k1 = decimalOf(k.value(1));
-        QSqlQuery g = sql::run(db,
-                               QStringLiteral("select st, gr from lpu_gr l where l.mo = ? "
-                                              "and ? between l.date_b and l.date_e order by l.st"),
-                               {c.key.lpu.toInt(), c.outDate});
-        while (g.next()) {
-            const int st = sql::intOf(g.value(0));
-            if (st == 1)
-                r.g1 = sql::intOf(g.value(1));
-            else if (st == 2)
-                r.g2 = sql::intOf(g.value(1));
-        }
+        const ArticleGroups g = articleGroups(db, c.key.lpu, c.outDate);
+        r.g1 = g.g1;
+        r.g2 = g.g2;
     } catch (const DataError&) {
         r.g1 = r.g2 = 5;
     }
@@ -169,6 +161,23 @@ Money article2(const QSqlDatabase& db, const CostCaseHeader& c, const QString& w
 }
 
 } // namespace
+
+ArticleGroups articleGroups(const QSqlDatabase& db, const QString& lpu, const QDate& date)
+{
+    ArticleGroups groups;
+    QSqlQuery g = sql::run(db,
+                           QStringLiteral("select st, gr from lpu_gr l where l.mo = ? "
+                                          "and ? between l.date_b and l.date_e order by l.st"),
+                           {lpu.toInt(), date});
+    while (g.next()) {
+        const int st = sql::intOf(g.value(0));
+        if (st == 1)
+            groups.g1 = sql::intOf(g.value(1));
+        else if (st == 2)
+            groups.g2 = sql::intOf(g.value(1));
+    }
+    return groups;
+}
 
 std::optional<Money> fixedArticle1(const QDate& outDate)
 {

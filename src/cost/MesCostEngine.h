@@ -15,6 +15,13 @@
 
 namespace taven {
 
+// The organisation's groups of articles 1 and 2 at the date (lpu_gr of the
+// organisation as a number); 5 without a row.
+struct ArticleGroups {
+    int g1 = 5, g2 = 5;
+};
+ArticleGroups articleGroups(const QSqlDatabase& db, const QString& lpu, const QDate& date);
+
 // Article 1 of a period in which it is a fixed amount per case; none outside.
 std::optional<Money> fixedArticle1(const QDate& outDate);
 

@@ -4,7 +4,12 @@
 #include "platform/Money.h"
 #include "support/TestDatabase.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
 
 namespace taven::test {
 
@@ -23,6 +28,23 @@ inline Money money(const char* s)
 inline Money caseSumma(TempDatabase& db, int indef)
 {
     return Money::fromDouble(db.scalar("select summa from pacient where indef = ?", {indef}).toDouble());
+}
+
+// The rows of a statement on one case key, columns joined by "/", rows by " ".
+inline QString rowsOf(TempDatabase& db, const char* sql, int indef)
+{
+    QSqlQuery q(db.db());
+    EXPECT_TRUE(q.prepare(QString::fromLatin1(sql)));
+    q.addBindValue(indef);
+    EXPECT_TRUE(q.exec());
+    QStringList rows;
+    while (q.next()) {
+        QStringList columns;
+        for (int i = 0; i < q.record().count(); ++i)
+            columns << q.value(i).toString().trimmed();
+        rows << columns.join(QLatin1Char('/'));
+    }
+    return rows.join(QLatin1Char(' '));
 }
 
 } // namespace taven::test

@@ -114,11 +114,14 @@ struct PipelineFakes {
     std::shared_ptr<MemoryKsgPipelineSource> source = std::make_shared<MemoryKsgPipelineSource>();
     std::shared_ptr<FixedCoefficients> coefficients = std::make_shared<FixedCoefficients>();
     std::shared_ptr<NoCaseData> caseData = std::make_shared<NoCaseData>();
+    std::shared_ptr<MemoryKsgBefore2021Source> before2021 = std::make_shared<MemoryKsgBefore2021Source>();
 
     PipelineFakes()
     {
         ksgReference->setExclusionRanges({});
-        for (const char* table : {ksg_tables::Grouping062019, ksg_tables::Grouping012021, ksg_tables::Grouping202201, ksg_tables::Grouping202204, ksg_tables::Grouping202301,
+        for (const char* table : {ksg_tables::Grouping012018, ksg_tables::Grouping032018, ksg_tables::Grouping012019,
+                                  ksg_tables::Grouping062019, ksg_tables::Grouping012021, ksg_tables::Grouping202201,
+                                  ksg_tables::Grouping202204, ksg_tables::Grouping202301,
                                   ksg_tables::Grouping202401})
             ksgReference->setGroupingTable(table, {});
     }
@@ -135,12 +138,14 @@ struct PipelineFakes {
         env.cases = caseData;
         env.db = db;
         const QHash<QString, GroupedAs>* table = &grouped;
-        return std::make_shared<KsgPipelineServices>(
+        auto services = std::make_shared<KsgPipelineServices>(
             env, own ? own : source,
             routines ? routines : std::shared_ptr<KsgCaseCoefficients>(coefficients),
             [table](KsgPeriod, const KsgEnvironment& e, const QString& lpu, int indef, const QDate& date, int sex) {
                 return std::make_unique<FixedGrouper>(e, lpu, indef, date, sex, *table);
             });
+        services->before2021 = std::make_shared<KsgBefore2021Lookups>(before2021);
+        return services;
     }
 
     // A st02.001 row of a period's grouping table for the diagnosis.

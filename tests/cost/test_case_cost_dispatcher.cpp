@@ -112,7 +112,7 @@ TEST_F(CaseCostDispatcherTest, EachCaseGoesToTheEngineOfItsRoute)
     patient(6, QDate(2016, 1, 1), "", 0, "6350003");
     patient(7, QDate(2024, 2, 1), "99", 1);  // a refused high-tech case
     patient(8, QDate(2017, 2, 1), "99", 0, "6400001");
-    engines.notPriced = {1, 2};  // the engines before 2014 are not built
+    engines.notPriced = {1, 2};  // two cases their engines cannot price
     const RecalcCostResult r = run({1, 2, 3, 4, 5, 6, 7, 8});
     EXPECT_EQ(engines.calls.join(QLatin1Char(' ')),
               QStringLiteral("1:CalcMesCostBefore2013 2:CalcMesCost2013 3:CalcMesCost 4:CalcKsgCost "

@@ -5,6 +5,7 @@
 #include "cost/CostEras.h"
 #include "cost/KsgPipeline.h"
 #include "cost/KsgPipeline2021.h"
+#include "cost/KsgPipelineBefore2021.h"
 
 #include <QFile>
 
@@ -25,6 +26,7 @@ QString describe(const CostEraRow& e)
                       : e.pipeline == tariffPipeline ? QStringLiteral("the tariff stage")
                       : e.pipeline == ksgPipeline    ? QStringLiteral("the KSG pipeline")
                       : e.pipeline == ksgPipeline2021 ? QStringLiteral("the KSG pipeline of 2021")
+                      : e.pipeline == ksgPipelineBefore2021 ? QStringLiteral("the pipeline before 2021")
                                                      : QStringLiteral("its own"));
     const char* level = "";
     switch (e.rules.careLevel) {

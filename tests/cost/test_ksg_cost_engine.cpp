@@ -20,23 +20,6 @@ using namespace taven::test;
 
 namespace {
 
-// The rows of a statement on one case key, columns joined by "/", rows by " ".
-QString rowsOf(TempDatabase& db, const char* sql, int indef)
-{
-    QSqlQuery q(db.db());
-    EXPECT_TRUE(q.prepare(QString::fromLatin1(sql)));
-    q.addBindValue(indef);
-    EXPECT_TRUE(q.exec());
-    QStringList rows;
-    while (q.next()) {
-        QStringList columns;
-        for (int i = 0; i < q.record().count(); ++i)
-            columns << q.value(i).toString().trimmed();
-        rows << columns.join(QLatin1Char('/'));
-    }
-    return rows.join(QLatin1Char(' '));
-}
-
 class KsgCostEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -292,7 +275,7 @@ TEST_F(KsgCostEngineTest, DataModuleRoutinePricesAtTheCasesLevelAndShowsNothing)
     patient(2, "002", "st04.002");
     movement(2, "002", 21, "20", QDate(2020, 2, 1), QDate(2020, 2, 10));
     EXPECT_EQ(CalcKsgCost(dm, 2, t("002"), t("st04.002"), 101).reason(),
-              t("Нет расчёта стоимости КСГ для даты выписки 10.02.2020"));
+              t("У случая 2 нет даты выписки"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 

@@ -79,10 +79,11 @@ TEST_F(KsgCostPricerTest, ProfileNinetyCountsNeitherInDaysNorInTheLatestDischarg
     ASSERT_EQ(o.pricing().links.size(), 1u);
     EXPECT_EQ(o.pricing().links[0], (MovementLink{11, 1}));
 
-    // Only profile 90: no latest discharge, the era before 2021.
+    // Only profile 90: no latest discharge, the era before 2021, which
+    // prices at the case row's discharge date (none here).
     patient(2, "001", "st04.002");
     movement(2, "001", 21, "90", QDate(2024, 2, 20), QDate(2024, 2, 29));
-    EXPECT_EQ(price(2, "001", "st04.002").reason(), t("Нет расчёта стоимости КСГ для случая без даты выписки"));
+    EXPECT_EQ(price(2, "001", "st04.002").reason(), t("У случая 2 нет даты выписки"));
 }
 
 TEST_F(KsgCostPricerTest, TheCasesOwnOrganisationAndItsNormalisedLevelPriceTheCase)
@@ -110,7 +111,7 @@ TEST_F(KsgCostPricerTest, WhyACaseIsNotPriced)
         {2, "001", "st12.016", QDate(2024, 2, 10),
          "Уровень оказания медицинской помощи \"\" не найден в таблице коэффициентов уровня (КСГ st12.016)"},
         {3, "009", "st04.002", QDate(2024, 2, 10), "Нет уровня оказания медицинской помощи организации 009 на 10.02.2024"},
-        {4, "001", "st04.002", QDate(2020, 12, 31), "Нет расчёта стоимости КСГ для даты выписки 31.12.2020"},
+        {4, "001", "st04.002", QDate(2020, 12, 31), "У случая 4 нет даты выписки"},
     };
     for (const auto& c : cases) {
         patient(c.indef, c.lpu, c.ksg);

@@ -55,21 +55,7 @@ protected:
         db.exec("insert into operlist (id, nomk_id, data_oper) values (?, ?, ?)", {list, code, date});
     }
 
-    QString rows(const char* sql, int indef)
-    {
-        QSqlQuery q(db.db());
-        EXPECT_TRUE(q.prepare(QString::fromLatin1(sql)));
-        q.addBindValue(indef);
-        EXPECT_TRUE(q.exec());
-        QStringList out;
-        while (q.next()) {
-            QStringList columns;
-            for (int i = 0; i < q.record().count(); ++i)
-                columns << q.value(i).toString().trimmed();
-            out << columns.join(QLatin1Char('/'));
-        }
-        return out.join(QLatin1Char(' '));
-    }
+    QString rows(const char* sql, int indef) { return rowsOf(db, sql, indef); }
     QString links(int indef)
     {
         return rows("select id_pacmov, n_ksg, ksg from pacmov_ksg where indef = ? order by id_pacmov, n_ksg", indef);

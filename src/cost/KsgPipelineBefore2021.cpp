@@ -1,0 +1,699 @@
+#include "cost/KsgPipelineBefore2021.h"
+
+#include "cost/CareLevel.h"
+#include "cost/CaseCostRoute.h"
+#include "cost/CostRounding.h"
+#include "cost/KsgPipeline.h"
+#include "cost/KsgTariffBefore2021.h"
+#include "ksg/KsgClasses.h"
+#include "ksg/KsgTables.h"
+#include "platform/ProgramState.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace taven {
+
+namespace {
+
+int ymd(const QDate& d)
+{
+    return d.year() * 10000 + d.month() * 100 + d.day();
+}
+
+bool within(int from, int to, const QDate& d)
+{
+    return d.isValid() && from <= ymd(d) && ymd(d) <= to;
+}
+
+bool from(const QDate& d, int day)
+{
+    return d.isValid() && ymd(d) >= day;
+}
+
+bool hasOwnKsg(const QString& k)
+{
+    return !k.isEmpty() && k != QLatin1String("0");
+}
+
+bool intensiveCare(const QString& prof)
+{
+    return prof == QLatin1String("31") || prof == QLatin1String("110") || prof == QLatin1String("111");
+}
+
+// The main KSGs whose case sends the other movements to KSG 2.
+const KsgCodeList& numericListN()
+{
+    static const KsgCodeList l{"N", {"325", "326", "327", "328", "329", "330", "331", "335", "336", "337", "338",
+                                     "339", "340", "341", "342"}};
+    return l;
+}
+
+const KsgCodeList& rehabList2019()
+{
+    static const KsgCodeList l{"R2019", codeTexts({"st37.001", "st37.002", "st37.003", "st37.004", "st37.005",
+                                                   "st37.006", "st37.007"}) +
+                                            ksg::codeRun(QStringLiteral("st37."), 11, 23) + codeTexts({"st36.016"})};
+    return l;
+}
+
+const KsgCodeList& delivery2018()
+{
+    static const KsgCodeList l{"Delivery2018", {"4", "5"}};
+    return l;
+}
+
+const KsgCodeList& delivery2019()
+{
+    static const KsgCodeList l{"Delivery2019", {"st02.003", "st02.004"}};
+    return l;
+}
+
+// The oncology groups of the KSG-combination rule.
+const KsgCodeList& comboC012020()
+{
+    static const KsgCodeList l{"C012020",
+                               ksg::codeRun(QStringLiteral("st19."), 27, 36) + codeTexts({"st05.011", "st06.001"})};
+    return l;
+}
+
+const KsgCodeList& comboC032020()
+{
+    static const KsgCodeList l{"C032020", ksg::codeRun(QStringLiteral("st19."), 27, 36) +
+                                              codeTexts({"st19.056", "st19.057", "st19.058"})};
+    return l;
+}
+
+const KsgCodeList& comboD()
+{
+    static const KsgCodeList l{"D", ksg::codeRun(QStringLiteral("st19."), 1, 26)};
+    return l;
+}
+
+const KsgCodeList& comboE()
+{
+    static const KsgCodeList l{"E", ksg::codeRun(QStringLiteral("st19."), 39, 55)};
+    return l;
+}
+
+const RegroupRules& regroupRow(int i)
+{
+    using S = SurgicalEvidence;
+    static const RegroupRules rows[] = {
+        {"01.2018", 20180101, 20180331, KsgPeriod::P012018, S::Operations, ksg_tables::Grouping012018, false, false,
+         &numericListN(), false, false, "2", &delivery2018(), ksg_tables::Grouping012018, false, nullptr},
+        {"04.2018", 20180401, 20181231, KsgPeriod::P032018, S::Operations, ksg_tables::Grouping032018, true, false,
+         &numericListN(), true, false, "2", &delivery2018(), ksg_tables::Grouping032018, false, nullptr},
+        {"01.2019", 20190101, 20190531, KsgPeriod::P012019, S::SurgicalKsgList, nullptr, false, true,
+         &rehabList2019(), true, true, "st02.001", &delivery2019(), ksg_tables::Grouping012019, false, nullptr},
+        {"06.2019", 20190601, 20191231, KsgPeriod::P012019, S::SurgicalKsgList, nullptr, false, true,
+         &rehabList2019(), true, true, "st02.001", &delivery2019(), ksg_tables::Grouping062019, false, nullptr},
+        {"01.2020", 20200101, 20200229, KsgPeriod::P012020, S::SurgicalKsgList, nullptr, false, true,
+         &rehabList2019(), true, true, "st02.001", &delivery2019(), ksg_tables::Grouping062019, false,
+         &comboC012020()},
+        {"03.2020", 20200301, 20201231, KsgPeriod::P042020, S::SurgicalKsgList, nullptr, false, true,
+         &rehabList2019(), true, true, "st02.001", &delivery2019(), ksg_tables::Grouping062019, true,
+         &comboC032020()},
+    };
+    return rows[i];
+}
+constexpr int RegroupRowCount = 6;
+
+// The movements of the walk: profile 90 left out, any organisation; the
+// latest discharge first, then the later admission, then the lower profile
+// (as text); a missing date last.
+std::vector<const CostMovement*> walkOrder(const KsgCostCase& c)
+{
+    std::vector<const CostMovement*> walk;
+    for (const CostMovement& m : c.movements)
+        if (m.priced())
+            walk.push_back(&m);
+    const auto later = [](const QDate& a, const QDate& b) {
+        if (a.isValid() != b.isValid())
+            return a.isValid();
+        return a > b;
+    };
+    std::stable_sort(walk.begin(), walk.end(), [&](const CostMovement* a, const CostMovement* b) {
+        if (a->dateOut != b->dateOut)
+            return later(a->dateOut, b->dateOut);
+        if (a->dateIn != b->dateIn)
+            return later(a->dateIn, b->dateIn);
+        return a->prof < b->prof;
+    });
+    return walk;
+}
+
+// Whether the KSG is surgical by the period's evidence: an operation of the
+// movement (rehabilitation services left aside) that groups to the KSG, or
+// the list of surgical KSGs.
+bool surgicalEvidence(const RegroupRules& rules, bool coded, KsgPipelineServices& services,
+                      KsgBefore2021Lookups& lookups, const KsgCostCase& c, const CostMovement& m, const QString& ksg)
+{
+    if (rules.surgical == SurgicalEvidence::SurgicalKsgList)
+        return services.lookups.surgical(SurgicalTable::KsgHir, ksg);
+    if (m.operListId == 0)
+        return false;
+    const KsgGroupingTable& table = services.grouping.reference->groupingTable(rules.operationTable);
+    for (const CaseListRow& s : c.serviceLists) {
+        if (s.listId != m.operListId || lookups.listed(ServiceCodeTable::Rehabilitation, s.code))
+            continue;
+        if (coded && s.code.isEmpty())
+            continue;
+        for (int row : table.withNomkId(s.code))
+            if (table.at(row).is(KsgGroupingRule::Ksg, ksg))
+                return true;
+    }
+    return false;
+}
+
+// The pregnancy days before a delivery: kdfact of the case's pregnancy
+// movements (profiles 102, 105, 33, six days or more, not admitted on the
+// latest admission) once per row of the pregnancy table that groups their
+// diagnosis to the pregnancy KSG.
+int pregnancyDays(const RegroupRules& rules, KsgPipelineServices& services, const KsgCostCase& c)
+{
+    QDate latestAdmission;
+    for (const CostMovement& m : c.movements)
+        if (m.priced() && m.lpu == c.lpu && m.dateIn.isValid() &&
+            (!latestAdmission.isValid() || m.dateIn > latestAdmission))
+            latestAdmission = m.dateIn;
+    if (!latestAdmission.isValid())
+        return 0;
+    const KsgGroupingTable& table = services.grouping.reference->groupingTable(rules.pregnancyTable);
+    static const QStringList pregnancyProfiles{QStringLiteral("102"), QStringLiteral("105"), QStringLiteral("33")};
+    const QString pregnancyKsg = QString::fromLatin1(rules.pregnancyKsg);
+    int days = 0;
+    for (const CostMovement& m : c.movements) {
+        if (!m.priced() || m.lpu != c.lpu || !m.dateIn.isValid() || m.dateIn == latestAdmission)
+            continue;
+        if (!m.kdfact || *m.kdfact < 6 || !pregnancyProfiles.contains(m.prof))
+            continue;
+        for (int row : table.withMkb(m.mkb))
+            if (table.at(row).is(KsgGroupingRule::Ksg, pregnancyKsg))
+                days += *m.kdfact;
+    }
+    return days;
+}
+
+// KsgComboKoef: 1.5 when the case's candidate KSGs valid at the latest
+// discharge fall in two oncology groups (or twice in group C).
+Decimal comboKoef(const RegroupRules& rules, CostReference& reference, const QSet<QString>& candidates,
+                  const QDate& d)
+{
+    const auto count = [&](const KsgCodeList& list) {
+        int n = 0;
+        for (const QString& code : candidates)
+            if (list.contains(code) && reference.kf(code, d))
+                ++n;
+        return n;
+    };
+    const int c = count(*rules.comboOncology);
+    const int dd = count(comboD()) > 0 ? 1 : 0;
+    const int e = count(comboE()) > 0 ? 1 : 0;
+    if (c >= 2 || c + dd >= 2 || c + e >= 2 || dd + e >= 2)
+        return Decimal::parse("1.5");
+    return Decimal(1);
+}
+
+} // namespace
+
+const RegroupRules* regroupRulesFor(const QDate& latestDischarge)
+{
+    for (int i = 0; i < RegroupRowCount; ++i)
+        if (within(regroupRow(i).from, regroupRow(i).to, latestDischarge))
+            return &regroupRow(i);
+    return nullptr;
+}
+
+RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& services,
+                                KsgBefore2021Lookups& lookups, CostReference& reference, const KsgCostCase& c)
+{
+    RegroupedCase r;
+    const QDate d = c.discharge.latest.value_or(QDate());
+    const KsgEnvironment env = caseGroupingEnvironment(services, c);
+    const KsgExclusionRanges& exclusions = services.grouping.reference->exclusionRanges();
+    QSet<QString> candidates;
+
+    QString mainClass, mainProfile, mainKsg;
+    bool exclusionHit = false;
+    for (const CostMovement* walked : walkOrder(c)) {
+        const CostMovement& m = *walked;
+        const std::unique_ptr<KsgGrouper> g = groupMovement(services, rules.grouper, env, c, d, m);
+        for (const QString& code : g->FoundCodes())
+            candidates.insert(code);
+        const QString k = g->GetKSG();
+        const QString mkbClass = g->MkbClass();
+        const QString prof = g->MovProf();
+        const bool delivery = rules.deliveryKsgs->contains(k);
+
+        if (mainClass.isEmpty())
+            exclusionHit = exclusions.contains(m.mkb);
+        if (mainClass.isEmpty() && mainProfile.isEmpty() && !mkbClass.isEmpty() && !prof.isEmpty() &&
+            (!exclusionHit || (rules.deliveryMain && delivery))) {
+            mainClass = mkbClass;
+            mainProfile = prof;
+            mainKsg = k;
+        }
+
+        const bool mainListed = rules.mainList->contains(mainKsg);
+        const bool candidate = rules.classOrList ? (prof != mainProfile && mkbClass != mainClass) || mainListed
+                                                 : prof != mainProfile && (mkbClass != mainClass || mainListed);
+        const bool toKsg2 =
+            candidate && !exclusionHit && (hasOwnKsg(k) || (rules.intensiveCareToKsg2 && intensiveCare(prof)));
+        const int kdfact = m.kdfact.value_or(0);
+        const int days = static_cast<int>(m.days().value_or(0));
+        if (toKsg2) {
+            if (surgicalEvidence(rules, false, services, lookups, c, m, c.ksg2()))
+                r.ksg2Surgical = true;
+            if (intensiveCare(prof))
+                r.ksg2IcuDays += kdfact;
+            r.ksg2Days += days;
+        } else {
+            if (surgicalEvidence(rules, rules.ksg1OperationCoded, services, lookups, c, m, c.ksg1))
+                r.ksg1Surgical = true;
+            if (intensiveCare(prof)) {
+                // Intensive care of a pregnancy stay under a delivery belongs to KSG 2.
+                if (!r.ksg1Codes.isEmpty() && k == QLatin1String(rules.pregnancyKsg) && mainClass == QLatin1String("O"))
+                    r.ksg2IcuDays += kdfact;
+                else
+                    r.ksg1IcuDays += kdfact;
+            }
+            r.ksg1Days += days;
+            r.ksg1Codes << k;
+        }
+        r.links.push_back({m.key, toKsg2 ? 2 : 1});
+
+        if (delivery && mainClass == QLatin1String("O")) {
+            const int moved = pregnancyDays(rules, services, c);
+            r.ksg2Days += moved;
+            r.ksg1Days -= moved;
+        }
+    }
+
+    if (rules.comboOncology) {
+        for (const QString& code : r.ksg1Codes)
+            candidates.insert(code);
+        r.comboKoef = comboKoef(rules, reference, candidates, d);
+    }
+    return r;
+}
+
+namespace {
+
+const Decimal One{1};
+const Decimal KslpCap = Decimal::parse("1.8");
+
+// n / d to 0.0001, an exact half to the even neighbour.
+Decimal ratio4(qint64 n, qint64 d)
+{
+    const qint64 scaled = n * 10000;
+    qint64 q = scaled / d;
+    const qint64 rest = scaled % d;
+    if (2 * rest > d || (2 * rest == d && q % 2 != 0))
+        ++q;
+    return Decimal(q) * Decimal::parse("0.0001");
+}
+
+Decimal capped(const Decimal& kslp)
+{
+    return kslp > KslpCap ? KslpCap : kslp;
+}
+
+struct DatedList {
+    int from, to;
+    KsgCodeList list;
+};
+
+// The KSGs of long stays by latest discharge.
+const KsgCodeList* longStayList(const QDate& d)
+{
+    static const DatedList lists[] = {
+        {20150701, 20151231, {"LongStay2015", {"32", "91", "92", "112", "113", "192", "232"}}},
+        {20160101, 20161231, {"LongStay2016", {"44", "45", "105", "106", "142", "143", "216", "260", "261", "279"}}},
+        {20170101, 20170630,
+         {"LongStay012017", {"44", "45", "105", "106", "107", "148", "149", "220", "266", "267", "285"}}},
+        {20170701, 20171231, {"LongStay072017", {"44", "45", "106", "107", "148", "149", "220", "266", "267", "285"}}},
+        {20180101, 20181231, {"LongStay2018", {"45", "46", "108", "109", "161", "162", "233", "279", "280", "298"}}},
+        {20190101, 99991231,
+         {"LongStay2019", {"st10.001", "st10.002", "st17.002", "st17.003", "st29.007", "st32.006", "st32.007",
+                           "st33.007"}}},
+    };
+    for (const DatedList& l : lists)
+        if (within(l.from, l.to, d))
+            return &l.list;
+    return nullptr;
+}
+
+// The KSGs whose intensive-care coefficient is 1 from 2018.
+const KsgCodeList& reanimationExcluded(const QDate& d)
+{
+    static const KsgCodeList before062019{"Z2018", {"22", "62", "220", "299", "321", "322", "323", "324", "st04.006",
+                                                    "st12.007", "st27.013", "st33.008", "st36.008", "st36.009",
+                                                    "st36.010"}};
+    static const KsgCodeList from062019{"Z062019", {"st04.006", "st12.007", "st12.013", "st27.013", "st33.008",
+                                                    "st36.008", "st36.009", "st36.010", "st36.011", "st12.013.1",
+                                                    "st12.013.2", "st12.013.3"}};
+    return from(d, 20190601) ? from062019 : before062019;
+}
+
+// Interrupted cases paid in full: list I (2018 and 2019) and list I2.
+const KsgCodeList& interruptedFullI()
+{
+    static const KsgCodeList l{"I", codeTexts({"2", "3", "4", "5", "11", "12", "16", "71", "86", "99", "146", "147",
+                                               "148", "149", "150", "151", "152", "153", "154", "155", "157", "159",
+                                               "167", "168", "172", "173", "174", "198", "219", "271", "301", "314",
+                                               "316", "320"})};
+    return l;
+}
+
+const KsgCodeList& interruptedFullI2()
+{
+    using ksg::codeRun;
+    static const KsgCodeList l{
+        "I2",
+        codeTexts({"st02.003", "st02.004", "st02.010", "st02.011", "st02.012", "st02.013"}) +
+            codeRun(QStringLiteral("st09."), 1, 10) + codeRun(QStringLiteral("st10."), 1, 7) +
+            codeTexts({"st13.002", "st13.003", "st13.005", "st13.007", "st14.001", "st14.002", "st14.003", "st15.015",
+                       "st15.016"}) +
+            codeRun(QStringLiteral("st16."), 7, 11) + codeTexts({"st18.002"}) + codeRun(QStringLiteral("st19."), 1, 26) +
+            codeTexts({"st19.038"}) + codeRun(QStringLiteral("st20."), 5, 10) + codeRun(QStringLiteral("st21."), 1, 6) +
+            codeTexts({"st24.004"}) + codeRun(QStringLiteral("st25."), 4, 12) + codeTexts({"st27.007", "st27.009"}) +
+            codeRun(QStringLiteral("st28."), 2, 5) + codeRun(QStringLiteral("st29."), 8, 13) +
+            codeRun(QStringLiteral("st30."), 6, 15) + codeRun(QStringLiteral("st31."), 2, 10) +
+            codeTexts({"st31.015", "st31.019"}) + codeRun(QStringLiteral("st32."), 1, 18) +
+            codeRun(QStringLiteral("st34."), 2, 5) +
+            codeTexts({"st36.009", "st36.010", "st36.011", "st12.008.2", "st12.009.2"})};
+    return l;
+}
+
+const KsgCodeList& childOncologyBand()
+{
+    static const KsgCodeList l{"Oncology12To18", {"st08.001", "st08.002", "st08.003"}};
+    return l;
+}
+
+const KsgCodeList& infectionFull()
+{
+    static const KsgCodeList l{"InfectionFull", {"st12.013.1", "st12.013.2"}};
+    return l;
+}
+
+const KsgCodeList& infectionOwn()
+{
+    static const KsgCodeList l{"InfectionOwn", {"st12.013.1", "st12.013.2", "st12.008.1", "st12.008.2", "st12.008.3",
+                                                "st12.009.1", "st12.009.2", "st12.009.3", "st23.004.1", "st36.004.1"}};
+    return l;
+}
+
+// A date strictly after the 12th birthday and strictly before the 18th.
+bool aged12To18(const QDate& birth, const QDate& at)
+{
+    return birth.isValid() && at.isValid() && at > birth.addMonths(144) && at < birth.addMonths(216);
+}
+
+// The case's accompanying diagnoses of the movements that pass the filter.
+template <typename Filter>
+bool hasListedDiagnosis(const KsgCostCase& c, Filter movementPasses, const QStringList& codes)
+{
+    for (const CostMovement& m : c.movements) {
+        if (m.mkbListId == 0 || !movementPasses(m))
+            continue;
+        for (const CaseListRow& row : c.diagnosisLists)
+            if (row.listId == m.mkbListId && codes.contains(row.code.trimmed().toUpper()))
+                return true;
+    }
+    return false;
+}
+
+// The infection share of a KSG from 2018 (COVID-19 diagnoses U07.1, U07.2).
+Decimal infectionKoef(const QString& ksg, bool infection)
+{
+    if (infectionFull().contains(ksg))
+        return Decimal::parse("1.5");
+    if (!infectionOwn().contains(ksg) && infection)
+        return Decimal::parse("1.1");
+    return One;
+}
+
+bool comorbidityMainExcluded(const QString& mkb, bool from2018)
+{
+    static const QStringList prefixes{QStringLiteral("E10"), QStringLiteral("E11"), QStringLiteral("E12"),
+                                      QStringLiteral("E13"), QStringLiteral("E14"), QStringLiteral("G80")};
+    for (const QString& p : prefixes)
+        if (mkb.startsWith(p))
+            return true;
+    return from2018 && mkb.startsWith(QLatin1String("Z20.6"));
+}
+
+KsgCostOutcome noCareLevel(const KsgCostCase& c, const QDate& date)
+{
+    return KsgCostOutcome::notPriced(QStringLiteral("Нет уровня оказания медицинской помощи организации %1 на %2")
+                                         .arg(c.lpu, date.toString(QStringLiteral("dd.MM.yyyy"))));
+}
+
+} // namespace
+
+Decimal longStayKoef(const QString& ksg, qint64 days, const QDate& d)
+{
+    if (!from(d, 20150701))
+        return One;
+    const KsgCodeList* list = longStayList(d);
+    const bool listed = list && list->contains(ksg);
+    if (!from(d, 20170701)) {
+        if (days > 1000)
+            return One;
+        struct Step {
+            int days;
+            const char* koef;
+        };
+        static const Step listedSteps[] = {{80, "1.2"}, {110, "1.4"}, {150, "1.6"}, {180, "1.8"}};
+        static const Step otherSteps[] = {{50, "1.2"}, {70, "1.4"}, {100, "1.6"}, {120, "1.8"}};
+        Decimal k = One;
+        for (const Step& s : listed ? std::span<const Step>(listedSteps) : std::span<const Step>(otherSteps))
+            if (days >= s.days)
+                k = Decimal::parse(s.koef);
+        return k;
+    }
+    const int base = listed ? 45 : 30;
+    if (days <= base)
+        return One;
+    return One + ratio4(days - base, 4 * base);
+}
+
+Decimal interruptedKoefBefore2021(const QString& ksg1, int days, bool surgical, int rezobr, const QDate& d)
+{
+    static const int interruptedResults[] = {102, 105, 106, 107, 110};
+    if (days <= 3 || surgical || std::find(std::begin(interruptedResults), std::end(interruptedResults), rezobr) ==
+                                     std::end(interruptedResults))
+        return One;
+    const bool paid = (within(20180101, 20191231, d) && !interruptedFullI().contains(ksg1) &&
+                       !interruptedFullI2().contains(ksg1)) ||
+                      (from(d, 20200101) && !interruptedFullI2().contains(ksg1));
+    return paid ? Decimal::parse("0.8") : One;
+}
+
+KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCostClass& calculator,
+                                     const KsgCostCase& c)
+{
+    if (!run.pipeline || !run.pipeline->before2021)
+        throw std::logic_error("the KSG pricing before 2021 needs the run's services and reads");
+    KsgPipelineServices& sv = *run.pipeline;
+    KsgBefore2021Lookups& lookups = *sv.before2021;
+    CostReference& ref = run.reference;
+    state().KsgCandidateList.clear();
+
+    const QDate d = c.discharge.latest.value_or(QDate());
+    const QString& ksg1 = c.ksg1;
+    RegroupedCase r;
+    QString ksg2;  // none before 2018
+    const RegroupRules* rules = c.indef != 0 ? regroupRulesFor(d) : nullptr;
+    if (rules) {
+        r = regroupBefore2021(*rules, sv, lookups, ref, c);
+        ksg2 = c.ksg2();
+    }
+    const bool noKsg2 = !hasOwnKsg(ksg2);
+    const auto mergeKsg2 = [&] {
+        if (!noKsg2)
+            return;
+        r.ksg1IcuDays += r.ksg2IcuDays;
+        r.ksg1Days += r.ksg2Days;
+        r.ksg2IcuDays = 0;
+        r.ksg2Days = 0;
+    };
+    calculator.KsgComboKoef = r.comboKoef;
+
+    Decimal age12 = One, age12Ksg2 = One, repeated = One, longStay = One, longStay2 = One;
+    if (c.indef != 0) {
+        if (from(d, 20200301)) {
+            if (childOncologyBand().contains(ksg1) && aged12To18(c.row.birthDate, d))
+                age12 = Decimal::parse("1.4");
+            if (childOncologyBand().contains(ksg2)) {
+                QDate mm;
+                for (const CostMovement& m : c.movements)
+                    if (m.lpu == c.lpu && m.dateOut.isValid() && (!mm.isValid() || m.dateOut > mm))
+                        mm = m.dateOut;
+                if (aged12To18(c.row.birthDate, mm))
+                    age12Ksg2 = Decimal::parse("1.4");
+            }
+        }
+        const ServiceCodeTable repeatTable =
+            from(d, 20180101) ? ServiceCodeTable::RepeatedService : ServiceCodeTable::RepeatedService2017;
+        QHash<QString, int> given;
+        for (const CaseListRow& s : c.serviceLists)
+            if (lookups.listed(repeatTable, s.code) && ++given[s.code] > 1)
+                repeated = Decimal::parse("1.25");
+        longStay = longStayKoef(ksg1, c.discharge.totalDays, d);
+        if (from(d, 20180101)) {
+            mergeKsg2();
+            longStay = longStayKoef(ksg1, r.ksg1Days, d);
+            longStay2 = longStayKoef(ksg2, r.ksg2Days, d);
+            if (from(d, 20200401)) {
+                if (comboE().contains(ksg1))
+                    longStay = One;
+                if (comboE().contains(ksg2))
+                    longStay2 = One;
+            }
+        }
+        calculator.SetIndef(c.indef);
+    }
+
+    // The calculator's routines read the case row's discharge date.
+    const QDate outDate = c.row.outDate;
+    if (!outDate.isValid())
+        return KsgCostOutcome::notPriced(QStringLiteral("У случая %1 нет даты выписки").arg(c.indef));
+    MoneyParts parts;
+    calculator.setCareLevels(FindCareLevel2020(ref, careLevelCase2020(c, outDate)));
+    if (calculator.CareLevel == QLatin1String(NoCareLevel))
+        return noCareLevel(c, outDate);
+    TariffBefore2021Reads reads{ref, lookups, c.row.ksg2};
+    if (const auto failure = GetTariffBefore2021(reads, calculator, ksg1, parts, outDate))
+        return KsgCostOutcome::notPriced(*failure);
+    if (const auto failure = GetTariffBefore2021Ksg2(reads, calculator, ksg2, parts, outDate))
+        return KsgCostOutcome::notPriced(*failure);
+    const MoneyParts tariffs = parts;
+
+    calculator.GetAgeKoef(ref, c, ksg1, outDate);
+    calculator.GetAgeKoefKsg2(ref, c, ksg2, outDate);
+    mergeKsg2();
+    calculator.GetReanimationKoef(ref, c, outDate);
+    calculator.GetReanimationKoefKsg1(ref, r.ksg1IcuDays, outDate);
+    calculator.GetReanimationKoefKsg2(ref, r.ksg2IcuDays, outDate);
+    calculator.GetSpecificKoef(ksg1, outDate);
+    calculator.GetSpecificKoefKsg2(ksg2, outDate);
+    calculator.ShortStayKoef = One;
+    calculator.ShortStayKoefKsg2 = One;
+    calculator.GetShortStayKoef2020(ksg1, r.ksg1Days, outDate, r.ksg1Surgical ? 1 : 0);
+    calculator.GetShortStayKoef2020Ksg2(ksg2, r.ksg2Days, outDate, r.ksg2Surgical ? 1 : 0);
+
+    const Decimal interrupted = interruptedKoefBefore2021(ksg1, r.ksg1Days, r.ksg1Surgical, c.rezobr, d);
+    Decimal comorbidity = One;
+    if (from(d, 20170101)) {
+        calculator.GetMainMkb(c);
+        const bool from2018 = from(d, 20180101);
+        if (calculator.MainMkb.size() >= 3 && !comorbidityMainExcluded(calculator.MainMkb, from2018) &&
+            (from2018 ? KSGCostClass::HasSevereComorbidity2018(c) : KSGCostClass::HasSevereComorbidity2017(c)))
+            comorbidity = Decimal::parse("1.1");
+    }
+    Decimal senility = One;
+    if (from(d, 20200101) && ksg1 != QLatin1String("st38.001") &&
+        hasListedDiagnosis(c, [](const CostMovement& m) { return m.prof == QLatin1String("116"); },
+                           {QStringLiteral("R54")}))
+        senility = Decimal::parse("1.2");
+    Decimal surgery = One;
+    if ((within(20170101, 20191231, d) && KSGCostClass::HasCombinedSurgery2017(ref, c)) ||
+        (within(20200101, 20241231, d) && KSGCostClass::HasCombinedSurgery2020(ref, c)))
+        surgery = Decimal::parse("1.2");
+    Decimal geriatric = One;
+    if (within(20170501, 20171231, d) && c.row.geria == 1 &&
+        std::any_of(c.movements.begin(), c.movements.end(), [&](const CostMovement& m) {
+            return m.lpu == c.lpu && m.prof == QLatin1String("116") && m.kdfact.value_or(0) >= 1;
+        }))
+        geriatric = Decimal::parse("1.2");
+
+    KsgCostPricing p;
+    const auto trail = [&](int part, const Money& tariff, const Decimal& longStayKoef, const Decimal& kslp,
+                           const Decimal& caseKoef) {
+        CostTrail& t = p.trails[static_cast<std::size_t>(part)];
+        t.add(QStringLiteral("tariff"), Decimal::fromMoney(tariff));
+        t.add(QStringLiteral("longStay"), longStayKoef);
+        t.add(QStringLiteral("kslp"), kslp);
+        t.add(QStringLiteral("caseKoef"), caseKoef);
+    };
+    const auto priced = [](const Money& part, const Decimal& koef) {
+        return cost::round2(Decimal::fromMoney(part) * koef);
+    };
+
+    const Decimal combo = calculator.KsgComboKoef;
+    if (from(d, 20180101)) {
+        const KsgCodeList& z = reanimationExcluded(d);
+        if (z.contains(ksg1))
+            calculator.ReanimationKoefKsg1 = One;
+        if (z.contains(ksg2))
+            calculator.ReanimationKoefKsg2 = One;
+        const bool infection = hasListedDiagnosis(
+            c, [&](const CostMovement& m) { return m.lpu == c.lpu && m.priced(); },
+            {QStringLiteral("U07.2"), QStringLiteral("U07.1")});
+        const Decimal extra = infectionKoef(ksg1, infection);
+        const Decimal extra2 = infectionKoef(ksg2, infection);
+        const Decimal prm = from(d, 20190101) && c.row.prM == 1 ? Decimal::parse("1.05") : One;
+        const Decimal kslp = capped(calculator.AgeKoef + (calculator.ReanimationKoefKsg1 - One) + (repeated - One) +
+                                    (comorbidity - One) + (surgery - One) + (combo - One) + (age12 - One) +
+                                    (prm - One) + (extra - One) + (senility - One));
+        Decimal caseKoef = cost::r4((longStay - One + kslp) * calculator.SpecificKoef);
+        caseKoef = cost::r4(caseKoef * calculator.ShortStayKoef * interrupted);
+        if (calculator.AgeKoefKsg2.isZero())
+            calculator.AgeKoefKsg2 = One;
+        if (calculator.SpecificKoefKsg2.isZero())
+            calculator.SpecificKoefKsg2 = One;
+        const Decimal kslp2 = capped(calculator.AgeKoefKsg2 + (calculator.ReanimationKoefKsg2 - One) + (prm - One) +
+                                     (age12Ksg2 - One) + (senility - One) + (extra2 - One));
+        Decimal caseKoef2 = cost::r4((longStay2 - One + kslp2) * calculator.SpecificKoefKsg2);
+        caseKoef2 = cost::r4(caseKoef2 * calculator.ShortStayKoefKsg2);
+
+        const auto record = [&](int nKsg, const QString& ksg, const Decimal& kskp) {
+            p.koef.push_back(calculator.koefRecord(
+                nKsg, ksg, {interrupted, kskp, repeated, comorbidity, surgery, geriatric, prm}));
+        };
+        record(1, ksg1, longStay);
+        if (ksg2 != QLatin1String("0"))  // an empty KSG 2 still gets its record
+            record(2, ksg2, longStay2);
+        trail(0, tariffs.ksg1, longStay, kslp, caseKoef);
+        trail(1, tariffs.ksg2, longStay2, kslp2, caseKoef2);
+        parts.ksg1 = priced(parts.ksg1, caseKoef);
+        parts.ksg2 = priced(parts.ksg2, caseKoef2);
+    } else if (from(d, 20160101)) {
+        Decimal kslp = calculator.AgeKoef + (calculator.ReanimationKoef - One) + (repeated - One);
+        if (from(d, 20170101))
+            kslp += (comorbidity - One) + (surgery - One) + (geriatric - One);
+        kslp = capped(kslp);
+        const Decimal caseKoef = cost::r4((longStay - One + kslp) * calculator.SpecificKoef);
+        trail(0, tariffs.ksg1, longStay, kslp, caseKoef);
+        parts.ksg1 = priced(parts.ksg1, caseKoef);
+        parts.ksg2 = priced(parts.ksg2, One);
+    } else {
+        const Decimal kslp = capped(calculator.AgeKoef * calculator.ReanimationKoef * longStay);
+        const Decimal caseKoef = calculator.SpecificKoef * kslp;
+        trail(0, tariffs.ksg1, longStay, kslp, caseKoef);
+        parts.ksg1 = priced(parts.ksg1, caseKoef);
+        parts.ksg2 = priced(parts.ksg2, caseKoef);
+        parts.supplement = priced(parts.supplement, caseKoef);
+    }
+    if (from(d, 20160101))
+        parts.supplement += dialysisPart(sv.lookups, c, sv.lookups.source().services(c.indef), p.trails[2]);
+
+    p.parts = parts;
+    // Movement links: added for the movements without one from March 2020,
+    // the KSG texts of the stored ones renewed from 2018; nothing before.
+    if (from(d, 20180101)) {
+        p.linkWrite = LinkWrite::AddMissing;
+        if (rules && rules->writesLinks)
+            p.links = r.links;
+    } else {
+        p.linkWrite = LinkWrite::Keep;
+    }
+    p.writesKoef = from(d, 20180101);
+    p.log = calculator.LogLines;
+    return KsgCostOutcome::priced(std::move(p));
+}
+
+} // namespace taven

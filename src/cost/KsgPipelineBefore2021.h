@@ -1,0 +1,79 @@
+#pragma once
+// The KSG cost pipeline of the latest discharges before 2021. A regrouping
+// stage runs the grouper of the discharge period on every movement (from
+// 2018) only to split the bed days, intensive-care days and surgical
+// evidence between the stored KSG 1 and KSG 2 (PACIENT.KSG2), and from 2020
+// to find the KSG-combination coefficient; the pricing stage then builds the
+// tariffs (KsgTariffBefore2021.h) and combines the coefficients by the rules
+// of the discharge year. Periods are rows of rules, years are rules records.
+
+#include "cost/CostEras.h"
+#include "cost/KsgBefore2021Source.h"
+#include "cost/KsgCodeList.h"
+#include "ksg/KsgPeriods.h"
+#include "platform/Decimal.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <vector>
+
+namespace taven {
+
+struct KsgPipelineServices;
+
+// How a period finds that a KSG is surgical: by an operation of the
+// movement that groups to it, or by the list of surgical KSGs.
+enum class SurgicalEvidence { Operations, SurgicalKsgList };
+
+// The regrouping rules of one period of latest discharges.
+struct RegroupRules {
+    const char* name;
+    int from, to;  // latest discharges served, yyyymmdd, both included
+    KsgPeriod grouper;
+    SurgicalEvidence surgical;
+    const char* operationTable;  // the grouping table of the operation evidence
+    bool ksg1OperationCoded;     // KSG 1's evidence needs a grouping row with an operation code
+    // KSG-2 candidate: false: another profile, and another class or a main
+    // KSG on the list; true: another profile and another class, or a main
+    // KSG on the list.
+    bool classOrList;
+    const KsgCodeList* mainList;
+    bool intensiveCareToKsg2;  // a candidate of an intensive-care profile goes to KSG 2 without a KSG
+    bool deliveryMain;         // a delivery KSG makes a main movement despite an excluded diagnosis
+    const char* pregnancyKsg;
+    const KsgCodeList* deliveryKsgs;
+    const char* pregnancyTable;
+    bool writesLinks;                     // PACMOV_KSG rows for the movements without one
+    const KsgCodeList* comboOncology;     // list C of the combination rule; null: no rule
+};
+
+// The period of a latest discharge; null before 2018 and from 2021.
+const RegroupRules* regroupRulesFor(const QDate& latestDischarge);
+
+// What the regrouping hands to the pricing stage.
+struct RegroupedCase {
+    int ksg1Days = 0, ksg2Days = 0;
+    int ksg1IcuDays = 0, ksg2IcuDays = 0;
+    bool ksg1Surgical = false, ksg2Surgical = false;
+    QStringList ksg1Codes;            // the KSGs of the movements booked to KSG 1
+    std::vector<MovementLink> links;  // every walked movement and its KSG (stored only where the period writes links)
+    Decimal comboKoef{1};             // KsgComboKoef
+};
+
+RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& services, KsgBefore2021Lookups& lookups,
+                                CostReference& reference, const KsgCostCase& c);
+
+// The long-stay coefficient of a KSG for a number of bed days at the latest
+// discharge: 1 before 01.07.2015, steps of days to 30.06.2017, a formula
+// from then on.
+Decimal longStayKoef(const QString& ksg, qint64 days, const QDate& latestDischarge);
+
+// The interrupted-case coefficient of KSG 1.
+Decimal interruptedKoefBefore2021(const QString& ksg1, int days, bool surgical, int rezobr, const QDate& latestDischarge);
+
+// The pipeline of the era before 2021.
+KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator,
+                                     const KsgCostCase& c);
+
+} // namespace taven

@@ -1,0 +1,547 @@
+#include "cost/MesCostEngine2013.h"
+
+#include "cost/CostRounding.h"
+#include "cost/CostSettings.h"
+#include "cost/MesCostEngine.h"
+#include "data/Sql.h"
+#include "platform/Decimal.h"
+
+#include <algorithm>
+
+namespace taven {
+
+namespace {
+
+using cost::roundTo2;
+
+const QDate MaternityFrom{2007, 11, 1};
+const QDate RefusalFrom{2007, 10, 1};
+const QDate ExceptionListChange{2010, 2, 1};
+const QDate FederalFrom{2012, 1, 1};
+
+Decimal decimalOf(const QVariant& v)
+{
+    return v.isNull() ? Decimal() : Decimal::fromDouble(v.toDouble());
+}
+
+bool federalCode(const QString& mes)
+{
+    return mes.startsWith(QLatin1Char('5')) || mes.startsWith(QLatin1Char('6'));
+}
+
+bool intensiveCare(const QString& prof)
+{
+    return prof == QLatin1String("31") || prof == QLatin1String("110") || prof == QLatin1String("111");
+}
+
+// The case row's columns of these engines beyond the header.
+struct OldMesCase {
+    QString outProf;
+    bool otkazEmpty = true;
+    int prM = 0, insurC = 0, poraktantA = 0;
+    QString mesFed;
+};
+
+OldMesCase readOldMesCase(const QSqlDatabase& db, const CaseKey& key)
+{
+    QSqlQuery q = sql::run(db,
+                           QStringLiteral("select out_prof, otkaz, pr_m, insur_c, poraktant_a, mes_fed "
+                                          "from pacient where indef = ? and lpu = ?"),
+                           {key.indef, sql::text(key.lpu)});
+    OldMesCase c;
+    if (q.next()) {
+        c.outProf = sql::textOf(q.value(0)).trimmed();
+        c.otkazEmpty = q.value(1).isNull();
+        c.prM = sql::intOf(q.value(2));
+        c.insurC = sql::intOf(q.value(3));
+        c.poraktantA = sql::intOf(q.value(4));
+        c.mesFed = sql::textOf(q.value(5)).trimmed();
+    }
+    return c;
+}
+
+struct MesRow {
+    int std = 0;
+    Decimal st1, st2, st9, st10, st14;
+    Decimal f1, f2, f9, f10, f14;
+};
+
+std::optional<MesRow> mesRow(const QSqlDatabase& db, const QString& mes, const QDate& date)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    QSqlQuery q = sql::run(db,
+                           QStringLiteral("select std, messt1, messt2, messt9, messt10, messt14, messtf1, messtf2, "
+                                          "messtf9, messtf10, messtf14 from mes_all_new "
+                                          "where mes = ? and date_begin <= ? and date_end >= ?"),
+                           {sql::text(mes), date, date});
+    if (!q.next())
+        return std::nullopt;
+    MesRow r;
+    r.std = sql::intOf(q.value(0));
+    Decimal* values[] = {&r.st1, &r.st2, &r.st9, &r.st10, &r.st14, &r.f1, &r.f2, &r.f9, &r.f10, &r.f14};
+    for (int i = 0; i < 10; ++i)
+        *values[i] = decimalOf(q.value(i + 1));
+    return r;
+}
+
+// A supplement row of dop_st at the discharge date.
+struct Supplement {
+    Decimal st9, st10, st14;
+};
+
+std::optional<Supplement> supplement(const QSqlDatabase& db, int code, const QDate& date)
+{
+    QSqlQuery q = sql::run(db,
+                           QStringLiteral("select st9, st10, st14 from dop_st where cod = ? "
+                                          "and date_begin <= ? and date_end >= ?"),
+                           {code, date, date});
+    if (!q.next())
+        return std::nullopt;
+    return Supplement{decimalOf(q.value(0)), decimalOf(q.value(1)), decimalOf(q.value(2))};
+}
+
+// The coefficients of the articles; k10 of the case's own organisation when
+// it is not the working one.
+struct Coefficients {
+    Decimal k1, k9, k10{1}, k16;
+};
+
+Coefficients coefficients(const QSqlDatabase& db, const CostCaseHeader& c, const QString& workingLpu)
+{
+    Coefficients k;
+    QSqlQuery q = sql::run(db,
+                           QStringLiteral("select st, koef from spr_lpu_koef k where k.lpu = ? "
+                                          "and ? between k.date_bg and k.date_e and k.vid = 1 "
+                                          "and st in (1, 9, 10, 16) order by k.st"),
+                           {sql::text(workingLpu), c.outDate});
+    while (q.next()) {
+        const int st = sql::intOf(q.value(0));
+        Decimal* target = st == 1 ? &k.k1 : st == 9 ? &k.k9 : st == 10 ? &k.k10 : st == 16 ? &k.k16 : nullptr;
+        if (target)
+            *target = decimalOf(q.value(1));
+    }
+    if (c.key.lpu.trimmed() != workingLpu.trimmed()) {
+        k.k10 = Decimal(1);
+        QSqlQuery own = sql::run(db,
+                                 QStringLiteral("select koef from spr_lpu_koef k where k.lpu = ? "
+                                                "and ? between k.date_bg and k.date_e and k.vid = 1 "
+                                                "and st in (10) order by k.st"),
+                                 {sql::text(c.key.lpu), c.outDate});
+        while (own.next())
+            k.k10 = decimalOf(own.value(0));
+    }
+    return k;
+}
+
+// The organisation's groups: of articles 1, 2 and 16 (2013), or the one
+// group of the older rules.
+struct Groups {
+    int g1 = 5, g2 = 5, g16 = 0;
+    int g = 0;
+};
+
+Groups groups2013(const QSqlDatabase& db, const CostCaseHeader& c, const QString& workingLpu)
+{
+    Groups g;
+    const ArticleGroups groups = articleGroups(db, c.key.lpu, c.outDate);
+    g.g1 = groups.g1;
+    g.g2 = groups.g2;
+    const QVariant g16 = sql::scalar(db,
+                                     QStringLiteral("select gr from lpu_gr l where l.mo = ? "
+                                                    "and ? between l.date_b and l.date_e and l.st = 16"),
+                                     {workingLpu.toInt(), c.outDate});
+    g.g16 = g16.isNull() ? 0 : sql::intOf(g16);
+    return g;
+}
+
+Groups groupsBefore2013(const QSqlDatabase& db, const CostCaseHeader& c, const QString& workingLpu)
+{
+    Groups g;
+    try {
+        const QString sqlText = QStringLiteral("select gr from lpu_gr l where l.mo = ? "
+                                               "and ? between l.date_b and l.date_e");
+        QSqlQuery own = sql::run(db, sqlText, {c.key.lpu.toInt(), c.outDate});
+        if (own.next())
+            g.g = sql::intOf(own.value(0));
+        else
+            g.g = sql::exists(db, sqlText, {workingLpu.toInt(), c.outDate}) ? 3 : 0;
+    } catch (const DataError&) {
+        g.g = 0;
+    }
+    return g;
+}
+
+// The exception movement of a type: the case's latest discharged movement
+// (then the latest admitted) of an exception MES code.
+struct ExceptionMovement {
+    QString mesl;
+    QString prof;
+    QDate dateIn, dateOut;
+    bool matches(const CostMovementRow& m) const
+    {
+        return !mesl.trimmed().isEmpty() && m.mesl == mesl && m.prof == prof && m.dateIn == dateIn &&
+               m.dateOut == dateOut;
+    }
+};
+
+ExceptionMovement exceptionOf(QSqlQuery& q)
+{
+    ExceptionMovement e;
+    if (q.next()) {
+        e.mesl = sql::textOf(q.value(0)).trimmed();
+        e.prof = sql::textOf(q.value(1)).trimmed();
+        e.dateIn = sql::dateOf(q.value(2));
+        e.dateOut = sql::dateOf(q.value(3));
+    }
+    return e;
+}
+
+ExceptionMovement exceptionOfType(const QSqlDatabase& db, const CostCaseHeader& c, int type)
+{
+    QSqlQuery q = sql::run(db,
+                           QStringLiteral("select pc.mesl, pc.prof, pc.date_in, pc.date_out from pacmov pc "
+                                          "left join mes_except ex on pc.mesl = ex.mes "
+                                          "where indef = ? and ex.except_type = ? "
+                                          "order by pc.date_out desc, pc.date_in desc"),
+                           {c.key.indef, type});
+    return exceptionOf(q);
+}
+
+ExceptionMovement exceptionOfList(const QSqlDatabase& db, const CostCaseHeader& c)
+{
+    static const QStringList before2010{QStringLiteral("127200"), QStringLiteral("127201"), QStringLiteral("127202"),
+                                        QStringLiteral("127203"), QStringLiteral("127204"), QStringLiteral("177224"),
+                                        QStringLiteral("177225"), QStringLiteral("177226"), QStringLiteral("177227"),
+                                        QStringLiteral("177228")};
+    static const QStringList from2010{QStringLiteral("1270089"), QStringLiteral("1270093"), QStringLiteral("1270098"),
+                                      QStringLiteral("1270163"), QStringLiteral("1770109"), QStringLiteral("1770111"),
+                                      QStringLiteral("1770116"), QStringLiteral("1770184")};
+    const QStringList& codes = isBefore(c.outDate, ExceptionListChange) ? before2010 : from2010;
+    QVariantList values{c.key.indef};
+    for (const QString& code : codes)
+        values << code;
+    QSqlQuery q = sql::run(db,
+                           QStringLiteral("select mesl, prof, date_in, date_out from pacmov where indef = ? "
+                                          "and mesl in (%1) order by date_out desc, date_in desc")
+                               .arg(sql::placeholders(codes.size())),
+                           values);
+    return exceptionOf(q);
+}
+
+// The profile of a MES code: its second and third characters as a number.
+int mesProfile(const QString& mes)
+{
+    return mes.mid(1, 2).toInt();
+}
+
+Decimal profileFactor(const CostMovementRow& m)
+{
+    return m.perv == 1 && m.prof == QLatin1String("73") ? Decimal::parse("0.8") : Decimal(1);
+}
+
+// value / std × days: a standard of no days cannot be shared out.
+Decimal perDay(const Decimal& value, int std, int days, const QString& mes)
+{
+    if (std <= 0)
+        throw DataError(QStringLiteral("МЭС %1: нормативный срок лечения не задан").arg(mes));
+    return Decimal::fromDouble(value.toDouble() / std * days);
+}
+
+struct Articles {
+    Money a1, a2, a9, a10, a14, a16;
+    Money f1, f2, f9, f10, f14;
+};
+
+// The movement ends the case in full: its discharge, MES code and profile
+// are the case's, the stay is not shortened, and the case's profile is not
+// intensive care.
+bool endsInFull(const CostCaseHeader& c, const OldMesCase& row, const CostMovementRow& m)
+{
+    return m.dateOut == c.outDate && c.outMes == m.mesl && c.effect != QLatin1String("2") && m.kdfact > 0 &&
+           !intensiveCare(row.outProf) && row.outProf == m.prof;
+}
+
+bool endingMovement(const CostCaseHeader& c, const OldMesCase& row, const CostMovementRow& m)
+{
+    return m.dateOut == c.outDate && c.outMes == m.mesl && row.outProf == m.prof;
+}
+
+void maternity(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesCase& row, const CostMovementRow& m,
+               Articles& a, bool perDayFirst)
+{
+    if (!row.otkazEmpty || row.prM != 1 || isBefore(c.outDate, MaternityFrom))
+        return;
+    const std::optional<Supplement> s = supplement(db, 2, c.outDate);
+    if (!s)
+        return;
+    if (endingMovement(c, row, m)) {
+        a.a10 = roundTo2(Decimal::fromMoney(a.a10) + s->st10);
+        a.a14 = roundTo2(Decimal::fromMoney(a.a14) + s->st14);
+    }
+    const Decimal days(m.kdfact);
+    a.a9 = perDayFirst ? a.a9 + roundTo2(s->st9 * days) : roundTo2(s->st9 * days + Decimal::fromMoney(a.a9));
+}
+
+void refusal(const QSqlDatabase& db, const CostCaseHeader& c, Articles& a)
+{
+    a.a9 = Money();
+    if (const std::optional<Supplement> s = supplement(db, 1, c.outDate)) {
+        a.a10 = roundTo2(s->st10);
+        a.a14 = roundTo2(s->st14);
+    } else {
+        a.a10 = Money();
+        a.a14 = Money();
+    }
+}
+
+void addSupplement10(const QSqlDatabase& db, int code, const QDate& date, Articles& a)
+{
+    if (const std::optional<Supplement> s = supplement(db, code, date))
+        a.a10 = roundTo2(Decimal::fromMoney(a.a10) + s->st10);
+}
+
+Articles articles2013(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesCase& row,
+                      const CostMovementRow& m, const Coefficients& k, const Groups& g, const OldMesContext& context,
+                      const ExceptionMovement (&exceptions)[3])
+{
+    Articles a;
+    if (row.outProf == QLatin1String("99"))
+        return a;
+    std::optional<MesRow> mes = mesRow(db, m.mesl, c.outDate);
+    if (!mes)
+        mes = mesRow(db, m.mesl, m.dateOut);
+    if (!mes)
+        return a;
+    const int d = m.kdfact;
+    const int s = mes->std;
+    const bool federal = federalCode(m.mesl);
+    if (d >= 1) {
+        if (federal) {
+            const bool shortened = c.effect == QLatin1String("2") && d < s;
+            const auto standard = [&](const Decimal& v) { return roundTo2(shortened ? perDay(v, s, d, m.mesl) : v); };
+            a.a1 = standard(mes->st1);
+            a.a2 = standard(mes->st2);
+            a.a9 = standard(mes->st9);
+            a.a10 = standard(mes->st10);
+            a.a14 = standard(mes->st14);
+        } else {
+            a.a9 = roundTo2(perDay(mes->st9, s, d, m.mesl) * k.k9);
+            if (d < s) {
+                a.a10 = roundTo2(perDay(mes->st10, s, d, m.mesl) * k.k10);
+                a.a14 = roundTo2(perDay(mes->st14, s, d, m.mesl));
+            } else {
+                a.a10 = roundTo2(mes->st10 * k.k10);
+                a.a14 = roundTo2(mes->st14);
+            }
+            QSqlQuery q = sql::run(db,
+                                   QStringLiteral("select st, money from prof_gr p where p.prof = ? "
+                                                  "and ((p.gr = ? and p.st = 1) or (p.gr = ? and p.st = 2)) "
+                                                  "and ? between p.date_b and p.date_e order by st"),
+                                   {mesProfile(m.mesl), g.g1, g.g2, c.outDate});
+            const Decimal f = profileFactor(m);
+            while (q.next()) {
+                const Money v = roundTo2(decimalOf(q.value(1)) * Decimal(std::min(d, s)) * f * k.k1);
+                const int st = sql::intOf(q.value(0));
+                if (st == 1)
+                    a.a1 = v;
+                else if (st == 2)
+                    a.a2 = v;
+            }
+        }
+        const QVariant norm = sql::scalar(db,
+                                          QStringLiteral("select norm from lpu_norm16_new p where p.gr = ? "
+                                                         "and ? between p.date_begin and p.date_end"),
+                                          {g.g16, c.outDate});
+        if (!norm.isNull())
+            a.a16 = roundTo2(decimalOf(norm) * Decimal(std::min(d, s)) * k.k16);
+    }
+    if (endsInFull(c, row, m) && !federal) {
+        a.a10 = roundTo2(mes->st10 * k.k10);
+        a.a14 = roundTo2(mes->st14);
+    }
+    const bool insuredElsewhere = context.serviceCommand == 4 || context.serviceCommand == 5 || row.insurC == 1;
+    if (exceptions[0].matches(m) && insuredElsewhere)
+        addSupplement10(db, 3, c.outDate, a);
+    if (exceptions[1].matches(m) && insuredElsewhere)
+        addSupplement10(db, 4, c.outDate, a);
+    static const int noCode5[] = {1003, 1005, 1103, 1105};
+    if (exceptions[2].matches(m) && std::find(std::begin(noCode5), std::end(noCode5), context.serviceCommand) ==
+                                        std::end(noCode5) &&
+        row.poraktantA == 1 && CostSiteRules::listsNumber(context.code5SupplementLpu, context.workingLpu))
+        addSupplement10(db, 5, c.outDate, a);
+    maternity(db, c, row, m, a, false);
+    if (c.otkaz > 0 && !federal)
+        refusal(db, c, a);
+    return a;
+}
+
+Articles articlesBefore2013(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesCase& row,
+                            const CostMovementRow& m, const Coefficients& k, const Groups& g,
+                            const OldMesContext& context, const ExceptionMovement& exception)
+{
+    Articles a;
+    std::optional<MesRow> mes = mesRow(db, m.mesl, c.outDate);
+    const bool onlyAtCaseDate = !isBefore(c.outDate, ExceptionListChange) && m.dateOut.isValid() &&
+                                m.dateOut < ExceptionListChange;
+    if (!mes && !onlyAtCaseDate)
+        mes = mesRow(db, m.mesl, m.dateOut);
+    if (!mes)
+        return a;
+    const int d = m.kdfact;
+    const int s = mes->std;
+    if (d > 0) {
+        const Decimal f = profileFactor(m);
+        a.a9 = roundTo2(perDay(mes->st9, s, d, m.mesl) * k.k9);
+        if (d > s) {
+            a.a1 = roundTo2(mes->st1 * f * k.k1);
+            a.a2 = roundTo2(mes->st2 * f * k.k1);
+        } else {
+            a.a1 = roundTo2(perDay(mes->st1, s, d, m.mesl) * f * k.k1);
+            a.a2 = roundTo2(perDay(mes->st2, s, d, m.mesl) * f * k.k1);
+        }
+        const QVariant money = sql::scalar(db,
+                                           QStringLiteral("select money from prof_gr p where p.prof = ? and p.gr = ? "
+                                                          "and ? between p.date_b and p.date_e"),
+                                           {mesProfile(m.mesl), g.g, c.outDate});
+        if (!money.isNull())
+            a.a16 = roundTo2(decimalOf(money) * Decimal(std::min(d, s)) * k.k16);
+    }
+    if (d > s || endsInFull(c, row, m)) {
+        a.a10 = roundTo2(mes->st10 * k.k10);
+        a.a14 = roundTo2(mes->st14);
+    } else {
+        a.a10 = roundTo2(perDay(mes->st10, s, d, m.mesl) * k.k10);
+        a.a14 = roundTo2(perDay(mes->st14, s, d, m.mesl));
+    }
+    if (exception.matches(m) && (context.serviceCommand == 4 || context.serviceCommand == 5 || row.insurC == 1))
+        addSupplement10(db, 3, c.outDate, a);
+    maternity(db, c, row, m, a, true);
+    if (!isBefore(c.outDate, RefusalFrom) && c.otkaz > 0)
+        refusal(db, c, a);
+    return a;
+}
+
+// The federal and special codes of the older rules, after the movement's
+// own articles.
+void federalArticles(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesCase& row,
+                     const CostMovementRow& m, Articles& a)
+{
+    const auto zeroTerritorial = [&] { a.a1 = a.a2 = a.a9 = a.a10 = a.a14 = a.a16 = Money(); };
+    if (m.mesl.startsWith(QLatin1Char('4')))
+        zeroTerritorial();
+    if (federalCode(m.mesl)) {
+        const std::optional<MesRow> mes = mesRow(db, m.mesl, c.outDate);
+        const MesRow r = mes.value_or(MesRow());
+        if (isBefore(c.outDate, FederalFrom)) {
+            zeroTerritorial();
+        } else {
+            a.a1 = r.st1.toMoney();
+            a.a2 = r.st2.toMoney();
+            a.a9 = r.st9.toMoney();
+            a.a10 = r.st10.toMoney();
+            a.a14 = r.st14.toMoney();
+            a.a16 = Money();
+        }
+        a.f1 = r.f1.toMoney();
+        a.f2 = r.f2.toMoney();
+        a.f9 = r.f9.toMoney();
+        a.f10 = r.f10.toMoney();
+        a.f14 = r.f14.toMoney();
+    } else if (federalCode(row.mesFed) && !isBefore(c.outDate, FederalFrom)) {
+        zeroTerritorial();
+    }
+}
+
+void writeMovement(const QSqlDatabase& db, const CostCaseHeader& c, const CostMovementRow& m, const Articles& a,
+                   bool federal)
+{
+    const Money sum = a.a1 + a.a2 + a.a9 + a.a10 + a.a14 + a.a16;
+    QVariantList values{a.a1.toDouble(), a.a2.toDouble(), a.a9.toDouble(), a.a10.toDouble(), a.a14.toDouble(),
+                        a.a16.toDouble(), sum.toDouble()};
+    QString text = QStringLiteral("update pacmov set st1 = ?, st2 = ?, st9 = ?, st10 = ?, st14 = ?, st16 = ?, summa = ?");
+    if (federal) {
+        text += QStringLiteral(", st12 = ?, stf1 = ?, stf2 = ?, stf9 = ?, stf10 = ?, stf14 = ?, summa_12 = ?");
+        values << (a.a1 + a.a2).toDouble() << a.f1.toDouble() << a.f2.toDouble() << a.f9.toDouble()
+               << a.f10.toDouble() << a.f14.toDouble() << sum.toDouble();
+    }
+    text += QStringLiteral(" where indef = ? and lpu = ? and pk = ?");
+    values << c.key.indef << sql::text(c.key.lpu) << m.pk;
+    sql::exec(db, text, values);
+}
+
+OldMesCostResult price(const OldMesRules& rules, const QSqlDatabase& db, const CostCaseHeader& c,
+                       const OldMesContext& context)
+{
+    // A failed read of the coefficients or groups falls back and pricing goes on.
+    Coefficients k;
+    Groups g;
+    try {
+        k = coefficients(db, c, context.workingLpu);
+        g = rules.articlesFromStandard ? groupsBefore2013(db, c, context.workingLpu)
+                                       : groups2013(db, c, context.workingLpu);
+    } catch (const DataError&) {
+        g = Groups();
+    }
+    const OldMesCase row = readOldMesCase(db, c.key);
+    ExceptionMovement exceptions[3];
+    if (rules.fixedExceptionList)
+        exceptions[0] = exceptionOfList(db, c);
+    else
+        for (int type = 3; type <= 5; ++type)
+            exceptions[type - 3] = exceptionOfType(db, c, type);
+
+    OldMesCostResult result;
+    for (const CostMovementRow& m : readCostMovements(db, c.key)) {
+        Articles a;
+        if (rules.articlesFromStandard) {
+            try {
+                a = articlesBefore2013(db, c, row, m, k, g, context, exceptions[0]);
+            } catch (const DataError&) {
+                a = Articles();
+            }
+            federalArticles(db, c, row, m, a);
+        } else {
+            a = articles2013(db, c, row, m, k, g, context, exceptions);
+        }
+        writeMovement(db, c, m, a, rules.federalArticles);
+        OldMesMovementCost priced{m.pk, a.a1, a.a2, a.a9, a.a10, a.a14, a.a16, a.f1, a.f2, a.f9, a.f10, a.f14};
+        result.total += priced.summa();
+        result.federal += priced.federal();
+        result.movements.push_back(priced);
+    }
+    if (rules.federalArticles)
+        sql::exec(db, QStringLiteral("update pacient set summa = ?, summa_12 = ?, summaf = ? where indef = ? and lpu = ?"),
+                  {result.total.toDouble(), result.total.toDouble(), result.federal.toDouble(), c.key.indef,
+                   sql::text(c.key.lpu)});
+    else
+        sql::exec(db, QStringLiteral("update pacient set summa = ? where indef = ? and lpu = ?"),
+                  {result.total.toDouble(), c.key.indef, sql::text(c.key.lpu)});
+    return result;
+}
+
+} // namespace
+
+const OldMesRules& mesRules2013()
+{
+    static const OldMesRules r{"2013", false, false, false};
+    return r;
+}
+
+const OldMesRules& mesRulesBefore2013()
+{
+    static const OldMesRules r{"before 2013", true, true, true};
+    return r;
+}
+
+OldMesCostResult CalcMesCost2013(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesContext& context)
+{
+    return price(mesRules2013(), db, c, context);
+}
+
+OldMesCostResult CalcMesCostBefore2013(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesContext& context)
+{
+    return price(mesRulesBefore2013(), db, c, context);
+}
+
+} // namespace taven

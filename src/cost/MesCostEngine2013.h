@@ -1,0 +1,67 @@
+#pragma once
+// The MES engines of discharges before 2014: CalcMesCost2013 (2013) and
+// CalcMesCostBefore2013 (earlier). Every movement gets the six cost articles
+// from the MES standard, the organisation's coefficients and the profile
+// norms, with supplements for exception MES codes, maternity cases and
+// refusals; the older engine also writes the combined article 12 and the
+// federal articles. One engine over the rules record of each period.
+// Commits nothing: the caller's unit keeps or drops the case whole.
+
+#include "cost/CaseCostRecords.h"
+#include "platform/Money.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace taven {
+
+// What differs between the two periods.
+struct OldMesRules {
+    const char* name;
+    // Articles 1 and 2 from the MES standard (else from the profile norms of
+    // the groups of articles 1 and 2), article 16 from the profile norm of
+    // the one group (else from lpu_norm16_new).
+    bool articlesFromStandard;
+    // Exception MES codes from the fixed list of the discharge date (else
+    // mes_except types 3, 4 and 5).
+    bool fixedExceptionList;
+    // Article 12, summa_12 and the federal articles are written.
+    bool federalArticles;
+};
+
+const OldMesRules& mesRules2013();
+const OldMesRules& mesRulesBefore2013();
+
+// What one movement was given.
+struct OldMesMovementCost {
+    qint64 pk = 0;
+    Money st1, st2, st9, st10, st14, st16;
+    Money stf1, stf2, stf9, stf10, stf14;
+    Money summa() const { return st1 + st2 + st9 + st10 + st14 + st16; }
+    Money federal() const { return stf1 + stf2 + stf9 + stf10 + stf14; }
+};
+
+struct OldMesCostResult {
+    std::vector<OldMesMovementCost> movements;
+    Money total, federal;
+};
+
+// What the engines read besides the case: the working organisation's code
+// (LPUWork), the service command that opened the batch (ServiceCommand) and
+// the organisations of the code-5 supplement (Code5SupplementLpu).
+struct OldMesContext {
+    QString workingLpu;
+    int serviceCommand = 0;
+    QStringList code5SupplementLpu;
+};
+
+// A failed read or write throws DataError (the older engine keeps a failed
+// movement at 0 and goes on); what was written before stays in the caller's
+// unit.
+OldMesCostResult CalcMesCost2013(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesContext& context);
+OldMesCostResult CalcMesCostBefore2013(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesContext& context);
+
+} // namespace taven
