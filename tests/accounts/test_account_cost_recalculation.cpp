@@ -51,8 +51,9 @@ TEST_F(AccountCostRecalculationTest, CommitsAndReportsTheOutcome)
     EXPECT_EQ(dialogs.texts().value(0), u(RecalcCostDoneMessage));
 
     // Written in the open transaction before the run: kept only if the run commits.
-    db.exec(u("insert into PACIENT (LPU, INDEF, NIB, OUT_DATE, ACCOUNT, AC_DATE) values"
-              " ('001', 5, '00005', '2012-05-10', 12, '2024-02-01')"));
+    // a KSG case of 2024 without a care level or tariff cannot be priced
+    db.exec(u("insert into PACIENT (LPU, INDEF, NIB, OUT_DATE, KSG, ACCOUNT, AC_DATE) values"
+              " ('001', 5, '00005', '2024-01-20', 'st99.999', 12, '2024-02-01')"));
     EXPECT_FALSE(recalculateAccountCost(dm, dialogs));
     EXPECT_EQ(dialogs.texts().value(1), u(RecalcCostFailedMessage));
     dm.rollbackRestart();

@@ -205,10 +205,11 @@ TEST_F(BatchRuns, BedDayRecountRollsBackAFailedCaseWholeAndMarksIt)
 TEST_F(BatchRuns, CostRecalculationListsWhatCannotBePricedAndLeavesAccountsAlone)
 {
     QVariantMap old = validCaseRow(QStringLiteral("M-1"));
-    old["OUT_DATE"] = d(8, 3, 2012);  // no pricing for discharges before 2014
+    old["OUT_DATE"] = d(8, 3, 2024);
+    old["KSG"] = QStringLiteral("st99.999");  // no care level, no tariff: cannot be priced
     old["SUMMA"] = 100.0;
     const int indef = insertCase(old);
-    insertMovement(indef, movementRow("12", d(1, 3, 2012), d(8, 3, 2012), "J18.9"));
+    insertMovement(indef, movementRow("12", d(1, 3, 2024), d(8, 3, 2024), "J18.9"));
     m_db->connection().commitRestart();
 
     const BatchRunResult r = recalcCostForPeriod(*dm, dialogs, input({indef}));
