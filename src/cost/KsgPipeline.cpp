@@ -149,25 +149,6 @@ KsgMovement groupedMovement(const CostMovement& m)
     return g;
 }
 
-Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
-                   CostTrail& trail)
-{
-    QHash<int, std::vector<const CaseService*>> byList;
-    for (const CaseService& s : services)
-        byList[s.listId].push_back(&s);
-    std::map<std::pair<QString, QDate>, int> groups;
-    for (const CostMovement& m : c.movements)
-        if (m.operListId != 0)
-            for (const CaseService* s : byList.value(m.operListId))
-                ++groups[{s->code, s->date}];
-    Decimal sum;
-    for (const auto& [key, count] : groups)
-        for (const Decimal& price : lookups.dialysisPrices(key.first, key.second))
-            sum += price * Decimal(count);
-    trail.add(QStringLiteral("dialysis"), sum);
-    return sum.toMoney();
-}
-
 std::shared_ptr<KsgPipelineServices> KsgPipelineServices::fromDatabase(KsgEnvironment grouping, const QSqlDatabase& db)
 {
     auto services = std::make_shared<KsgPipelineServices>(

@@ -58,11 +58,6 @@ KsgEnvironment caseGroupingEnvironment(KsgPipelineServices& services, const KsgC
 std::unique_ptr<KsgGrouper> groupMovement(KsgPipelineServices& services, KsgPeriod period, const KsgEnvironment& env,
                                           const KsgCostCase& c, const QDate& date, const CostMovement& m);
 
-// The supplement (money part 3): the dialysis services of every movement of the case, by code and
-// date, at the prices valid on the service's date.
-Money dialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
-                   CostTrail& trail);
-
 // One movement as the walk left it.
 struct WalkedMovement {
     const CostMovement* movement = nullptr;

@@ -679,7 +679,7 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
         parts.supplement = priced(parts.supplement, caseKoef);
     }
     if (from(d, 20160101))
-        parts.supplement += dialysisPart(sv.lookups, c, sv.lookups.source().services(c.indef), p.trails[2]);
+        parts.supplement += ksgDialysisPart(sv.lookups, c, sv.lookups.source().services(c.indef), p.trails[2]);
 
     p.parts = parts;
     // Movement links: added for the movements without one from March 2020,
