@@ -40,17 +40,9 @@ private:
 };
 
 // The user's dialogs with the progress of a routine on the dialog's bar.
-class BarDialogs : public UserDialogs {
+class BarDialogs : public ProgressElsewhereDialogs {
 public:
-    BarDialogs(UserDialogs& inner, const BatchProgress& progress) : m_inner(inner), m_progress(progress) {}
-    void message(const QString& text, MessageKind kind, const QString& title) override
-    {
-        m_inner.message(text, kind, title);
-    }
-    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title) override
-    {
-        return m_inner.question(text, buttons, kind, title);
-    }
+    BarDialogs(UserDialogs& inner, const BatchProgress& progress) : ProgressElsewhereDialogs(inner), m_progress(progress) {}
     void progressStart(int maximum, const QString&) override { m_bar.emplace(m_progress, maximum); }
     void progressStep(int by) override
     {
@@ -58,18 +50,8 @@ public:
             m_bar->step();
     }
     void progressFinish() override {}
-    QString chooseFile(const QString& caption, const QString& folder, const QString& filter, bool forSaving) override
-    {
-        return m_inner.chooseFile(caption, folder, filter, forSaving);
-    }
-    QString chooseFolder(const QString& caption, const QString& folder) override
-    {
-        return m_inner.chooseFolder(caption, folder);
-    }
-    bool openDocument(const QString& path) override { return m_inner.openDocument(path); }
 
 private:
-    UserDialogs& m_inner;
     const BatchProgress& m_progress;
     std::optional<Bar> m_bar;
 };

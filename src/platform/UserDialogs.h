@@ -56,4 +56,31 @@ public:
     virtual bool openDocument(const QString& path) = 0;
 };
 
+// The user's dialogs of another, with the progress shown elsewhere: a run's
+// own bar overrides the three progress calls and passes the rest on.
+class ProgressElsewhereDialogs : public UserDialogs {
+public:
+    explicit ProgressElsewhereDialogs(UserDialogs& inner) : m_inner(inner) {}
+    void message(const QString& text, MessageKind kind, const QString& title) override
+    {
+        m_inner.message(text, kind, title);
+    }
+    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title) override
+    {
+        return m_inner.question(text, buttons, kind, title);
+    }
+    QString chooseFile(const QString& caption, const QString& folder, const QString& filter, bool forSaving) override
+    {
+        return m_inner.chooseFile(caption, folder, filter, forSaving);
+    }
+    QString chooseFolder(const QString& caption, const QString& folder) override
+    {
+        return m_inner.chooseFolder(caption, folder);
+    }
+    bool openDocument(const QString& path) override { return m_inner.openDocument(path); }
+
+private:
+    UserDialogs& m_inner;
+};
+
 } // namespace taven

@@ -25,17 +25,9 @@
 namespace taven {
 
 // The program's dialogs, with progress on the bar of the page in use.
-class Tkdcountfrm::BarDialogs : public UserDialogs {
+class Tkdcountfrm::BarDialogs : public ProgressElsewhereDialogs {
 public:
-    BarDialogs(UserDialogs& inner, const Tkdcountfrm& form) : m_inner(inner), m_form(form) {}
-    void message(const QString& text, MessageKind kind, const QString& title) override
-    {
-        m_inner.message(text, kind, title);
-    }
-    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title) override
-    {
-        return m_inner.question(text, buttons, kind, title);
-    }
+    BarDialogs(UserDialogs& inner, const Tkdcountfrm& form) : ProgressElsewhereDialogs(inner), m_form(form) {}
     void progressStart(int maximum, const QString&) override
     {
         if (QProgressBar* bar = m_form.currentBar()) {
@@ -55,18 +47,8 @@ public:
         if (QProgressBar* bar = m_form.currentBar())
             bar->setValue(0);
     }
-    QString chooseFile(const QString& caption, const QString& folder, const QString& filter, bool forSaving) override
-    {
-        return m_inner.chooseFile(caption, folder, filter, forSaving);
-    }
-    QString chooseFolder(const QString& caption, const QString& folder) override
-    {
-        return m_inner.chooseFolder(caption, folder);
-    }
-    bool openDocument(const QString& path) override { return m_inner.openDocument(path); }
 
 private:
-    UserDialogs& m_inner;
     const Tkdcountfrm& m_form;
 };
 
