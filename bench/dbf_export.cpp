@@ -151,9 +151,9 @@ struct RawTable {
 std::vector<RawTable> readSet(const QString& folder)
 {
     std::vector<RawTable> out;
-    for (const DbfTableSpec& spec : dbfSetTables()) {
+    for (const DbfTableLayout& layout : dbfSetTables()) {
         RawTable t;
-        t.fileName = dbfFileName(spec.table).toLatin1();
+        t.fileName = dbfFileName(layout.table).toLatin1();
         const QByteArray path = QDir(folder).filePath(QString::fromLatin1(t.fileName)).toLocal8Bit();
         DBFHandle h = DBFOpen(path.constData(), "rb");
         if (!h)

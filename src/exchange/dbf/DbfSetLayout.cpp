@@ -105,7 +105,7 @@ constexpr std::array kOperUsl{N("id", 9), N("NPP_OPER", 9), D("DATE_USL"), C("CO
 
 constexpr std::array kMrUslN{N("id", 9), N("NPP_OPER", 9), N("MR_N", 2), N("PRVS", 4), C("CODE_MD", 25)};
 
-const std::array<DbfTableSpec, kDbfTableCount> kTables{{
+const std::array<DbfTableLayout, kDbfTableCount> kTables{{
     {DbfTable::Demand, "demand", kDemand},
     {DbfTable::Hospdep, "hospdep", kHospdep},
     {DbfTable::Hosppay, "hosppay", kHosppay},
@@ -127,25 +127,25 @@ const std::array<DbfTableSpec, kDbfTableCount> kTables{{
 
 } // namespace
 
-std::span<const DbfTableSpec> dbfSetTables()
+std::span<const DbfTableLayout> dbfSetTables()
 {
     return kTables;
 }
 
-const DbfTableSpec& dbfTableSpec(DbfTable table)
+const DbfTableLayout& dbfTableLayout(DbfTable table)
 {
     return kTables.at(static_cast<std::size_t>(table));
 }
 
 QString dbfFileName(DbfTable table)
 {
-    return QString::fromLatin1(dbfTableSpec(table).name) + QStringLiteral(".dbf");
+    return QString::fromLatin1(dbfTableLayout(table).name) + QStringLiteral(".dbf");
 }
 
 QList<dbf::Field> dbfFields(DbfTable table)
 {
     QList<dbf::Field> out;
-    for (const DbfFieldSpec& f : dbfTableSpec(table).fields)
+    for (const DbfFieldSpec& f : dbfTableLayout(table).fields)
         out.append({QString::fromLatin1(f.name), static_cast<dbf::FieldType>(f.kind), f.width, f.decimals});
     return out;
 }

@@ -40,14 +40,14 @@ struct DbfFieldSpec {
     int decimals;
 };
 
-struct DbfTableSpec {
+struct DbfTableLayout {
     DbfTable table;
     const char* name; // the file is name + ".dbf" in exactly this case
     std::span<const DbfFieldSpec> fields;
 };
 
-std::span<const DbfTableSpec> dbfSetTables();
-const DbfTableSpec& dbfTableSpec(DbfTable table);
+std::span<const DbfTableLayout> dbfSetTables();
+const DbfTableLayout& dbfTableLayout(DbfTable table);
 QString dbfFileName(DbfTable table);
 QList<dbf::Field> dbfFields(DbfTable table);
 

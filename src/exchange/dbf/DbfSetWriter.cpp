@@ -290,13 +290,13 @@ DbfSetWriter::DbfSetWriter(const QString& folder, DbfExportSource& source, const
                            const QDate& runDate)
     : d(std::make_unique<Impl>(source, settings))
 {
-    for (const DbfTableSpec& spec : dbfSetTables()) {
-        Table& t = d->table(spec.table);
-        t.name = QString::fromLatin1(spec.name);
-        t.fields = dbfFields(spec.table);
+    for (const DbfTableLayout& layout : dbfSetTables()) {
+        Table& t = d->table(layout.table);
+        t.name = QString::fromLatin1(layout.name);
+        t.fields = dbfFields(layout.table);
         for (int i = 0; i < t.fields.size(); ++i)
             t.index.insert(t.fields.at(i).name.toLower(), i);
-        t.writer = std::make_unique<dbf::DbfWriter>(QDir(folder).filePath(dbfFileName(spec.table)), t.fields,
+        t.writer = std::make_unique<dbf::DbfWriter>(QDir(folder).filePath(dbfFileName(layout.table)), t.fields,
                                                     CodePage::Ibm866, runDate);
     }
 }
