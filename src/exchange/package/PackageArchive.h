@@ -1,0 +1,40 @@
+#pragma once
+// The payer package of one account: its archive name after the regional
+// fund's naming scheme and the archive itself, every file of the export
+// folder at the archive's root.
+
+#include <QDate>
+#include <QString>
+
+namespace taven::exchange {
+
+// What the archive name is made of.
+struct PackageNameParts {
+    QString lpu;          // the working organisation's code as stored
+    int packageCode = 0;  // PackageCode
+    int variant = 0;      // RegistryVariant
+    int kind = 0;         // RegistryKind
+    qint64 insurerId = 0; // insurer of the account's first case
+};
+
+// The name for the day: no folder, the packed date after the last dot and
+// no other extension. Empty for an invalid date.
+QString packageArchiveName(const PackageNameParts& parts, const QDate& date);
+
+// The name for the first day, going back from date, whose name no file in
+// the folder holds yet.
+QString freePackageArchiveName(const PackageNameParts& parts, const QString& packageFolder, QDate date);
+
+struct PackageArchiveResult {
+    bool ok = false;
+    QString name;  // the archive's file name in the package folder
+    QString error; // why nothing was written
+};
+
+// Zips every file of the export folder and its subfolders, without paths,
+// at the strongest compression, into the package folder under the free
+// name. On failure no archive is left behind.
+PackageArchiveResult packPackage(const QString& packageFolder, const QString& exportFolder,
+                                 const PackageNameParts& parts, const QDate& today = QDate::currentDate());
+
+} // namespace taven::exchange
