@@ -1,0 +1,51 @@
+#pragma once
+// Certificates over the accounts ticked on the registry form's account list:
+// the services to children aged 0-17 by account, and the case amounts by the
+// profile of the last movement.
+
+#include "platform/Money.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace taven {
+
+class ReportWorkbook;
+
+// An account as its list row shows it: number and date text dd.mm.yyyy.
+struct TickedAccount {
+    int number = 0;
+    QString date;
+};
+
+struct ChildrenCertificateRow {
+    QString label;  // "№12 от 01.02.2024", "Итого" in the total row
+    int cases = 0;
+    int bedDays = 0;
+    Money st1, st2, st9, st10, st14, summa;
+};
+
+inline constexpr const char* NoAccountTickedText = "Не выбран ни один счет";
+
+// One row per ticked account of the cases of the organisation set whose
+// discharge comes before the 18th birthday, then the total row.
+std::vector<ChildrenCertificateRow> readChildrenCertificate(const QSqlDatabase& db, const QStringList& setCodes,
+                                                            const std::vector<TickedAccount>& accounts);
+// The rows into the children template from A3, bordered, saved as temp/ch_<date>.
+QString writeChildrenCertificate(ReportWorkbook& book, const std::vector<ChildrenCertificateRow>& rows);
+
+// The fixed profile codes of the profile certificate; code i owns sheet row i + 2.
+const QStringList& certificateProfileCodes();
+// Totals per profile code (index into certificateProfileCodes) over the
+// working organisation's cases of the ticked accounts.
+std::vector<Money> readProfileCertificate(const QSqlDatabase& db, const QString& workingLpu,
+                                          const std::vector<TickedAccount>& accounts);
+// A new one-sheet workbook named after the last account; rows of profiles
+// without cases stay empty.
+void writeProfileCertificate(ReportWorkbook& book, const std::vector<Money>& totals,
+                             const std::vector<TickedAccount>& accounts);
+
+} // namespace taven
