@@ -155,3 +155,39 @@ void writeProfileCertificate(ReportWorkbook& book, const std::vector<Money>& tot
 }
 
 } // namespace taven
+
+#include "cost/CaseCostDispatcher.h"
+#include "data/DM.h"
+#include "platform/ProgramState.h"
+#include "platform/UserDialogs.h"
+
+namespace taven {
+
+bool runFirstCertificate(TDM& dm, UserDialogs& dialogs, bool profileCertificate,
+                         const std::vector<TickedAccount>& accounts)
+{
+    if (accounts.empty()) {
+        dialogs.message(QString::fromUtf8(NoAccountTickedText), MessageKind::Warning);
+        return false;
+    }
+    try {
+        ReportWorkbook book(state().ProgramDir, dialogs);
+        if (profileCertificate) {
+            writeProfileCertificate(book, readProfileCertificate(dm.database(), workingLpuCode(dm), accounts),
+                                    accounts);
+            book.saveToTemp(QStringLiteral("prof_"));
+        } else {
+            writeChildrenCertificate(book, readChildrenCertificate(dm.database(), dm.sets.BuildLpuFilters().codes,
+                                                                   accounts));
+        }
+        book.show();
+        return true;
+    } catch (const DataError& e) {
+        dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
+    } catch (const WorkbookError& e) {
+        dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+    return false;
+}
+
+} // namespace taven

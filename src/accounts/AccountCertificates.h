@@ -49,3 +49,13 @@ void writeProfileCertificate(ReportWorkbook& book, const std::vector<Money>& tot
                              const std::vector<TickedAccount>& accounts);
 
 } // namespace taven
+
+namespace taven {
+class TDM;
+class UserDialogs;
+// "Ок" of the first button: the children certificate (saved and shown) or,
+// for the profile mode, the profile certificate (shown, kept under temp).
+// False when nothing was built.
+bool runFirstCertificate(TDM& dm, UserDialogs& dialogs, bool profileCertificate,
+                         const std::vector<TickedAccount>& accounts);
+} // namespace taven

@@ -1,5 +1,6 @@
 #include "accounts/gui/Treestrfrm.h"
 
+#include "accounts/AccountCertificates.h"
 #include "accounts/CurationStructure.h"
 #include "accounts/PlanFinance.h"
 #include "accounts/TariffTables.h"
@@ -268,6 +269,10 @@ QWidget* Treestrfrm::buildAccountListPage()
     accounts.kolvoprol = button("kolvoprol", "Ок", page);
     accounts.Cancelbtn1 = button("Cancelbtn1", "Отмена", page);
     connect(accounts.Cancelbtn1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(accounts.Okbtn1, &QPushButton::clicked, this, [this] {
+        runFirstCertificate(m_dm, m_dialogs, m_mode == RegistryFormMode::ProfileCertificate, tickedAccounts());
+        accept();
+    });
     auto* l = new QVBoxLayout(page);
     l->addWidget(new QLabel(u("Счета"), page));
     l->addWidget(accounts.ListView);
@@ -456,6 +461,17 @@ void Treestrfrm::fillAccountList()
         accounts.ListView->setFocus();
         accounts.ListView->setCurrentItem(accounts.ListView->topLevelItem(0));
     }
+}
+
+std::vector<TickedAccount> Treestrfrm::tickedAccounts() const
+{
+    std::vector<TickedAccount> out;
+    for (int i = 0; i < accounts.ListView->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = accounts.ListView->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked)
+            out.push_back({item->text(0).toInt(), item->text(1)});
+    }
+    return out;
 }
 
 void Treestrfrm::operatorChanged()

@@ -4,6 +4,7 @@
 // mode, runs it with exec() and releases it. The workbook modes do their
 // work as soon as the form is shown and close it.
 
+#include "accounts/AccountCertificates.h"
 #include "accounts/RegistryForm.h"
 
 #include <QDialog>
@@ -110,6 +111,7 @@ private:
     QWidget* buildOrderPage();
     QWidget* buildAccountListPage();
     void fillAccountList();
+    std::vector<TickedAccount> tickedAccounts() const;
     void fillCurationStructure();
     // The tariff page: the profiles, then the chosen table.
     void fillProfiles();
