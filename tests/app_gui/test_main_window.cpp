@@ -133,10 +133,13 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
         EXPECT_FALSE(act(item)->isEnabled()) << item;
     }
     // The registry form is wired for the modes it builds: the account tree's
-    // order and the tariff tables; its certificates are still to come.
+    // order, the tariff tables and the children's and profile certificates;
+    // the certificates of treated patients are still to come.
     EXPECT_TRUE(act("N24")->isEnabled());
     EXPECT_TRUE(act("N11")->isEnabled());
-    EXPECT_FALSE(act("N0171")->isEnabled());
+    EXPECT_TRUE(act("N0171")->isEnabled());
+    EXPECT_TRUE(act("N88")->isEnabled());
+    EXPECT_FALSE(act("N71")->isEnabled());
     // The batch dialog is wired for the modes whose run is built: account
     // formation, the KSG recount, the batch runs, the DBF transfer and the
     // case reports; the import and the payer package are still to come.

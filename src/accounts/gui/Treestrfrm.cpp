@@ -104,7 +104,9 @@ bool Treestrfrm::builds(RegistryFormMode mode)
     case RegistryFormMode::CurationStructure:
     case RegistryFormMode::Expression:
     case RegistryFormMode::PackageOrder:
-    case RegistryFormMode::AccountTreeOrder: return true;
+    case RegistryFormMode::AccountTreeOrder:
+    case RegistryFormMode::ChildrenCertificate:
+    case RegistryFormMode::ProfileCertificate: return true;
     default: return false;
     }
 }
