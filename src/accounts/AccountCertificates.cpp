@@ -1,5 +1,6 @@
 #include "accounts/AccountCertificates.h"
 
+#include "accounts/RegistryData.h"
 #include "data/Sql.h"
 #include "platform/workbook/ReportTemplates.h"
 #include "platform/workbook/ReportWorkbook.h"
@@ -12,7 +13,6 @@ namespace taven {
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
-Money moneyOf(const QVariant& v) { return v.isNull() ? Money() : Money::fromDouble(v.toDouble()); }
 QDate accountDate(const QString& text) { return QDate::fromString(text, QStringLiteral("dd.MM.yyyy")); }
 
 void add(ChildrenCertificateRow& to, const ChildrenCertificateRow& what)
@@ -60,12 +60,12 @@ std::vector<ChildrenCertificateRow> readChildrenCertificate(const QSqlDatabase& 
             QSqlQuery& m = sums.run({q.value(0), q.value(1)});
             if (m.next()) {
                 one.bedDays = sql::intOf(m.value(1));
-                one.st1 = moneyOf(m.value(2));
-                one.st2 = moneyOf(m.value(3));
-                one.st9 = moneyOf(m.value(4));
-                one.st10 = moneyOf(m.value(5));
-                one.st14 = moneyOf(m.value(6));
-                one.summa = moneyOf(m.value(7));
+                one.st1 = moneyColumn(m.value(2));
+                one.st2 = moneyColumn(m.value(3));
+                one.st9 = moneyColumn(m.value(4));
+                one.st10 = moneyColumn(m.value(5));
+                one.st14 = moneyColumn(m.value(6));
+                one.summa = moneyColumn(m.value(7));
             }
             add(row, one);
             add(rows.back(), one);
@@ -129,7 +129,7 @@ std::vector<Money> readProfileCertificate(const QSqlDatabase& db, const QString&
             }
             const qsizetype at = found ? codes.indexOf(profile) : -1;
             if (at >= 0)
-                totals[std::size_t(at)] += moneyOf(q.value(1));
+                totals[std::size_t(at)] += moneyColumn(q.value(1));
         }
     }
     return totals;
