@@ -49,6 +49,7 @@ TEST(ReportTemplates, EachTemplateHoldsItsSheetsInOrder)
         {"rcdata_6", "reg_death.xlsx", {"Лист1"}},
         {"rcdata_7", "reports_ino.xlsx", {"Реестр", "Счет", "Приложение"}},
         {"RCDATA_8", "sprav_ch.xlsx", {"Лист1"}},
+        {"rcdata_9", "sprav_kol_prol.xlsx", {"Лист1", "Лист2"}},
     };
     ASSERT_EQ(builtinTemplates().size(), std::size(expected));
     for (const auto& e : expected) {
