@@ -15,7 +15,6 @@ namespace taven {
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
-QDate accountDate(const QString& text) { return QDate::fromString(text, QStringLiteral("dd.MM.yyyy")); }
 
 // Row 1 and the account's identification in row 2 of the per-account sheets.
 void identification(Worksheet& s, std::initializer_list<const char*> captions, const QString& lpu,
@@ -105,7 +104,7 @@ std::vector<SchemeCount> readSchemes(const QSqlDatabase& db, const QString& work
                            u("select m.SH, count(*) from PACIENT p join PACMOV m on m.INDEF = p.INDEF and m.LPU = p.LPU"
                              " where p.ACCOUNT = ? and p.AC_DATE = ? and p.LPU = ? and m.SH is not null and m.SH <> ''"
                              " group by m.SH order by m.SH"),
-                           {account.number, accountDate(account.date), sql::text(workingLpu)});
+                           {account.number, account.day(), sql::text(workingLpu)});
     std::vector<SchemeCount> out;
     while (q.next())
         out.push_back({sql::textOf(q.value(0)), sql::intOf(q.value(1))});
@@ -136,7 +135,7 @@ std::vector<MovementDiagnosisRow> readMovementDiagnoses(const QSqlDatabase& db, 
                              " left join OPERLIST o on o.ID = m.OPER_LIST_ID"
                              " where p.ACCOUNT = ? and p.AC_DATE = ? and p.LPU = ?"
                              " order by p.NIB, m.DATE_IN, m.PK, l.MKB, o.DATA_OPER, o.NOMK_ID"),
-                           {account.number, accountDate(account.date), sql::text(workingLpu)});
+                           {account.number, account.day(), sql::text(workingLpu)});
     std::vector<MovementDiagnosisRow> out;
     while (q.next())
         out.push_back({sql::textOf(q.value(0)), sql::textOf(q.value(1)), sql::textOf(q.value(2)),
@@ -177,7 +176,7 @@ void runCaseBreakdown(TDM& dm, UserDialogs& dialogs, RegistryFormMode mode, cons
 {
     const QSqlDatabase db = dm.database();
     const QString lpu = workingLpuCode(dm);
-    try {
+    showingFailures(dialogs, [&] {
         if (mode == RegistryFormMode::ProfileAnalysis) {
             ReportWorkbook book(state().ProgramDir, dialogs);
             writeDepartmentProfiles(book, readDepartmentProfiles(db, lpu, accounts), accountListText(accounts));
@@ -197,11 +196,8 @@ void runCaseBreakdown(TDM& dm, UserDialogs& dialogs, RegistryFormMode mode, cons
             book.saveToTemp(prefix);
             book.show();
         }
-    } catch (const DataError& e) {
-        dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
-    } catch (const WorkbookError& e) {
-        dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
-    }
+    });
 }
 
 } // namespace taven
+

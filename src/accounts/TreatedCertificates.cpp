@@ -13,7 +13,6 @@ namespace taven {
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
-QDate accountDate(const QString& text) { return QDate::fromString(text, QStringLiteral("dd.MM.yyyy")); }
 
 // A person is the surname, first name, patronymic and birth date joined; a
 // null part makes the whole text null, so such a case is no person.
@@ -42,7 +41,7 @@ QStringList accountOrganisations(const QSqlDatabase& db, const QStringList& setC
     QSqlQuery q = sql::run(db,
                            u("select distinct p.LPU from PACIENT p where p.ACCOUNT = ? and p.AC_DATE = ? and ") +
                                setIn(setCodes) + u(" order by 1"),
-                           withCodes({a.number, accountDate(a.date)}, setCodes));
+                           withCodes({a.number, a.day()}, setCodes));
     while (q.next())
         out << sql::textOf(q.value(0));
     return out;
@@ -80,7 +79,7 @@ TickedAccountsCondition tickedAccountsCondition(const std::vector<TickedAccount>
     QStringList parts;
     for (const TickedAccount& a : accounts) {
         parts << u("(%1ACCOUNT = ? and %1AC_DATE = ?)").arg(prefix);
-        c.values << a.number << accountDate(a.date);
+        c.values << a.number << a.day();
     }
     c.sql = u("(") + parts.join(u(" or ")) + u(")");
     return c;
@@ -127,7 +126,7 @@ ValueBlock elderlyTable(const QSqlDatabase& db, const QStringList& setCodes, con
         Money summa, summaf;
         if (!setCodes.isEmpty()) {
             const QVariantList values =
-                withCodes({}, setCodes) + QVariantList{a.number, accountDate(a.date), ages.men, ages.women};
+                withCodes({}, setCodes) + QVariantList{a.number, a.day(), ages.men, ages.women};
             QSqlQuery q = sql::run(db, u("select count(*), sum(p.SUMMA), sum(p.SUMMAF) from PACIENT p where ") + where,
                                    values);
             if (q.next()) {
@@ -160,7 +159,7 @@ ValueBlock accountSumsTable(const QSqlDatabase& db, const QStringList& setCodes,
         t.putRow(row, {u("ЛПУ:"), lpu, u("№ счёта"), QString::number(a.number), u("Дата счёта"), a.date});
         t.putRow(row + 1, {u("Сумма"), u("Статья 1"), u("Статья 2"), u("Статья 9"), u("Статья 10"), u("Статья 14"),
                            u("Статья 16"), u("Кол-во случаев"), u("Кол-во пролеченных")});
-        QSqlQuery& q = sums.run({a.number, accountDate(a.date), sql::text(lpu)});
+        QSqlQuery& q = sums.run({a.number, a.day(), sql::text(lpu)});
         if (!q.next())
             return;
         for (int c = 0; c < 7; ++c)
@@ -179,7 +178,7 @@ ValueBlock treatedPatientsTable(const QSqlDatabase& db, const QStringList& setCo
                               " where p.ACCOUNT = ? and p.AC_DATE = ? and p.LPU = ?")
                                 .arg(u(PersonSpaced)));
     organisationBlocks(db, setCodes, accounts, 3, [&](int row, const TickedAccount& a, const QString& lpu) {
-        QSqlQuery& q = sums.run({a.number, accountDate(a.date), sql::text(lpu)});
+        QSqlQuery& q = sums.run({a.number, a.day(), sql::text(lpu)});
         const bool any = q.next();
         t.putRow(row, {u("ЛПУ:"), lpu, u("№ счёта"), QString::number(a.number), u("Дата счёта"), a.date, u("Сумма"),
                        CellValue::text(moneyColumn(any ? q.value(0) : QVariant()).toText()), u("Кол-во пролеченных"),
@@ -217,31 +216,26 @@ namespace taven {
 bool runTreatedCertificate(TDM& dm, UserDialogs& dialogs, RegistryFormMode mode,
                            const std::vector<TickedAccount>& accounts, const PensionAges& ages)
 {
+    if (!isTreatedCertificate(mode))
+        return false;
     if (accounts.empty()) {
         dialogs.message(QString::fromUtf8(NoAccountTickedText), MessageKind::Warning);
         return false;
     }
-    try {
-        const QSqlDatabase db = dm.database();
+    const QSqlDatabase db = dm.database();
+    return showingFailures(dialogs, [&] {
         const QStringList set = dm.sets.BuildLpuFilters().codes;
         ValueBlock table(1, 1);
         switch (mode) {
         case RegistryFormMode::TreatedCount: table = treatedCountTable(db, set, accounts); break;
         case RegistryFormMode::ElderlyCount: table = elderlyTable(db, set, accounts, ages); break;
         case RegistryFormMode::AccountCertificate: table = accountSumsTable(db, set, accounts); break;
-        case RegistryFormMode::TreatedPatients: table = treatedPatientsTable(db, set, accounts); break;
-        default: return false;
+        default: table = treatedPatientsTable(db, set, accounts); break;
         }
         ReportWorkbook book(state().ProgramDir, dialogs);
         writeTreatedCertificate(book, mode, table);
         book.show();
-        return true;
-    } catch (const DataError& e) {
-        dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
-    } catch (const WorkbookError& e) {
-        dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
-    }
-    return false;
+    });
 }
 
 } // namespace taven
