@@ -87,11 +87,16 @@ protected:
                  scheme ? QVariant(u(scheme)) : QVariant(QMetaType(QMetaType::QString)),
                  mkbList ? QVariant(mkbList) : none, operList ? QVariant(operList) : none});
     }
-    Workbook written(RegistryFormMode mode, const ValueBlock& table)
+    // The workbook that `write` fills, saved and read back.
+    template <typename Write> Workbook reopened(Write write)
     {
         ReportWorkbook book(dir.path(), dialogs);
-        writeTreatedCertificate(book, mode, table);
+        write(book);
         return Workbook::open(book.saveToTemp(u("t_")));
+    }
+    Workbook written(RegistryFormMode mode, const ValueBlock& table)
+    {
+        return reopened([&](ReportWorkbook& book) { writeTreatedCertificate(book, mode, table); });
     }
 
     test::TempDatabase db;
@@ -238,9 +243,7 @@ TEST_F(TreatedCertificatesTest, ATemplateOfOneSheetIsRefused)
 TEST_F(TreatedCertificatesTest, DepartmentAndProfileListingOfTheTickedPairsOnly)
 {
     const auto groups = readDepartmentProfiles(db.db(), u("001"), ticked);
-    ReportWorkbook book(dir.path(), dialogs);
-    writeDepartmentProfiles(book, groups, accountListText(ticked));
-    Workbook w = Workbook::open(book.saveToTemp(u("otd_")));
+    Workbook w = reopened([&](ReportWorkbook& b) { writeDepartmentProfiles(b, groups, accountListText(ticked)); });
     const Worksheet& s = w.sheet(1);
     EXPECT_EQ(s.name(), u("12,15,0"));
     const QStringList header{u("отделение"), u("код профиля"), u("название профиля"), u("кол-во случаев"),
@@ -266,9 +269,7 @@ TEST_F(TreatedCertificatesTest, DepartmentAndProfileListingOfTheTickedPairsOnly)
 TEST_F(TreatedCertificatesTest, SchemesCountedPerAccount)
 {
     const auto schemes = readSchemes(db.db(), u("001"), a12);
-    ReportWorkbook book(dir.path(), dialogs);
-    writeSchemes(book, u("001"), a12, schemes);
-    Workbook w = Workbook::open(book.saveToTemp(u("sh_")));
+    Workbook w = reopened([&](ReportWorkbook& b) { writeSchemes(b, u("001"), a12, schemes); });
     const Worksheet& s = w.sheet(1);
     const QStringList header{u("ЛПУ"), u("№ Счета"), u("Дата счета"), u("кол-во случаев"), u("Схемы")};
     for (int c = 2; c <= 6; ++c)
@@ -287,9 +288,7 @@ TEST_F(TreatedCertificatesTest, SchemesCountedPerAccount)
 TEST_F(TreatedCertificatesTest, MovementsWithEachSecondaryDiagnosisAndOperation)
 {
     const auto rows = readMovementDiagnoses(db.db(), u("001"), a12);
-    ReportWorkbook book(dir.path(), dialogs);
-    writeMovementDiagnoses(book, u("001"), a12, rows);
-    Workbook w = Workbook::open(book.saveToTemp(u("mkb_")));
+    Workbook w = reopened([&](ReportWorkbook& b) { writeMovementDiagnoses(b, u("001"), a12, rows); });
     const Worksheet& s = w.sheet(1);
     EXPECT_EQ(s.value(1, 5).toString(), u("№ Истории"));
     EXPECT_EQ(s.value(1, 10).toString(), u("Дата операции"));
