@@ -280,6 +280,17 @@ void childrenCertificate(lxw_workbook* wb, const Formats& f)
     landscape(ws);
 }
 
+// The certificates of treated patients: the table goes from A1 of the first
+// sheet (counts) or of the second (sums by organisation), so two plain sheets.
+void treatedCertificates(lxw_workbook* wb, const Formats& f)
+{
+    for (const char* name : {"Лист1", "Лист2"}) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, name);
+        columns(ws, f, {34, 14, 16, 16, 16, 12, 12, 12, 16, 10, 22, 10});
+        portrait(ws);
+    }
+}
+
 template <typename Build>
 bool write(const std::string& dir, const char* file, Build build)
 {
@@ -342,5 +353,6 @@ int main(int argc, char** argv)
         annex(wb, f, true);
     });
     ok &= write(dir, "sprav_ch.xlsx", [](lxw_workbook* wb, const Formats& f) { childrenCertificate(wb, f); });
+    ok &= write(dir, "sprav_kol_prol.xlsx", [](lxw_workbook* wb, const Formats& f) { treatedCertificates(wb, f); });
     return ok ? 0 : 1;
 }

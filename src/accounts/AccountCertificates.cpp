@@ -13,7 +13,6 @@ namespace taven {
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
-QDate accountDate(const QString& text) { return QDate::fromString(text, QStringLiteral("dd.MM.yyyy")); }
 
 void add(ChildrenCertificateRow& to, const ChildrenCertificateRow& what)
 {
@@ -45,7 +44,7 @@ std::vector<ChildrenCertificateRow> readChildrenCertificate(const QSqlDatabase& 
     for (std::size_t k = 0; k < accounts.size(); ++k) {
         ChildrenCertificateRow& row = rows[k];
         row.label = u("№") + QString::number(accounts[k].number) + u(" от ") + accounts[k].date;
-        QVariantList values{accounts[k].number, accountDate(accounts[k].date)};
+        QVariantList values{accounts[k].number, accounts[k].day()};
         for (const QString& c : setCodes)
             values << sql::text(c);
         QSqlQuery q = sql::run(db, cases, values);
@@ -118,7 +117,7 @@ std::vector<Money> readProfileCertificate(const QSqlDatabase& db, const QString&
     sql::Statement last(db, QStringLiteral("select PROF from PACMOV where INDEF = ? and LPU = ? and DATE_IN ="
                                            " (select max(DATE_IN) from PACMOV where INDEF = ? and LPU = ?)"));
     for (const TickedAccount& a : accounts) {
-        QSqlQuery& q = cases.run({a.number, accountDate(a.date), sql::text(workingLpu)});
+        QSqlQuery& q = cases.run({a.number, a.day(), sql::text(workingLpu)});
         while (q.next()) {
             QSqlQuery& m = last.run({q.value(0), sql::text(workingLpu), q.value(0), sql::text(workingLpu)});
             QString profile;
@@ -163,6 +162,19 @@ void writeProfileCertificate(ReportWorkbook& book, const std::vector<Money>& tot
 
 namespace taven {
 
+bool showingFailures(UserDialogs& dialogs, const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const DataError& e) {
+        dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
+    } catch (const WorkbookError& e) {
+        dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+    return false;
+}
+
 bool runFirstCertificate(TDM& dm, UserDialogs& dialogs, bool profileCertificate,
                          const std::vector<TickedAccount>& accounts)
 {
@@ -170,7 +182,7 @@ bool runFirstCertificate(TDM& dm, UserDialogs& dialogs, bool profileCertificate,
         dialogs.message(QString::fromUtf8(NoAccountTickedText), MessageKind::Warning);
         return false;
     }
-    try {
+    return showingFailures(dialogs, [&] {
         ReportWorkbook book(state().ProgramDir, dialogs);
         if (profileCertificate) {
             writeProfileCertificate(book, readProfileCertificate(dm.database(), workingLpuCode(dm), accounts),
@@ -181,13 +193,7 @@ bool runFirstCertificate(TDM& dm, UserDialogs& dialogs, bool profileCertificate,
                                                                    accounts));
         }
         book.show();
-        return true;
-    } catch (const DataError& e) {
-        dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
-    } catch (const WorkbookError& e) {
-        dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
-    }
-    return false;
+    });
 }
 
 } // namespace taven

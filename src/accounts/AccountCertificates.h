@@ -5,6 +5,7 @@
 
 #include "platform/Money.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@ class ReportWorkbook;
 struct TickedAccount {
     int number = 0;
     QString date;
+    QDate day() const { return QDate::fromString(date, QStringLiteral("dd.MM.yyyy")); }
 };
 
 struct ChildrenCertificateRow {
@@ -50,9 +52,14 @@ void writeProfileCertificate(ReportWorkbook& book, const std::vector<Money>& tot
 
 } // namespace taven
 
+#include <functional>
+
 namespace taven {
 class TDM;
 class UserDialogs;
+// Runs the work of a certificate; a database or workbook failure is shown to
+// the user and makes it false.
+bool showingFailures(UserDialogs& dialogs, const std::function<void()>& work);
 // "Ок" of the first button: the children certificate (saved and shown) or,
 // for the profile mode, the profile certificate (shown, kept under temp).
 // False when nothing was built.

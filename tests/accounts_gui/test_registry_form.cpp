@@ -11,6 +11,7 @@
 #include "platform/workbook/Workbook.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,6 +26,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -327,6 +329,85 @@ TEST_F(RegistryFormTest, TariffPageListsTheProfilesAndBuildsTheTickedOnes)
     EXPECT_EQ(book.sheet(1).value(4, 1).text(), u("профиль койки : Хирургия"));
     EXPECT_EQ(book.sheet(1).value(7, 1).text(), u("0030001"));
     EXPECT_TRUE(book.sheet(1).value(8, 1).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The counting "Ок" of the certificates page: the pension-age dialog's ages
+// reach the elderly certificate, nothing ticked keeps the form open, and the
+// breakdowns leave it open for another choice.
+TEST_F(RegistryFormTest, CountingOkBuildsTheCertificateOfItsMode)
+{
+    addAccount(12, QDate(2024, 2, 1), 5, "");
+    db.exec(u("insert into PACIENT (LPU, INDEF, NIB, SUR_NAME, FIRST_NAME, LAST_NAME, SEX, BDATE, OUT_DATE, SUMMA,"
+              " ACCOUNT, AC_DATE, OUT_OTDEL, OUT_PROF) values ('001', 1, '1', 'Иванов', 'Иван', 'Иванович', 1,"
+              " '1960-03-10', '2024-01-20', 150, 12, '2024-02-01', '01', '17')"));
+    db.exec(u("insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, KDFACT, SH) values"
+              " ('001', 1, 1, '17', '2024-01-15', 5, 'sh001')"));
+    prepareReportFolders(db.folder());
+    state().ProgramDir = db.folder() + u("/");
+    auto tickFirst = [](Treestrfrm& form) {
+        form.activate();
+        form.accounts.ListView->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    };
+
+    Treestrfrm none(dm, dialogs, settings, RegistryFormMode::TreatedCount);
+    none.activate();
+    none.accounts.kolvoprol->click();
+    EXPECT_EQ(dialogs.lastText(), u("Не выбран ни один счет"));
+    EXPECT_EQ(none.result(), int(QDialog::Rejected));
+    EXPECT_TRUE(dialogs.opened.isEmpty());
+
+    // men from 64: the man of 63 no longer counts
+    struct Ages {
+        int men;
+        double cases;
+    } ages[] = {{61, 1}, {64, 0}};
+    for (const Ages& a : ages) {
+        SCOPED_TRACE(a.men);
+        dialogs.clear();
+        dialogs.opened.clear();
+        Treestrfrm elderly(dm, dialogs, settings, RegistryFormMode::ElderlyCount);
+        tickFirst(elderly);
+        QTimer::singleShot(0, [men = a.men] {
+            auto* d = qobject_cast<TForm7*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->Edit1->setValue(men);
+            d->reject();  // closed any way, its ages are taken
+        });
+        elderly.accounts.kolvoprol->click();
+        EXPECT_EQ(elderly.result(), int(QDialog::Accepted));
+        ASSERT_EQ(dialogs.opened.size(), 1) << dialogs.texts().join(u("|")).toStdString();
+        const Workbook book = Workbook::open(dialogs.opened[0]);
+        EXPECT_EQ(book.sheet(1).value(2, 1).toString(), u("12"));
+        EXPECT_DOUBLE_EQ(book.sheet(1).value(2, 3).number(), a.cases);
+    }
+
+    // the scheme listing: nothing ticked builds nothing, one account one workbook
+    dialogs.opened.clear();
+    Treestrfrm schemes(dm, dialogs, settings, RegistryFormMode::SchemesCertificate);
+    schemes.activate();
+    schemes.accounts.kolvoprol->click();
+    EXPECT_TRUE(dialogs.opened.isEmpty());
+    schemes.accounts.ListView->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    schemes.accounts.kolvoprol->click();
+    EXPECT_EQ(schemes.result(), int(QDialog::Rejected));
+    ASSERT_EQ(dialogs.opened.size(), 1);
+    EXPECT_TRUE(QFileInfo(dialogs.opened[0]).fileName().startsWith(u("sh_12_01022024_")));
+    EXPECT_EQ(Workbook::open(dialogs.opened[0]).sheet(1).value(2, 6).toString(), u("sh001"));
+
+    // the department listing with nothing ticked: its header row alone
+    dialogs.opened.clear();
+    Treestrfrm departments(dm, dialogs, settings, RegistryFormMode::ProfileAnalysis);
+    departments.activate();
+    departments.accounts.kolvoprol->click();
+    ASSERT_EQ(dialogs.opened.size(), 1);
+    const Workbook header = Workbook::open(dialogs.opened[0]);
+    EXPECT_EQ(header.sheetNames(), QStringList{u("0")});
+    EXPECT_EQ(header.sheet(1).value(1, 2).toString(), u("отделение"));
+    EXPECT_TRUE(header.sheet(1).value(2, 2).isEmpty());
 }
 
 } // namespace

@@ -133,13 +133,11 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
         EXPECT_FALSE(act(item)->isEnabled()) << item;
     }
     // The registry form is wired for the modes it builds: the account tree's
-    // order, the tariff tables and the children's and profile certificates;
-    // the certificates of treated patients are still to come.
+    // order, the tariff tables, every certificate and the breakdowns.
     EXPECT_TRUE(act("N24")->isEnabled());
     EXPECT_TRUE(act("N11")->isEnabled());
-    EXPECT_TRUE(act("N0171")->isEnabled());
-    EXPECT_TRUE(act("N88")->isEnabled());
-    EXPECT_FALSE(act("N71")->isEnabled());
+    for (const char* item : {"N0171", "N88", "N71", "N74", "N75", "N90", "SH1", "N92"})
+        EXPECT_TRUE(act(item)->isEnabled()) << item;
     // The batch dialog is wired for the modes whose run is built: account
     // formation, the KSG recount, the batch runs, the DBF transfer and the
     // case reports; the import and the payer package are still to come.

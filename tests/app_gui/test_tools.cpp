@@ -2,7 +2,9 @@
 // commands in the running main window.
 
 #include "ProgramFixture.h"
+#include "accounts/CaseRemovalList.h"
 #include "app/gui/CaseListModel.h"
+#include "app/gui/CaseRemovalPage.h"
 #include "app/gui/DataGrid.h"
 #include "app/gui/PanelBar.h"
 #include "app/gui/ReportParamsDialog.h"
@@ -20,7 +22,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTimer>
@@ -170,6 +175,32 @@ TEST_F(ToolsTest, ClearErrorTakesTheCaseUnderTheCursor)
     EXPECT_TRUE(dialogs.shown.isEmpty());
     act("pmClearError")->trigger();
     EXPECT_EQ(direct(), 0);
+}
+
+TEST_F(ToolsTest, TheUpdateTabTakesListedCasesOutOfTheirAccounts)
+{
+    start();
+    QSqlQuery q(w->dm().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("update PACIENT set ACCOUNT = 77, AC_DATE = '2024-02-01'"
+                                      " where LPU = '001' and INDEF = 1011")));
+    ASSERT_TRUE(q.exec(QStringLiteral("select NIB from PACIENT where LPU = '001' and INDEF = 1011")) && q.next());
+    const QString nib = q.value(0).toString();
+    const QString section = QString::fromLatin1(CaseRemovalListSection);
+    settingsIni().writeText(section, QStringLiteral("1"), QStringLiteral("1;%1;77;01.02.2024").arg(nib));
+    settingsIni().writeText(section, QStringLiteral("2"), QStringLiteral("2;%1;77;01.02.2024").arg(nib));
+    onDialog<Tservicefrm>([](Tservicefrm& d) {
+        CaseRemovalPage* page = d.caseRemovalPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->listLabel->text().endsWith(QStringLiteral("записей: 2")));
+        page->Memo1->setPlainText(QStringLiteral("до"));
+        page->Button1->click();
+        EXPECT_EQ(page->Memo1->toPlainText(), QStringLiteral("до\nОбновлено записей: 1"));
+    });
+    act("Parambtn")->trigger();
+    ASSERT_TRUE(q.exec(QStringLiteral("select ACCOUNT, AC_DATE from PACIENT where LPU = '001' and INDEF = 1011")) &&
+                q.next());
+    EXPECT_TRUE(q.value(0).isNull());
+    EXPECT_TRUE(q.value(1).isNull());
 }
 
 TEST_F(ToolsTest, TheStartFillsTheFederalCodesOfDischargedCases)

@@ -49,6 +49,7 @@ TEST(ReportTemplates, EachTemplateHoldsItsSheetsInOrder)
         {"rcdata_6", "reg_death.xlsx", {"Лист1"}},
         {"rcdata_7", "reports_ino.xlsx", {"Реестр", "Счет", "Приложение"}},
         {"RCDATA_8", "sprav_ch.xlsx", {"Лист1"}},
+        {"rcdata_9", "sprav_kol_prol.xlsx", {"Лист1", "Лист2"}},
     };
     ASSERT_EQ(builtinTemplates().size(), std::size(expected));
     for (const auto& e : expected) {
@@ -94,7 +95,7 @@ TEST(ReportTemplates, FirstStartWritesEveryTemplate)
               (QStringList{QStringLiteral("reg_death.xlsx"), QStringLiteral("reports_ino.xlsx"),
                            QStringLiteral("reportsi.xlsx"), QStringLiteral("reportsi_2.xlsx"),
                            QStringLiteral("reportsi_o.xlsx"), QStringLiteral("sprav_ch.xlsx"),
-                           QStringLiteral("tarifs.xlsx")}));
+                           QStringLiteral("sprav_kol_prol.xlsx"), QStringLiteral("tarifs.xlsx")}));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("reports/tarifs.xlsx"))),
               builtinTemplateData(QStringLiteral("rcdata_2")));
 }
@@ -107,7 +108,7 @@ TEST(ReportTemplates, MissingTemplatesOfAnExistingFolderAreWrittenChangedOnesSta
     prepareReportFolders(dir.path());
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("reports/tarifs.xlsx"))),
               builtinTemplateData(QStringLiteral("rcdata_2")));
-    EXPECT_EQ(reportFiles(dir).size(), 7);
+    EXPECT_EQ(reportFiles(dir).size(), 8);
 
     // A template removed by hand comes back; one changed by hand survives.
     QFile::remove(dir.filePath(QStringLiteral("reports/tarifs.xlsx")));
@@ -143,7 +144,7 @@ TEST(ReportTemplates, OneTimeFlagsRewriteTheirTemplates)
     EXPECT_EQ(reportFiles(dir), (QStringList{QStringLiteral("reg_death.xlsx"), QStringLiteral("reports_ino.xlsx"),
                                              QStringLiteral("reportsi.xlsx"), QStringLiteral("reportsi_2.xlsx"),
                                              QStringLiteral("reportsi_o.xlsx"), QStringLiteral("sprav_ch.xlsx"),
-                                             QStringLiteral("tarifs.xlsx")}));
+                                             QStringLiteral("sprav_kol_prol.xlsx"), QStringLiteral("tarifs.xlsx")}));
 }
 
 TEST(ReportTemplates, UnwritableTemplateIsAnError)

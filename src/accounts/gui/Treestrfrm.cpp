@@ -1,9 +1,11 @@
 #include "accounts/gui/Treestrfrm.h"
 
 #include "accounts/AccountCertificates.h"
+#include "accounts/CaseBreakdowns.h"
 #include "accounts/CurationStructure.h"
 #include "accounts/PlanFinance.h"
 #include "accounts/TariffTables.h"
+#include "accounts/TreatedCertificates.h"
 #include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
 #include "data/SpravGridCopy.h"
@@ -107,7 +109,7 @@ bool Treestrfrm::builds(RegistryFormMode mode)
     case RegistryFormMode::AccountTreeOrder:
     case RegistryFormMode::ChildrenCertificate:
     case RegistryFormMode::ProfileCertificate: return true;
-    default: return false;
+    default: return isTreatedCertificate(mode) || isCaseBreakdown(mode);
     }
 }
 
@@ -275,6 +277,7 @@ QWidget* Treestrfrm::buildAccountListPage()
         runFirstCertificate(m_dm, m_dialogs, m_mode == RegistryFormMode::ProfileCertificate, tickedAccounts());
         accept();
     });
+    connect(accounts.kolvoprol, &QPushButton::clicked, this, [this] { countingOk(); });
     auto* l = new QVBoxLayout(page);
     l->addWidget(new QLabel(u("Счета"), page));
     l->addWidget(accounts.ListView);
@@ -474,6 +477,29 @@ std::vector<TickedAccount> Treestrfrm::tickedAccounts() const
             out.push_back({item->text(0).toInt(), item->text(1)});
     }
     return out;
+}
+
+void Treestrfrm::countingOk()
+{
+    const std::vector<TickedAccount> ticked = tickedAccounts();
+    // The breakdowns leave the form open for another choice of accounts.
+    if (isCaseBreakdown(m_mode)) {
+        runCaseBreakdown(m_dm, m_dialogs, m_mode, ticked);
+        return;
+    }
+    if (ticked.empty()) {
+        m_dialogs.message(QString::fromUtf8(NoAccountTickedText), MessageKind::Warning);
+        return;
+    }
+    PensionAges ages;
+    if (m_mode == RegistryFormMode::ElderlyCount) {
+        // Whichever way the dialog closes, its ages are taken.
+        TForm7 dialog(this);
+        dialog.exec();
+        ages = {dialog.Edit1->value(), dialog.Edit2->value()};
+    }
+    runTreatedCertificate(m_dm, m_dialogs, m_mode, ticked, ages);
+    accept();
 }
 
 void Treestrfrm::operatorChanged()

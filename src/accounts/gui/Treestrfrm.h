@@ -112,6 +112,8 @@ private:
     QWidget* buildAccountListPage();
     void fillAccountList();
     std::vector<TickedAccount> tickedAccounts() const;
+    // The counting "Ок": certificates of treated patients and breakdowns.
+    void countingOk();
     void fillCurationStructure();
     // The tariff page: the profiles, then the chosen table.
     void fillProfiles();

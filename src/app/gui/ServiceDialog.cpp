@@ -1,5 +1,7 @@
 #include "app/gui/ServiceDialog.h"
 
+#include "app/gui/CaseRemovalPage.h"
+
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
@@ -217,6 +219,8 @@ void Tservicefrm::buildSettingsPage()
     loadLayout->addWidget(m_npp);
     loadLayout->addStretch();
     tabs->addTab(loadPage, l("Параметры Загрузки"));
+    m_removal = new CaseRemovalPage(m_dm, m_dialogs);
+    tabs->addTab(m_removal, l("Обновление"));
 
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(l("Ок"));

@@ -21,6 +21,7 @@ class QTreeWidget;
 
 namespace taven {
 
+class CaseRemovalPage;
 class Dataset;
 class TDM;
 class UserDialogs;
@@ -59,6 +60,8 @@ public:
     QSpinBox* monthsBox() const { return m_months; }
     QCheckBox* allowAccountEditTick() const { return m_allowAccountEdit; }
     QListWidget* columnList() const { return m_columns; }
+    // The tab "Обновление".
+    CaseRemovalPage* caseRemovalPage() const { return m_removal; }
     // "Ок": stores everything; false when a value stopped it (the dialog stays open).
     bool storeSettings();
 
@@ -110,6 +113,7 @@ private:
     QCheckBox* m_keepBatchOpen = nullptr;
     QCheckBox* m_allowAccountEdit = nullptr;
     QListWidget* m_columns = nullptr;
+    CaseRemovalPage* m_removal = nullptr;
 
     QListWidget* m_fields = nullptr;
     QTreeWidget* m_sortBy = nullptr;

@@ -31,6 +31,8 @@ const std::vector<BuiltinTemplate>& builtinTemplates()
         {QStringLiteral("rcdata_7"), QString::fromLatin1(kOutOfRegionTemplate),
          {QStringLiteral("Реестр"), QStringLiteral("Счет"), QStringLiteral("Приложение")}},
         {QStringLiteral("rcdata_8"), QString::fromLatin1(kChildrenCertificateTemplate), {QStringLiteral("Лист1")}},
+        {QStringLiteral("rcdata_9"), QString::fromLatin1(kTreatedCertificateTemplate),
+         {QStringLiteral("Лист1"), QStringLiteral("Лист2")}},
     };
     return list;
 }

@@ -22,7 +22,7 @@ struct BuiltinTemplate {
     QStringList sheets;
 };
 
-// The seven built-in templates in resource order.
+// The eight built-in templates in resource order.
 const std::vector<BuiltinTemplate>& builtinTemplates();
 
 // File names of the built-in templates in `reports`.
@@ -33,6 +33,7 @@ inline constexpr const char* kRefusalRegistryTemplate = "reportsi_o.xlsx";
 inline constexpr const char* kDeathRegisterTemplate = "reg_death.xlsx";
 inline constexpr const char* kOutOfRegionTemplate = "reports_ino.xlsx";
 inline constexpr const char* kChildrenCertificateTemplate = "sprav_ch.xlsx";
+inline constexpr const char* kTreatedCertificateTemplate = "sprav_kol_prol.xlsx";
 
 // Content of a built-in template by resource name (any letter case); empty
 // for an unknown name.
