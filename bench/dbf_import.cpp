@@ -33,7 +33,7 @@ struct Bench {
     QString folder;
     int cases = 0;
 };
-Bench* bench = nullptr;
+Bench* g_set = nullptr;
 
 void writeSet(const QString& folder, int cases)
 {
@@ -71,7 +71,7 @@ double readBare()
     QElapsedTimer t;
     t.start();
     for (DbfTable table : {DbfTable::Patinfo, DbfTable::Hospcard, DbfTable::Hospdep, DbfTable::Operlist, DbfTable::LekPr})
-        DbfImportTable read(QDir(bench->folder).filePath(dbfFileName(table)));
+        DbfImportTable read(QDir(g_set->folder).filePath(dbfFileName(table)));
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -90,26 +90,26 @@ void BM_ImportDbfSet(benchmark::State& state)
         QTemporaryDir dir;
         Connection connection;
         DatabaseLogin login;
-        if (!openBenchDatabase(dir.path(), connection, login)) {
+        if (!taven::bench::openBenchDatabase(dir.path(), connection, login)) {
             state.SkipWithError("no database");
             return;
         }
         ScriptedUserDialogs dialogs;
         TDM dm(connection, dialogs);
         DbfImportRequest request;
-        request.folder = bench->folder;
+        request.folder = g_set->folder;
         request.regionCode = QStringLiteral("45");
         request.errorListFolder = dir.path();
         state.ResumeTiming();
         const DbfImportResult r = importDbfSet(dm, dialogs, request);
         state.PauseTiming();
-        if (r.errorCount != 0 || int(r.cases.size()) != bench->cases)
+        if (r.errorCount != 0 || int(r.cases.size()) != g_set->cases)
             state.SkipWithError("import failed");
         bare = readBare();
         connection.close();
         state.ResumeTiming();
     }
-    state.counters["cases"] = bench->cases;
+    state.counters["cases"] = g_set->cases;
     state.counters["bare_read_ms"] = bare;
 }
 BENCHMARK(BM_ImportDbfSet)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -122,10 +122,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     Bench b;
     b.folder = dir.path();
-    b.cases = benchCaseCount(3000);
+    b.cases = taven::bench::benchCaseCount(3000);
     writeSet(b.folder, b.cases);
     std::fprintf(stderr, "%d cases\n", b.cases);
-    bench = &b;
+    g_set = &b;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
