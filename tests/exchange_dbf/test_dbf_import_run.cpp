@@ -455,6 +455,24 @@ TEST_F(DbfImportRun, AFailedCaseLeavesNothingBehind)
     EXPECT_TRUE(listLines().at(1).startsWith(QStringLiteral("Ошибка вкачки  ID= ") + kId));
 }
 
+TEST_F(DbfImportRun, QuotesInTheFileAreValuesNotStatementText)
+{
+    const QString id = QStringLiteral("1001240000'0123");
+    const QString surname = QStringLiteral("О'КОННОР");
+    write(DbfTable::Patinfo, {patinfoRow(id, surname)});
+    QVariantMap card = hospcardRow(id);
+    card.insert("doc_med", "");
+    write(DbfTable::Hospcard, {card});
+    write(DbfTable::Hospdep, {hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 10), id)});
+    EXPECT_EQ(run().errorCount, 0);
+    // Again, adding only new cases: found by its number and surname.
+    request.mode = DbfImportMode::OnlyNew;
+    EXPECT_EQ(run().cases.size(), 0u);
+    EXPECT_EQ(count("PACIENT"), 1);
+    EXPECT_EQ(value("select NIB from PACIENT").toString(), QStringLiteral("'0123"));
+    EXPECT_EQ(value("select SUR_NAME from PACIENT").toString(), surname);
+}
+
 TEST_F(DbfImportRun, PassesSeeTheCasesOfThisRunOnly)
 {
     db.exec(QStringLiteral("insert into PACIENT (LPU, INDEF, NIB, DIRECT) values ('002', 9100, '5', 500)"));
