@@ -86,10 +86,10 @@ double realValue(const Row& r, const char* c)
     const QVariant v = r.value(L(c));
     if (v.isNull())
         return 0;
-    bool ok = false;
-    const double x = v.toString().trimmed().toDouble(&ok);
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
         return v.toDouble();
+    bool ok = false;
+    const double x = v.toString().trimmed().toDouble(&ok);
     if (!ok)
         throw dbf::DbfError(QStringLiteral("Поле %1: «%2» не число").arg(L(c), dbfText(v)));
     return x;
@@ -112,6 +112,14 @@ QString textNotZero(const Row& r, const char* c)
 QString failureLine(const QString& id, const QString& why)
 {
     return QString::fromUtf8(kDbfImportFailed) + id + QStringLiteral(" (") + why + QStringLiteral(")");
+}
+
+// The patinfo record's npp when it is above 0: its rows are then also chosen by it.
+std::optional<qint64> recordNpp(const Row& p)
+{
+    const std::optional<QVariant> v = p.tryValue(QStringLiteral("npp"));
+    const std::optional<qint64> npp = v ? dbfWhole(*v) : std::nullopt;
+    return npp && *npp > 0 ? npp : std::nullopt;
 }
 
 QVariant nullable(const std::optional<qint64>& v)
@@ -301,7 +309,7 @@ struct DbfCaseImport::Impl {
     std::optional<DbfImportedCase> importRecord(int patinfoRow);
     void writeCase(const Row& p, const Row& hc, const std::vector<int>& movements, DbfImportedCase& c, bool overwrite);
     QVariantList caseValues(const Row& p, const Row& hc, const Row& firstMovement, const DbfImportedCase& c);
-    void writeMovement(const Row& p, const Row& hc, const Row& m, const DbfImportedCase& c, const QString& id,
+    void writeMovement(const Row& hc, const Row& m, const DbfImportedCase& c, const QString& id,
                        std::optional<qint64> npp);
     qint64 operationList(const Row& m);
     qint64 mkbList(const Row& m);
@@ -488,10 +496,7 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
     QString nib = id.mid(6);
     while (nib.startsWith(u'0'))
         nib.remove(0, 1);
-    const std::optional<QVariant> nppValue = p.tryValue(QStringLiteral("npp"));
-    std::optional<qint64> npp = nppValue ? dbfWhole(*nppValue) : std::nullopt;
-    if (npp && *npp <= 0)
-        npp.reset();
+    const std::optional<qint64> npp = recordNpp(p);
 
     commitRequested = false;
     try {
@@ -591,14 +596,11 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
     }
 
     const QString id = asRead(p, "id_record").trimmed();
-    const std::optional<QVariant> nppValue = p.tryValue(QStringLiteral("npp"));
-    std::optional<qint64> npp = nppValue ? dbfWhole(*nppValue) : std::nullopt;
-    if (npp && *npp <= 0)
-        npp.reset();
+    const std::optional<qint64> npp = recordNpp(p);
     for (int row : movements) {
         const Row m(hospdep.table, row);
         try {
-            dm.part([&] { writeMovement(p, hc, m, c, id, npp); });
+            dm.part([&] { writeMovement(hc, m, c, id, npp); });
         } catch (const DataError& e) {
             log.failed(failureLine(id, e.text()));
         } catch (const dbf::DbfError& e) {
@@ -650,10 +652,9 @@ void DbfCaseImport::Impl::writeOutOfRegion(const Row& p, const Row& hc, const Db
                intRule(hc, "profil"), intRule(hc, "PRVS")});
 }
 
-void DbfCaseImport::Impl::writeMovement(const Row& p, const Row& hc, const Row& m, const DbfImportedCase& c,
-                                        const QString& id, std::optional<qint64> npp)
+void DbfCaseImport::Impl::writeMovement(const Row& hc, const Row& m, const DbfImportedCase& c, const QString& id,
+                                        std::optional<qint64> npp)
 {
-    (void)p;
     const QString mkbText = dbfText(m.value(L("ds_mkb"))).left(11).toUpper().trimmed();
     const std::optional<QVariant> kdfact = m.tryValue(L("kdfact"));
     const QString nomk = textRule(m, "nomk_id").trimmed() == QStringLiteral("0") ? QString() : textRule(m, "nomk_id");

@@ -66,8 +66,8 @@ QString stamp(const QDateTime& t)
 // The run's error list with its counters.
 class RunLog : public DbfImportLog, public DbfImportPassLog {
 public:
-    RunLog(const QString& path, DbfImportResult& result, const DbfImportProgress& progress)
-        : m_list(path), m_result(result), m_progress(progress)
+    RunLog(const QString& path, DbfImportResult& result, const DbfImportProgress& progress, UserDialogs& dialogs)
+        : m_list(path), m_result(result), m_progress(progress), m_dialogs(dialogs)
     {
     }
     ErrorListFile& list() { return m_list; }
@@ -81,7 +81,14 @@ public:
     void validated(const DbfImportedCase&) override { ++m_result.importCount; }
     void validationFailed(const DbfImportedCase& c) override
     {
-        failed(QString::fromUtf8(kDbfImportValidationFailed) + QString::number(c.indef));
+        ++m_result.errorCount;
+        try {
+            line(QString::fromUtf8(kDbfImportValidationFailed) + QString::number(c.indef));
+        } catch (const DataError&) {
+            // The pass goes on; the user learns which one it was.
+            m_dialogs.message(QString::fromUtf8(kDbfImportLineNotWritten) + QString::number(m_result.importCount),
+                              MessageKind::Error);
+        }
     }
     void recountFailed(const DbfImportedCase& c) override
     {
@@ -97,6 +104,7 @@ private:
     ErrorListFile m_list;
     DbfImportResult& m_result;
     const DbfImportProgress& m_progress;
+    UserDialogs& m_dialogs;
 };
 
 } // namespace
@@ -176,7 +184,7 @@ DbfImportResult importDbfSet(TDM& dm, UserDialogs& dialogs, const DbfImportReque
         errorListPath(QString::fromLatin1(kDbfImportErrorListPrefix), request.errorListFolder, request.now.date());
     std::optional<RunLog> log;
     try {
-        log.emplace(listPath, result, progress);
+        log.emplace(listPath, result, progress, dialogs);
         log->line(QString::fromUtf8(kDbfImportStarted) + stamp(request.now));
         for (const QString& note : notes)
             log->failed(note);

@@ -31,6 +31,8 @@ inline constexpr const char* kDbfImportDone = "Перенос данных за�
 // Followed by the day as ddmmyy.
 inline constexpr const char* kDbfImportErrorListMessage = "Список ошибочных ID_record в файле: errinp";
 inline constexpr const char* kDbfImportErrorListPrefix = "errinp";
+// A validation failure that the list could not take, followed by the count of the run.
+inline constexpr const char* kDbfImportLineNotWritten = "Ошибка в записи №";
 
 // Lines of the error list.
 inline constexpr const char* kDbfImportStarted = "ЗАГРУЗКА НАЧАЛАСЬ В : ";
