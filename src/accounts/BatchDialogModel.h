@@ -80,6 +80,9 @@ struct BatchRunInput {
     BatchFilterControls filter;
     AccountFormInput formation;
     UserDialogs* dialogs = nullptr;  // progress on the dialog's bar
+    // The import page: the folder of the set and "Режим приема записей".
+    QString importFolder;
+    int importMode = 0;
 };
 struct BatchRunEnd {
     bool closeDialog = true;

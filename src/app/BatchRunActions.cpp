@@ -8,6 +8,8 @@
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "exchange/dbf/DbfExport.h"
+#include "exchange/dbf/DbfImport.h"
+#include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 
@@ -139,6 +141,24 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
         request.programVersion = setup.programVersion;
         const exchange::DbfExportResult r = exchange::exportDbfSet(dm.database(), request, dialogs, barOf(dialogs));
         return BatchRunEnd{r.ok(), std::nullopt};
+    };
+
+    actions[16] = [&dm, setup](const BatchRunInput& in) {
+        UserDialogs& dialogs = dialogsOf(dm, in);
+        SettingsFile& settings = setup.settings();
+        // The folder is kept before any file is looked at.
+        settings.write(kv::InputPathForDbfPath, in.importFolder);
+        exchange::DbfImportRequest request;
+        request.folder = in.importFolder;
+        request.mode = static_cast<exchange::DbfImportMode>(in.importMode);
+        request.duplicateCheckMode = state().DuplicateCheckMode;
+        request.regionCode = settings.read(kv::SiteRegionCode);
+        const auto passes = [&dm, &dialogs](const std::vector<exchange::DbfImportedCase>& cases,
+                                            exchange::DbfImportPassLog& log) {
+            checkImportedCases(dm, dialogs, cases, log);
+        };
+        const exchange::DbfImportResult r = exchange::importDbfSet(dm, dialogs, request, passes, barOf(dialogs));
+        return BatchRunEnd{r.closesDialog(), std::nullopt};
     };
 
     actions[22] = [&dm, setup](const BatchRunInput& in) {

@@ -9,6 +9,7 @@
 #include "data/ErrorListFile.h"
 #include "data/Sql.h"
 #include "data/TDMDatasets.h"
+#include "exchange/dbf/DbfImport.h"
 #include "platform/UserDialogs.h"
 
 namespace taven {
@@ -232,6 +233,62 @@ BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const CaseRunInput&
             } catch (const DataError&) {
             }
         });
+}
+
+void checkImportedCases(TDM& dm, UserDialogs& dialogs, const std::vector<exchange::DbfImportedCase>& cases,
+                        exchange::DbfImportPassLog& log)
+{
+    CaseRoutines routines(dm, dialogs);
+    sql::Statement store(dm.database(), QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ?"));
+    sql::Statement marked(dm.database(), QStringLiteral("select DIRECT from PACIENT where LPU = ? and INDEF = ?"));
+    const auto markedAs = [&](const exchange::DbfImportedCase& c, int code) {
+        return sql::intOf(marked.scalar({sql::text(c.lpu), c.indef})) == code;
+    };
+    const auto validate = [&](const exchange::DbfImportedCase& c) {
+        store.exec({routines.validateStored(c.lpu, int(c.indef)).code, sql::text(c.lpu), c.indef});
+    };
+    const int total = int(cases.size());
+    dm.work([&] {
+        int position = 0;
+        for (const exchange::DbfImportedCase& c : cases) {
+            log.progress(++position, total);
+            if (!markedAs(c, kCodeImportedUnchecked))
+                continue;
+            try {
+                dm.part([&] { validate(c); });
+                log.validated(c);
+            } catch (const DataError&) {
+                log.validationFailed(c);
+            }
+        }
+    });
+    std::vector<exchange::DbfImportedCase> recount;
+    for (const exchange::DbfImportedCase& c : cases)
+        if (markedAs(c, kCodeBedDaysFailed))
+            recount.push_back(c);
+    SummaryStatements summary(dm.database());
+    dm.work([&] {
+        int position = 0;
+        log.progress(0, int(recount.size()));
+        for (const exchange::DbfImportedCase& c : recount) {
+            log.progress(++position, int(recount.size()));
+            try {
+                // A recounted case is validated again, never left unchecked.
+                dm.part([&] {
+                    storeSummary(routines.source(), summary, BatchCase{c.indef, c.lpu, c.nib});
+                    routines.recountBedDays(c.lpu, int(c.indef));
+                    validate(c);
+                });
+            } catch (const DataError&) {
+                try {
+                    dm.part([&] { store.exec({kCodeBedDaysRecountFailed, sql::text(c.lpu), c.indef}); });
+                } catch (const DataError&) {
+                    // listed all the same
+                }
+                log.recountFailed(c);
+            }
+        }
+    });
 }
 
 BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input)

@@ -18,6 +18,11 @@
 #include <optional>
 #include <vector>
 
+namespace taven::exchange {
+struct DbfImportedCase;
+class DbfImportPassLog;
+}
+
 namespace taven {
 
 class TDM;
@@ -68,6 +73,13 @@ BatchRunResult checkValidity(TDM& dm, UserDialogs& dialogs, const CaseRunInput& 
 // count fails is listed in "errkd" + ddmmyy with its message shown, and
 // marked 501 unless it is an imported case not yet validated (500).
 BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input);
+
+// After a DBF import, over the cases of that run only, each in a savepoint:
+// a case still marked imported (500) gets its validation code; a case marked
+// for a failed bed-day count (501) is recounted and validated again, or
+// marked 502. Failures go to the import's log.
+void checkImportedCases(TDM& dm, UserDialogs& dialogs, const std::vector<exchange::DbfImportedCase>& cases,
+                        exchange::DbfImportPassLog& log);
 
 // Mode 7, "Расчет стоимости за период": prices every case without touching
 // its account; failures go into "errmoney" + ddmmyy.

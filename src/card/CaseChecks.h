@@ -49,6 +49,7 @@ inline constexpr int kCaseValid = 0;
 inline constexpr int kCodeBadMovementDates = 26;
 inline constexpr int kCodeImportedUnchecked = 500;
 inline constexpr int kCodeBedDaysFailed = 501;
+inline constexpr int kCodeBedDaysRecountFailed = 502;  // 501 whose recount after an import failed again
 
 // Shown when the case-history number holds a character it may not hold,
 // followed by that number.

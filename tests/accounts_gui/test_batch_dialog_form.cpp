@@ -4,6 +4,7 @@
 
 #include "accounts/gui/Tkdcountfrm.h"
 #include "data/DM.h"
+#include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
 #include "support/TestDatabase.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QButtonGroup>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -89,6 +91,36 @@ TEST_F(BatchDialogForm, OkHandsThePageToTheRunAndSetsUpTheCodeItLeaves)
     EXPECT_EQ(f.typecb->currentIndex(), 4);
     EXPECT_EQ(f.compcombo->currentText(), QStringLiteral("ЛУНДО"));
     EXPECT_EQ(f.typecb->itemText(9), QStringLiteral("Застрахованные(ЗНО))"));
+}
+
+TEST_F(BatchDialogForm, ImportPageTakesTheSavedFolderAndAddsAsNewWithoutADuplicateCheck)
+{
+    settings.write(kv::InputPathForDbfPath, QStringLiteral("/data/in"));
+    BatchRunInput seen;
+    actions[16] = [&](const BatchRunInput& in) {
+        seen = in;
+        return BatchRunEnd{false, std::nullopt};
+    };
+    struct Case {
+        int duplicateCheck;
+        int mode;
+        bool locked;
+    };
+    for (const Case& c : {Case{1, 0, false}, Case{2, 2, true}}) {
+        state().DuplicateCheckMode = std::int16_t(c.duplicateCheck);
+        Tkdcountfrm form(dm, dialogs, settings, 16, actions);
+        form.show();
+        const auto& i = form.importControls();
+        EXPECT_EQ(form.page(), BatchPage::Import);
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Прием данных"));
+        EXPECT_EQ(i.RecdataFile->text(), QStringLiteral("/data/in"));
+        EXPECT_EQ(i.RadioGroup1->isEnabled(), !c.locked);
+        i.RecdataFile->setText(QStringLiteral("/data/other"));
+        i.Recdatabtn->click();
+        EXPECT_EQ(seen.importFolder, QStringLiteral("/data/other"));
+        EXPECT_EQ(seen.importMode, c.mode);
+    }
+    state().DuplicateCheckMode = 1;
 }
 
 } // namespace

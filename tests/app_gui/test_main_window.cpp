@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndT
 TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
 {
     start();
-    for (const char* item : {"Recdata", "InSMO", "xml1"}) {
+    for (const char* item : {"InSMO", "xml1"}) {
         ASSERT_NE(act(item), nullptr) << item;
         EXPECT_FALSE(act(item)->isEnabled()) << item;
     }
@@ -139,10 +139,10 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
     for (const char* item : {"N0171", "N88", "N71", "N74", "N75", "N90", "SH1", "N92"})
         EXPECT_TRUE(act(item)->isEnabled()) << item;
     // The batch dialog is wired for the modes whose run is built: account
-    // formation, the KSG recount, the batch runs, the DBF transfer and the
-    // case reports; the import and the payer package are still to come.
+    // formation, the KSG recount, the batch runs, the DBF transfer and
+    // import and the case reports; the payer package is still to come.
     for (const char* item : {"zasr2", "inog2", "N48", "N51", "N50", "extr2", "N84", "KDcount", "N27", "N14",
-                             "Deldata", "Senddata", "N59"})
+                             "Deldata", "Senddata", "N59", "Recdata"})
         EXPECT_TRUE(act(item)->isEnabled()) << item;
     // The reference-book form, the selection dialog and the statistics
     // browser are wired at start.

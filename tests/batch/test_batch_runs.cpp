@@ -5,6 +5,7 @@
 #include "batch/BatchRuns.h"
 #include "card_routines/CaseFixture.h"
 #include "data/DataError.h"
+#include "exchange/dbf/DbfImport.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,6 +199,67 @@ TEST_F(BatchRuns, BedDayRecountRollsBackAFailedCaseWholeAndMarksIt)
     recountBedDays(*dm, dialogs, input({keys[0]}));
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Пересчет койко-дней успешно завершен"));
     EXPECT_EQ(listText("errkd"), QStringLiteral("<none>"));
+}
+
+// ---- the passes after a DBF import ------------------------------------------------------
+
+TEST_F(BatchRuns, ImportedCasesOfTheRunAreValidatedAndARecountedOneValidatedAgain)
+{
+    struct Row {
+        const char* nib;
+        int direct;
+        int payType;
+        QDate in, out;      // of its one movement
+        bool ofTheRun;
+        int expectedDirect;
+    };
+    const QList<Row> rows = {
+        {"I-1", 500, 1, d(1, 3, 2019), d(8, 3, 2019), true, 0},
+        {"I-2", 500, 9, d(1, 3, 2019), d(8, 3, 2019), true, 1},
+        {"REFUSE-2", 500, 1, d(1, 3, 2019), d(8, 3, 2019), true, 500},
+        // a count that failed before: recounted, then validated, not just cleared
+        {"I-3", 501, 9, d(1, 3, 2019), d(8, 3, 2019), true, 1},
+        {"I-4", 501, 1, d(9, 3, 2019), d(2, 3, 2019), true, 502},
+        // an earlier run's cases are left alone
+        {"O-1", 500, 1, d(1, 3, 2019), d(8, 3, 2019), false, 500},
+        {"O-2", 501, 1, d(1, 3, 2019), d(8, 3, 2019), false, 501},
+    };
+    std::vector<exchange::DbfImportedCase> cases;
+    std::vector<qint64> keys;
+    for (const Row& row : rows) {
+        QVariantMap c = validCaseRow(QString::fromLatin1(row.nib));
+        c["DIRECT"] = row.direct;
+        c["PAYTYPE_ID"] = row.payType;
+        const int indef = insertCase(c);
+        insertMovement(indef, movementRow("12", row.in, row.out, "J18.9"));
+        keys.push_back(indef);
+        if (row.ofTheRun)
+            cases.push_back({QStringLiteral("001"), indef, QString::fromLatin1(row.nib)});
+    }
+    m_db->connection().commitRestart();
+
+    struct Log : exchange::DbfImportPassLog {
+        QStringList heard;
+        void validated(const exchange::DbfImportedCase& c) override { heard << c.nib + QStringLiteral(" validated"); }
+        void validationFailed(const exchange::DbfImportedCase& c) override
+        {
+            heard << c.nib + QStringLiteral(" validation failed");
+        }
+        void recountFailed(const exchange::DbfImportedCase& c) override { heard << c.nib + QStringLiteral(" recount failed"); }
+        void progress(int, int) override {}
+    } log;
+    checkImportedCases(*dm, dialogs, cases, log);
+
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const Row& row = rows[qsizetype(i)];
+        SCOPED_TRACE(row.nib);
+        EXPECT_EQ(column("DIRECT", keys[i]).toInt(), row.expectedDirect);
+    }
+    // the validation pass first, in run order, then the recount
+    EXPECT_EQ(log.heard, (QStringList{QStringLiteral("I-1 validated"), QStringLiteral("I-2 validated"),
+                                      QStringLiteral("REFUSE-2 validation failed"),
+                                      QStringLiteral("I-4 recount failed")}));
+    EXPECT_EQ(movementColumn(int(keys[3]), "KDFACT"), QVariantList{7});
 }
 
 // ---- cost recalculation ---------------------------------------------------------------------

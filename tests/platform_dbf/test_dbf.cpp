@@ -276,6 +276,31 @@ TEST(Dbf, BrokenOrMissingFileIsAnError)
     EXPECT_EQ(n, 2);
 }
 
+TEST(Dbf, ACutFileGivesItsWholeRecordsWhenAskedTo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cut.dbf");
+    {
+        DbfWriter w(path, {{"CODE", FieldType::Numeric, 3, 0}, {"NAME", FieldType::Character, 10, 0}});
+        for (int i = 1; i <= 3; ++i)
+            w.appendRecord({i, "x"});
+    }
+    const QByteArray file = readAll(path);
+    const int header = 32 + 2 * 32 + 1;
+    const int record = 1 + 3 + 10;
+    writeAll(path, file.left(header + record + 5));  // the second record cut inside
+    EXPECT_THROW(DbfReader r(path), DbfError);
+    DbfReader r(path, CutTail::Skip);
+    EXPECT_EQ(r.recordCount(), 1);
+    EXPECT_EQ(r.cutRecordCount(), 2);
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value("CODE").toInt(), 1);
+    EXPECT_FALSE(r.next());
+    // A whole file has nothing cut.
+    writeAll(path, file);
+    EXPECT_EQ(DbfReader(path, CutTail::Skip).cutRecordCount(), 0);
+}
+
 TEST(Dbf, OpensExactlyThePathGivenAndLeavesFilesBesideAlone)
 {
     QTemporaryDir dir;

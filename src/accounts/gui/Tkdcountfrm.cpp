@@ -1,6 +1,7 @@
 #include "accounts/gui/Tkdcountfrm.h"
 
 #include "data/DM.h"
+#include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
@@ -297,6 +298,13 @@ void Tkdcountfrm::setUpPage()
     b.DelAcccb->setVisible(s->mode.accountBox != AccountBox::Hidden);
     b.DelAcccb->setText(QString::fromUtf8(accountBoxCaption(s->mode.accountBox)));
 
+    if (m_page == BatchPage::Import) {
+        m_import.RecdataFile->setText(m_settings.read(kv::InputPathForDbfPath));
+        // Without a duplicate check every record comes in as a new case.
+        const bool unchecked = state().DuplicateCheckMode == 2;
+        m_import.modes->button(unchecked ? 2 : 0)->setChecked(true);
+        m_import.RadioGroup1->setEnabled(!unchecked);
+    }
     if (m_page == BatchPage::Formation) {
         f.typeGroup->setVisible(s->mode.accountGroupsShown);
         f.accountGroup->setVisible(s->mode.accountGroupsShown);
@@ -368,6 +376,8 @@ void Tkdcountfrm::runOk()
     input.filter = filterControls();
     input.formation = formationInput();
     input.dialogs = m_barDialogs.get();
+    input.importFolder = m_import.RecdataFile->text().trimmed();
+    input.importMode = std::max(0, m_import.modes->checkedId());
     const int before = m_model.actionCode();
     const bool had = m_model.hasAction(before);
     const BatchRunEnd end = m_model.ok(input);

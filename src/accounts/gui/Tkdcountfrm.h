@@ -94,6 +94,7 @@ public:
     };
     const BatchControls& batchControls() const { return m_batch; }
     const FormationControls& formationControls() const { return m_formation; }
+    const ImportControls& importControls() const { return m_import; }
 
     // Sets the page up for the current mode (on show and after each run).
     void setUpPage();

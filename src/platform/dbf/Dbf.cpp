@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <shapefil.h>
@@ -71,16 +72,17 @@ QString typeName(const Field& f)
 
 struct Header {
     unsigned char languageDriver = 0;
-    qint64 records = 0;
+    qint64 records = 0;  // whole records in the file
+    qint64 declared = 0; // as the header says
     int headerLength = 0;
     int recordLength = 0;
     QList<Field> fields;
     QList<int> offsets;
 };
 
-// The header must describe the file exactly: a damaged or cut file is refused
-// before any record is read, so a broken reference file never half-loads.
-Header readHeader(const QString& path)
+// The header must describe the file exactly: a damaged file is refused
+// before any record is read; a cut one too, unless its whole records are asked for.
+Header readHeader(const QString& path, CutTail cut)
 {
     QFile f(path);
     if (!f.exists())
@@ -135,8 +137,11 @@ Header readHeader(const QString& path)
         throw broken(QStringLiteral("нет полей"));
     if (offset != h.recordLength)
         throw broken(QStringLiteral("длина записи %1 не равна сумме длин полей %2").arg(h.recordLength).arg(offset));
+    h.declared = h.records;
     const qint64 needed = qint64(h.headerLength) + h.records * h.recordLength;
-    if (f.size() < needed)
+    if (f.size() < needed && cut == CutTail::Skip)
+        h.records = std::max<qint64>(0, (f.size() - h.headerLength) / h.recordLength);
+    else if (f.size() < needed)
         throw broken(QStringLiteral("записей %1, а файл обрезан (%2 байт из %3)").arg(h.records).arg(f.size()).arg(needed));
     return h;
 }
@@ -200,10 +205,10 @@ struct DbfReader::Impl {
     }
 };
 
-DbfReader::DbfReader(const QString& path) : d(std::make_unique<Impl>())
+DbfReader::DbfReader(const QString& path, CutTail cut) : d(std::make_unique<Impl>())
 {
     d->path = path;
-    d->header = readHeader(path);
+    d->header = readHeader(path, cut);
     d->codePage = codePageOfLanguageDriver(d->header.languageDriver);
 
     SAHooks h = hooks();
@@ -213,7 +218,7 @@ DbfReader::DbfReader(const QString& path) : d(std::make_unique<Impl>())
     if (!d->handle)
         throw DbfError(QStringLiteral("Файл %1 не открывается как таблица dBASE%2").arg(path, shapelibError()));
     if (DBFGetFieldCount(d->handle) != d->header.fields.size()
-        || DBFGetRecordCount(d->handle) != d->header.records) {
+        || DBFGetRecordCount(d->handle) != d->header.declared) {
         DBFClose(d->handle);
         d->handle = nullptr;
         throw DbfError(QStringLiteral("Файл %1 не является таблицей dBASE или повреждён: описание полей не сходится").arg(path));
@@ -231,6 +236,7 @@ unsigned char DbfReader::languageDriver() const { return d->header.languageDrive
 CodePage DbfReader::codePage() const { return d->codePage; }
 const QList<Field>& DbfReader::fields() const { return d->header.fields; }
 int DbfReader::recordCount() const { return static_cast<int>(d->header.records); }
+int DbfReader::cutRecordCount() const { return static_cast<int>(d->header.declared - d->header.records); }
 int DbfReader::recordNumber() const { return d->current; }
 
 int DbfReader::fieldIndex(const QString& name) const

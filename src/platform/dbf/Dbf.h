@@ -58,11 +58,17 @@ bool isNumberValue(const QVariant& v);
 // other mark is read as 866 too: reference files were always taken as 866.
 CodePage codePageOfLanguageDriver(unsigned char byte);
 
+// What a reader does with a file shorter than its header says.
+enum class CutTail {
+    Refuse, // the file is refused (a broken reference file never half-loads)
+    Skip,   // the whole records before the cut are read; see cutRecordCount
+};
+
 // Reads one table record by record. Throws DbfError when the file is missing,
 // cannot be opened or its header does not describe the file.
 class DbfReader {
 public:
-    explicit DbfReader(const QString& path);
+    explicit DbfReader(const QString& path, CutTail cut = CutTail::Refuse);
     ~DbfReader();
     DbfReader(const DbfReader&) = delete;
     DbfReader& operator=(const DbfReader&) = delete;
@@ -71,7 +77,9 @@ public:
     unsigned char languageDriver() const;
     CodePage codePage() const;
     const QList<Field>& fields() const;
-    int recordCount() const; // deleted records included
+    int recordCount() const; // deleted records included; whole ones only
+    // Records the header counts that a cut file lacks (CutTail::Skip).
+    int cutRecordCount() const;
 
     // -1 when the table has no field of that name (case ignored).
     int fieldIndex(const QString& name) const;

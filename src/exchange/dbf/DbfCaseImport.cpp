@@ -1,0 +1,909 @@
+#include "exchange/dbf/DbfCaseImport.h"
+
+#include "card/CaseChecks.h"
+#include "data/DM.h"
+#include "data/DataError.h"
+#include "data/Sql.h"
+#include "exchange/registry/RegistryValues.h"
+#include "platform/Utility.h"
+
+#include <QHash>
+
+#include <functional>
+#include <vector>
+
+namespace taven::exchange {
+
+namespace {
+
+using Row = DbfImportRow;
+QString L(const char* s) { return QString::fromLatin1(s); }
+
+// ---- the rules a column is read by -----------------------------------------------
+
+// Whole number; 0 when absent, empty or unreadable.
+qint64 intRule(const Row& r, const char* c)
+{
+    const std::optional<QVariant> v = r.tryValue(L(c));
+    return v ? dbfWhole(*v).value_or(0) : 0;
+}
+
+// As read when its trimmed text is non-empty, else empty; absent or unreadable empty.
+QString textRule(const Row& r, const char* c)
+{
+    const std::optional<QVariant> v = r.tryValue(L(c));
+    const QString t = v ? dbfText(*v) : QString();
+    return t.trimmed().isEmpty() ? QString() : t;
+}
+
+// As read; absent or unreadable give empty.
+QString asRead(const Row& r, const char* c)
+{
+    const std::optional<QVariant> v = r.tryValue(L(c));
+    return v ? dbfText(*v) : QString();
+}
+
+// The first characters of textRule.
+QString leftRule(const Row& r, const char* c, int n)
+{
+    return textRule(r, c).left(n);
+}
+
+// A date; empty, absent or unreadable give no date (null).
+QVariant dateRule(const Row& r, const char* c)
+{
+    const std::optional<QVariant> v = r.tryValue(L(c));
+    return v && !v->isNull() ? *v : QVariant();
+}
+
+// A date that must read; empty gives no date.
+QVariant dateValue(const Row& r, const char* c)
+{
+    const QVariant v = r.value(L(c));
+    return v.isNull() ? QVariant() : v;
+}
+
+// Whole number when the column exists and its trimmed text is non-empty, else 0.
+qint64 presentInt(const Row& r, const char* c)
+{
+    return r.has(L(c)) ? intRule(r, c) : 0;
+}
+
+// A whole number that must read; empty gives `empty`.
+qint64 wholeValue(const Row& r, const char* c, qint64 empty = 0)
+{
+    const QVariant v = r.value(L(c));
+    if (v.isNull())
+        return empty;
+    if (const std::optional<qint64> w = dbfWhole(v))
+        return *w;
+    throw dbf::DbfError(QStringLiteral("Поле %1: «%2» не число").arg(L(c), dbfText(v)));
+}
+
+// A number that must read, decimals kept; empty gives 0.
+double realValue(const Row& r, const char* c)
+{
+    const QVariant v = r.value(L(c));
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
+        return v.toDouble();
+    bool ok = false;
+    const double x = v.toString().trimmed().toDouble(&ok);
+    if (!ok)
+        throw dbf::DbfError(QStringLiteral("Поле %1: «%2» не число").arg(L(c), dbfText(v)));
+    return x;
+}
+
+// The text with "0" in front when it is shorter than two characters.
+QString profileText(const QString& t)
+{
+    return t.size() < 2 ? QStringLiteral("0") + t : t;
+}
+
+// Empty also when the trimmed text is "0".
+QString textNotZero(const Row& r, const char* c)
+{
+    const QString t = textRule(r, c);
+    return t.trimmed() == QStringLiteral("0") ? QString() : t;
+}
+
+// The line of a record or movement that failed, with what failed.
+QString failureLine(const QString& id, const QString& why)
+{
+    return QString::fromUtf8(kDbfImportFailed) + id + QStringLiteral(" (") + why + QStringLiteral(")");
+}
+
+// The patinfo record's npp when it is above 0: its rows are then also chosen by it.
+std::optional<qint64> recordNpp(const Row& p)
+{
+    const std::optional<QVariant> v = p.tryValue(QStringLiteral("npp"));
+    const std::optional<qint64> npp = v ? dbfWhole(*v) : std::nullopt;
+    return npp && *npp > 0 ? npp : std::nullopt;
+}
+
+QVariant nullable(const std::optional<qint64>& v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+
+// ---- rows of the set by their keys ---------------------------------------------------------
+
+// Rows of a table by a key column, in table order.
+class KeyIndex {
+public:
+    KeyIndex(const DbfImportTable& table, const char* column, bool numeric) : m_table(table), m_column(L(column))
+    {
+        m_missing = !table.has(m_column);
+        if (m_missing)
+            return;
+        for (int row = 0; row < table.size(); ++row) {
+            const std::optional<QVariant> v = table.tryValue(row, m_column);
+            if (!v)
+                continue;
+            m_rows[key(*v, numeric)].push_back(row);
+        }
+    }
+    const std::vector<int>& rows(const QString& key) const
+    {
+        if (m_missing)
+            throw dbf::DbfError(QStringLiteral("В файле %1 нет поля %2").arg(m_table.path(), m_column));
+        static const std::vector<int> none;
+        const auto it = m_rows.constFind(key);
+        return it == m_rows.constEnd() ? none : *it;
+    }
+    static QString key(const QVariant& v, bool numeric)
+    {
+        if (numeric)
+            if (const std::optional<qint64> w = dbfWhole(v))
+                return QString::number(*w);
+        return dbfText(v).trimmed();
+    }
+
+private:
+    const DbfImportTable& m_table;
+    QString m_column;
+    bool m_missing = false;
+    QHash<QString, std::vector<int>> m_rows;
+};
+
+struct TableRows {
+    const DbfImportTable* table = nullptr;
+    std::unique_ptr<KeyIndex> index;
+    explicit operator bool() const { return table != nullptr; }
+};
+
+TableRows indexed(const DbfImportSet& set, DbfTable t, const char* column, bool numeric)
+{
+    TableRows out;
+    out.table = set.table(t);
+    if (out.table)
+        out.index = std::make_unique<KeyIndex>(*out.table, column, numeric);
+    return out;
+}
+
+// A key as the filter compares it: numbers by value.
+bool sameNumber(const DbfImportTable& t, int row, const char* column, qint64 wanted)
+{
+    const std::optional<qint64> v = dbfWhole(t.value(row, L(column)));
+    return v && *v == wanted;
+}
+
+constexpr const char* kPacmovColumns[] = {
+    "LPU",  "INDEF", "MESL", "PROF", "DATE_IN", "DATE_OUT", "MKB", "KDFACT", "TIPE", "UKMP", "DR_CODE", "VR",
+    "ST1",  "ST2",   "ST9",  "ST10", "ST14",    "SUMMA",    "SUMMA_12", "OPER", "KOD_SPEC", "PERV", "STF1", "STF2",
+    "STF9", "STF10", "STF14", "ST16", "NOMK_ID", "OPER_LIST_ID", "MKB_LIST_ID", "VID_HMP", "METOD_HMP", "PK", "SH",
+    "DS_ONK", "ONK_SL_LIST", "C_ZAB", "OTDELENIE", "PROFIL", "PRVS", "HGR", "IDMODP",
+};
+
+QString insertText(const char* table, const QStringList& columns)
+{
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(L(table), columns.join(QStringLiteral(", ")), sql::placeholders(columns.size()));
+}
+
+} // namespace
+
+int dbfInsurerCode(const std::optional<QVariant>& smo, const QString& regionCode)
+{
+    if (!smo || smo->isNull())
+        return 10;
+    const std::optional<qint64> n = dbfWhole(*smo);
+    if (!n)
+        return 10;
+    const auto regional = [&](const char* tail) { return (regionCode + L(tail)).toLongLong(); };
+    if (*n == 9 || *n == regional("009") || *n == regional("002"))
+        return 2;
+    if (*n == regional("001"))
+        return 1;
+    if (*n == regional("004"))
+        return 4;
+    return int(*n);
+}
+
+QVariant dbfReferringLpu(const QString& lpuSend, const QString& regionCode)
+{
+    switch (lpuSend.size()) {
+    case 0: return QStringLiteral("0");
+    case 1: return regionCode + QStringLiteral("000") + lpuSend;
+    case 2: return regionCode + QStringLiteral("00") + lpuSend;
+    case 3: return regionCode + QStringLiteral("0") + lpuSend;
+    case 6: return lpuSend;
+    default: return QVariant();
+    }
+}
+
+int dbfPassportType(int pasTyp)
+{
+    switch (pasTyp) {
+    case 5: return 14;
+    case 11: return 3;
+    case 17: return 9;
+    default: return pasTyp;
+    }
+}
+
+struct DbfCaseImport::Impl {
+    TDM& dm;
+    const DbfImportSet& set;
+    const DbfImportRequest& request;
+    DbfImportLog& log;
+    QSqlDatabase db;
+
+    const DbfImportTable& patinfo;
+    TableRows hospcard, hospdep, operlist, mkblist, medDev, mrUslN, operUsl;
+    TableRows bDiag, napr, bProt, cons, onkUsl, lekPr;
+    bool commitRequested = false;
+
+    std::unique_ptr<sql::Statement> matchByAdmission, matchByDischarge, newKey, insertCase, updateCase;
+    std::unique_ptr<sql::Statement> removeMkb, removeOper, removeMovements, removeOutOfRegion;
+    std::unique_ptr<sql::Statement> passport, outOfRegion, movement, operation, device, worker, service, mkb;
+    std::unique_ptr<sql::Statement> onkSl, diagResult, diagCode, referral, consilium, treatment, drug, contra;
+    std::unique_ptr<sql::Statement> v009ByResult, v009ByEffect, v012ByResult, v012ByEffect;
+
+    Impl(TDM& dm_, const DbfImportSet& set_, const DbfImportRequest& request_, DbfImportLog& log_)
+        : dm(dm_), set(set_), request(request_), log(log_), db(dm_.database()),
+          patinfo(*set_.table(DbfTable::Patinfo))
+    {
+        hospcard = indexed(set, DbfTable::Hospcard, "id_record", false);
+        hospdep = indexed(set, DbfTable::Hospdep, "id_record", false);
+        operlist = indexed(set, DbfTable::Operlist, "id", true);
+        mkblist = indexed(set, DbfTable::Mkblist, "id", true);
+        medDev = indexed(set, DbfTable::MedDev, "id", true);
+        mrUslN = indexed(set, DbfTable::MrUslN, "id", true);
+        operUsl = indexed(set, DbfTable::OperUsl, "id", true);
+        bDiag = indexed(set, DbfTable::BDiag, "id_record", false);
+        napr = indexed(set, DbfTable::Napr, "id_record", false);
+        bProt = indexed(set, DbfTable::BProt, "id_record", false);
+        cons = indexed(set, DbfTable::Cons, "id_record", false);
+        onkUsl = indexed(set, DbfTable::OnkUsl, "id_record", false);
+        lekPr = indexed(set, DbfTable::LekPr, "id_record", false);
+    }
+
+    sql::Statement& statement(std::unique_ptr<sql::Statement>& slot, const QString& text)
+    {
+        if (!slot)
+            slot = std::make_unique<sql::Statement>(db, text);
+        return *slot;
+    }
+    sql::Statement& statement(std::unique_ptr<sql::Statement>& slot, const char* text)
+    {
+        return sql::prepareOnce(slot, db, text);
+    }
+    qint64 next(const char* generator) { return dm.nextGeneratorValue(L(generator)); }
+
+    // The record's rows of a table: by id_record and, when the record has an
+    // npp above 0, by npp too; with nppd, the movement's rows.
+    std::vector<int> rowsOf(const TableRows& t, const QString& id, std::optional<qint64> npp,
+                            std::optional<qint64> nppd = std::nullopt) const
+    {
+        std::vector<int> out;
+        if (!t)
+            return out;
+        for (int row : t.index->rows(id))
+            if ((!npp || sameNumber(*t.table, row, "npp", *npp)) && (!nppd || sameNumber(*t.table, row, "nppd", *nppd)))
+                out.push_back(row);
+        return out;
+    }
+
+    std::optional<DbfImportedCase> importRecord(int patinfoRow);
+    void writeCase(const Row& p, const Row& hc, const std::vector<int>& movements, DbfImportedCase& c, bool overwrite);
+    QVariantList caseValues(const Row& p, const Row& hc, const Row& firstMovement, const DbfImportedCase& c);
+    void writeMovement(const Row& hc, const Row& m, const DbfImportedCase& c, const QString& id,
+                       std::optional<qint64> npp);
+    qint64 operationList(const Row& m);
+    qint64 mkbList(const Row& m);
+    QVariant oncology(const Row& m, const QString& id, std::optional<qint64> npp);
+    void writeOutOfRegion(const Row& p, const Row& hc, const DbfImportedCase& c);
+    QVariant lookup(std::unique_ptr<sql::Statement>& slot, const char* text, int status, qint64 value);
+    qint64 resultCode(const Row& p, const Row& hc);
+    qint64 outcomeCode(const Row& p, const Row& hc);
+};
+
+// The case row's columns in the order of the statement.
+constexpr const char* kPacientColumns[] = {
+    "LPU", "INDEF", "NIB", "SUR_NAME", "FIRST_NAME", "LAST_NAME", "DOCTYPE", "SERIA", "NUMBER", "COMPANY", "NDOG",
+    "SEX", "BDATE", "PEOPLE", "SOCIUM", "POST_IDX", "RAION", "PLACE", "STREET", "HOME", "ROOM", "DIRECT",
+    "LPU_DIRECT", "LPU_HOME", "DELIVERY", "HOSPIT", "OUT_DATE", "OUT_PROF", "OUT_MES", "EFFECT", "SUMMA", "KONTING",
+    "INSUR_C", "RESULT", "DISEASEH", "PAYTYPE_ID", "ANONYM_ID", "DIRECT_ID", "PASPORTTYPE", "PSERIA", "PNUMBER",
+    "OTKAZ", "PR_M", "KOD_PLACE", "KOD_STREET", "KORP", "DATE_TR", "VID_TR", "SUMMAF", "KSG", "PORAKTANT_A",
+    "BIRTHWEIGHT", "FORM_POM", "KANAK", "GERIA", "NPR_DATE", "TAL_D", "TAL_P", "TAL_NUM", "OS_SLUCH", "NOVOR",
+    "REZOBR", "ISHOD", "DOCDATE", "DOCORG", "VMP", "IMMUNO", "POST", "AMICROB", "REAB", "CRIT_SOP", "SHRM",
+    "OUT_MKB", "OUT_KDFACT",
+};
+
+QVariant DbfCaseImport::Impl::lookup(std::unique_ptr<sql::Statement>& slot, const char* text, int status,
+                                     qint64 value)
+{
+    QSqlQuery& q = statement(slot, text).run({status, value});
+    return q.next() ? q.value(0) : QVariant(0);
+}
+
+// The federal result code; any failure gives 0.
+qint64 DbfCaseImport::Impl::resultCode(const Row& p, const Row& hc)
+{
+    try {
+        const qint64 effect = intRule(hc, "effect");
+        if (hc.has(L("REZOBR"))) {
+            const QString t = textRule(hc, "REZOBR").trimmed();
+            if (!t.isEmpty() && t != QStringLiteral("0"))
+                return dbfWhole(t).value_or(0);
+        }
+        if (effect == 6)
+            return 301;
+        if (hc.has(L("REZOBR")) && textRule(hc, "mes_final").trimmed() == QStringLiteral("6400001"))
+            return 301;
+        if (intRule(p, "insur_c") == 3)
+            return sql::keyOf(lookup(v009ByResult,
+                                     "select distinct V009 from SPR_V009_V012 where STATUS = ? and RESULT = ?", 1,
+                                     intRule(hc, "result")));
+        return sql::keyOf(
+            lookup(v009ByEffect, "select distinct V009 from SPR_V009_V012 where STATUS = ? and EFFECT = ?", 2, effect));
+    } catch (const DataError&) {
+        return 0;
+    }
+}
+
+// The federal outcome code; any failure gives 0.
+qint64 DbfCaseImport::Impl::outcomeCode(const Row& p, const Row& hc)
+{
+    try {
+        if (hc.has(L("ISHOD"))) {
+            const QString t = textRule(hc, "ISHOD").trimmed();
+            if (!t.isEmpty() && t != QStringLiteral("0"))
+                return dbfWhole(t).value_or(0);
+            if (textRule(hc, "mes_final").trimmed() == QStringLiteral("6400001"))
+                return 304;
+        }
+        const char* byResult = "select distinct V012 from SPR_V009_V012 where STATUS = ? and RESULT = ?";
+        if (intRule(hc, "effect") == 6)
+            return sql::keyOf(lookup(v012ByResult, byResult, 6, intRule(hc, "result")));
+        if (intRule(p, "insur_c") == 3)
+            return sql::keyOf(lookup(v012ByEffect,
+                                     "select distinct V012 from SPR_V009_V012 where STATUS = ? and EFFECT = ?", 1,
+                                     intRule(hc, "effect")));
+        return sql::keyOf(lookup(v012ByResult, byResult, 2, intRule(hc, "result")));
+    } catch (const DataError&) {
+        return 0;
+    }
+}
+
+QVariantList DbfCaseImport::Impl::caseValues(const Row& p, const Row& hc, const Row& firstMovement,
+                                             const DbfImportedCase& c)
+{
+    const auto address = [&](const char* column) {
+        // The one column outside the required layout that must be there.
+        const QString t = dbfText(p.value(L(column)));
+        return t.trimmed().isEmpty() ? QString() : t.left(30);
+    };
+    const QString lpuBase = textRule(p, "lpu_base").trimmed();
+    QVariant outDate;
+    if (hc.exists())
+        outDate = dateValue(hc, "leave_d");
+    const QString outProf = hc.exists() ? dbfText(hc.value(L("base_prof"))).trimmed() : QString();
+    const QString ksg = textRule(hc, "ksg");
+    const QString vidHmp = firstMovement.exists() ? textRule(firstMovement, "vid_hmp").trimmed() : QString();
+    const QString mHmp = firstMovement.exists() ? textRule(firstMovement, "m_hmp").trimmed() : QString();
+    const bool highTech = !vidHmp.isEmpty() && !mHmp.isEmpty() && vidHmp != QStringLiteral("0")
+                          && mHmp != QStringLiteral("0");
+    const std::optional<QVariant> docDate = p.tryValue(L("DOCDATE"));
+
+    return {
+        sql::text(c.lpu),
+        c.indef,
+        sql::text(c.nib),
+        sql::text(dbfText(p.value(L("surname"))).trimmed()),
+        sql::text(textRule(p, "first_name")),
+        sql::text(textRule(p, "sec_name")),
+        wholeValue(p, "doc_type"),
+        sql::text(textNotZero(p, "policy_s")),
+        sql::text(textNotZero(p, "policy_n")),
+        dbfInsurerCode(p.tryValue(L("smo")), request.regionCode),
+        sql::text(textRule(p, "contract_n")),
+        intRule(p, "sex"),
+        dateRule(p, "birthday"),
+        0,
+        intRule(p, "job_status"),
+        sql::text(textRule(p, "post_index")),
+        sql::text(address("region")),
+        sql::text(address("place")),
+        sql::text(address("street")),
+        sql::text(asRead(p, "house_n").trimmed()),
+        sql::text(asRead(p, "flat_n").trimmed()),
+        kCodeImportedUnchecked,
+        dbfReferringLpu(textRule(hc, "lpu_send").trimmed(), request.regionCode),
+        sql::text(!lpuBase.isEmpty() && lpuBase != QStringLiteral("0") ? PadZeros(lpuBase, 3) : QString()),
+        intRule(hc, "hosp_extr"),
+        intRule(hc, "repeat"),
+        outDate,
+        sql::text(profileText(outProf)),
+        sql::text(asRead(hc, "mes_final").trimmed()),
+        intRule(hc, "effect"),
+        0,
+        intRule(p, "social_c"),
+        intRule(p, "insur_c"),
+        intRule(hc, "result"),
+        intRule(hc, "disease_h"),
+        intRule(hc, "pay_type"),
+        intRule(hc, "anonym"),
+        intRule(hc, "direct"),
+        intRule(p, "PAS_TYP"),
+        sql::text(textNotZero(p, "doc_s")),
+        sql::text(textNotZero(p, "doc_n")),
+        intRule(hc, "otkaz"),
+        intRule(hc, "pr_m"),
+        intRule(p, "q_np"),
+        intRule(p, "q_ul"),
+        sql::text(asRead(p, "korp")),
+        dateRule(hc, "date_tr"),
+        intRule(hc, "vid_tr"),
+        0,
+        sql::text(ksg.isEmpty() ? QStringLiteral("0") : ksg),
+        intRule(hc, "porakt"),
+        intRule(hc, "birthw"),
+        intRule(hc, "for_pom"),
+        intRule(hc, "kanak"),
+        presentInt(hc, "GERIA"),
+        dateRule(hc, "NPR_DATE"),
+        dateRule(hc, "TAL_D"),
+        dateRule(hc, "TAL_P"),
+        sql::text(textRule(hc, "TAL_NUM")),
+        presentInt(hc, "OS_SLUCH"),
+        presentInt(hc, "NOVOR"),
+        resultCode(p, hc),
+        outcomeCode(p, hc),
+        docDate && !docDate->isNull() ? *docDate : QVariant(),
+        sql::text(asRead(p, "DOCORG")),
+        sql::text(highTech ? QStringLiteral("99") : QString()),
+        presentInt(hc, "IMMUNO"),
+        presentInt(hc, "POST"),
+        presentInt(hc, "AMICROB"),
+        presentInt(hc, "RRB"),
+        presentInt(hc, "CRIT_SOP"),
+        sql::text(asRead(hc, "SHRM")),
+        sql::text(asRead(hc, "ds_final")),
+        0,
+    };
+}
+
+std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
+{
+    const Row p(&patinfo, patinfoRow);
+    // The key: insurance digit, organisation, two year digits, case-history number.
+    const QString id = asRead(p, "id_record").trimmed();
+    DbfImportedCase c;
+    c.lpu = id.mid(1, 3);
+    QString nib = id.mid(6);
+    while (nib.startsWith(u'0'))
+        nib.remove(0, 1);
+    const std::optional<qint64> npp = recordNpp(p);
+
+    commitRequested = false;
+    try {
+        std::optional<DbfImportedCase> written;
+        dm.part([&] {
+            const std::vector<int> cards = rowsOf(hospcard, id, npp);
+            const Row hc = cards.empty() ? Row() : Row(hospcard.table, cards.front());
+            const std::vector<int> movements = rowsOf(hospdep, id, npp);
+            const QString docMed = hc.exists() ? dbfText(hc.value(L("doc_med"))).trimmed() : QString();
+            c.nib = docMed.size() > nib.size() ? docMed : nib;
+
+            // Matching: the same organisation, number and surname in the year
+            // of admission or discharge.
+            bool overwrite = false;
+            const int check = request.duplicateCheckMode;
+            if (request.mode != DbfImportMode::AllAsNew && (check == 0 || check == 1)) {
+                const QVariant d = hc.exists() ? dateRule(hc, check == 0 ? "arrival_d" : "leave_d") : QVariant();
+                const int year = d.isNull() ? 2000 + id.mid(4, 2).toInt() : d.toDate().year();
+                const QVariantList values{sql::text(c.lpu), sql::text(c.nib),
+                                          sql::text(dbfText(p.value(L("surname"))).trimmed()), QDate(year, 1, 1),
+                                          QDate(year, 12, 31)};
+                QSqlQuery& q =
+                    check == 0
+                        ? statement(matchByAdmission,
+                                    "select p.INDEF, p.ACCOUNT, p.NIB from PACIENT p where p.LPU = ? and p.NIB = ? "
+                                    "and trim(p.SUR_NAME) = ? and exists (select 1 from PACMOV m where "
+                                    "m.INDEF = p.INDEF and m.DATE_IN between ? and ?)")
+                              .run(values)
+                        : statement(matchByDischarge,
+                                    "select p.INDEF, p.ACCOUNT, p.NIB from PACIENT p where p.LPU = ? and p.NIB = ? "
+                                    "and trim(p.SUR_NAME) = ? and p.OUT_DATE between ? and ?")
+                              .run(values);
+                if (q.next()) {
+                    const qint64 indef = sql::keyOf(q.value(0));
+                    const qint64 account = q.value(1).isNull() ? 0 : sql::keyOf(q.value(1));
+                    const QString foundNib = sql::textOf(q.value(2)).trimmed();
+                    q.finish();
+                    if (account != 0) {
+                        log.failed(QStringLiteral("Запись включена в счёт %1 - перезаписать нельзя; lpu = %2"
+                                                  "      ID_RECORD: %3")
+                                       .arg(account)
+                                       .arg(c.lpu, foundNib));
+                        return;
+                    }
+                    if (request.mode == DbfImportMode::OnlyNew) {
+                        log.line(QStringLiteral("По требованиям приема, запись существует - перезаписать нельзя; "
+                                                "lpu = %1   ID_RECORD: %2      indef=%3")
+                                     .arg(c.lpu, foundNib)
+                                     .arg(indef));
+                        return;
+                    }
+                    overwrite = true;
+                    c.indef = indef;
+                }
+            }
+            if (!overwrite)
+                c.indef = sql::keyOf(statement(newKey, "select PACIENT_INDEF from GET_PACIENT_INDEF").scalar());
+            writeCase(p, hc, movements, c, overwrite);
+            written = c;
+        });
+        return written;
+    } catch (const DataError& e) {
+        log.failed(failureLine(id, e.text()));
+    } catch (const dbf::DbfError& e) {
+        log.failed(failureLine(id, e.text()));
+    }
+    commitRequested = false;
+    return std::nullopt;
+}
+
+void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vector<int>& movements,
+                                    DbfImportedCase& c, bool overwrite)
+{
+    const Row first = movements.empty() ? Row() : Row(hospdep.table, movements.front());
+    const QVariantList values = caseValues(p, hc, first, c);
+    QStringList columns;
+    for (const char* column : kPacientColumns)
+        columns << L(column);
+    if (overwrite) {
+        const QVariantList key{sql::text(c.lpu), c.indef};
+        statement(removeMkb, "delete from MKB_LIST where ID in (select MKB_LIST_ID from PACMOV where LPU = ? and "
+                             "INDEF = ?)")
+            .exec(key);
+        statement(removeOper, "delete from OPERLIST where ID in (select OPER_LIST_ID from PACMOV where LPU = ? and "
+                              "INDEF = ?)")
+            .exec(key);
+        statement(removeMovements, "delete from PACMOV where LPU = ? and INDEF = ?").exec(key);
+        statement(removeOutOfRegion, "delete from PACINO where LPU = ? and INDEF = ?").exec(key);
+        QStringList sets;
+        for (const QString& column : columns)
+            sets << column + QStringLiteral(" = ?");
+        statement(updateCase,
+                  QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ?").arg(sets.join(QStringLiteral(", "))))
+            .exec(values + key);
+    } else {
+        statement(insertCase, insertText("PACIENT", columns)).exec(values);
+    }
+
+    const QString id = asRead(p, "id_record").trimmed();
+    const std::optional<qint64> npp = recordNpp(p);
+    for (int row : movements) {
+        const Row m(hospdep.table, row);
+        try {
+            dm.part([&] { writeMovement(hc, m, c, id, npp); });
+        } catch (const DataError& e) {
+            log.failed(failureLine(id, e.text()));
+        } catch (const dbf::DbfError& e) {
+            log.failed(failureLine(id, e.text()));
+        }
+    }
+
+    // The passport type, recoded; its failure is of no consequence.
+    try {
+        dm.part([&] {
+            statement(passport, "update PACIENT set PASPORTTYPE = ? where LPU = ? and INDEF = ?")
+                .exec({dbfPassportType(int(intRule(p, "PAS_TYP"))), sql::text(c.lpu), c.indef});
+        });
+    } catch (const DataError&) {
+    }
+    writeOutOfRegion(p, hc, c);
+}
+
+void DbfCaseImport::Impl::writeOutOfRegion(const Row& p, const Row& hc, const DbfImportedCase& c)
+{
+    const QString fio = textRule(p, "fio");
+    const auto person = [&](const char* column, QString (*part)(const QString&)) {
+        const QString own = textRule(p, column);
+        if (!own.isEmpty())
+            return own;
+        return fio.trimmed().isEmpty() ? QString() : part(fio);
+    };
+    qint64 vidpom = intRule(p, "VIDPOM");
+    if (vidpom == 3 && intRule(hc, "otkaz") >= 1) {
+        const qint64 prvs = intRule(hc, "prvs");
+        vidpom = prvs == 76 || prvs == 95 ? 12 : 13;
+    }
+    QVariant drP;
+    if (const std::optional<QVariant> v = p.tryValue(L("DR_P")); v && !v->isNull() && v->toDate() != QDate(1899, 12, 30))
+        drP = *v;
+    statement(outOfRegion,
+              "insert into PACINO (LPU, INDEF, COMPANY, COMP_PLACE, TERR, WORKPL, POST, FIO, TERR_REG, STATUS_P, "
+              "P_BEGIN, P_END, GRAJD, OS_SL, OGRN_SMO, W_P, DR_P, FAM_P, IM_P, OT_P, MR, SNILS, OKATOG, OKATOP, "
+              "VIDPOM, VPOLIS, PROFIL, PRVS) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+              "?, ?, ?, ?, ?, ?)")
+        .exec({sql::text(c.lpu), c.indef, sql::text(asRead(p, "smo_name").left(100)),
+               sql::text(asRead(p, "smo_place").left(30)), intRule(p, "area_c"), sql::text(leftRule(p, "estab_name", 150)),
+               sql::text(QString()), sql::text(asRead(p, "fio").left(80)), request.regionCode.toLongLong(),
+               intRule(p, "s_opec"), dateRule(p, "p_beg"), dateRule(p, "p_end"), sql::text(asRead(p, "grajd")),
+               sql::text(asRead(p, "os_sl")), sql::text(asRead(p, "ogrn_si")), intRule(p, "W_P"), drP,
+               sql::text(person("FAM_P", FioSurname)), sql::text(person("IM_P", FioFirstName)),
+               sql::text(person("OT_P", FioPatronymic)), sql::text(asRead(p, "MR")), sql::text(asRead(p, "SNILS")),
+               sql::text(asRead(p, "OKATOG")), sql::text(asRead(p, "OKATOP")), vidpom, intRule(p, "VPOLIS"),
+               intRule(hc, "profil"), intRule(hc, "PRVS")});
+}
+
+void DbfCaseImport::Impl::writeMovement(const Row& hc, const Row& m, const DbfImportedCase& c, const QString& id,
+                                        std::optional<qint64> npp)
+{
+    const QString mkbText = dbfText(m.value(L("ds_mkb"))).left(11).toUpper().trimmed();
+    const std::optional<QVariant> kdfact = m.tryValue(L("kdfact"));
+    const QString nomk = textRule(m, "nomk_id").trimmed() == QStringLiteral("0") ? QString() : textRule(m, "nomk_id");
+    const QVariant ukmp = m.value(L("ukmp"));
+    const qint64 operListId = operationList(m);
+    const qint64 mkbListId = mkbList(m);
+    const qint64 pk = next("GEN_PACMOV_PK");
+    qint64 cZab = 0;
+    if (m.has(L("C_ZAB"))) {
+        cZab = intRule(m, "C_ZAB");
+        if (cZab == 0 && intRule(hc, "otkaz") >= 1)
+            cZab = 1;
+    }
+    const QVariant onkKey = oncology(m, id, npp);
+    QStringList columns;
+    for (const char* column : kPacmovColumns)
+        columns << L(column);
+    statement(movement, insertText("PACMOV", columns))
+        .exec({sql::text(c.lpu),
+               c.indef,
+               sql::text(asRead(m, "mes")),
+               sql::text(profileText(dbfText(m.value(L("base_prof"))).trimmed())),
+               dateValue(m, "arriv_d"),
+               dateValue(m, "leave_d"),
+               sql::text(mkbText),
+               kdfact ? nullable(dbfWhole(*kdfact)) : QVariant(),
+               0,
+               ukmp.isNull() ? QVariant(0) : ukmp,
+               sql::text(textRule(m, "doctor_c")),
+               0, 0, 0, 0, 0, 0, 0, 0,
+               wholeValue(m, "oper"),
+               sql::text(textRule(m, "k_spec")),
+               intRule(m, "perv"),
+               0, 0, 0, 0, 0, 0,
+               sql::text(nomk),
+               operListId,
+               mkbListId,
+               sql::text(textRule(m, "vid_hmp")),
+               intRule(m, "m_hmp"),
+               pk,
+               sql::text(asRead(m, "SH")),
+               m.has(L("DS_ONK")) ? QVariant(intRule(m, "DS_ONK")) : QVariant(),
+               onkKey,
+               cZab,
+               sql::text(asRead(m, "LPU_1")),
+               intRule(m, "PROFIL"),
+               intRule(m, "PRVS"),
+               sql::text(asRead(m, "HGR")),
+               sql::text(asRead(m, "IDMODP"))});
+}
+
+// The operation list of a movement: its id, or 0.
+qint64 DbfCaseImport::Impl::operationList(const Row& m)
+{
+    if (!operlist)
+        return 0;
+    const qint64 dbfList = wholeValue(m, "op_list");
+    if (dbfList == 0)
+        return 0;
+    qint64 listId = next("GEN_OPER_LIST");
+    if (listId == 0)
+        listId = 1;
+    commitRequested = true;
+    const QString key = QString::number(dbfList);
+    for (int row : operlist.index->rows(key)) {
+        const Row o(operlist.table, row);
+        const auto operDate = [](const Row& r, const char* column) {
+            const QVariant d = dateRule(r, column);
+            return d.isNull() || d.toDate() == QDate(1899, 12, 30) ? QVariant() : d;
+        };
+        const qint64 operationNumber = next("GEN_OPER_LIST");
+        statement(operation, "insert into OPERLIST (ID, NOMK_ID, PR_CONS, USL_TIP, HIR_TIP, LEK_TIP_L, LEK_TIP_V, "
+                             "LUCH_TIP, DATA_OPER, PROFIL, PRVS, NPP_OPER) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .exec({listId, sql::text(dbfText(o.value(L("op_nomk")))), presentInt(o, "PR_CONS"),
+                   presentInt(o, "USL_TIP"), presentInt(o, "HIR_TIP"), presentInt(o, "LEK_TIP_L"),
+                   presentInt(o, "LEK_TIP_V"), presentInt(o, "LUCH_TIP"), operDate(o, "DATA_OPER"),
+                   intRule(o, "PROFIL"), intRule(o, "PRVS"), operationNumber});
+        const std::optional<qint64> dbfNumber = dbfWhole(o.value(L("NPP_OPER")));
+        if (!dbfNumber || *dbfNumber <= 0)
+            continue;
+        // The operation's devices, workers and services, each table only when
+        // it was in the set.
+        const auto children = [&](const TableRows& t, const std::function<void(const Row&, qint64)>& write) {
+            if (!t)
+                return;
+            for (int childRow : t.index->rows(key))
+                if (sameNumber(*t.table, childRow, "NPP_OPER", *dbfNumber))
+                    write(Row(t.table, childRow), next("GEN_OPER_LIST"));
+        };
+        children(medDev, [&](const Row& r, qint64 number) {
+            statement(device, "insert into MED_DEV (ID, NPP_OPER, NPP, DATE_MED, CODE_MEDDEV, NUMBER_SER) "
+                              "values (?, ?, ?, ?, ?, ?)")
+                .exec({listId, operationNumber, number, operDate(r, "DATE_MED"),
+                       nullable(dbfWhole(r.value(L("CODEMEDDEV")))), sql::text(dbfText(r.value(L("NUMBER_SER"))))});
+        });
+        children(mrUslN, [&](const Row& r, qint64 number) {
+            statement(worker, "insert into MR_USL_N (ID, NPP_OPER, NPP, MR_N, PRVS, CODE_MD) values (?, ?, ?, ?, ?, ?)")
+                .exec({listId, operationNumber, number, nullable(dbfWhole(r.value(L("MR_N")))),
+                       nullable(dbfWhole(r.value(L("PRVS")))), sql::text(dbfText(r.value(L("CODE_MD"))))});
+        });
+        children(operUsl, [&](const Row& r, qint64 number) {
+            statement(service, "insert into OPER_USL (ID, NPP_OPER, NPP, DATE_USL, CODE_USL) values (?, ?, ?, ?, ?)")
+                .exec({listId, operationNumber, number, operDate(r, "DATE_USL"),
+                       sql::text(dbfText(r.value(L("CODE_USL"))))});
+        });
+    }
+    return listId;
+}
+
+// The extra-diagnosis list of a movement: its id, or 0.
+qint64 DbfCaseImport::Impl::mkbList(const Row& m)
+{
+    if (!mkblist)
+        return 0;
+    const qint64 listId = next("GEN_MKB_LIST");
+    const std::vector<int>& rows = mkblist.index->rows(QString::number(wholeValue(m, "mkblist")));
+    for (int row : rows) {
+        const QString code = dbfText(mkblist.table->value(row, QStringLiteral("mkb")));
+        if (!code.trimmed().isEmpty())
+            statement(mkb, "insert into MKB_LIST (ID, MKB) values (?, ?)").exec({listId, sql::text(code)});
+    }
+    return rows.empty() ? 0 : listId;
+}
+
+// The oncology rows of a movement under its one key; the key, or null.
+QVariant DbfCaseImport::Impl::oncology(const Row& m, const QString& id, std::optional<qint64> npp)
+{
+    std::optional<qint64> key;
+    const auto draw = [&] {
+        if (!key)
+            key = next("GEN_ONK");
+        return *key;
+    };
+    const auto whole = [](const Row& r, const char* column) { return r.has(L(column)) ? wholeValue(r, column) : 0; };
+
+    // 1. The oncology record, when a stage or a TNM category is given.
+    if (m.has(L("STAD")) || m.has(L("DS1_T")) || m.has(L("ONK_T")) || m.has(L("ONK_N")) || m.has(L("ONK_M"))) {
+        bool staged = false;
+        for (const char* column : {"STAD", "ONK_T", "ONK_N", "ONK_M"})
+            if ((staged = wholeValue(m, column) > 0))
+                break;
+        if (staged)
+            statement(onkSl, "insert into ONK_SL (ID, DS1_T, STAD, ONK_T, ONK_N, ONK_M, MTSTZ, SOD) "
+                             "values (?, ?, ?, ?, ?, ?, ?, ?)")
+                .exec({draw(), whole(m, "DS1_T"), whole(m, "STAD"), whole(m, "ONK_T"), whole(m, "ONK_N"),
+                       whole(m, "ONK_M"), whole(m, "MTSTZ"), m.has(L("SOD")) ? realValue(m, "SOD") : 0.0});
+    }
+    const qint64 nppd = wholeValue(m, "nppd");
+
+    // 2. Diagnostics: a case that has any gives every movement a key.
+    if (bDiag) {
+        const std::vector<int> rows = rowsOf(bDiag, id, npp);
+        if (!rows.empty())
+            draw();
+        const bool dated = bDiag.table->has(QStringLiteral("DIAG_DATE"));
+        for (int row : rows) {
+            const Row r(bDiag.table, row);
+            if (!sameNumber(*bDiag.table, row, "NPPD", nppd))
+                continue;
+            const qint64 type = wholeValue(r, "DIAG_TIP");
+            const QVariant date = dated ? sql::text(dbfText(r.value(L("DIAG_DATE")))) : QVariant();
+            if (type == 1) {
+                statement(diagResult, "insert into DIAG_RSLT_MOV (ID_R_M, STATUS, ID_POLY, DIAG_DATE) values (?, ?, ?, ?)")
+                    .exec({QString::number(wholeValue(r, "DIAG_RSLT")), QString::number(wholeValue(r, "DIAG_CODE")),
+                           QString::number(*key), date});
+            } else if (type == 2) {
+                statement(diagCode, "insert into DIAG_CODE_MOV (ID_IGH, STATUS, ID_POLY, DIAG_DATE) values (?, ?, ?, ?)")
+                    .exec({QString::number(wholeValue(r, "DIAG_CODE")), sql::text(dbfText(r.value(L("DIAG_RSLT")))),
+                           QString::number(*key), date});
+            }
+        }
+    }
+
+    // 3. Referrals on suspicion of cancer, numbered within the movement.
+    int number = 0;
+    for (int row : rowsOf(napr, id, npp, nppd)) {
+        const Row r(napr.table, row);
+        QVariant mo;
+        if (r.has(L("NAPR_MO")) && !dbfText(r.value(L("NAPR_MO"))).trimmed().isEmpty())
+            mo = wholeValue(r, "NAPR_MO");
+        statement(referral, "insert into ZNO_PODOZRENIE (NPP, NPPD, NAPR_DATE, NAPR_V, MET_ISSL, NAPR_USL, NAPR_MO, "
+                            "ID_POLY, ID) values (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .exec({wholeValue(r, "npp"), wholeValue(r, "nppd"), dateValue(r, "NAPR_DATE"), wholeValue(r, "NAPR_V"),
+                   wholeValue(r, "MET_ISSL"), sql::text(dbfText(r.value(L("NAPR_USL")))), mo, draw(), ++number});
+    }
+
+    // 4. Consilia.
+    for (int row : rowsOf(cons, id, npp, nppd)) {
+        const Row r(cons.table, row);
+        const QVariant purpose = r.value(L("PR_CONS"));
+        statement(consilium, "insert into CONS_MOV (NPP, NPPD, DATA_CONS, ID_POLY, ID_CONS) values (?, ?, ?, ?, ?)")
+            .exec({wholeValue(r, "npp"), wholeValue(r, "nppd"), sql::text(dbfText(r.value(L("DT_CONS")))),
+                   QString::number(draw()),
+                   purpose.isNull() ? QVariant() : QVariant(QString::number(wholeValue(r, "PR_CONS")))});
+    }
+
+    // 5. Treatment services: the fractions go with the first only.
+    bool firstService = true;
+    for (int row : rowsOf(onkUsl, id, npp, nppd)) {
+        const Row r(onkUsl.table, row);
+        statement(treatment, "insert into ZNO_LECHENIE (NPP, NPPD, TIP_USL, HIR_TIP, LEK_TIP_L, LEK_TIP_V, LUCH_TIP, "
+                             "PPTR, ID_POLY, ID, K_FR, WEI, HEI, BSA) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .exec({wholeValue(r, "npp"), wholeValue(r, "nppd"), wholeValue(r, "USL_TIP"), wholeValue(r, "HIR_TIP"),
+                   wholeValue(r, "LEK_TIP_L"), wholeValue(r, "LEK_TIP_V"), wholeValue(r, "LUCH_TIP"),
+                   r.has(L("PPTR")) ? wholeValue(r, "PPTR") : 0, draw(), wholeValue(r, "ID_ONK_USL"),
+                   firstService ? intRule(m, "K_FR") : 0, sql::text(asRead(m, "WEI")), intRule(m, "HEI"),
+                   sql::text(asRead(m, "BSA"))});
+        firstService = false;
+    }
+
+    // 6. Drug injections, numbered within the movement; the dose keeps its decimals.
+    number = 0;
+    for (int row : rowsOf(lekPr, id, npp, nppd)) {
+        const Row r(lekPr.table, row);
+        statement(drug, "insert into ZNO_LEK_PR (NPP, NPPD, REGNUM, ID_ONK_USL, DATE_INJ, ID_POLY, ID, CODE_SH, "
+                        "COD_MARK, ED_IZM, METHOD_INJ, DOSE_INJ, COL_INJ) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .exec({wholeValue(m, "npp"), nppd, sql::text(dbfText(r.value(L("REGNUM")))), wholeValue(r, "ID_ONK_USL"),
+                   dateValue(r, "DATE_INJ"), draw(), ++number, sql::text(dbfText(r.value(L("code_sh")))),
+                   sql::text(asRead(r, "COD_MARK")), sql::text(asRead(r, "ED_IZM")), sql::text(asRead(r, "METHOD_INJ")),
+                   r.has(L("DOSE_INJ")) ? realValue(r, "DOSE_INJ") : 0.0, whole(r, "COL_INJ")});
+    }
+
+    // 7. Contraindications: under the movement's own key, drawn for them too.
+    for (int row : rowsOf(bProt, id, npp, nppd)) {
+        const Row r(bProt.table, row);
+        statement(contra, "insert into PROT_MOV (ID_PROT, DATA, ID_POLY) values (?, ?, ?)")
+            .exec({QString::number(wholeValue(r, "prot")), sql::text(dbfText(r.value(L("D_PROT")))),
+                   QString::number(draw())});
+    }
+    return key ? QVariant(*key) : QVariant();
+}
+
+DbfCaseImport::DbfCaseImport(TDM& dm, const DbfImportSet& set, const DbfImportRequest& request, DbfImportLog& log)
+    : d(std::make_unique<Impl>(dm, set, request, log))
+{
+}
+
+DbfCaseImport::~DbfCaseImport() = default;
+
+std::optional<DbfImportedCase> DbfCaseImport::importRecord(int patinfoRow)
+{
+    return d->importRecord(patinfoRow);
+}
+
+bool DbfCaseImport::takeCommitRequest()
+{
+    const bool requested = d->commitRequested;
+    d->commitRequested = false;
+    return requested;
+}
+
+} // namespace taven::exchange

@@ -1,0 +1,101 @@
+#pragma once
+// The DBF import: a DBF exchange set from another installation or from the
+// fund, checked and turned case by case into cases of this database (case
+// row, movements with their operation and extra-diagnosis lists, oncology
+// rows, out-of-region row). The files of the set are only read.
+//
+// Every case goes in inside a savepoint of its own: a case that fails leaves
+// nothing behind, is listed in the run's error list ("errinp" + ddmmyy) and
+// counted. The imported cases carry DIRECT 500 until the passes after the
+// import (validation, bed-day recount), which the caller hands in, give them
+// their code; those passes see the cases of this run only.
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace taven {
+class TDM;
+class UserDialogs;
+}
+
+namespace taven::exchange {
+
+inline constexpr const char* kDbfImportMissingFiles = "Не найден один из необходимых файлов :";
+inline constexpr const char* kDbfImportBadPatinfo = "Неверный формат таблицы Patinfo.dbf";
+inline constexpr const char* kDbfImportBadHospcard = "Неверный формат таблицы HospCard.dbf";
+inline constexpr const char* kDbfImportBadHospdep = "Неверный формат таблицы HospDep.dbf";
+inline constexpr const char* kDbfImportDone = "Перенос данных завершен ";
+// Followed by the day as ddmmyy.
+inline constexpr const char* kDbfImportErrorListMessage = "Список ошибочных ID_record в файле: errinp";
+inline constexpr const char* kDbfImportErrorListPrefix = "errinp";
+// A validation failure that the list could not take, followed by the count of the run.
+inline constexpr const char* kDbfImportLineNotWritten = "Ошибка в записи №";
+
+// Lines of the error list.
+inline constexpr const char* kDbfImportStarted = "ЗАГРУЗКА НАЧАЛАСЬ В : ";
+inline constexpr const char* kDbfImportProcessed = "Обработано записей: ";
+inline constexpr const char* kDbfImportFinished = "ЗАГРУЗКА ЗАКОНЧИЛАСЬ В : ";
+inline constexpr const char* kDbfImportFailed = "Ошибка вкачки  ID= ";
+inline constexpr const char* kDbfImportValidationFailed = "Ошибка проверки ID= ";
+inline constexpr const char* kDbfImportRecountFailed = "Ошибка пересчета к/д  № истории болезни = ";
+
+// "Режим приема записей".
+enum class DbfImportMode {
+    OverwriteSame = 0, // "Одинаковые перезаписать, новые добавить"
+    OnlyNew = 1,       // "Добавить только новые"
+    AllAsNew = 2,      // "Добавить как новые"
+};
+
+struct DbfImportRequest {
+    QString folder;
+    DbfImportMode mode = DbfImportMode::OverwriteSame;
+    int duplicateCheckMode = 1; // 0 by admission year, 1 by discharge year, 2 no check
+    QString regionCode;         // [Site] RegionCode
+    QString errorListFolder;    // empty: the working folder
+    QDateTime now = QDateTime::currentDateTime();
+};
+
+// A case this run wrote.
+struct DbfImportedCase {
+    QString lpu;
+    qint64 indef = 0;
+    QString nib;
+};
+
+// What the passes after the import report, each into the run's error list.
+class DbfImportPassLog {
+public:
+    virtual ~DbfImportPassLog() = default;
+    virtual void validated(const DbfImportedCase& c) = 0;
+    virtual void validationFailed(const DbfImportedCase& c) = 0;
+    virtual void recountFailed(const DbfImportedCase& c) = 0;
+    // The dialog's bar: a position out of a maximum.
+    virtual void progress(int position, int maximum) = 0;
+};
+
+// The validation and bed-day passes over the cases of the run.
+using DbfImportPasses = std::function<void(const std::vector<DbfImportedCase>&, DbfImportPassLog&)>;
+using DbfImportProgress = std::function<void(int position, int maximum)>;
+
+struct DbfImportResult {
+    enum class Status {
+        MissingFiles, // nothing read; the dialog stays for another folder
+        BadStructure, // a required table is not of the set's layout; likewise
+        Completed,
+        Stopped,      // the error list could not be written, or the database failed outside a case
+    };
+    Status status = Status::MissingFiles;
+    int importCount = 0;  // records handed to the case import, then cases validated
+    int errorCount = 0;
+    QString errorList;    // its path while it is kept (something failed)
+    std::vector<DbfImportedCase> cases;
+    bool closesDialog() const { return status == Status::Completed; }
+};
+
+DbfImportResult importDbfSet(TDM& dm, UserDialogs& dialogs, const DbfImportRequest& request,
+                             const DbfImportPasses& passes = {}, const DbfImportProgress& progress = {});
+
+} // namespace taven::exchange
