@@ -31,7 +31,7 @@ struct NamingRule {
     const char* suffix; // before the packed date, the dot included
 };
 
-constexpr NamingRule kNamingRules[] = {
+constexpr NamingRule kPayerNaming[] = {
     {1005, true, kAny, kAny, "10", nullptr, "."},
     {3, false, 2, 2, "10", nullptr, "M."},
     {103, false, 2, 2, "10", "3", "C."},
@@ -52,6 +52,38 @@ constexpr NamingRule kNamingRules[] = {
     {3, false, 6, 2, "10", "F", "."},
 };
 
+// The older package form's names: one rule more (out-of-region code 3 of
+// kind and variant 99), "C" after the organisation for 1103, and the
+// high-tech rule of code 5 asks for kind 9.
+constexpr NamingRule kXmlTestNaming[] = {
+    {1005, true, kAny, kAny, "10", nullptr, "."},
+    {3, false, 99, 99, "10", nullptr, "M."},
+    {3, false, 2, 2, "10", nullptr, "M."},
+    {103, false, 2, 2, "10", "3", "C."},
+    {1005, false, kAny, kAny, "10", "A", "."},
+    {1002, false, kAny, kAny, "10", "B", "M."},
+    {1003, false, kAny, kAny, "10", "C", "."},
+    {1103, false, kAny, kAny, "10", "C", "C."},
+    {1105, false, kAny, kAny, "10", "A", "C."},
+    {105, false, kAny, kAny, "10", "5", "C."},
+    {5, false, 1, 1, "10", nullptr, "M."},
+    {1005, false, 1005, 1005, "10", "A", "M."},
+    {5, false, 6, 1, "10", "D", "M."},
+    {5, false, 8, 1, "I0", nullptr, "M."},
+    {5, false, 9, 9, "K0", nullptr, "M."},
+    {3, false, 99, 2, "K0", nullptr, "M."},
+    {5, false, 999, 1, "L0", nullptr, "."},
+    {3, false, 9999, 2, "L0", nullptr, "."},
+    {3, false, 6, 2, "10", "F", "."},
+};
+
+std::span<const NamingRule> namingRules(PackageNaming naming)
+{
+    if (naming == PackageNaming::XmlTestPackage)
+        return kXmlTestNaming;
+    return kPayerNaming;
+}
+
 bool holds(const NamingRule& rule, const PackageNameParts& parts)
 {
     const bool codeHolds = rule.below ? parts.packageCode < rule.code : parts.packageCode == rule.code;
@@ -61,12 +93,12 @@ bool holds(const NamingRule& rule, const PackageNameParts& parts)
 
 } // namespace
 
-QString packageArchiveName(const PackageNameParts& parts, const QDate& date)
+QString packageArchiveName(const PackageNameParts& parts, const QDate& date, PackageNaming naming)
 {
     if (!date.isValid())
         return {};
     const NamingRule* chosen = nullptr;
-    for (const NamingRule& rule : kNamingRules)
+    for (const NamingRule& rule : namingRules(naming))
         if (holds(rule, parts))
             chosen = &rule;
     if (!chosen)
@@ -76,21 +108,22 @@ QString packageArchiveName(const PackageNameParts& parts, const QDate& date)
         + QString::fromLatin1(chosen->suffix) + PackedDateCode(date);
 }
 
-QString freePackageArchiveName(const PackageNameParts& parts, const QString& packageFolder, QDate date)
+QString freePackageArchiveName(const PackageNameParts& parts, const QString& packageFolder, QDate date,
+                               PackageNaming naming)
 {
     const QDir folder(packageFolder);
     for (;; date = date.addDays(-1)) {
-        const QString name = packageArchiveName(parts, date);
+        const QString name = packageArchiveName(parts, date, naming);
         if (name.isEmpty() || !QFileInfo::exists(folder.filePath(name)))
             return name;
     }
 }
 
 PackageArchiveResult packPackage(const QString& packageFolder, const QString& exportFolder,
-                                 const PackageNameParts& parts, const QDate& today)
+                                 const PackageNameParts& parts, const QDate& today, PackageNaming naming)
 {
     PackageArchiveResult result;
-    result.name = freePackageArchiveName(parts, packageFolder, today);
+    result.name = freePackageArchiveName(parts, packageFolder, today, naming);
     if (result.name.isEmpty()) {
         result.error = QStringLiteral("Нет имени архива для кода пакета %1").arg(parts.packageCode);
         return result;
