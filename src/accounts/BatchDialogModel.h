@@ -7,6 +7,7 @@
 
 #include "accounts/AccountFormation.h"
 #include "accounts/BatchCaseFilter.h"
+#include "accounts/PackageAccountList.h"
 
 #include <QDate>
 #include <QSize>
@@ -80,6 +81,11 @@ struct BatchRunInput {
     BatchFilterControls filter;
     AccountFormInput formation;
     UserDialogs* dialogs = nullptr;  // progress on the dialog's bar
+    // The package page: the ticked accounts in list order, the folder as
+    // typed and the page's status line.
+    std::vector<PackageListAccount> packageAccounts;
+    QString packageFolder;
+    std::function<void(const QString&)> status;
 };
 struct BatchRunEnd {
     bool closeDialog = true;

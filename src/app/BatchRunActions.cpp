@@ -1,5 +1,7 @@
 #include "app/BatchRunActions.h"
 
+#include "app/PayerPackageAction.h"
+
 #include "accounts/BatchCaseFilter.h"
 #include "batch/BatchRuns.h"
 #include "batch/CaseReports.h"
@@ -15,8 +17,6 @@
 
 namespace taven {
 
-namespace {
-
 QStringList listSetting(const SettingsFile& settings, const TextSetting& setting)
 {
     QStringList out;
@@ -24,6 +24,8 @@ QStringList listSetting(const SettingsFile& settings, const TextSetting& setting
         out << part.trimmed();
     return out;
 }
+
+namespace {
 
 // A run's "position of maximum" on the dialog's bar.
 std::function<void(int, int)> barOf(UserDialogs& dialogs)
@@ -139,6 +141,11 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
         request.programVersion = setup.programVersion;
         const exchange::DbfExportResult r = exchange::exportDbfSet(dm.database(), request, dialogs, barOf(dialogs));
         return BatchRunEnd{r.ok(), std::nullopt};
+    };
+
+    actions[18] = [&dm, setup](const BatchRunInput& in) {
+        UserDialogs& dialogs = dialogsOf(dm, in);
+        return runPayerPackageAction(dm, in, dialogs, barOf(dialogs), setup);
     };
 
     actions[22] = [&dm, setup](const BatchRunInput& in) {

@@ -128,9 +128,12 @@ TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndT
 TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
 {
     start();
-    for (const char* item : {"Recdata", "InSMO", "xml1"}) {
+    ASSERT_NE(act("Recdata"), nullptr);
+    EXPECT_FALSE(act("Recdata")->isEnabled());
+    // The older package form and the payer package are wired.
+    for (const char* item : {"InSMO", "xml1"}) {
         ASSERT_NE(act(item), nullptr) << item;
-        EXPECT_FALSE(act(item)->isEnabled()) << item;
+        EXPECT_TRUE(act(item)->isEnabled()) << item;
     }
     // The registry form is wired for the modes it builds: the account tree's
     // order, the tariff tables and the children's and profile certificates;
@@ -142,7 +145,7 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
     EXPECT_FALSE(act("N71")->isEnabled());
     // The batch dialog is wired for the modes whose run is built: account
     // formation, the KSG recount, the batch runs, the DBF transfer and the
-    // case reports; the import and the payer package are still to come.
+    // case reports; the import is still to come.
     for (const char* item : {"zasr2", "inog2", "N48", "N51", "N50", "extr2", "N84", "KDcount", "N27", "N14",
                              "Deldata", "Senddata", "N59"})
         EXPECT_TRUE(act(item)->isEnabled()) << item;
