@@ -142,6 +142,14 @@ TEST_F(BatchDialogForm, PackagePageHandsTheTickedAccountsInListOrder)
     // The page is not set up again: the ticks stay for the next run.
     EXPECT_EQ(c.ListView->topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_EQ(c.DE->text(), QStringLiteral("/tmp/other"));
+
+    // After the order is changed ("Упорядочить") the same rows come in the new order.
+    settings.write(kv::ConstansOrderpac, 0);
+    form.fillPackageAccountList();
+    ASSERT_EQ(c.ListView->topLevelItemCount(), 2);
+    EXPECT_EQ(c.ListView->topLevelItem(0)->text(0), QStringLiteral("11"));
+    EXPECT_EQ(c.ListView->topLevelItem(0)->text(3), QStringLiteral("первый"));
+    EXPECT_EQ(c.ListView->topLevelItem(1)->text(0), QStringLiteral("12"));
 }
 
 TEST_F(BatchDialogForm, PackagePageWithoutAccountsDisablesOk)
