@@ -7,6 +7,7 @@
 
 #include "accounts/AccountFormation.h"
 #include "accounts/BatchCaseFilter.h"
+#include "accounts/PackageAccountList.h"
 
 #include <QDate>
 #include <QSize>
@@ -83,6 +84,11 @@ struct BatchRunInput {
     // The import page: the folder of the set and "Режим приема записей".
     QString importFolder;
     int importMode = 0;
+    // The package page: the ticked accounts in list order, the folder as
+    // typed and the page's status line.
+    std::vector<PackageListAccount> packageAccounts;
+    QString packageFolder;
+    std::function<void(const QString&)> status;
 };
 struct BatchRunEnd {
     bool closeDialog = true;

@@ -1,5 +1,7 @@
 #include "app/BatchRunActions.h"
 
+#include "app/PayerPackageAction.h"
+
 #include "accounts/BatchCaseFilter.h"
 #include "batch/BatchRuns.h"
 #include "batch/CaseReports.h"
@@ -17,8 +19,6 @@
 
 namespace taven {
 
-namespace {
-
 QStringList listSetting(const SettingsFile& settings, const TextSetting& setting)
 {
     QStringList out;
@@ -26,6 +26,8 @@ QStringList listSetting(const SettingsFile& settings, const TextSetting& setting
         out << part.trimmed();
     return out;
 }
+
+namespace {
 
 // A run's "position of maximum" on the dialog's bar.
 std::function<void(int, int)> barOf(UserDialogs& dialogs)
@@ -159,6 +161,11 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
         };
         const exchange::DbfImportResult r = exchange::importDbfSet(dm, dialogs, request, passes, barOf(dialogs));
         return BatchRunEnd{r.closesDialog(), std::nullopt};
+    };
+
+    actions[18] = [&dm, setup](const BatchRunInput& in) {
+        UserDialogs& dialogs = dialogsOf(dm, in);
+        return runPayerPackageAction(dm, in, dialogs, barOf(dialogs), setup);
     };
 
     actions[22] = [&dm, setup](const BatchRunInput& in) {

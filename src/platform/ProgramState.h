@@ -56,6 +56,10 @@ struct ProgramState {
     QString RegistrySortField;              // "p.sur_name" or "p.nib"
     QString RegistryTemplatePath;
     bool BatchRegistryFlag = false;         // registry workbook unattended, saved into ExportFolder
+    // What the last payer package's archive was named by; the older
+    // package form names its archives by them too.
+    std::int32_t PackageCode = 0;
+    qint64 PackageInsurerId = 0;
 
     // Grids, held opaque so that the headless layers include no widgets.
     QObject* ActiveGrid = nullptr;

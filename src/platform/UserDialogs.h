@@ -50,6 +50,13 @@ public:
     virtual QString chooseFile(const QString& caption, const QString& folder, const QString& filter,
                                bool forSaving = false) = 0;
     virtual QString chooseFolder(const QString& caption, const QString& folder) = 0;
+    // One or more files to open; empty when the user cancels. Without a
+    // dialog of its own: the one file of chooseFile.
+    virtual QStringList chooseFiles(const QString& caption, const QString& folder, const QString& filter)
+    {
+        const QString file = chooseFile(caption, folder, filter);
+        return file.isEmpty() ? QStringList() : QStringList{file};
+    }
 
     // Opens a saved document (workbook, log, help) with the desktop's viewer;
     // false when it could not be opened.
@@ -76,6 +83,10 @@ public:
     QString chooseFolder(const QString& caption, const QString& folder) override
     {
         return m_inner.chooseFolder(caption, folder);
+    }
+    QStringList chooseFiles(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return m_inner.chooseFiles(caption, folder, filter);
     }
     bool openDocument(const QString& path) override { return m_inner.openDocument(path); }
 

@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,75 @@ TEST_F(BatchDialogForm, ImportPageTakesTheSavedFolderAndAddsAsNewWithoutADuplica
         EXPECT_EQ(seen.importMode, c.mode);
     }
     state().DuplicateCheckMode = 1;
+}
+
+} // namespace
+
+namespace {
+
+// The package page lists the working organisation's accounts (no emergency
+// ones) in the stored date order, hands the ticked ones and the folder to the
+// run, and keeps its list and ticks for another run.
+TEST_F(BatchDialogForm, PackagePageHandsTheTickedAccountsInListOrder)
+{
+    db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
+    dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
+    dm.sets.LPUWork.open();
+    const char* insert = "insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS, COMM1) values (?, ?, ?, ?, ?)";
+    db.exec(QString::fromLatin1(insert), {11, QDate(2025, 1, 10), QStringLiteral("001"), 5, QStringLiteral("первый")});
+    db.exec(QString::fromLatin1(insert), {12, QDate(2025, 3, 10), QStringLiteral("001"), 3, QString()});
+    db.exec(QString::fromLatin1(insert), {13, QDate(2025, 2, 10), QStringLiteral("001"), 4, QString()});
+    db.exec(QString::fromLatin1(insert), {14, QDate(2025, 2, 10), QStringLiteral("002"), 5, QString()});
+    settings.write(kv::ConstansOrderpac, 1);
+    settings.write(kv::PathAccPath, QStringLiteral("/tmp/pac"));
+    settings.write(kv::PathAccSort, 1);
+
+    std::vector<BatchRunInput> runs;
+    actions[18] = [&](const BatchRunInput& in) {
+        runs.push_back(in);
+        return BatchRunEnd{false, std::nullopt};
+    };
+    Tkdcountfrm form(dm, dialogs, settings, 18, actions);
+    form.show();
+    const auto& c = form.packageControls();
+    EXPECT_EQ(form.page(), BatchPage::Package);
+    EXPECT_EQ(c.DE->text(), QStringLiteral("/tmp/pac"));
+    EXPECT_EQ(c.ComboBox1->currentIndex(), 1);
+    ASSERT_EQ(c.ListView->topLevelItemCount(), 2);  // descending, no emergency account, no other organisation
+    EXPECT_EQ(c.ListView->topLevelItem(0)->text(0), QStringLiteral("12"));
+    EXPECT_EQ(c.ListView->topLevelItem(0)->text(2), QStringLiteral("Иногородние(осн.)"));
+    EXPECT_EQ(c.ListView->topLevelItem(1)->text(1), QStringLiteral("10.01.2025"));
+    EXPECT_EQ(c.ListView->topLevelItem(1)->text(3), QStringLiteral("первый"));
+    EXPECT_TRUE(c.Okbtn1->isEnabled());
+
+    c.ListView->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    c.DE->setText(QStringLiteral("/tmp/other"));
+    c.Okbtn1->click();
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].packageAccounts.size(), 1u);
+    EXPECT_EQ(runs[0].packageAccounts[0].number, 11);
+    EXPECT_EQ(runs[0].packageAccounts[0].workStatus, 5);
+    EXPECT_EQ(runs[0].packageFolder, QStringLiteral("/tmp/other"));
+    // The page is not set up again: the ticks stay for the next run.
+    EXPECT_EQ(c.ListView->topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_EQ(c.DE->text(), QStringLiteral("/tmp/other"));
+
+    // After the order is changed ("Упорядочить") the same rows come in the new order.
+    settings.write(kv::ConstansOrderpac, 0);
+    form.fillPackageAccountList();
+    ASSERT_EQ(c.ListView->topLevelItemCount(), 2);
+    EXPECT_EQ(c.ListView->topLevelItem(0)->text(0), QStringLiteral("11"));
+    EXPECT_EQ(c.ListView->topLevelItem(0)->text(3), QStringLiteral("первый"));
+    EXPECT_EQ(c.ListView->topLevelItem(1)->text(0), QStringLiteral("12"));
+}
+
+TEST_F(BatchDialogForm, PackagePageWithoutAccountsDisablesOk)
+{
+    actions[18] = [](const BatchRunInput&) { return BatchRunEnd{false, std::nullopt}; };
+    Tkdcountfrm form(dm, dialogs, settings, 18, actions);
+    form.show();
+    EXPECT_EQ(form.packageControls().ListView->topLevelItemCount(), 0);
+    EXPECT_FALSE(form.packageControls().Okbtn1->isEnabled());
 }
 
 } // namespace

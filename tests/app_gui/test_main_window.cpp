@@ -128,9 +128,10 @@ TEST_F(MainWindowTest, EveryCommandOfTheTableStandsInTheWindowWithCaptionTagAndT
 TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
 {
     start();
+    // The older package form and the payer package are wired.
     for (const char* item : {"InSMO", "xml1"}) {
         ASSERT_NE(act(item), nullptr) << item;
-        EXPECT_FALSE(act(item)->isEnabled()) << item;
+        EXPECT_TRUE(act(item)->isEnabled()) << item;
     }
     // The registry form is wired for the modes it builds: the account tree's
     // order, the tariff tables, every certificate and the breakdowns.
@@ -140,7 +141,7 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
         EXPECT_TRUE(act(item)->isEnabled()) << item;
     // The batch dialog is wired for the modes whose run is built: account
     // formation, the KSG recount, the batch runs, the DBF transfer and
-    // import and the case reports; the payer package is still to come.
+    // import, the payer package and the case reports.
     for (const char* item : {"zasr2", "inog2", "N48", "N51", "N50", "extr2", "N84", "KDcount", "N27", "N14",
                              "Deldata", "Senddata", "N59", "Recdata"})
         EXPECT_TRUE(act(item)->isEnabled()) << item;

@@ -86,6 +86,32 @@ TEST(PackageArchiveName, CodesWithoutACaptionFollowTheirRule)
     EXPECT_TRUE(packageArchiveName({kLpu, 2000, 0, 0, kInsurer}, kDay).isEmpty());
 }
 
+// The older package form names by the same scheme with three differences;
+// the rows where the two schemes part show both names.
+TEST(PackageArchiveName, TheOlderFormsSchemeDiffersInThreeRules)
+{
+    struct Case {
+        PackageNameParts parts;
+        const char* payer;
+        const char* older;
+    };
+    const Case cases[] = {
+        {{kLpu, 3, 99, 99, kInsurer}, "10001345.6C5", "10001345M.6C5"},     // a rule of its own
+        {{kLpu, 1103, 0, 0, kInsurer}, "10001B45C.6C5", "10001C45C.6C5"},   // "C" after the organisation
+        {{kLpu, 5, 9, 1, kInsurer}, "K0001545M.6C5", "10001545.6C5"},       // high-tech asks for kind 9
+        {{kLpu, 5, 9, 9, kInsurer}, "10001545.6C5", "K0001545M.6C5"},
+        {{kLpu, 3, 99, 2, kInsurer}, "K0001345M.6C5", "K0001345M.6C5"},     // the same in both
+        {{kLpu, 5, 1, 1, kInsurer}, "10001545M.6C5", "10001545M.6C5"},
+        {{kLpu, 3, 6, 2, kInsurer}, "10001F45.6C5", "10001F45.6C5"},
+        {{kLpu, 1105, 0, 0, kInsurer}, "10001A45C.6C5", "10001A45C.6C5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(packageArchiveName(c.parts, kDay), QString::fromLatin1(c.payer)) << c.payer;
+        EXPECT_EQ(packageArchiveName(c.parts, kDay, PackageNaming::XmlTestPackage), QString::fromLatin1(c.older))
+            << c.older;
+    }
+}
+
 TEST(PackageArchiveName, ATakenNameStepsTheDayBack)
 {
     QTemporaryDir dir;

@@ -22,21 +22,7 @@ namespace {
 
 const QString kHere = QStringLiteral(TAVEN_SOURCE_DIR "/tests/exchange_registry/");
 
-void loadFixture(test::TempDatabase& db)
-{
-    QFile file(kHere + QStringLiteral("fixture_account.sql"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    for (QString statement : text.split(u';')) {
-        QStringList lines;
-        for (const QString& line : statement.split(u'\n'))
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                lines << line;
-        statement = lines.join(u'\n').trimmed();
-        if (!statement.isEmpty())
-            db.exec(statement);
-    }
-}
+void loadFixture(test::TempDatabase& db) { db.execFile(kHere + QStringLiteral("fixture_account.sql")); }
 
 // A golden file (UTF-8, LF) in the form the files are written in.
 QByteArray golden(const QString& name)

@@ -182,6 +182,23 @@ void TempDatabase::exec(const QString& sql, const QVariantList& values)
     sql::exec(db(), sql, values);
 }
 
+void TempDatabase::execFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DataError(QStringLiteral("Нет файла %1").arg(path));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (QString statement : text.split(u';')) {
+        QStringList lines;
+        for (const QString& line : statement.split(u'\n'))
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                lines << line;
+        statement = lines.join(u'\n').trimmed();
+        if (!statement.isEmpty())
+            exec(statement);
+    }
+}
+
 QVariant TempDatabase::scalar(const QString& sql, const QVariantList& values)
 {
     return sql::scalar(db(), sql, values);

@@ -78,6 +78,9 @@ public:
     // Runs a statement in the open transaction with positional values;
     // throws DataError when it fails. For seeding rows.
     void exec(const QString& sql, const QVariantList& values = {});
+    // Runs the statements of a fixture file (UTF-8, each ended by ";",
+    // lines beginning with "--" left out); throws DataError as exec.
+    void execFile(const QString& path);
     // First column of the first row (null when there is no row).
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     // Every row, a null column as an invalid QVariant.

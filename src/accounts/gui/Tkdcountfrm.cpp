@@ -1,5 +1,8 @@
 #include "accounts/gui/Tkdcountfrm.h"
 
+#include "accounts/RegistryForm.h"
+#include "accounts/gui/Treestrfrm.h"
+#include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
@@ -10,12 +13,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -250,6 +255,18 @@ void Tkdcountfrm::buildPackagePage()
     connect(c.ComboBox1, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_settings.write(kv::PathAccSort, index); });
     c.ListView = new QTreeWidget(page);
+    c.ListView->setObjectName(QStringLiteral("ListView"));
+    c.ListView->setHeaderLabels({QStringLiteral("Номер счета"), QStringLiteral("Дата"), QStringLiteral("Тип счета"),
+                                 QStringLiteral("Комментарий")});
+    c.ListView->setRootIsDecorated(false);
+    c.ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    c.ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    c.ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c.ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("Упорядочить"), this, &Tkdcountfrm::orderPackageAccountList);
+        menu.exec(m_package.ListView->viewport()->mapToGlobal(at));
+    });
     v->addWidget(c.ListView);
     c.PB1 = new QProgressBar(page);
     v->addWidget(c.PB1);
@@ -283,6 +300,8 @@ void Tkdcountfrm::setUpPage()
     setWindowTitle(s->caption);
     resize(s->size);
     m_pages->setCurrentIndex(int(m_page));
+    if (m_page == BatchPage::Package && m_packageListFlag)
+        setUpPackagePage();
 
     BatchControls& b = m_batch;
     b.beginDateEdit->setDate(s->filter.from);
@@ -322,6 +341,47 @@ void Tkdcountfrm::setUpPage()
             f.typecb->setCurrentIndex(s->typeEntry.value_or(-1));
         }
     }
+}
+
+void Tkdcountfrm::setUpPackagePage()
+{
+    PackageControls& c = m_package;
+    const int sort = m_settings.read(kv::PathAccSort);
+    {
+        const QSignalBlocker block(c.ComboBox1);
+        c.ComboBox1->setCurrentIndex(sort);
+    }
+    m_settings.write(kv::PathAccSort, sort);
+    const QString path = m_settings.read(kv::PathAccPath);
+    c.DE->setText(path == QLatin1String("error") ? QDir::toNativeSeparators(QDir::cleanPath(state().ProgramDir)) : path);
+    fillPackageAccountList();
+}
+
+void Tkdcountfrm::fillPackageAccountList()
+{
+    PackageControls& c = m_package;
+    c.ListView->clear();
+    m_packageRows = packageAccountList(m_dm.database(), workingLpuCode(m_dm), m_settings.read(kv::ConstansOrderpac));
+    for (const PackageListAccount& a : m_packageRows) {
+        auto* item = new QTreeWidgetItem(c.ListView, {QString::number(a.number), a.date.toString(QStringLiteral("dd.MM.yyyy")),
+                                                      a.caption, a.comment});
+        item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    c.Okbtn1->setEnabled(!m_packageRows.empty());
+    if (!m_packageRows.empty()) {
+        c.ListView->setFocus();
+        c.ListView->setCurrentItem(c.ListView->topLevelItem(0));
+    }
+}
+
+void Tkdcountfrm::orderPackageAccountList()
+{
+    {
+        Treestrfrm order(m_dm, m_dialogs, m_settings, RegistryFormMode::PackageOrder, this);
+        order.exec();
+    }
+    fillPackageAccountList();
 }
 
 BatchFilterControls Tkdcountfrm::filterControls() const
@@ -378,6 +438,17 @@ void Tkdcountfrm::runOk()
     input.dialogs = m_barDialogs.get();
     input.importFolder = m_import.RecdataFile->text().trimmed();
     input.importMode = std::max(0, m_import.modes->checkedId());
+    if (m_page == BatchPage::Package) {
+        m_packageListFlag = false;
+        for (int i = 0; i < m_package.ListView->topLevelItemCount(); ++i)
+            if (m_package.ListView->topLevelItem(i)->checkState(0) == Qt::Checked)
+                input.packageAccounts.push_back(m_packageRows.at(size_t(i)));
+        input.packageFolder = m_package.DE->text();
+        input.status = [this](const QString& text) {
+            m_package.status->setText(text);
+            QApplication::processEvents();
+        };
+    }
     const int before = m_model.actionCode();
     const bool had = m_model.hasAction(before);
     const BatchRunEnd end = m_model.ok(input);

@@ -95,6 +95,12 @@ public:
     const BatchControls& batchControls() const { return m_batch; }
     const FormationControls& formationControls() const { return m_formation; }
     const ImportControls& importControls() const { return m_import; }
+    const PackageControls& packageControls() const { return m_package; }
+
+    // The package page's accounts of the working organisation in the stored
+    // date order; "Упорядочить" asks for the order and fills it again.
+    void fillPackageAccountList();
+    void orderPackageAccountList();
 
     // Sets the page up for the current mode (on show and after each run).
     void setUpPage();
@@ -106,6 +112,7 @@ private:
     void buildFormationPage();
     void buildImportPage();
     void buildPackagePage();
+    void setUpPackagePage();
     void runOk();
     QProgressBar* currentBar() const;
 
@@ -121,6 +128,10 @@ private:
     ImportControls m_import;
     PackageControls m_package;
     bool m_setUpDone = false;
+    // The package page is set up until a package run starts; after it the
+    // list keeps its ticks for another run.
+    bool m_packageListFlag = true;
+    std::vector<PackageListAccount> m_packageRows;
 
 protected:
     void showEvent(QShowEvent* event) override;

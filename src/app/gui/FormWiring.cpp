@@ -17,6 +17,9 @@
 #include "data/DM.h"
 #include "data/DatabaseBackup.h"
 #include "data/gui/Spravfrm.h"
+#include "exchange/gui/TXML.h"
+#include "exchange/gui/TfXML.h"
+#include "exchange/registry/AccountXmlExport.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/workbook/ReportWorkbook.h"
@@ -132,8 +135,16 @@ std::shared_ptr<const BatchActions> wireBatchDialog(Tmainfrm& window, TDM& dm, U
 {
     auto actions = std::make_shared<BatchActions>();
     addAccountActions(*actions, dm, {[]() -> SettingsFile& { return settingsIni(); }, programVersionText()});
-    addBatchRunActions(*actions, dm,
-                       {[]() -> SettingsFile& { return settingsIni(); }, state().ProgramDir, programVersionText()});
+    BatchRunSetup runs{[]() -> SettingsFile& { return settingsIni(); }, state().ProgramDir, programVersionText(), {}};
+    // The package run's XML step shows the XML package form, one per run.
+    runs.xmlPackageView = [&window, &dm, &dialogs]() -> XmlPairWriter {
+        auto form = std::make_shared<TfXML>(dm.database(), settingsIni().read(kv::SiteRegionCode),
+                                            dm.sets.BuildLpuFilters().codes, dialogs, settingsIni(), &window);
+        return [form](const Struct_Account& account, const QString& folder) {
+            return form->ExportAccount(account, folder).ok;
+        };
+    };
+    addBatchRunActions(*actions, dm, runs);
 
     window.openers().batchDialog = [&window, &dm, &dialogs, actions](BatchMode mode) {
         Tkdcountfrm form(dm, dialogs, settingsIni(), int(mode), *actions,
@@ -168,6 +179,10 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
     const std::shared_ptr<const BatchActions> batchActions = wireBatchDialog(window, dm, dialogs);
     wireToolsAndReports(window, dm, dialogs);
     wireCaseCostSheet(window, dm, dialogs);
+    window.openers().xmlExport = [&window, &dm, &dialogs] {
+        TXML form(dm, dialogs, settingsIni(), mainWindowCaption(), &window);
+        form.exec();
+    };
     window.openers().statistics = [&window, &dm, &dialogs, batchActions] {
         // The registries, the grid copy and the structure of the selection.
         StatFormOpeners openers;

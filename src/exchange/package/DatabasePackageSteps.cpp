@@ -99,6 +99,8 @@ bool DatabasePackageSteps::xmlPair(const PackageAccount& account)
     record.AccountDate = account.date.toString(QStringLiteral("dd.MM.yyyy"));
     record.XmlType = XmlFileTypeOf(account.workStatus);
     record.WorkStatus = account.workStatus;
+    if (m_setup.xmlPair)
+        return m_setup.xmlPair(record, exportFolder() + u'/');
     return m_xml.ExportAccount(record, exportFolder() + u'/').ok;
 }
 

@@ -25,6 +25,9 @@ struct DatabasePackageSetup {
     QStringList article9Lpus;
     bool byHistoryNumber = false; // [PathAcc] sort: "Отделение, № истории болезни"
     std::function<void(int, int)> progress;
+    // Writes the XML pair instead of the steps' own exporter (the package
+    // form's progress window); false when it failed.
+    std::function<bool(const Struct_Account&, const QString& folder)> xmlPair;
 };
 
 // The account's cases of the organisation, by case key.

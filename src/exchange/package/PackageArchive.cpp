@@ -19,9 +19,13 @@ namespace {
 
 constexpr int kAny = INT_MIN;
 
-// One naming rule. Every rule that holds replaces the name built so far, so
-// the last one that holds decides.
+// Which naming scheme a rule belongs to.
+enum Schemes : unsigned { Payer = 1, XmlTest = 2, Both = Payer | XmlTest };
+
+// One naming rule. Every rule of the scheme that holds replaces the name
+// built so far, so the last one that holds decides.
 struct NamingRule {
+    unsigned schemes;
     int code;           // PackageCode; with below, the bound it stays under
     bool below;
     int variant;        // kAny: any
@@ -31,26 +35,34 @@ struct NamingRule {
     const char* suffix; // before the packed date, the dot included
 };
 
+// The older package form's scheme has one rule more (code 3 of kind and
+// variant 99), writes "C" after the organisation for 1103, and its
+// high-tech rule of code 5 asks for kind 9.
 constexpr NamingRule kNamingRules[] = {
-    {1005, true, kAny, kAny, "10", nullptr, "."},
-    {3, false, 2, 2, "10", nullptr, "M."},
-    {103, false, 2, 2, "10", "3", "C."},
-    {1005, false, kAny, kAny, "10", "A", "."},
-    {1002, false, kAny, kAny, "10", "B", "M."},
-    {1003, false, kAny, kAny, "10", "C", "."},
-    {1103, false, kAny, kAny, "10", "B", "C."},
-    {1105, false, kAny, kAny, "10", "A", "C."},
-    {105, false, kAny, kAny, "10", "5", "C."},
-    {5, false, 1, 1, "10", nullptr, "M."},
-    {1005, false, 1005, 1005, "10", "A", "M."},
-    {5, false, 6, 1, "10", "D", "M."},
-    {5, false, 8, 1, "I0", nullptr, "M."},
-    {5, false, 9, 1, "K0", nullptr, "M."},
-    {3, false, 99, 2, "K0", nullptr, "M."},
-    {5, false, 999, 1, "L0", nullptr, "."},
-    {3, false, 9999, 2, "L0", nullptr, "."},
-    {3, false, 6, 2, "10", "F", "."},
+    {Both, 1005, true, kAny, kAny, "10", nullptr, "."},
+    {XmlTest, 3, false, 99, 99, "10", nullptr, "M."},
+    {Both, 3, false, 2, 2, "10", nullptr, "M."},
+    {Both, 103, false, 2, 2, "10", "3", "C."},
+    {Both, 1005, false, kAny, kAny, "10", "A", "."},
+    {Both, 1002, false, kAny, kAny, "10", "B", "M."},
+    {Both, 1003, false, kAny, kAny, "10", "C", "."},
+    {Payer, 1103, false, kAny, kAny, "10", "B", "C."},
+    {XmlTest, 1103, false, kAny, kAny, "10", "C", "C."},
+    {Both, 1105, false, kAny, kAny, "10", "A", "C."},
+    {Both, 105, false, kAny, kAny, "10", "5", "C."},
+    {Both, 5, false, 1, 1, "10", nullptr, "M."},
+    {Both, 1005, false, 1005, 1005, "10", "A", "M."},
+    {Both, 5, false, 6, 1, "10", "D", "M."},
+    {Both, 5, false, 8, 1, "I0", nullptr, "M."},
+    {Payer, 5, false, 9, 1, "K0", nullptr, "M."},
+    {XmlTest, 5, false, 9, 9, "K0", nullptr, "M."},
+    {Both, 3, false, 99, 2, "K0", nullptr, "M."},
+    {Both, 5, false, 999, 1, "L0", nullptr, "."},
+    {Both, 3, false, 9999, 2, "L0", nullptr, "."},
+    {Both, 3, false, 6, 2, "10", "F", "."},
 };
+
+unsigned schemeOf(PackageNaming naming) { return naming == PackageNaming::XmlTestPackage ? XmlTest : Payer; }
 
 bool holds(const NamingRule& rule, const PackageNameParts& parts)
 {
@@ -61,13 +73,13 @@ bool holds(const NamingRule& rule, const PackageNameParts& parts)
 
 } // namespace
 
-QString packageArchiveName(const PackageNameParts& parts, const QDate& date)
+QString packageArchiveName(const PackageNameParts& parts, const QDate& date, PackageNaming naming)
 {
     if (!date.isValid())
         return {};
     const NamingRule* chosen = nullptr;
     for (const NamingRule& rule : kNamingRules)
-        if (holds(rule, parts))
+        if ((rule.schemes & schemeOf(naming)) && holds(rule, parts))
             chosen = &rule;
     if (!chosen)
         return {};
@@ -76,21 +88,22 @@ QString packageArchiveName(const PackageNameParts& parts, const QDate& date)
         + QString::fromLatin1(chosen->suffix) + PackedDateCode(date);
 }
 
-QString freePackageArchiveName(const PackageNameParts& parts, const QString& packageFolder, QDate date)
+QString freePackageArchiveName(const PackageNameParts& parts, const QString& packageFolder, QDate date,
+                               PackageNaming naming)
 {
     const QDir folder(packageFolder);
     for (;; date = date.addDays(-1)) {
-        const QString name = packageArchiveName(parts, date);
+        const QString name = packageArchiveName(parts, date, naming);
         if (name.isEmpty() || !QFileInfo::exists(folder.filePath(name)))
             return name;
     }
 }
 
 PackageArchiveResult packPackage(const QString& packageFolder, const QString& exportFolder,
-                                 const PackageNameParts& parts, const QDate& today)
+                                 const PackageNameParts& parts, const QDate& today, PackageNaming naming)
 {
     PackageArchiveResult result;
-    result.name = freePackageArchiveName(parts, packageFolder, today);
+    result.name = freePackageArchiveName(parts, packageFolder, today, naming);
     if (result.name.isEmpty()) {
         result.error = QStringLiteral("Нет имени архива для кода пакета %1").arg(parts.packageCode);
         return result;

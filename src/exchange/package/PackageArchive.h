@@ -17,13 +17,19 @@ struct PackageNameParts {
     qint64 insurerId = 0; // insurer of the account's first case
 };
 
+// Whose naming scheme: the payer package's, or the older package form's
+// with its few differences.
+enum class PackageNaming { PayerPackage, XmlTestPackage };
+
 // The name for the day: no folder, the packed date after the last dot and
 // no other extension. Empty for an invalid date.
-QString packageArchiveName(const PackageNameParts& parts, const QDate& date);
+QString packageArchiveName(const PackageNameParts& parts, const QDate& date,
+                           PackageNaming naming = PackageNaming::PayerPackage);
 
 // The name for the first day, going back from date, whose name no file in
 // the folder holds yet.
-QString freePackageArchiveName(const PackageNameParts& parts, const QString& packageFolder, QDate date);
+QString freePackageArchiveName(const PackageNameParts& parts, const QString& packageFolder, QDate date,
+                               PackageNaming naming = PackageNaming::PayerPackage);
 
 struct PackageArchiveResult {
     bool ok = false;
@@ -35,6 +41,7 @@ struct PackageArchiveResult {
 // at the strongest compression, into the package folder under the free
 // name. On failure no archive is left behind.
 PackageArchiveResult packPackage(const QString& packageFolder, const QString& exportFolder,
-                                 const PackageNameParts& parts, const QDate& today = QDate::currentDate());
+                                 const PackageNameParts& parts, const QDate& today = QDate::currentDate(),
+                                 PackageNaming naming = PackageNaming::PayerPackage);
 
 } // namespace taven::exchange

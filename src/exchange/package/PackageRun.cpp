@@ -2,6 +2,7 @@
 
 #include "accounts/AccountTypes.h"
 #include "exchange/package/PackageArchive.h"
+#include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
 
@@ -52,6 +53,8 @@ AccountOutcome packAccount(const PackageAccount& account, PackageSteps& steps, c
         settings.rememberFolder(QDir::toNativeSeparators(folder));
 
     const PackageNameParts parts{settings.lpu, kind->packageCode, kind->variant, kind->kind, dbf.packageInsurerId};
+    state().PackageCode = parts.packageCode;
+    state().PackageInsurerId = parts.insurerId;
     const PackageArchiveResult archive = packPackage(folder, settings.exportFolder, parts, settings.today);
     if (!archive.ok)
         return {{}, archive.error};

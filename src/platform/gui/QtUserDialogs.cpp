@@ -155,6 +155,11 @@ QString QtUserDialogs::chooseFile(const QString& caption, const QString& folder,
     return QFileDialog::getOpenFileName(parentWidget(), caption, folder, filter);
 }
 
+QStringList QtUserDialogs::chooseFiles(const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parentWidget(), caption, folder, filter);
+}
+
 QString QtUserDialogs::chooseFolder(const QString& caption, const QString& folder)
 {
     return QFileDialog::getExistingDirectory(parentWidget(), caption, folder);

@@ -27,6 +27,7 @@ public:
     QString chooseFile(const QString& caption, const QString& folder, const QString& filter,
                        bool forSaving = false) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
+    QStringList chooseFiles(const QString& caption, const QString& folder, const QString& filter) override;
     bool openDocument(const QString& path) override;
 
 private:

@@ -1,0 +1,154 @@
+// The XML package form's pages without widgets: the outcome line of a pair,
+// the persons files the import page lists, the import run over its rows,
+// the test export of the ticked accounts and the viewer's outline.
+
+#include "exchange/registry/AccountXmlExport.h"
+#include "exchange/registry/XmlPackagePages.h"
+#include "platform/IniFile.h"
+#include "platform/ScriptedUserDialogs.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace taven;
+
+namespace {
+
+const QString kFixture = QStringLiteral(TAVEN_SOURCE_DIR "/tests/exchange_registry/fixture_account.sql");
+
+TEST(XmlImportInfo, OutcomeLineBeginsWithABlank)
+{
+    TInfo info{3, 0, 1, 2};
+    EXPECT_EQ(info.ToText(), QStringLiteral(" Добавлено 3; Обновлено 0; В счетах 1; Ошибок 2"));
+    info.Clear();
+    EXPECT_EQ(info.ToText(), QStringLiteral(" Добавлено 0; Обновлено 0; В счетах 0; Ошибок 0"));
+}
+
+TEST(XmlImportModes, ItemsInModeOrder)
+{
+    EXPECT_EQ(xmlImportModeItems(),
+              (QStringList{QStringLiteral("Добавить все как новые."), QStringLiteral("Добавить только новые записи. "),
+                           QStringLiteral("Обновить существующие и добавить новые.")}));
+}
+
+TEST(XmlViewerOutline, LinesNestByTheirIndentation)
+{
+    const QStringList lines = {QStringLiteral("<ZL_LIST>"), QStringLiteral("  <ZGLV>"), QStringLiteral("    <V>1</V>"),
+                               QStringLiteral("  </ZGLV>"), QStringLiteral("\t<SCHET/>"), QStringLiteral("</ZL_LIST>")};
+    EXPECT_EQ(outlineParents(lines), (std::vector<int>{-1, 0, 1, 0, 0, -1}));
+}
+
+TEST(XmlViewerText, ParsedFileShowsItsTextAndABrokenOneNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString good = write("good.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><A><B>\xcf\xe5\xf2\xf0</B></A>");
+    const QString text = xmlTextForView(good);
+    EXPECT_TRUE(text.contains(QStringLiteral("<B>Петр</B>"))) << text.toStdString();
+    EXPECT_TRUE(xmlTextForView(write("bad.xml", "<A><B></A>")).isEmpty());
+}
+
+class XmlPackagePagesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(db.isValid()) << db.error().toStdString(); }
+
+    test::TempDatabase db;
+    ScriptedUserDialogs dialogs;
+    TxmlDM dm{db.db(), &dialogs};
+    AccountXmlExport exporter{dm.ExportSource(), QStringLiteral("63"), {QStringLiteral("123")}, &dialogs};
+    XmlPackagePages pages{dm, exporter, dialogs};
+};
+
+TEST_F(XmlPackagePagesTest, OnlyPersonsFilesAreListed)
+{
+    pages.chooseImportFiles({QStringLiteral("/in/LM630123S63001_2501.xml"), QStringLiteral("/in/HM630123S63001_2501.xml"),
+                             QStringLiteral("/in/lm630123.xml"), QStringLiteral("/in/b/LT1.xml")});
+    const QList<XmlImportRow>& rows = pages.importRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].personsFile, QStringLiteral("LM630123S63001_2501.xml"));
+    EXPECT_EQ(rows[0].dataFile, QStringLiteral("***"));
+    EXPECT_EQ(rows[0].folder, QDir::toNativeSeparators(QStringLiteral("/in/")));
+    EXPECT_TRUE(rows[0].info.isEmpty());
+    EXPECT_EQ(rows[1].folder, QDir::toNativeSeparators(QStringLiteral("/in/b/")));
+}
+
+TEST_F(XmlPackagePagesTest, ImportRunsEveryRowWithTheChosenMode)
+{
+    pages.chooseImportFiles({QStringLiteral("/in/L1.xml"), QStringLiteral("/in/L2.xml")});
+    QStringList calls;
+    pages.setImportAction([&](const QString& persons, const QString& data, int mode) {
+        calls << QStringLiteral("%1|%2|%3").arg(QDir::fromNativeSeparators(persons), data).arg(mode);
+        XmlPairImportResult r;
+        if (persons.endsWith(QStringLiteral("L1.xml"))) {
+            r.Info = {2, 0, 0, 1};
+            r.dataFileName = QStringLiteral("H1.xml");
+            r.picture = XmlRowPicture::NotReadOrFailed;
+            r.failureLines = {QStringLiteral("N_ZAP 2, Иванов: нет профиля")};
+        } else {
+            r.infoText = QStringLiteral("H2.xml FILENOTFOUND /in/H2.xml");
+            r.picture = XmlRowPicture::PartlyRead;
+        }
+        return r;
+    });
+    std::vector<int> shown;
+    pages.runImport(3, [&](int row) { shown.push_back(row); });
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("/in/L1.xml||3"), QStringLiteral("/in/L2.xml||3")}));
+    EXPECT_EQ(shown, (std::vector<int>{0, 0, 1, 1}));
+    const QList<XmlImportRow>& rows = pages.importRows();
+    EXPECT_EQ(rows[0].dataFile, QStringLiteral("H1.xml"));
+    EXPECT_EQ(rows[0].info, QStringLiteral(" Добавлено 2; Обновлено 0; В счетах 0; Ошибок 1"));
+    EXPECT_EQ(rows[0].picture, XmlRowPicture::NotReadOrFailed);
+    EXPECT_EQ(rows[1].dataFile, QStringLiteral("***"));
+    EXPECT_EQ(rows[1].info, QStringLiteral("H2.xml FILENOTFOUND /in/H2.xml"));
+    EXPECT_EQ(pages.importErrors(), QStringList{QStringLiteral("L1.xml: N_ZAP 2, Иванов: нет профиля")});
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(XmlPackagePagesTest, ImportWithoutAModeOrAnImportSaysSo)
+{
+    pages.chooseImportFiles({QStringLiteral("/in/L1.xml")});
+    int calls = 0;
+    pages.runImport(1);
+    pages.setImportAction([&](const QString&, const QString&, int) {
+        ++calls;
+        return XmlPairImportResult{};
+    });
+    pages.runImport(0);
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("Выберите режим импорта!"));
+}
+
+TEST_F(XmlPackagePagesTest, ExportWritesTheTickedAccountsIntoTheTestFolder)
+{
+    db.execFile(kFixture);
+    IniFile settings(db.folder() + QStringLiteral("/kv.ini"));
+    const QString folder = db.folder() + QStringLiteral("/xmltest");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    settings.writeText(QLatin1String(SiteXmlTestFolder.section), QLatin1String(SiteXmlTestFolder.key), folder);
+
+    pages.openAccounts(QStringLiteral("123"));
+    ASSERT_EQ(pages.accounts().size(), 1u);
+    EXPECT_TRUE(pages.exportTicked(settings).isEmpty());  // nothing ticked, nothing written
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+
+    pages.setTicked(0, true);
+    const QList<AccountXmlOutcome> outcomes = pages.exportTicked(settings);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_TRUE(outcomes[0].ok) << outcomes[0].message.toStdString();
+    EXPECT_TRUE(QFile::exists(outcomes[0].dataPath));
+    EXPECT_TRUE(QFile::exists(outcomes[0].personsPath));
+    EXPECT_FALSE(QDir(folder).exists(QStringLiteral("xml.log")));
+}
+
+} // namespace
