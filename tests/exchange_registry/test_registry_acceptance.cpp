@@ -1,6 +1,7 @@
 // A fixture account exported from the database: the pair byte for byte as
 // the golden files hold it, and read back by the readers field by field.
 
+#include "exchange_registry/RegistryFixtureScript.h"
 #include "support/TestDatabase.h"
 
 #include "exchange/registry/AccountXmlExport.h"
@@ -20,23 +21,9 @@ using namespace taven::xmltest;
 
 namespace {
 
-const QString kHere = QStringLiteral(TAVEN_SOURCE_DIR "/tests/exchange_registry/");
+const QString kHere = regtest::kRegistryTestsDir;
 
-void loadFixture(test::TempDatabase& db)
-{
-    QFile file(kHere + QStringLiteral("fixture_account.sql"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    for (QString statement : text.split(u';')) {
-        QStringList lines;
-        for (const QString& line : statement.split(u'\n'))
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                lines << line;
-        statement = lines.join(u'\n').trimmed();
-        if (!statement.isEmpty())
-            db.exec(statement);
-    }
-}
+using regtest::loadFixture;
 
 // A golden file (UTF-8, LF) in the form the files are written in.
 QByteArray golden(const QString& name)

@@ -14,14 +14,18 @@
 #include <QString>
 #include <QList>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 
 namespace taven {
 
 class TDM;
+class TxmlDM;
 class UserDialogs;
 class XmlLogMemo;
+struct Struct_XML;
+struct Struct_XML_ZAP;
 
 // The modes of the import page's combo, in its order (the value is the
 // item's position from 1).
@@ -93,5 +97,33 @@ using XmlImportProgress = std::function<void(int position, int count, const QStr
 XmlImportOutcome importXmlPair(TDM& dm, const QString& personsFile, const QString& dataFile, XmlImportMode mode,
                                UserDialogs& dialogs, const XmlImportProgress& progress = {},
                                XmlLogMemo* log = nullptr);
+
+// The same run with the home region named by the caller (importXmlPair takes
+// it from [Site] RegionCode): a data file whose payer is that region's fund
+// (region + "000") holds out-of-region cases.
+class RegistryImport {
+public:
+    RegistryImport(TDM& dm, UserDialogs& dialogs, QString regionCode);
+    ~RegistryImport();
+    RegistryImport(const RegistryImport&) = delete;
+    RegistryImport& operator=(const RegistryImport&) = delete;
+
+    XmlImportOutcome importPair(const QString& personsFile, const QString& dataFile, XmlImportMode mode,
+                                const XmlImportProgress& progress = {}, XmlLogMemo* log = nullptr);
+
+private:
+    void importRecords(const Struct_XML& registry, quint8 fileType, XmlImportMode mode,
+                       const XmlImportProgress& progress, XmlImportOutcome& out);
+    QVariantList caseRow(const Struct_XML_ZAP& zap, const QString& lpu, qint64 indef, bool outOfRegion,
+                         quint8 fileType, TxmlDM& lookups);
+    QVariantList outOfRegionRow(const Struct_XML_ZAP& zap, const QString& lpu, qint64 indef, bool outOfRegion,
+                                TxmlDM& lookups);
+    void log(const QString& line);
+
+    TDM& m_dm;
+    UserDialogs& m_dialogs;
+    QString m_region;
+    XmlLogMemo* m_log = nullptr;
+};
 
 } // namespace taven
