@@ -330,3 +330,214 @@ TEST_F(RegistryImportTest, ExportedPairComesBackIntoAnEmptyDatabase)
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where SUMMA <> 0")).toInt(), 0);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACMOV where SUMMA <> 0")).toInt(), 0);
 }
+
+// The same pair again finds every case by the discharge date the first run
+// stored, and leaves the database as it was.
+TEST_F(RegistryImportTest, SecondImportChangesNothing)
+{
+    ASSERT_TRUE(run(XmlImportMode::AddOnlyNew).committed);
+    const QMap<QString, QString> first = snapshot(db);
+    const int movements = count(db, "PACMOV");
+    const struct {
+        XmlImportMode mode;
+        const char* info;
+    } again[] = {
+        {XmlImportMode::AddOnlyNew, " Добавлено 0; Обновлено 0; В счетах 0; Ошибок 0 из [6]"},
+        {XmlImportMode::UpdateAndAdd, " Добавлено 0; Обновлено 6; В счетах 0; Ошибок 0 из [6]"},
+    };
+    for (const auto& row : again) {
+        const XmlImportOutcome out = run(row.mode);
+        EXPECT_EQ(out.infoText().toStdString(), row.info);
+        EXPECT_EQ(differences(first, snapshot(db)), QStringList()) << int(row.mode);
+        EXPECT_EQ(count(db, "PACIENT"), 6);
+        EXPECT_EQ(count(db, "PACMOV"), movements);
+        EXPECT_EQ(count(db, "PACINO"), 6);
+    }
+}
+
+// A case in an account: never changed, counted in every mode; the first
+// mode adds it again all the same.
+TEST_F(RegistryImportTest, ModesOverACaseInAnAccount)
+{
+    const struct {
+        XmlImportMode mode;
+        const char* info;
+        int cases;
+    } modes[] = {
+        {XmlImportMode::AddAllAsNew, " Добавлено 6; Обновлено 0; В счетах 1; Ошибок 0 из [6]", 12},
+        {XmlImportMode::AddOnlyNew, " Добавлено 0; Обновлено 0; В счетах 1; Ошибок 0 из [6]", 6},
+        {XmlImportMode::UpdateAndAdd, " Добавлено 0; Обновлено 5; В счетах 1; Ошибок 0 из [6]", 6},
+    };
+    for (const auto& row : modes) {
+        test::TempDatabase target;
+        ASSERT_TRUE(target.isValid());
+        regtest::loadFixture(target, true);
+        ScriptedUserDialogs quiet;
+        TDM targetDm{target.connection(), quiet};
+        RegistryImport import(targetDm, quiet, kRegion);
+        ASSERT_TRUE(import.importPair(persons, {}, XmlImportMode::AddOnlyNew).committed);
+        target.exec(QStringLiteral("update PACIENT set ACCOUNT = 7, AC_DATE = '2025-01-15', FIRST_NAME = 'Счет' "
+                                   "where NIB = '3/25'"));
+        targetDm.commitRestart();
+
+        const XmlImportOutcome out = import.importPair(persons, {}, row.mode);
+        EXPECT_EQ(out.infoText().toStdString(), row.info) << int(row.mode);
+        EXPECT_EQ(target.scalar(QStringLiteral("select count(*) from PACIENT")).toInt(), row.cases);
+        EXPECT_EQ(target.scalar(QStringLiteral("select FIRST_NAME from PACIENT where ACCOUNT = 7")).toString(),
+                  QStringLiteral("Счет"));
+    }
+}
+
+// A case that cannot be written is left out whole and named; the others
+// are imported and the run commits.
+TEST_F(RegistryImportTest, BrokenCaseIsListedAndTheOthersImported)
+{
+    // The second stay of case 2 (the case row and its first stay are written
+    // before it fails).
+    editFile(data, [](QString& t) {
+        t.replace(QStringLiteral("<DATE_1>2024-12-05</DATE_1>"), QStringLiteral("<DATE_1>2024-13-05</DATE_1>"));
+    });
+    const XmlImportOutcome out = run(XmlImportMode::AddOnlyNew);
+    ASSERT_TRUE(out.committed);
+    EXPECT_EQ(out.infoText(), QStringLiteral(" Добавлено 5; Обновлено 0; В счетах 0; Ошибок 1 из [6]"));
+    EXPECT_EQ(out.picture(), XmlPairPicture::NotReadOrFailed);
+    ASSERT_EQ(out.failures.size(), 1);
+    EXPECT_EQ(out.failures[0].record, 1);
+    EXPECT_TRUE(out.failures[0].line().startsWith(QStringLiteral("N_ZAP 2, Петров, история 2/25: ")))
+        << out.failures[0].line().toStdString();
+    EXPECT_TRUE(out.failures[0].reason.contains(QStringLiteral("2024-13-05")));
+    const QStringList lines = logMessages(log);
+    EXPECT_TRUE(lines.contains(QStringLiteral("[CM630123S63009_24121][0162d00d52.f][1]on CkeckPos(3) "
+                                              "RegistryValueError : ")
+                               + out.failures[0].reason))
+        << lines.join(u'\n').toStdString();
+
+    EXPECT_EQ(count(db, "PACIENT"), 5);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where NIB = '2/25'")).toInt(), 0);
+    EXPECT_EQ(count(db, "PACMOV"), 5);
+    EXPECT_EQ(count(db, "PACINO"), 5);
+    EXPECT_EQ(count(db, "MKB_LIST"), 0);
+}
+
+// Overwriting a stored case that fails leaves the stored case as it was:
+// its movements, lists and out-of-region row are not lost.
+TEST_F(RegistryImportTest, FailedOverwriteKeepsTheStoredCase)
+{
+    ASSERT_TRUE(run(XmlImportMode::AddOnlyNew).committed);
+    const QMap<QString, QString> stored = snapshot(db);
+    editFile(data, [](QString& t) {
+        t.replace(QStringLiteral("<DATE_1>2024-12-05</DATE_1>"), QStringLiteral("<DATE_1>2024-13-05</DATE_1>"));
+    });
+    const XmlImportOutcome out = run(XmlImportMode::UpdateAndAdd);
+    EXPECT_TRUE(out.committed);
+    EXPECT_EQ(out.infoText(), QStringLiteral(" Добавлено 0; Обновлено 5; В счетах 0; Ошибок 1 из [6]"));
+    EXPECT_EQ(differences(stored, snapshot(db)), QStringList());
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACMOV M join PACIENT P on P.INDEF = M.INDEF "
+                                       "where P.NIB = '2/25'"))
+                  .toInt(),
+              2);
+}
+
+// Persons and cases are joined by position: a persons file without a
+// case's person (or with its persons in another order) is refused whole.
+TEST_F(RegistryImportTest, PersonsFileLackingAPersonIsRefused)
+{
+    const struct {
+        const char* name;
+        std::function<void(QString&)> edit;
+        const char* message;
+    } files[] = {
+        {"person 3 missing",
+         [](QString& t) {
+             const qsizetype from = t.indexOf(QStringLiteral("<PERS>"), t.indexOf(QStringLiteral("<ID_PAC>3<")) - 20);
+             const qsizetype to = t.indexOf(QStringLiteral("</PERS>"), from) + 7;
+             t.remove(from, to - from);
+         },
+         "В файле LCM630123S63009_24121.xml нет пациента ID_PAC 3. Файл не загружен."},
+        {"persons 1 and 2 swapped",
+         [](QString& t) {
+             t.replace(QStringLiteral("<ID_PAC>1<"), QStringLiteral("<ID_PAC>x<"));
+             t.replace(QStringLiteral("<ID_PAC>2<"), QStringLiteral("<ID_PAC>1<"));
+             t.replace(QStringLiteral("<ID_PAC>x<"), QStringLiteral("<ID_PAC>2<"));
+         },
+         "Порядок пациентов в файле LCM630123S63009_24121.xml не совпадает с файлом данных (ID_PAC 1). "
+         "Файл не загружен."},
+    };
+    const QByteArray original = fileBytes(persons);
+    for (const auto& f : files) {
+        writeBytes(persons, original);
+        editFile(persons, f.edit);
+        const XmlImportOutcome out = run(XmlImportMode::AddAllAsNew);
+        EXPECT_EQ(out.message, QString::fromUtf8(f.message)) << f.name;
+        EXPECT_EQ(out.infoText(), out.message);
+        EXPECT_EQ(out.picture(), XmlPairPicture::NotReadOrFailed);
+        EXPECT_FALSE(out.committed);
+        EXPECT_EQ(count(db, "PACIENT"), 0) << f.name;
+        EXPECT_EQ(count(db, "PACMOV"), 0) << f.name;
+    }
+}
+
+// A data file that is not there, and a persons file that does not load.
+TEST_F(RegistryImportTest, MissingFiles)
+{
+    QFile::remove(data);
+    XmlImportOutcome out = run(XmlImportMode::AddAllAsNew);
+    const QString folder = QDir(dir.path()).absolutePath() + QLatin1Char('/');
+    EXPECT_EQ(out.message, kDataName + QStringLiteral(" FILENOTFOUND ") + folder + kDataName);
+    EXPECT_EQ(out.picture(), XmlPairPicture::PartlyRead);
+    EXPECT_TRUE(logMessages(log).contains(out.message));
+
+    QFile::remove(persons);
+    out = run(XmlImportMode::AddAllAsNew);
+    EXPECT_FALSE(out.personsRead);
+    EXPECT_EQ(out.picture(), XmlPairPicture::NotReadOrFailed);
+    EXPECT_EQ(count(db, "PACIENT"), 0);
+}
+
+// The payer decides the insurance: the regional fund ("63000") makes every
+// case of the file an out-of-region one.
+TEST_F(RegistryImportTest, PayerDecidesOutOfRegionColumns)
+{
+    db.exec(QStringLiteral("insert into SMO_INO (COD, NAME) values (45, ' ск здоровье')"));
+    db.connection().commitRestart();
+    // Case 1 with a result other than its outcome, to tell the two apart.
+    editFile(data, [](QString& t) {
+        t.replace(t.indexOf(QStringLiteral("<RSLT>101</RSLT>")), 16, QStringLiteral("<RSLT>102</RSLT>"));
+    });
+    const QByteArray local = fileBytes(data);
+    const struct {
+        const char* plat;
+        int insurC, doctype, effect, result;
+        QVariant inoCompany, terr;
+    } payers[] = {
+        {"63009", 1, 1, 102, 101, QVariant(), QVariant()},
+        {"63000", 3, 6, 101, 102, QStringLiteral("СК Здоровье"), 45},
+    };
+    for (const auto& p : payers) {
+        writeBytes(data, local);
+        if (QLatin1String(p.plat) != QLatin1String("63009"))
+            editFile(data, [&](QString& t) {
+            t.replace(QStringLiteral("<PLAT>63009</PLAT>"), QStringLiteral("<PLAT>%1</PLAT>").arg(QLatin1String(p.plat)));
+        });
+        ASSERT_TRUE(run(XmlImportMode::AddAllAsNew).committed) << p.plat;
+        const QList<QVariantList> rows = db.rows(QStringLiteral(
+            "select P.INSUR_C, P.DOCTYPE, P.EFFECT, P.RESULT, I.COMPANY, I.TERR from PACIENT P join PACINO I on "
+            "I.LPU = P.LPU and I.INDEF = P.INDEF where P.NIB = '1/25' order by P.INDEF desc"));
+        ASSERT_FALSE(rows.isEmpty());
+        const QVariantList& r = rows.first();
+        EXPECT_EQ(r[0].toInt(), p.insurC) << p.plat;
+        EXPECT_EQ(r[1].toInt(), p.doctype) << p.plat;
+        EXPECT_EQ(r[2].toInt(), p.effect) << p.plat;
+        EXPECT_EQ(r[3].toInt(), p.result) << p.plat;
+        EXPECT_EQ(r[4].toString(), p.inoCompany.toString()) << p.plat;
+        EXPECT_EQ(r[5].isNull(), p.terr.isNull()) << p.plat;
+        EXPECT_EQ(r[5].toInt(), p.terr.toInt()) << p.plat;
+    }
+    // The newborn's policy has no series: its number stays whole.
+    const QList<QVariantList> newborn = db.rows(QStringLiteral(
+        "select SERIA, NUMBER, DOCTYPE from PACIENT where NIB = '6/25' and INSUR_C = 3"));
+    ASSERT_EQ(newborn.size(), 1);
+    EXPECT_EQ(newborn[0][0].toString(), QString());
+    EXPECT_EQ(newborn[0][1].toString(), QStringLiteral("770000000000002"));
+    EXPECT_EQ(newborn[0][2].toInt(), 7);
+}

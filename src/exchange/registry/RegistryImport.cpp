@@ -13,6 +13,7 @@
 #include "platform/UserDialogs.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QHash>
 #include <QSet>
 
@@ -119,8 +120,9 @@ XmlPairPicture XmlImportOutcome::picture() const
 {
     if (!personsRead && !dataRead)
         return XmlPairPicture::NotReadOrFailed;
-    if (!personsRead || !dataRead || !message.isEmpty())
+    if (!personsRead || !dataRead)
         return XmlPairPicture::PartlyRead;
+    // a refused pair, a failed case or a run that did not commit
     return Info.Errors != 0 || !committed ? XmlPairPicture::NotReadOrFailed : XmlPairPicture::Imported;
 }
 
@@ -142,18 +144,19 @@ RegistryImport::~RegistryImport() = default;
 
 void RegistryImport::log(const QString& line)
 {
-    if (m_log)
-        m_log->Add(line);
+    if (m_parser)
+        m_parser->Log(line);
 }
 
 XmlImportOutcome RegistryImport::importPair(const QString& personsFile, const QString& dataFile, XmlImportMode mode,
                                             const XmlImportProgress& progress, XmlLogMemo* logMemo)
 {
-    m_log = logMemo;
     XmlImportOutcome out;
     TXML_PARSER parser(&m_dialogs);
     if (logMemo)
         parser.SetLogMemo(logMemo);
+    m_parser = &parser;
+    const auto detach = qScopeGuard([this] { m_parser = nullptr; });
     const QFileInfo persons(personsFile);
     const QString folder = persons.absolutePath() + QLatin1Char('/');
 
@@ -263,7 +266,7 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
         try {
             QSqlQuery& q = findCase.run({sql::text(withoutRegion(zap.Z_SL.LPU)), sql::text(zap.PACIENT.FAM),
                                          sql::text(first ? first->NHISTORY : QString()),
-                                         XmlDateToVariant(zap.Z_SL.DATE_Z_1), XmlDateToVariant(zap.Z_SL.DATE_Z_2)});
+                                         registryDate(zap.Z_SL.DATE_Z_1), registryDate(zap.Z_SL.DATE_Z_2)});
             if (q.next()) {
                 found = sql::keyOf(q.value(0));
                 inAccount = !q.value(1).isNull();

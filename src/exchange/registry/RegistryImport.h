@@ -21,6 +21,7 @@
 namespace taven {
 
 class TDM;
+class TXML_PARSER;
 class TxmlDM;
 class UserDialogs;
 class XmlLogMemo;
@@ -54,7 +55,7 @@ struct TInfo {
 enum class XmlPairPicture {
     Importing = 1,
     Imported = 2,        // imported without errors
-    NotReadOrFailed = 3, // neither file read, or a record failed
+    NotReadOrFailed = 3, // neither file read, the pair refused, or a record failed
     PartlyRead = 4,      // one of the two files read
 };
 
@@ -123,7 +124,7 @@ private:
     TDM& m_dm;
     UserDialogs& m_dialogs;
     QString m_region;
-    XmlLogMemo* m_log = nullptr;
+    TXML_PARSER* m_parser = nullptr; // the running pair's reader, whose log the import writes
 };
 
 } // namespace taven
