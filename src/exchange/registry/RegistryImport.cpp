@@ -290,7 +290,7 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
             m_dm.part([&] {
                 failure.step = StepCaseRow;
                 const bool update = key > 0;
-                const qint64 indef = update ? key : m_dm.nextGeneratorValue(QStringLiteral("PACIENT_INDEF_GEN"));
+                const qint64 indef = update ? key : stays.nextKey(RegistryStayWriter::Key::Case);
                 QVariantList row = caseRow(zap, lpu, indef, outOfRegion, fileType, lookups);
                 failure.step = StepUpdate;
                 if (update) {

@@ -35,7 +35,17 @@ struct RegistryStayWriter::Statements {
     sql::Statement movement, diagnosis, service, oncology, marker, histology, protocol, council, treatment, drug,
         referral;
     QHash<int, QString> profiles; // V020 code → bed profile
+    std::unique_ptr<sql::Statement> keys[int(Key::Count)];
 };
+
+qint64 RegistryStayWriter::nextKey(Key key)
+{
+    static const char* const texts[int(Key::Count)] = {
+        "select gen_id(PACIENT_INDEF_GEN, 1) from RDB$DATABASE", "select gen_id(GEN_PACMOV_PK, 1) from RDB$DATABASE",
+        "select gen_id(GEN_ID_PACMOV, 1) from RDB$DATABASE",     "select gen_id(GEN_ONK, 1) from RDB$DATABASE",
+        "select gen_id(GEN_OPER_LIST, 1) from RDB$DATABASE",     "select gen_id(GEN_MKB_LIST, 1) from RDB$DATABASE"};
+    return sql::keyOf(sql::prepareOnce(m_sql->keys[int(key)], m_dm.database(), texts[int(key)]).scalar());
+}
 
 RegistryStayWriter::RegistryStayWriter(TDM& dm, TxmlDM& lookups)
     : m_dm(dm), m_lookups(lookups), m_sql(std::make_unique<Statements>(dm.database()))
@@ -56,11 +66,11 @@ QString RegistryStayWriter::bedProfile(const QString& v020)
 
 void RegistryStayWriter::write(const QString& lpu, qint64 indef, const Struct_XML_SL& s)
 {
-    const qint64 pk = m_dm.nextGeneratorValue(QStringLiteral("GEN_PACMOV_PK"));
-    const qint64 id = m_dm.nextGeneratorValue(QStringLiteral("GEN_ID_PACMOV"));
+    const qint64 pk = nextKey(Key::MovementPk);
+    const qint64 id = nextKey(Key::MovementId);
     qint64 onkKey = 0;
     if (!s.ONK_SL.Absent) {
-        onkKey = m_dm.nextGeneratorValue(QStringLiteral("GEN_ONK"));
+        onkKey = nextKey(Key::Oncology);
         writeOncology(onkKey, s);
     }
     for (qint32 n = 0; n < s.NAPR.Walked(); ++n) {
@@ -71,7 +81,7 @@ void RegistryStayWriter::write(const QString& lpu, qint64 indef, const Struct_XM
     }
     QVariant operList, mkbList;
     if (s.USL.Walked() > 0) {
-        operList = m_dm.nextGeneratorValue(QStringLiteral("GEN_OPER_LIST"));
+        operList = nextKey(Key::OperationList);
         for (qint32 u = 0; u < s.USL.Walked(); ++u) {
             const Struct_XML_USL& usl = s.USL.Items[u];
             m_sql->service.exec({operList, sql::text(usl.VID_VME), registryDate(usl.DATE_IN),
@@ -79,7 +89,7 @@ void RegistryStayWriter::write(const QString& lpu, qint64 indef, const Struct_XM
         }
     }
     if (s.DS2.Walked() > 0) {
-        mkbList = m_dm.nextGeneratorValue(QStringLiteral("GEN_MKB_LIST"));
+        mkbList = nextKey(Key::DiagnosisList);
         for (qint32 d = 0; d < s.DS2.Walked(); ++d)
             m_sql->diagnosis.exec({mkbList, sql::text(s.DS2.Items[d])});
     }

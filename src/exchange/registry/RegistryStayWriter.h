@@ -32,6 +32,10 @@ public:
     // that is no whole number.
     QString bedProfile(const QString& v020);
 
+    // The next value of a key generator, from a statement prepared once.
+    enum class Key { Case, MovementPk, MovementId, Oncology, OperationList, DiagnosisList, Count };
+    qint64 nextKey(Key key);
+
 private:
     struct Statements;
     void writeOncology(qint64 key, const Struct_XML_SL& stay);
