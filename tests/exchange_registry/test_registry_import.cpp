@@ -338,6 +338,8 @@ TEST_F(RegistryImportTest, SecondImportChangesNothing)
     ASSERT_TRUE(run(XmlImportMode::AddOnlyNew).committed);
     const QMap<QString, QString> first = snapshot(db);
     const int movements = count(db, "PACMOV");
+    const int diagnoses = count(db, "MKB_LIST");
+    const int operations = count(db, "OPERLIST");
     const struct {
         XmlImportMode mode;
         const char* info;
@@ -351,6 +353,9 @@ TEST_F(RegistryImportTest, SecondImportChangesNothing)
         EXPECT_EQ(differences(first, snapshot(db)), QStringList()) << int(row.mode);
         EXPECT_EQ(count(db, "PACIENT"), 6);
         EXPECT_EQ(count(db, "PACMOV"), movements);
+        // the overwrite replaced the lists rather than adding to them
+        EXPECT_EQ(count(db, "MKB_LIST"), diagnoses);
+        EXPECT_EQ(count(db, "OPERLIST"), operations);
         EXPECT_EQ(count(db, "PACINO"), 6);
     }
 }

@@ -14,8 +14,7 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QHash>
-#include <QSet>
+#include <QSqlQuery>
 
 #include <optional>
 
@@ -24,7 +23,8 @@ namespace taven {
 namespace {
 
 // Where a record's write failed, as the log line names it.
-enum Step { StepCaseRow = 0, StepUpdate = 1, StepStays = 3, StepOutOfRegion = 4, StepRoutines = 5 };
+// (5: the case routines run on the stored case.)
+enum Step { StepCaseRow = 0, StepDeletions = 1, StepStays = 3, StepOutOfRegion = 4, StepRoutines = 5 };
 
 // A failure of one record with the step it happened in.
 struct RecordFailure {
@@ -235,12 +235,13 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                                                "and NIB = ? and OUT_DATE between ? and ? order by INDEF"));
     sql::Statement insertCase(db, insertText(QStringLiteral("PACIENT"), kPacientColumns));
     sql::Statement updateCase(db, pacientUpdateText());
-    sql::Statement dropDiagnoses(db, QStringLiteral("delete from MKB_LIST where ID in (select MKB_LIST_ID from PACMOV "
-                                                    "where INDEF = ? and MKB_LIST_ID is not null)"));
-    sql::Statement dropOperations(db, QStringLiteral("delete from OPERLIST where ID in (select OPER_LIST_ID from "
-                                                     "PACMOV where INDEF = ? and OPER_LIST_ID is not null)"));
+    // An overwrite drops the case's lists by their keys, read first, so that
+    // every deletion goes by an index.
+    sql::Statement caseLists(db, QStringLiteral("select MKB_LIST_ID, OPER_LIST_ID from PACMOV where INDEF = ?"));
+    sql::Statement dropDiagnoses(db, QStringLiteral("delete from MKB_LIST where ID = ?"));
+    sql::Statement dropOperations(db, QStringLiteral("delete from OPERLIST where ID = ?"));
     sql::Statement dropMovements(db, QStringLiteral("delete from PACMOV where INDEF = ?"));
-    sql::Statement dropOutOfRegion(db, QStringLiteral("delete from PACINO where INDEF = ?"));
+    sql::Statement dropOutOfRegion(db, QStringLiteral("delete from PACINO where LPU = ? and INDEF = ?"));
     sql::Statement insertOutOfRegion(
         db, insertText(QStringLiteral("PACINO"),
                        {QStringLiteral("LPU"), QStringLiteral("INDEF"), QStringLiteral("FIO"), QStringLiteral("STATUS_P"),
@@ -261,10 +262,11 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
 
         // The case the record is already stored as: found by its discharge
         // date, which the summary below writes for every imported case.
+        const QString foundLpu = withoutRegion(zap.Z_SL.LPU);
         std::optional<qint64> found;
         bool inAccount = false;
         try {
-            QSqlQuery& q = findCase.run({sql::text(withoutRegion(zap.Z_SL.LPU)), sql::text(zap.PACIENT.FAM),
+            QSqlQuery& q = findCase.run({sql::text(foundLpu), sql::text(zap.PACIENT.FAM),
                                          sql::text(first ? first->NHISTORY : QString()),
                                          registryDate(zap.Z_SL.DATE_Z_1), registryDate(zap.Z_SL.DATE_Z_2)});
             if (q.next()) {
@@ -292,15 +294,25 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                 const bool update = key > 0;
                 const qint64 indef = update ? key : stays.nextKey(RegistryStayWriter::Key::Case);
                 QVariantList row = caseRow(zap, lpu, indef, outOfRegion, fileType, lookups);
-                failure.step = StepUpdate;
                 if (update) {
                     row.removeAt(1);
                     row << indef;
                     updateCase.exec(row);
-                    dropDiagnoses.exec({indef});
-                    dropOperations.exec({indef});
+                    failure.step = StepDeletions;
+                    QList<QVariant> diagnoses, operations;
+                    QSqlQuery& lists = caseLists.run({indef});
+                    while (lists.next()) {
+                        if (!lists.value(0).isNull())
+                            diagnoses << lists.value(0);
+                        if (!lists.value(1).isNull())
+                            operations << lists.value(1);
+                    }
+                    for (const QVariant& id : diagnoses)
+                        dropDiagnoses.exec({id});
+                    for (const QVariant& id : operations)
+                        dropOperations.exec({id});
                     dropMovements.exec({indef});
-                    dropOutOfRegion.exec({indef});
+                    dropOutOfRegion.exec({sql::text(foundLpu), indef});
                 } else {
                     insertCase.exec(row);
                 }
