@@ -1,8 +1,9 @@
 #pragma once
-// The fixture account's script (fixture_account.sql) run into a test
-// database: all of it, or only its reference rows (a database the registry
-// is imported into).
+// The fixture account: its script (fixture_account.sql) run into a test
+// database, all of it or only its reference rows (a database the registry
+// is imported into), and the account handed to the export.
 
+#include "exchange/registry/RegistryExport.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -44,6 +45,18 @@ inline void loadFixture(test::TempDatabase& db, bool referenceOnly = false)
         if (!statement.isEmpty() && !(referenceOnly && isCaseStatement(statement)))
             db.exec(statement);
     }
+}
+
+// Account 7 of 15.01.2025 of organisation 123, an oncology registry (105).
+inline Struct_Account fixtureAccount()
+{
+    Struct_Account a;
+    a.AccountLpu = QStringLiteral("123");
+    a.AccountNumber = QStringLiteral("7");
+    a.AccountDate = QStringLiteral("15.01.2025");
+    a.WorkStatus = 105;
+    a.XmlType = XmlFileTypeOf(105);
+    return a;
 }
 
 } // namespace taven::regtest

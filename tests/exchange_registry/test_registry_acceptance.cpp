@@ -35,16 +35,7 @@ QByteArray golden(const QString& name)
     return encodeText(text, CodePage::Windows1251);
 }
 
-Struct_Account fixtureAccount()
-{
-    Struct_Account a;
-    a.AccountLpu = QStringLiteral("123");
-    a.AccountNumber = QStringLiteral("7");
-    a.AccountDate = QStringLiteral("15.01.2025");
-    a.WorkStatus = 105;
-    a.XmlType = XmlFileTypeOf(105);
-    return a;
-}
+using regtest::fixtureAccount;
 
 } // namespace
 

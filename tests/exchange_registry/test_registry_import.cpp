@@ -39,13 +39,7 @@ void exportFixturePair(const QString& folder)
     regtest::loadFixture(source);
     SqlRegistryExportSource reads(source.db());
     AccountXmlExport exporter(reads, kRegion, {QStringLiteral("123")});
-    Struct_Account a;
-    a.AccountLpu = QStringLiteral("123");
-    a.AccountNumber = QStringLiteral("7");
-    a.AccountDate = QStringLiteral("15.01.2025");
-    a.WorkStatus = 105;
-    a.XmlType = XmlFileTypeOf(105);
-    const AccountXmlOutcome out = exporter.WriteAccountXml(a, folder);
+    const AccountXmlOutcome out = exporter.WriteAccountXml(regtest::fixtureAccount(), folder);
     ASSERT_TRUE(out.ok) << out.message.toStdString();
 }
 
@@ -326,6 +320,11 @@ TEST_F(RegistryImportTest, ExportedPairComesBackIntoAnEmptyDatabase)
     }
     for (const QString& line : expected - seen)
         ADD_FAILURE() << "no longer differs: " << line.toStdString();
+    // The case routines ran on every case: summary columns and a validation code.
+    EXPECT_EQ(db.rows(QStringLiteral("select OUT_DATE, IN_DATE, OUT_KDFACT from PACIENT where NIB = '2/25'")),
+              (QList<QVariantList>{{QDate(2024, 12, 9), QDate(2024, 12, 1), 8}}));
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where DIRECT is null or OUT_DATE is null")).toInt(),
+              0);
     // Money is the pricing's: the import stores none.
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where SUMMA <> 0")).toInt(), 0);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACMOV where SUMMA <> 0")).toInt(), 0);

@@ -265,16 +265,20 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
         const QString foundLpu = withoutRegion(zap.Z_SL.LPU);
         std::optional<qint64> found;
         bool inAccount = false;
+        QVariant from, to;
         try {
+            from = registryDate(zap.Z_SL.DATE_Z_1);
+            to = registryDate(zap.Z_SL.DATE_Z_2);
+        } catch (const RegistryValueError&) {
+            // dates that are no dates find no stored case
+        }
+        if (!from.isNull() && !to.isNull()) {
             QSqlQuery& q = findCase.run({sql::text(foundLpu), sql::text(zap.PACIENT.FAM),
-                                         sql::text(first ? first->NHISTORY : QString()),
-                                         registryDate(zap.Z_SL.DATE_Z_1), registryDate(zap.Z_SL.DATE_Z_2)});
+                                         sql::text(first ? first->NHISTORY : QString()), from, to});
             if (q.next()) {
                 found = sql::keyOf(q.value(0));
                 inAccount = !q.value(1).isNull();
             }
-        } catch (const std::exception&) {
-            // dates that are no dates: the record fails below when written
         }
         if (inAccount)
             ++out.Info.InAccounts;
