@@ -16,9 +16,6 @@ namespace taven {
 
 namespace {
 
-QVariant dateValue(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
-QVariant textValue(const QString& s) { return s.isNull() ? QVariant() : QVariant(s); }
-
 // The dialog's bar: the maximum is the number of cases + 1.
 class Bar {
 public:
@@ -137,35 +134,6 @@ BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const CaseRunInput& inpu
     return result;
 }
 
-// The summary columns and PRIZ_ZNO of the stored case from its movements as
-// they stand; the malignancy goes by the discharge date stored before.
-struct SummaryStatements {
-    explicit SummaryStatements(const QSqlDatabase& db)
-        : columns(db, QStringLiteral("update PACIENT set OUT_DATE = ?, OUT_PROF = ?, OUT_MES = ?, OUT_MKB = ?, "
-                                     "OUT_KDFACT = ?, IN_DATE = ? where LPU = ? and INDEF = ?")),
-          malignancy(db, QStringLiteral("update PACIENT set PRIZ_ZNO = ? where LPU = ? and INDEF = ?"))
-    {
-    }
-    sql::Statement columns;
-    sql::Statement malignancy;
-};
-
-void storeSummary(CaseSource& source, SummaryStatements& update, const BatchCase& c)
-{
-    const int indef = int(c.indef);
-    const std::optional<CaseRecord> stored = source.caseRecord(c.lpu, indef);
-    if (!stored)
-        throw DataError(QStringLiteral("Случай не найден (ЛПУ %1, INDEF %2)").arg(c.lpu).arg(indef));
-    const std::vector<CaseMovement> movements = source.movements(indef);
-    const bool malignant =
-        malignancyCase(stored->outDate, movements, [&] { return source.suspicionReferral(indef); });
-    if (const std::optional<CaseSummaryColumns> s = caseSummary(movements, c.lpu))
-        update.columns.exec({dateValue(s->outDate), textValue(s->outProf), textValue(s->outMes), textValue(s->outMkb),
-                             s->outKdfact ? QVariant(*s->outKdfact) : QVariant(), dateValue(s->inDate),
-                             sql::text(c.lpu), c.indef});
-    update.malignancy.exec({malignant ? 1 : 0, sql::text(c.lpu), c.indef});
-}
-
 // The ACCOUNT rows the deletion dissolves.
 std::vector<AccountKey> dissolvedAccounts(const QSqlDatabase& db, const AccountDissolution& d)
 {
@@ -207,7 +175,6 @@ BatchRunResult checkValidity(TDM& dm, UserDialogs& dialogs, const CaseRunInput& 
 BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input)
 {
     CaseRoutines routines(dm, dialogs);
-    SummaryStatements summary(dm.database());
     sql::Statement markFailed(dm.database(),
                               QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ? "
                                              "and (DIRECT is null or DIRECT <> ?)"));
@@ -216,7 +183,7 @@ BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const CaseRunInput&
         dm, dialogs, input, {"errkd", BedDaysFailedMessage, BedDaysDoneMessage},
         [&](const BatchCase& c) {
             counting = false;
-            storeSummary(routines.source(), summary, c);
+            routines.storeSummary(c.lpu, int(c.indef), CaseRoutines::MalignancyDate::StoredBefore);
             counting = true;
             routines.recountBedDays(c.lpu, int(c.indef));
         },

@@ -159,4 +159,26 @@ void CaseRoutines::CalcPrizZno(Dataset& pacient)
     pacient.post();
 }
 
+void CaseRoutines::storeSummary(const QString& lpu, int indef, MalignancyDate by)
+{
+    const std::optional<CaseRecord> stored = source().caseRecord(lpu, indef);
+    if (!stored)
+        throw DataError(QStringLiteral("Случай не найден (ЛПУ %1, INDEF %2)").arg(lpu).arg(indef));
+    const std::vector<CaseMovement> movements = source().movements(indef);
+    const std::optional<CaseSummaryColumns> s = caseSummary(movements, lpu);
+    const QDate malignancyDate = by == MalignancyDate::NewSummary && s ? s->outDate : stored->outDate;
+    const bool malignant =
+        malignancyCase(malignancyDate, movements, [&] { return source().suspicionReferral(indef); });
+    if (s) {
+        sql::Statement& update = sql::prepareOnce(m_writeSummary, m_dm.database(),
+                                                  "update PACIENT set OUT_DATE = ?, OUT_PROF = ?, OUT_MES = ?, "
+                                                  "OUT_MKB = ?, OUT_KDFACT = ?, IN_DATE = ? where LPU = ? and INDEF = ?");
+        update.exec({dateValue(s->outDate), textValue(s->outProf), textValue(s->outMes), textValue(s->outMkb),
+                     s->outKdfact ? QVariant(*s->outKdfact) : QVariant(), dateValue(s->inDate), sql::text(lpu),
+                     indef});
+    }
+    sql::prepareOnce(m_writeMalignancy, m_dm.database(), "update PACIENT set PRIZ_ZNO = ? where LPU = ? and INDEF = ?")
+        .exec({malignant ? 1 : 0, sql::text(lpu), indef});
+}
+
 }  // namespace taven

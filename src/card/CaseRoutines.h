@@ -148,12 +148,21 @@ public:
     // row into edit mode when needed and posts it.
     void CalcPrizZno(Dataset& pacient);
 
+    // Writes the summary columns (when there is a discharge movement) and
+    // PRIZ_ZNO of the stored case from its stored movements; no post of a
+    // dataset, nothing committed. The malignancy goes by the discharge date
+    // stored before this call (a recount) or by the one just written (a case
+    // written anew, as an import does).
+    enum class MalignancyDate { StoredBefore, NewSummary };
+    void storeSummary(const QString& lpu, int indef, MalignancyDate by);
+
 private:
     TDM& m_dm;
     UserDialogs& m_dialogs;
     std::optional<ValidationSettings> m_settings;
     std::unique_ptr<SqlCaseSource> m_source;
     std::unique_ptr<sql::Statement> m_writeBedDays;
+    std::unique_ptr<sql::Statement> m_writeSummary, m_writeMalignancy;
 };
 
 }  // namespace taven

@@ -67,8 +67,11 @@ const char* const kStatements[] = {
     // OutOfRegion
     "select LPU, OS_SL, COMPANY, FIO, MR, P_BEGIN, DR_P, VPOLIS, VIDPOM, STATUS_P, TERR, W_P, PRVS"
     " from PACINO where INDEF = ?",
-    // OperationDates
-    "select o.DATA_OPER from PACMOV m join OPERLIST o on o.ID = m.OPER_LIST_ID where m.INDEF = ? and o.ID >= 1",
+    // OperationDates: the bound on the list key is kept off the indexes
+    // ("+ 0"), so that the case's movements lead the join; a bound the
+    // optimizer takes for an index range walks every list, once per case.
+    "select o.DATA_OPER from PACMOV m join OPERLIST o on o.ID = m.OPER_LIST_ID where m.INDEF = ?"
+    " and m.OPER_LIST_ID + 0 >= 1",
     // Suspicion
     "select first 1 1 from PACMOV m join ZNO_PODOZRENIE z on z.ID_POLY = m.ONK_SL_LIST"
     " where m.INDEF = ? and z.POD_ZNO = 1",

@@ -1,6 +1,7 @@
 // A fixture account exported from the database: the pair byte for byte as
 // the golden files hold it, and read back by the readers field by field.
 
+#include "exchange_registry/RegistryFixtureScript.h"
 #include "support/TestDatabase.h"
 
 #include "exchange/registry/AccountXmlExport.h"
@@ -20,9 +21,9 @@ using namespace taven::xmltest;
 
 namespace {
 
-const QString kHere = QStringLiteral(TAVEN_SOURCE_DIR "/tests/exchange_registry/");
+const QString kHere = regtest::kRegistryTestsDir;
 
-void loadFixture(test::TempDatabase& db) { db.execFile(kHere + QStringLiteral("fixture_account.sql")); }
+using regtest::loadFixture;
 
 // A golden file (UTF-8, LF) in the form the files are written in.
 QByteArray golden(const QString& name)
@@ -34,16 +35,7 @@ QByteArray golden(const QString& name)
     return encodeText(text, CodePage::Windows1251);
 }
 
-Struct_Account fixtureAccount()
-{
-    Struct_Account a;
-    a.AccountLpu = QStringLiteral("123");
-    a.AccountNumber = QStringLiteral("7");
-    a.AccountDate = QStringLiteral("15.01.2025");
-    a.WorkStatus = 105;
-    a.XmlType = XmlFileTypeOf(105);
-    return a;
-}
+using regtest::fixtureAccount;
 
 } // namespace
 

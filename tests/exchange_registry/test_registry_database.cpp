@@ -220,10 +220,15 @@ TEST_F(RegistryDatabase, LookupsOfTheDataModule)
     EXPECT_EQ(dm.RecodeIn(2, QStringLiteral("8")), 0);
     EXPECT_EQ(dm.RecodeOut(2, QStringLiteral("5")), 7);
     EXPECT_EQ(dm.CompanyIdByName(QStringLiteral("СК Надежда")), 3);
-    EXPECT_EQ(dm.CompanyIdByName(QStringLiteral("СК%")), 3);
+    // Names are equal or not: no pattern, no part of a name.
+    EXPECT_EQ(dm.CompanyIdByName(QStringLiteral("СК%")), 0);
+    EXPECT_EQ(dm.CompanyIdByName(QStringLiteral("СК")), 0);
+    EXPECT_EQ(dm.CompanyIdByName(QStringLiteral("  ск надежда ")), 3);
     EXPECT_EQ(dm.CompanyIdByName(QString()), 0);
     EXPECT_EQ(dm.CompanyIdByName(QStringLiteral("' or 1=1 --")), 0);
     EXPECT_EQ(dm.SmoInoCodeByName(QStringLiteral("РОСНО")), 40);
+    EXPECT_EQ(dm.SmoInoCodeByName(QStringLiteral("Росно ")), 40);
+    EXPECT_EQ(dm.SmoInoCodeByName(QStringLiteral("РОС_О")), 0);
     EXPECT_EQ(dm.SmoInoCodeByName(QStringLiteral("нет")), 0);
     EXPECT_EQ(dm.ProfileByV020(QStringLiteral("30")), 12);
     EXPECT_EQ(dm.ProfileByV020(QStringLiteral("31")), 0);

@@ -41,17 +41,36 @@ int TxmlDM::RecodeIn(int recoderId, const QString& output)
                       {recoderId, code});
 }
 
+namespace {
+
+// The form names are compared in: without surrounding blanks, case-folded.
+QString nameKey(const QString& name) { return name.trimmed().toCaseFolded(); }
+
+} // namespace
+
+int TxmlDM::codeByName(QHash<QString, int>& names, const char* text, const QString& name)
+{
+    if (names.isEmpty()) {
+        QSqlQuery q = sql::run(m_db, QString::fromLatin1(text));
+        while (q.next()) {
+            const QString key = nameKey(sql::textOf(q.value(1)));
+            if (!key.isEmpty() && !names.contains(key))
+                names.insert(key, sql::intOf(q.value(0)));
+        }
+        names.insert(QString(), 0); // read once, also when the table is empty
+    }
+    const QString key = nameKey(name);
+    return key.isEmpty() ? 0 : names.value(key, 0);
+}
+
 int TxmlDM::CompanyIdByName(const QString& name)
 {
-    if (name.isEmpty())
-        return 0;
-    return firstWhole("select first 1 COMPANY_ID from COMPANY where COMPANY_NAME like ? order by COMPANY_ID",
-                      {sql::text(name)});
+    return codeByName(m_companies, "select COMPANY_ID, COMPANY_NAME from COMPANY order by COMPANY_ID", name);
 }
 
 int TxmlDM::SmoInoCodeByName(const QString& name)
 {
-    return firstWhole("select first 1 COD from SMO_INO where NAME like ? order by COD", {sql::text(name)});
+    return codeByName(m_smoIno, "select COD, NAME from SMO_INO order by COD", name);
 }
 
 int TxmlDM::ProfileByV020(const QString& v020)

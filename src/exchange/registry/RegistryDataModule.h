@@ -9,6 +9,7 @@
 #include "exchange/registry/RegistryExportSource.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -47,10 +48,12 @@ public:
     // RECODER valid today: the output of an input, the input of an output; 0 when none.
     int RecodeOut(int recoderId, const QString& input) { return m_source.recodeOut(recoderId, input); }
     int RecodeIn(int recoderId, const QString& output);
-    // COMPANY_ID of the insurer whose name matches the pattern (LIKE, taken
-    // as it is); 0 for an empty name or none.
+    // COMPANY_ID of the insurer of that name (trimmed, case-folded, the
+    // lowest id of equal names); 0 for an empty name or none. The table is
+    // read once per module.
     int CompanyIdByName(const QString& name);
-    // SMO_INO.COD of the out-of-region insurer whose name matches; 0 when none.
+    // SMO_INO.COD of the out-of-region insurer of that name, compared alike;
+    // 0 when none.
     int SmoInoCodeByName(const QString& name);
     // The bed profile of a V020 code; 0 when none.
     int ProfileByV020(const QString& v020);
@@ -60,10 +63,12 @@ public:
 
 private:
     int firstWhole(const char* text, const QVariantList& values);
+    int codeByName(QHash<QString, int>& names, const char* text, const QString& name);
 
     QSqlDatabase m_db;
     SqlRegistryExportSource m_source;
     TDynamicQuery m_query;
+    QHash<QString, int> m_companies, m_smoIno; // by name key, read on first use
 };
 
 } // namespace taven

@@ -75,6 +75,38 @@ QVariant XmlDateToVariant(const QString& text)
     return d.isEmpty() ? QVariant() : QVariant(d);
 }
 
+int registryWhole(const QString& text, const char* element)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw RegistryValueError(QStringLiteral("%1: «%2» не является целым числом").arg(QLatin1String(element), text));
+    return v;
+}
+
+QVariant registryWholeOrNull(const QString& text, const char* element)
+{
+    return text.isEmpty() ? QVariant() : QVariant(registryWhole(text, element));
+}
+
+QVariant registryNumberOrNull(const QString& text, const char* element)
+{
+    if (text.isEmpty())
+        return {};
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok)
+        throw RegistryValueError(QStringLiteral("%1: «%2» не является числом").arg(QLatin1String(element), text));
+    return v;
+}
+
+QVariant registryDate(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    return readDate(text, QStringLiteral("yyyy-MM-dd"));
+}
+
 QString DateToXml(const QString& text)
 {
     if (isEmptyDateText(text))

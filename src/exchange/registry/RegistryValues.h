@@ -33,6 +33,17 @@ QVariant IntTextOrNull(const QString& text);
 // Null when the registry date is empty, else the date as dd.mm.yyyy.
 QVariant XmlDateToVariant(const QString& text);
 
+// ---- values read from an imported registry (the element is named in the error) ----
+// A whole number; throws RegistryValueError for an empty or other text.
+int registryWhole(const QString& text, const char* element);
+// Null for an empty text, else as registryWhole.
+QVariant registryWholeOrNull(const QString& text, const char* element);
+// A number with decimals; null for an empty text.
+QVariant registryNumberOrNull(const QString& text, const char* element);
+// The date of a yyyy-mm-dd text; null for an empty text; throws
+// RegistryValueError for a text that is no date.
+QVariant registryDate(const QString& text);
+
 // ---- dates ----
 // dd.mm.yyyy to yyyy-mm-dd; "  .  .    ", "30.12.1899", "00.00.0000" and ""
 // give ""; a text holding "-" is already in registry form. Throws

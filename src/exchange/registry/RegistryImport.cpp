@@ -1,0 +1,426 @@
+#include "exchange/registry/RegistryImport.h"
+
+#include "card/CaseRoutines.h"
+#include "data/DM.h"
+#include "data/DataError.h"
+#include "data/Sql.h"
+#include "exchange/registry/RegistryDataModule.h"
+#include "exchange/registry/RegistryStayWriter.h"
+#include "exchange/registry/RegistryValues.h"
+#include "exchange/xml/XmlLogMemo.h"
+#include "exchange/xml/XmlParser.h"
+#include "platform/SettingsIni.h"
+#include "platform/UserDialogs.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlQuery>
+
+#include <optional>
+
+namespace taven {
+
+namespace {
+
+// Where a record's write failed, as the log line names it.
+// (5: the case routines run on the stored case.)
+enum Step { StepCaseRow = 0, StepDeletions = 1, StepStays = 3, StepOutOfRegion = 4, StepRoutines = 5 };
+
+// A failure of one record with the step it happened in.
+struct RecordFailure {
+    int step;
+    QString kind;
+    QString text;
+};
+
+// The routines' messages (an illegal case-history number) go into the log
+// rather than stopping a run of thousands of cases with a box each.
+class LoggingDialogs : public ProgressElsewhereDialogs {
+public:
+    LoggingDialogs(UserDialogs& inner, std::function<void(const QString&)> log)
+        : ProgressElsewhereDialogs(inner), m_log(std::move(log))
+    {
+    }
+    void message(const QString& text, MessageKind, const QString&) override { m_log(text); }
+    void progressStart(int, const QString&) override {}
+    void progressStep(int) override {}
+    void progressFinish() override {}
+
+private:
+    std::function<void(const QString&)> m_log;
+};
+
+QString withoutRegion(const QString& code) { return code.mid(3); }
+
+const QStringList kPacientColumns = {
+    QStringLiteral("LPU"),        QStringLiteral("INDEF"),     QStringLiteral("NIB"),        QStringLiteral("SUR_NAME"),
+    QStringLiteral("FIRST_NAME"), QStringLiteral("LAST_NAME"), QStringLiteral("DOCTYPE"),    QStringLiteral("SERIA"),
+    QStringLiteral("NUMBER"),     QStringLiteral("COMPANY"),   QStringLiteral("SEX"),        QStringLiteral("BDATE"),
+    QStringLiteral("LPU_HOME"),   QStringLiteral("DELIVERY"),  QStringLiteral("HOSPIT"),     QStringLiteral("SUMMA"),
+    QStringLiteral("KONTING"),    QStringLiteral("EFFECT"),    QStringLiteral("RESULT"),     QStringLiteral("DISEASEH"),
+    QStringLiteral("DIRECT_ID"),  QStringLiteral("PASPORTTYPE"), QStringLiteral("PSERIA"),   QStringLiteral("PNUMBER"),
+    QStringLiteral("OTKAZ"),      QStringLiteral("PR_M"),      QStringLiteral("DATE_TR"),    QStringLiteral("VID_TR"),
+    QStringLiteral("BIRTHWEIGHT"), QStringLiteral("SOCIUM"),   QStringLiteral("FORM_POM"),   QStringLiteral("KSG"),
+    QStringLiteral("NPR_DATE"),   QStringLiteral("OS_SLUCH"),  QStringLiteral("NOVOR"),      QStringLiteral("LPU_DIRECT"),
+    QStringLiteral("PAYTYPE_ID"), QStringLiteral("ANONYM_ID"), QStringLiteral("INSUR_C"),    QStringLiteral("PRIZ_ZNO"),
+    QStringLiteral("TAL_D"),      QStringLiteral("TAL_P"),     QStringLiteral("TAL_NUM"),
+};
+
+QString insertText(const QString& table, const QStringList& columns)
+{
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), sql::placeholders(columns.size()));
+}
+
+QString pacientUpdateText()
+{
+    QStringList sets;
+    for (const QString& c : kPacientColumns)
+        if (c != QLatin1String("INDEF"))
+            sets << c + QStringLiteral(" = ?");
+    return QStringLiteral("update PACIENT set %1 where INDEF = ?").arg(sets.join(QStringLiteral(", ")));
+}
+
+// The newborn's order number: NOVOR is "0" for a patient who is not a
+// newborn, else sex (1), birth date ddmmyy (6) and the number.
+QVariant newbornNumber(const QString& novor)
+{
+    if (novor.size() <= 7 || novor == QLatin1String("0"))
+        return {};
+    bool ok = false;
+    const int n = novor.mid(7).toInt(&ok);
+    return ok && n > 0 ? QVariant(n) : QVariant();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- texts
+
+QStringList xmlImportModeTexts()
+{
+    return {QStringLiteral("Добавить все как новые."), QStringLiteral("Добавить только новые записи. "),
+            QStringLiteral("Обновить существующие и добавить новые.")};
+}
+
+QString TInfo::ToText() const
+{
+    return QStringLiteral(" Добавлено %1; Обновлено %2; В счетах %3; Ошибок %4")
+        .arg(Added)
+        .arg(Updated)
+        .arg(InAccounts)
+        .arg(Errors);
+}
+
+QString XmlImportFailure::line() const
+{
+    return QStringLiteral("N_ZAP %1, %2, история %3: %4").arg(nZap, surname, nhistory, reason);
+}
+
+XmlPairPicture XmlImportOutcome::picture() const
+{
+    if (!personsRead && !dataRead)
+        return XmlPairPicture::NotReadOrFailed;
+    if (!personsRead || !dataRead)
+        return XmlPairPicture::PartlyRead;
+    // a refused pair, a failed case or a run that did not commit
+    return Info.Errors != 0 || !committed ? XmlPairPicture::NotReadOrFailed : XmlPairPicture::Imported;
+}
+
+QString XmlImportOutcome::infoText() const
+{
+    if (!message.isEmpty())
+        return message;
+    return Info.ToText() + QStringLiteral(" из [") + QString::number(Records) + QStringLiteral("]");
+}
+
+// ---------------------------------------------------------------- the run
+
+RegistryImport::RegistryImport(TDM& dm, UserDialogs& dialogs, QString regionCode)
+    : m_dm(dm), m_dialogs(dialogs), m_region(std::move(regionCode))
+{
+}
+
+RegistryImport::~RegistryImport() = default;
+
+void RegistryImport::log(const QString& line)
+{
+    if (m_parser)
+        m_parser->Log(line);
+}
+
+XmlImportOutcome RegistryImport::importPair(const QString& personsFile, const QString& dataFile, XmlImportMode mode,
+                                            const XmlImportProgress& progress, XmlLogMemo* logMemo)
+{
+    XmlImportOutcome out;
+    TXML_PARSER parser(&m_dialogs);
+    if (logMemo)
+        parser.SetLogMemo(logMemo);
+    m_parser = &parser;
+    const auto detach = qScopeGuard([this] { m_parser = nullptr; });
+    const QFileInfo persons(personsFile);
+    const QString folder = persons.absolutePath() + QLatin1Char('/');
+
+    QStringList personIds;
+    try {
+        if (!parser.LoadDocument(personsFile)) {
+            out.message = QStringLiteral("Файл не прочитан: ") + personsFile;
+            return out;
+        }
+        out.personsRead = parser.ParsePersonsFile();
+        parser.CloseDocument();
+        const Struct_XML_ZAP_LIST& read = parser.Registry().ZAPS;
+        for (qint32 i = 0; i < read.Walked(); ++i)
+            personIds << read.Items[i].PACIENT.ID_PAC;
+        out.dataFileName = parser.Registry().Handle.FileName + QStringLiteral(".xml");
+        const QString dataPath = dataFile.isEmpty() ? folder + out.dataFileName : dataFile;
+        if (!dataFile.isEmpty())
+            out.dataFileName = QFileInfo(dataFile).fileName();
+        if (!QFileInfo(dataPath).isFile()) {
+            out.message = out.dataFileName + QStringLiteral(" FILENOTFOUND ") + folder + out.dataFileName;
+            log(out.message);
+            return out;
+        }
+        if (parser.LoadDocument(dataPath)) {
+            out.dataRead = parser.ParseDataFile();
+            parser.CheckRequiredFields();
+            parser.CloseDocument();
+        }
+    } catch (const std::exception&) {
+        out.personsRead = out.dataRead = false;
+    }
+    if (!out.personsRead || !out.dataRead) {
+        if (out.message.isEmpty())
+            out.message = QStringLiteral("Пара файлов не прочитана: ") + persons.fileName();
+        return out;
+    }
+
+    const Struct_XML& registry = parser.Registry();
+    out.Records = registry.ZAPS.Walked();
+    // Persons and cases are joined by position: a case whose person is not
+    // at its place would be written with another patient's data.
+    for (qint32 i = 0; i < out.Records; ++i) {
+        const QString id = registry.ZAPS.Items[i].PACIENT.ID_PAC;
+        if (i < personIds.size() && personIds.at(i) == id)
+            continue;
+        out.message = personIds.contains(id)
+                          ? QStringLiteral("Порядок пациентов в файле %1 не совпадает с файлом данных (ID_PAC %2). "
+                                           "Файл не загружен.")
+                                .arg(persons.fileName(), id)
+                          : QStringLiteral("В файле %1 нет пациента ID_PAC %2. Файл не загружен.")
+                                .arg(persons.fileName(), id);
+        log(out.message);
+        return out;
+    }
+
+    try {
+        m_dm.work([&] { importRecords(registry, parser.GetFileType(), mode, progress, out); });
+        out.committed = true;
+    } catch (const DataError& e) {
+        // The commit failed: nothing of the pair stays.
+        out.message = QStringLiteral("Загрузка не сохранена: ") + e.text();
+        log(out.message);
+    }
+    return out;
+}
+
+void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, XmlImportMode mode,
+                                   const XmlImportProgress& progress, XmlImportOutcome& out)
+{
+    TxmlDM lookups(m_dm.database());
+    LoggingDialogs quiet(m_dialogs, [this](const QString& line) { log(line); });
+    CaseRoutines routines(m_dm, quiet);
+    RegistryStayWriter stays(m_dm, lookups);
+    const QSqlDatabase db = m_dm.database();
+    sql::Statement findCase(db, QStringLiteral("select INDEF, ACCOUNT from PACIENT where LPU = ? and SUR_NAME = ? "
+                                               "and NIB = ? and OUT_DATE between ? and ? order by INDEF"));
+    sql::Statement insertCase(db, insertText(QStringLiteral("PACIENT"), kPacientColumns));
+    sql::Statement updateCase(db, pacientUpdateText());
+    // An overwrite drops the case's lists by their keys, read first, so that
+    // every deletion goes by an index.
+    sql::Statement caseLists(db, QStringLiteral("select MKB_LIST_ID, OPER_LIST_ID from PACMOV where INDEF = ?"));
+    sql::Statement dropDiagnoses(db, QStringLiteral("delete from MKB_LIST where ID = ?"));
+    sql::Statement dropOperations(db, QStringLiteral("delete from OPERLIST where ID = ?"));
+    sql::Statement dropMovements(db, QStringLiteral("delete from PACMOV where INDEF = ?"));
+    sql::Statement dropOutOfRegion(db, QStringLiteral("delete from PACINO where LPU = ? and INDEF = ?"));
+    sql::Statement insertOutOfRegion(
+        db, insertText(QStringLiteral("PACINO"),
+                       {QStringLiteral("LPU"), QStringLiteral("INDEF"), QStringLiteral("FIO"), QStringLiteral("STATUS_P"),
+                        QStringLiteral("W_P"), QStringLiteral("DR_P"), QStringLiteral("MR"), QStringLiteral("SNILS"),
+                        QStringLiteral("OKATOG"), QStringLiteral("OKATOP"), QStringLiteral("VIDPOM"),
+                        QStringLiteral("VPOLIS"), QStringLiteral("OGRN_SMO"), QStringLiteral("COMPANY"),
+                        QStringLiteral("TERR")}));
+    sql::Statement storeValidation(db, QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ?"));
+
+    const bool outOfRegion = registry.SCHET.PLAT == m_region + QStringLiteral("000");
+    const QString lpu = withoutRegion(registry.SCHET.CODE_MO);
+
+    for (qint32 i = 0; i < out.Records; ++i) {
+        const Struct_XML_ZAP& zap = registry.ZAPS.Items[i];
+        if (progress)
+            progress(i + 1, out.Records, QString::number(zap.N_ZAP));
+        const Struct_XML_SL* first = zap.Z_SL.SL.Walked() > 0 ? &zap.Z_SL.SL.Items[0] : nullptr;
+
+        // The case the record is already stored as: found by its discharge
+        // date, which the summary below writes for every imported case.
+        const QString foundLpu = withoutRegion(zap.Z_SL.LPU);
+        std::optional<qint64> found;
+        bool inAccount = false;
+        QVariant from, to;
+        try {
+            from = registryDate(zap.Z_SL.DATE_Z_1);
+            to = registryDate(zap.Z_SL.DATE_Z_2);
+        } catch (const RegistryValueError&) {
+            // dates that are no dates find no stored case
+        }
+        if (!from.isNull() && !to.isNull()) {
+            QSqlQuery& q = findCase.run({sql::text(foundLpu), sql::text(zap.PACIENT.FAM),
+                                         sql::text(first ? first->NHISTORY : QString()), from, to});
+            if (q.next()) {
+                found = sql::keyOf(q.value(0));
+                inAccount = !q.value(1).isNull();
+            }
+        }
+        if (inAccount)
+            ++out.Info.InAccounts;
+        qint64 key = -1;
+        if (found && mode == XmlImportMode::AddOnlyNew)
+            continue;
+        if (found && mode == XmlImportMode::UpdateAndAdd) {
+            if (inAccount)
+                continue;
+            key = *found;
+        }
+
+        RecordFailure failure{StepCaseRow, {}, {}};
+        try {
+            m_dm.part([&] {
+                failure.step = StepCaseRow;
+                const bool update = key > 0;
+                const qint64 indef = update ? key : stays.nextKey(RegistryStayWriter::Key::Case);
+                QVariantList row = caseRow(zap, lpu, indef, outOfRegion, fileType, lookups);
+                if (update) {
+                    row.removeAt(1);
+                    row << indef;
+                    updateCase.exec(row);
+                    failure.step = StepDeletions;
+                    QList<QVariant> diagnoses, operations;
+                    QSqlQuery& lists = caseLists.run({indef});
+                    while (lists.next()) {
+                        if (!lists.value(0).isNull())
+                            diagnoses << lists.value(0);
+                        if (!lists.value(1).isNull())
+                            operations << lists.value(1);
+                    }
+                    for (const QVariant& id : diagnoses)
+                        dropDiagnoses.exec({id});
+                    for (const QVariant& id : operations)
+                        dropOperations.exec({id});
+                    dropMovements.exec({indef});
+                    dropOutOfRegion.exec({sql::text(foundLpu), indef});
+                } else {
+                    insertCase.exec(row);
+                }
+                failure.step = StepStays;
+                for (qint32 s = 0; s < zap.Z_SL.SL.Walked(); ++s)
+                    stays.write(lpu, indef, zap.Z_SL.SL.Items[s]);
+                failure.step = StepOutOfRegion;
+                insertOutOfRegion.exec(outOfRegionRow(zap, lpu, indef, outOfRegion, lookups));
+                failure.step = StepRoutines;
+                routines.storeSummary(lpu, int(indef), CaseRoutines::MalignancyDate::NewSummary);
+                const int code = routines.validateStored(lpu, int(indef)).code;
+                storeValidation.exec({code, sql::text(lpu), indef});
+            });
+            ++(key > 0 ? out.Info.Updated : out.Info.Added);
+            continue;
+        } catch (const DataError& e) {
+            failure.kind = QStringLiteral("DataError");
+            failure.text = e.text();
+        } catch (const RegistryValueError& e) {
+            failure.kind = QStringLiteral("RegistryValueError");
+            failure.text = e.text();
+        }
+        ++out.Info.Errors;
+        log(QStringLiteral("[%1][%2][%3]on CkeckPos(%4) %5 : %6")
+                .arg(registry.Handle.FileName, registry.Handle.VersionTag)
+                .arg(i)
+                .arg(failure.step)
+                .arg(failure.kind, failure.text));
+        out.failures << XmlImportFailure{i, QString::number(zap.N_ZAP), zap.PACIENT.FAM,
+                                         first ? first->NHISTORY : QString(), failure.text};
+    }
+}
+
+QVariantList RegistryImport::caseRow(const Struct_XML_ZAP& zap, const QString& lpu,
+                                     qint64 indef, bool outOfRegion, quint8 fileType, TxmlDM& lookups)
+{
+    const Struct_XML_PACIENT& p = zap.PACIENT;
+    const Struct_XML_Z_SL& z = zap.Z_SL;
+    const Struct_XML_SL* first = z.SL.Walked() > 0 ? &z.SL.Items[0] : nullptr;
+    const QString nib = first ? first->NHISTORY : QString();
+
+    int doctype = registryWhole(p.VPOLIS, "VPOLIS");
+    if (outOfRegion)
+        doctype = PolicyTypeToDocType(doctype);
+    // A policy without a series keeps its number whole.
+    const QString seria = p.SPOLIS;
+    const QString number = p.NPOLIS;
+
+    // No social code (empty or "0", as the export writes a contingent the
+    // recoder lacks) leaves the contingent empty.
+    QVariant konting;
+    const QString social = z.SOCIAL_C.trimmed();
+    if (!social.isEmpty() && social != QLatin1String("0")) {
+        const int k = lookups.RecodeIn(2, social);
+        if (k != 0)
+            konting = k;
+    }
+    const int effect = registryWhole(outOfRegion ? z.ISHOD : z.RSLT, outOfRegion ? "ISHOD" : "RSLT");
+    const int result = registryWhole(outOfRegion ? z.RSLT : z.ISHOD, outOfRegion ? "RSLT" : "ISHOD");
+    const QString ksg = first && first->KSG_KPG.Walked() > 0 ? first->KSG_KPG.Items[0].N_KSG : QString();
+
+    QVariantList row;
+    row << sql::text(lpu) << indef << sql::text(nib) << sql::text(p.FAM) << sql::text(p.IM) << sql::text(p.OT)
+        << doctype << sql::text(seria) << sql::text(number)
+        << (p.SMO_NAM.isEmpty() ? QVariant() : QVariant(lookups.CompanyIdByName(p.SMO_NAM)))
+        << registryWhole(p.W, "W") << registryDate(p.DR) << TextOrNull(z.LPU_PRIK)
+        << registryWholeOrNull(z.HOSP_EXTR, "HOSP_EXTR") << registryWholeOrNull(z.REPEAT, "REPEAT") << 0 << konting
+        << effect << result << registryWholeOrNull(z.DISEASE_H, "DISEASE_H")
+        << registryWholeOrNull(z.DIRECT, "DIRECT")
+        << (p.DOCTYPE.isEmpty() ? QVariant() : QVariant(DocTypeToPassportType(registryWhole(p.DOCTYPE, "DOCTYPE"))))
+        << sql::text(p.DOCSER) << sql::text(p.DOCNUM) << IntTextOrNull(z.OTKAZ)
+        << (z.PR_M.isEmpty() ? 0 : registryWhole(z.PR_M, "PR_M")) << registryDate(z.DATE_TR)
+        << registryWholeOrNull(z.VID_TR, "VID_TR") << registryWholeOrNull(p.VNOV_D, "VNOV_D")
+        << registryWholeOrNull(p.SOCIUM, "SOCIUM") << registryWhole(z.FOR_POM, "FOR_POM") << sql::text(ksg)
+        << registryDate(z.NPR_DATE) << registryWholeOrNull(z.OS_SLUCH, "OS_SLUCH") << newbornNumber(p.NOVOR)
+        << TextOrNull(withoutRegion(z.NPR_MO)) << 1 << 2 << (outOfRegion ? 3 : 1)
+        << (fileType == XmlFileTypeC ? 1 : 0) << registryDate(first ? first->TAL_D : QString())
+        << registryDate(first ? first->TAL_P : QString()) << sql::text(first ? first->TAL_NUM : QString());
+    return row;
+}
+
+QVariantList RegistryImport::outOfRegionRow(const Struct_XML_ZAP& zap, const QString& lpu, qint64 indef,
+                                            bool outOfRegion, TxmlDM& lookups)
+{
+    const Struct_XML_PACIENT& p = zap.PACIENT;
+    QVariantList row;
+    row << sql::text(lpu) << indef << sql::text(p.FAM_P + QLatin1Char(' ') + p.IM_P + QLatin1Char(' ') + p.OT_P)
+        << IntTextOrNull(p.STAT_P) << registryWholeOrNull(p.W_P, "W_P") << registryDate(p.DR_P) << sql::text(p.MR)
+        << sql::text(p.SNILS) << sql::text(p.OKATOG) << sql::text(p.OKATOP)
+        << VidpomToLocal(registryWhole(zap.Z_SL.VIDPOM, "VIDPOM")) << registryWhole(p.VPOLIS, "VPOLIS");
+    if (outOfRegion)
+        row << sql::text(p.SMO_OGRN) << sql::text(p.SMO_NAM) << lookups.SmoInoCodeByName(p.SMO_NAM);
+    else
+        row << QVariant() << QVariant() << QVariant();
+    return row;
+}
+
+// ---------------------------------------------------------------- entry point
+
+XmlImportOutcome importXmlPair(TDM& dm, const QString& personsFile, const QString& dataFile, XmlImportMode mode,
+                               UserDialogs& dialogs, const XmlImportProgress& progress, XmlLogMemo* log)
+{
+    RegistryImport run(dm, dialogs, settingsIni().read(kv::SiteRegionCode));
+    return run.importPair(personsFile, dataFile, mode, progress, log);
+}
+
+} // namespace taven

@@ -1,0 +1,130 @@
+#pragma once
+// A registry XML pair (persons file, then its data file) read, checked and
+// written into the database case by case. Each case is written inside a
+// savepoint of its own: a case that fails leaves no row behind, is listed
+// with its reason and the pair goes on with the next case. After a case is
+// written its summary columns, malignancy flag and validation code are set
+// from what was stored, as the case card would. The whole pair is one unit
+// of work of the data module: it commits at its end.
+//
+//   const XmlImportOutcome r = importXmlPair(dm, "/in/LM630001S63001_2401.xml", {},
+//                                            XmlImportMode::AddOnlyNew, dialogs, {});
+//   row.info = r.Info.ToText() + " из [" + QString::number(r.Records) + "]";
+
+#include <QString>
+#include <QList>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+namespace taven {
+
+class TDM;
+class TXML_PARSER;
+class TxmlDM;
+class UserDialogs;
+class XmlLogMemo;
+struct Struct_XML;
+struct Struct_XML_ZAP;
+
+// The modes of the import page's combo, in its order (the value is the
+// item's position from 1).
+enum class XmlImportMode {
+    AddAllAsNew = 1,   // every record becomes a new case
+    AddOnlyNew = 2,    // a record whose case exists is skipped
+    UpdateAndAdd = 3,  // a case that exists outside an account is overwritten
+};
+
+// The combo's item texts, in mode order (the second keeps its trailing blank).
+QStringList xmlImportModeTexts();
+
+// The outcome counters of one pair.
+struct TInfo {
+    int Added = 0;       // records inserted as new cases
+    int Updated = 0;     // existing cases overwritten
+    int InAccounts = 0;  // records whose case is already in an account
+    int Errors = 0;      // records whose import failed
+
+    void Clear() { *this = TInfo{}; }
+    // " Добавлено 3; Обновлено 0; В счетах 1; Ошибок 0"
+    QString ToText() const;
+};
+
+// The row pictures of the import page's file list.
+enum class XmlPairPicture {
+    Importing = 1,
+    Imported = 2,        // imported without errors
+    NotReadOrFailed = 3, // neither file read, the pair refused, or a record failed
+    PartlyRead = 4,      // one of the two files read
+};
+
+// A case the import could not write.
+struct XmlImportFailure {
+    int record = 0;      // index in the data file, from 0
+    QString nZap;        // N_ZAP of the record
+    QString surname;     // FAM
+    QString nhistory;    // NHISTORY of the first stay
+    QString reason;      // the database's or the value's message
+    // "N_ZAP 12, Иванов, история 123/45: <reason>"
+    QString line() const;
+};
+
+struct XmlImportOutcome {
+    bool personsRead = false;
+    bool dataRead = false;
+    QString dataFileName;   // the data file's name as the persons file gives it, with ".xml"
+    QString message;        // why nothing was imported (a file not found, not read, refused)
+    int Records = 0;        // records of the data file
+    TInfo Info;
+    QList<XmlImportFailure> failures;  // in record order
+    bool committed = false; // the run's rows are stored
+
+    XmlPairPicture picture() const;
+    // The outcome cell of the row: Info.ToText() + " из [" + Records + "]",
+    // or the message when nothing was imported.
+    QString infoText() const;
+};
+
+// Called before each record with its position (from 1), the record count
+// and its N_ZAP; the form shows "i / n = N_ZAP" and lets the window repaint.
+using XmlImportProgress = std::function<void(int position, int count, const QString& nZap)>;
+
+// Imports one pair. dataFile empty: the data file is the one the persons
+// file names, in the persons file's folder. A pair whose persons file lacks
+// a person of the data file (or that does not read whole) is refused before
+// anything is written. log (may be null) takes the readers' and the
+// import's lines, as the page's memo shows them.
+XmlImportOutcome importXmlPair(TDM& dm, const QString& personsFile, const QString& dataFile, XmlImportMode mode,
+                               UserDialogs& dialogs, const XmlImportProgress& progress = {},
+                               XmlLogMemo* log = nullptr);
+
+// The same run with the home region named by the caller (importXmlPair takes
+// it from [Site] RegionCode): a data file whose payer is that region's fund
+// (region + "000") holds out-of-region cases.
+class RegistryImport {
+public:
+    RegistryImport(TDM& dm, UserDialogs& dialogs, QString regionCode);
+    ~RegistryImport();
+    RegistryImport(const RegistryImport&) = delete;
+    RegistryImport& operator=(const RegistryImport&) = delete;
+
+    XmlImportOutcome importPair(const QString& personsFile, const QString& dataFile, XmlImportMode mode,
+                                const XmlImportProgress& progress = {}, XmlLogMemo* log = nullptr);
+
+private:
+    void importRecords(const Struct_XML& registry, quint8 fileType, XmlImportMode mode,
+                       const XmlImportProgress& progress, XmlImportOutcome& out);
+    QVariantList caseRow(const Struct_XML_ZAP& zap, const QString& lpu, qint64 indef, bool outOfRegion,
+                         quint8 fileType, TxmlDM& lookups);
+    QVariantList outOfRegionRow(const Struct_XML_ZAP& zap, const QString& lpu, qint64 indef, bool outOfRegion,
+                                TxmlDM& lookups);
+    void log(const QString& line);
+
+    TDM& m_dm;
+    UserDialogs& m_dialogs;
+    QString m_region;
+    TXML_PARSER* m_parser = nullptr; // the running pair's reader, whose log the import writes
+};
+
+} // namespace taven
