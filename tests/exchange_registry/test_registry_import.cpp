@@ -294,7 +294,7 @@ TEST_F(RegistryImportTest, ExportedPairComesBackIntoAnEmptyDatabase)
     ASSERT_TRUE(out.committed) << out.message.toStdString();
     EXPECT_EQ(out.dataFileName, kDataName);
     EXPECT_EQ(out.infoText(), QStringLiteral(" Добавлено 6; Обновлено 0; В счетах 0; Ошибок 0 из [6]"));
-    EXPECT_EQ(out.picture(), XmlPairPicture::Imported);
+    EXPECT_EQ(out.picture(), XmlRowPicture::Imported);
     EXPECT_TRUE(out.failures.isEmpty());
 
     // The run committed: another connection sees the cases.
@@ -404,7 +404,7 @@ TEST_F(RegistryImportTest, BrokenCaseIsListedAndTheOthersImported)
     const XmlImportOutcome out = run(XmlImportMode::AddOnlyNew);
     ASSERT_TRUE(out.committed);
     EXPECT_EQ(out.infoText(), QStringLiteral(" Добавлено 5; Обновлено 0; В счетах 0; Ошибок 1 из [6]"));
-    EXPECT_EQ(out.picture(), XmlPairPicture::NotReadOrFailed);
+    EXPECT_EQ(out.picture(), XmlRowPicture::NotReadOrFailed);
     ASSERT_EQ(out.failures.size(), 1);
     EXPECT_EQ(out.failures[0].record, 1);
     EXPECT_TRUE(out.failures[0].line().startsWith(QStringLiteral("N_ZAP 2, Петров, история 2/25: ")))
@@ -474,7 +474,7 @@ TEST_F(RegistryImportTest, PersonsFileLackingAPersonIsRefused)
         const XmlImportOutcome out = run(XmlImportMode::AddAllAsNew);
         EXPECT_EQ(out.message, QString::fromUtf8(f.message)) << f.name;
         EXPECT_EQ(out.infoText(), out.message);
-        EXPECT_EQ(out.picture(), XmlPairPicture::NotReadOrFailed);
+        EXPECT_EQ(out.picture(), XmlRowPicture::NotReadOrFailed);
         EXPECT_FALSE(out.committed);
         EXPECT_EQ(count(db, "PACIENT"), 0) << f.name;
         EXPECT_EQ(count(db, "PACMOV"), 0) << f.name;
@@ -488,13 +488,13 @@ TEST_F(RegistryImportTest, MissingFiles)
     XmlImportOutcome out = run(XmlImportMode::AddAllAsNew);
     const QString folder = QDir(dir.path()).absolutePath() + QLatin1Char('/');
     EXPECT_EQ(out.message, kDataName + QStringLiteral(" FILENOTFOUND ") + folder + kDataName);
-    EXPECT_EQ(out.picture(), XmlPairPicture::PartlyRead);
+    EXPECT_EQ(out.picture(), XmlRowPicture::PartlyRead);
     EXPECT_TRUE(logMessages(log).contains(out.message));
 
     QFile::remove(persons);
     out = run(XmlImportMode::AddAllAsNew);
     EXPECT_FALSE(out.personsRead);
-    EXPECT_EQ(out.picture(), XmlPairPicture::NotReadOrFailed);
+    EXPECT_EQ(out.picture(), XmlRowPicture::NotReadOrFailed);
     EXPECT_EQ(count(db, "PACIENT"), 0);
 }
 

@@ -30,7 +30,7 @@ TEST(XmlImportInfo, OutcomeLineBeginsWithABlank)
 
 TEST(XmlImportModes, ItemsInModeOrder)
 {
-    EXPECT_EQ(xmlImportModeItems(),
+    EXPECT_EQ(xmlImportModeTexts(),
               (QStringList{QStringLiteral("Добавить все как новые."), QStringLiteral("Добавить только новые записи. "),
                            QStringLiteral("Обновить существующие и добавить новые.")}));
 }

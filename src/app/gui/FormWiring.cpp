@@ -20,6 +20,7 @@
 #include "exchange/gui/TXML.h"
 #include "exchange/gui/TfXML.h"
 #include "exchange/registry/AccountXmlExport.h"
+#include "exchange/registry/RegistryImport.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/workbook/ReportWorkbook.h"
@@ -140,6 +141,13 @@ std::shared_ptr<const BatchActions> wireBatchDialog(Tmainfrm& window, TDM& dm, U
     runs.xmlPackageView = [&window, &dm, &dialogs]() -> XmlPairWriter {
         auto form = std::make_shared<TfXML>(dm.database(), settingsIni().read(kv::SiteRegionCode),
                                             dm.sets.BuildLpuFilters().codes, dialogs, settingsIni(), &window);
+        // Its import page writes cases: the case list shows them afterwards.
+        form->setImportAction([&window, import = xmlPairImportAction(dm, dialogs)](
+                                  const QString& personsFile, const QString& dataFile, int mode) {
+            XmlPairImportResult result = import(personsFile, dataFile, mode);
+            window.reloadCaseList();
+            return result;
+        });
         return [form](const Struct_Account& account, const QString& folder) {
             return form->ExportAccount(account, folder).ok;
         };

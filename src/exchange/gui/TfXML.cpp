@@ -144,7 +144,7 @@ void TfXML::buildImportPage()
     m_c.chooseFiles = new QPushButton(QStringLiteral("Выбрать файлы"), page);
     m_c.importButton = new QPushButton(QStringLiteral("Импорт"), page);
     m_c.importMode = new QComboBox(page);
-    m_c.importMode->addItems(xmlImportModeItems());
+    m_c.importMode->addItems(xmlImportModeTexts());
     m_c.importMode->setCurrentIndex(0);
     bar->addWidget(m_c.chooseFiles);
     bar->addWidget(m_c.importButton);

@@ -96,34 +96,19 @@ QVariant newbornNumber(const QString& novor)
 
 // ---------------------------------------------------------------- texts
 
-QStringList xmlImportModeTexts()
-{
-    return {QStringLiteral("Добавить все как новые."), QStringLiteral("Добавить только новые записи. "),
-            QStringLiteral("Обновить существующие и добавить новые.")};
-}
-
-QString TInfo::ToText() const
-{
-    return QStringLiteral(" Добавлено %1; Обновлено %2; В счетах %3; Ошибок %4")
-        .arg(Added)
-        .arg(Updated)
-        .arg(InAccounts)
-        .arg(Errors);
-}
-
 QString XmlImportFailure::line() const
 {
     return QStringLiteral("N_ZAP %1, %2, история %3: %4").arg(nZap, surname, nhistory, reason);
 }
 
-XmlPairPicture XmlImportOutcome::picture() const
+XmlRowPicture XmlImportOutcome::picture() const
 {
     if (!personsRead && !dataRead)
-        return XmlPairPicture::NotReadOrFailed;
+        return XmlRowPicture::NotReadOrFailed;
     if (!personsRead || !dataRead)
-        return XmlPairPicture::PartlyRead;
+        return XmlRowPicture::PartlyRead;
     // a refused pair, a failed case or a run that did not commit
-    return Info.Errors != 0 || !committed ? XmlPairPicture::NotReadOrFailed : XmlPairPicture::Imported;
+    return Info.Errors != 0 || !committed ? XmlRowPicture::NotReadOrFailed : XmlRowPicture::Imported;
 }
 
 QString XmlImportOutcome::infoText() const
@@ -421,6 +406,22 @@ XmlImportOutcome importXmlPair(TDM& dm, const QString& personsFile, const QStrin
 {
     RegistryImport run(dm, dialogs, settingsIni().read(kv::SiteRegionCode));
     return run.importPair(personsFile, dataFile, mode, progress, log);
+}
+
+XmlPairImportAction xmlPairImportAction(TDM& dm, UserDialogs& dialogs, XmlImportProgress progress)
+{
+    return [&dm, &dialogs, progress](const QString& personsFile, const QString& dataFile, int mode) {
+        const XmlImportOutcome r =
+            importXmlPair(dm, personsFile, dataFile, static_cast<XmlImportMode>(mode), dialogs, progress);
+        XmlPairImportResult out;
+        out.Info = r.Info;
+        out.dataFileName = r.dataFileName;
+        out.infoText = r.infoText();
+        out.picture = r.picture();
+        for (const XmlImportFailure& failure : r.failures)
+            out.failureLines << failure.line();
+        return out;
+    };
 }
 
 } // namespace taven

@@ -11,6 +11,8 @@
 //                                            XmlImportMode::AddOnlyNew, dialogs, {});
 //   row.info = r.Info.ToText() + " из [" + QString::number(r.Records) + "]";
 
+#include "exchange/registry/XmlImportInfo.h"
+
 #include <QString>
 #include <QList>
 #include <QStringList>
@@ -36,29 +38,6 @@ enum class XmlImportMode {
     UpdateAndAdd = 3,  // a case that exists outside an account is overwritten
 };
 
-// The combo's item texts, in mode order (the second keeps its trailing blank).
-QStringList xmlImportModeTexts();
-
-// The outcome counters of one pair.
-struct TInfo {
-    int Added = 0;       // records inserted as new cases
-    int Updated = 0;     // existing cases overwritten
-    int InAccounts = 0;  // records whose case is already in an account
-    int Errors = 0;      // records whose import failed
-
-    void Clear() { *this = TInfo{}; }
-    // " Добавлено 3; Обновлено 0; В счетах 1; Ошибок 0"
-    QString ToText() const;
-};
-
-// The row pictures of the import page's file list.
-enum class XmlPairPicture {
-    Importing = 1,
-    Imported = 2,        // imported without errors
-    NotReadOrFailed = 3, // neither file read, the pair refused, or a record failed
-    PartlyRead = 4,      // one of the two files read
-};
-
 // A case the import could not write.
 struct XmlImportFailure {
     int record = 0;      // index in the data file, from 0
@@ -80,7 +59,7 @@ struct XmlImportOutcome {
     QList<XmlImportFailure> failures;  // in record order
     bool committed = false; // the run's rows are stored
 
-    XmlPairPicture picture() const;
+    XmlRowPicture picture() const;
     // The outcome cell of the row: Info.ToText() + " из [" + Records + "]",
     // or the message when nothing was imported.
     QString infoText() const;
@@ -98,6 +77,10 @@ using XmlImportProgress = std::function<void(int position, int count, const QStr
 XmlImportOutcome importXmlPair(TDM& dm, const QString& personsFile, const QString& dataFile, XmlImportMode mode,
                                UserDialogs& dialogs, const XmlImportProgress& progress = {},
                                XmlLogMemo* log = nullptr);
+
+// The package form's "Импорт" over this database: each pair imported as
+// importXmlPair does, its outcome put in the form's terms.
+XmlPairImportAction xmlPairImportAction(TDM& dm, UserDialogs& dialogs, XmlImportProgress progress = {});
 
 // The same run with the home region named by the caller (importXmlPair takes
 // it from [Site] RegionCode): a data file whose payer is that region's fund

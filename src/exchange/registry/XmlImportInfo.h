@@ -21,6 +21,10 @@ struct TInfo {
     QString ToText() const;
 };
 
+// The import page's combo items, in mode order (the second keeps its
+// trailing blank).
+QStringList xmlImportModeTexts();
+
 // The row pictures of the import page's file list.
 enum class XmlRowPicture { None = 0, Importing = 1, Imported = 2, NotReadOrFailed = 3, PartlyRead = 4 };
 

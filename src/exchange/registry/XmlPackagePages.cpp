@@ -16,7 +16,7 @@ QString TInfo::ToText() const
     return QStringLiteral(" Добавлено %1; Обновлено %2; В счетах %3; Ошибок %4").arg(Added).arg(Updated).arg(InAccounts).arg(Errors);
 }
 
-QStringList xmlImportModeItems()
+QStringList xmlImportModeTexts()
 {
     return {QStringLiteral("Добавить все как новые."), QStringLiteral("Добавить только новые записи. "),
             QStringLiteral("Обновить существующие и добавить новые.")};
@@ -105,7 +105,7 @@ void XmlPackagePages::chooseImportFiles(const QStringList& paths)
 
 void XmlPackagePages::runImport(int mode, const std::function<void(int)>& rowChanged)
 {
-    if (mode < 1 || mode > xmlImportModeItems().size()) {
+    if (mode < 1 || mode > xmlImportModeTexts().size()) {
         m_dialogs.message(QStringLiteral("Выберите режим импорта!"), MessageKind::Warning);
         return;
     }

@@ -19,9 +19,6 @@ struct AccountXmlOutcome;
 class IniFile;
 class UserDialogs;
 
-// The items of "Режим импорта" in mode order (the second keeps its blank).
-QStringList xmlImportModeItems();
-
 // The viewer: the whole XML text of a file, or nothing when it does not parse.
 QString xmlTextForView(const QString& path);
 // The outline of the viewer's lines: for each line the index of the line it
