@@ -233,7 +233,6 @@ void checkImportedCases(TDM& dm, UserDialogs& dialogs, const std::vector<exchang
     for (const exchange::DbfImportedCase& c : cases)
         if (markedAs(c, kCodeBedDaysFailed))
             recount.push_back(c);
-    SummaryStatements summary(dm.database());
     dm.work([&] {
         int position = 0;
         log.progress(0, int(recount.size()));
@@ -242,7 +241,7 @@ void checkImportedCases(TDM& dm, UserDialogs& dialogs, const std::vector<exchang
             try {
                 // A recounted case is validated again, never left unchecked.
                 dm.part([&] {
-                    storeSummary(routines.source(), summary, BatchCase{c.indef, c.lpu, c.nib});
+                    routines.storeSummary(c.lpu, int(c.indef), CaseRoutines::MalignancyDate::StoredBefore);
                     routines.recountBedDays(c.lpu, int(c.indef));
                     validate(c);
                 });
