@@ -106,9 +106,9 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
             dialogs.message(QStringLiteral("Дата счета \"%1\" не является датой: стоимость не пересчитана")
                                 .arg(request.accountDate),
                             MessageKind::Error);
-            const QSqlDatabase db = connection.database();
+            CostCaseHeaderReader headers(connection.database());
             for (const CaseKey& key : cases) {
-                const std::optional<CostCaseHeader> c = readCostCaseHeader(db, key);
+                const std::optional<CostCaseHeader> c = headers.read(key);
                 fail(c ? listedNib(*c) : QString::number(key.indef));
             }
             errors.finish();
@@ -117,22 +117,24 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
         }
     }
 
+    // Prepared once for the run, not once a case.
+    CostCaseHeaderReader headers(connection.database());
+    std::unique_ptr<sql::Statement> stamp;
     dialogs.progressStart(int(cases.size()), QStringLiteral("Пересчет стоимости"));
     for (const CaseKey& key : cases) {
         QString nib = QString::number(key.indef);
         bool handled = false;
         try {
             SavepointGuard unit(connection, CaseSavepoint);
-            const std::optional<CostCaseHeader> c = readCostCaseHeader(connection.database(), key);
+            const std::optional<CostCaseHeader> c = headers.read(key);
             if (c) {
                 nib = listedNib(*c);
                 const CaseCostOutcome outcome = engines.price(caseCostRoute(c->facts()), *c);
                 if (outcome.priced) {
                     if (request.account != 0)
-                        sql::exec(connection.database(),
-                                  QStringLiteral("update pacient set account = ?, ac_date = ? "
-                                                 "where indef = ? and lpu = ?"),
-                                  {request.account, accountDate, key.indef, sql::text(key.lpu)});
+                        sql::prepareOnce(stamp, connection.database(),
+                                         "update pacient set account = ?, ac_date = ? where indef = ? and lpu = ?")
+                            .exec({request.account, accountDate, key.indef, sql::text(key.lpu)});
                     unit.release();
                     handled = true;
                 }

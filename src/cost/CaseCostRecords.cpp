@@ -6,12 +6,23 @@ namespace taven {
 
 std::optional<CostCaseHeader> readCostCaseHeader(const QSqlDatabase& db, const CaseKey& key)
 {
-    QSqlQuery q = sql::run(db,
-                           QStringLiteral("select nib, out_date, vmp, otkaz, out_mes, rezobr, ksg, effect, kanak "
-                                          "from pacient where indef = ? and lpu = ?"),
-                           {key.indef, sql::text(key.lpu)});
-    if (!q.next())
+    return CostCaseHeaderReader(db).read(key);
+}
+
+CostCaseHeaderReader::CostCaseHeaderReader(QSqlDatabase db) : m_db(std::move(db)) {}
+
+CostCaseHeaderReader::~CostCaseHeaderReader() = default;
+
+std::optional<CostCaseHeader> CostCaseHeaderReader::read(const CaseKey& key)
+{
+    QSqlQuery& q = sql::prepareOnce(m_statement, m_db,
+                                    "select nib, out_date, vmp, otkaz, out_mes, rezobr, ksg, effect, kanak "
+                                    "from pacient where indef = ? and lpu = ?")
+                       .run({key.indef, sql::text(key.lpu)});
+    if (!q.next()) {
+        q.finish();
         return std::nullopt;
+    }
     CostCaseHeader h;
     h.key = key;
     h.nib = sql::textOf(q.value(0)).trimmed();
@@ -23,6 +34,7 @@ std::optional<CostCaseHeader> readCostCaseHeader(const QSqlDatabase& db, const C
     h.ksg = sql::textOf(q.value(6)).trimmed();
     h.effect = sql::textOf(q.value(7)).trimmed();
     h.kanak = sql::intOf(q.value(8));
+    q.finish();
     return h;
 }
 

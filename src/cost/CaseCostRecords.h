@@ -8,10 +8,15 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace taven {
+
+namespace sql {
+class Statement;
+}
 
 struct CaseKey {
     int indef = 0;
@@ -48,6 +53,21 @@ struct CostMovementRow {
 
 // The case row; none when there is none. A failed read throws DataError.
 std::optional<CostCaseHeader> readCostCaseHeader(const QSqlDatabase& db, const CaseKey& key);
+
+// The same read for a run over many cases: its statement is prepared once.
+class CostCaseHeaderReader {
+public:
+    explicit CostCaseHeaderReader(QSqlDatabase db);
+    ~CostCaseHeaderReader();
+    CostCaseHeaderReader(const CostCaseHeaderReader&) = delete;
+    CostCaseHeaderReader& operator=(const CostCaseHeaderReader&) = delete;
+
+    std::optional<CostCaseHeader> read(const CaseKey& key);
+
+private:
+    QSqlDatabase m_db;
+    std::unique_ptr<sql::Statement> m_statement;
+};
 
 // The movements of the case key and organisation, the first admission first
 // (date_in, date_out, then mesl descending). A failed read throws DataError.

@@ -10,11 +10,18 @@ namespace taven {
 namespace {
 
 const char* const statementTexts[] = {
-    "delete from KSG_MONEY where INDEF = ? and LPU = ?",
+    // The money of a case in one request rather than six statements; the
+    // parameters have the types of the columns they go to.
+    "execute block (indef integer = ?, lpu_number integer = ?, lpu varchar(3) = ?, "
+    "st_ksg1 integer = ?, ksg1 double precision = ?, st_ksg2 integer = ?, ksg2 double precision = ?, "
+    "st_supplement integer = ?, supplement double precision = ?, summa double precision = ?) as begin "
+    "delete from KSG_MONEY where INDEF = :indef and LPU = :lpu_number; "
     "update PACMOV set ST1 = 0, ST2 = 0, ST9 = 0, ST10 = 0, ST12 = 0, ST14 = 0, ST16 = 0, SUMMA = 0, SUMMA_12 = 0 "
-    "where INDEF = ? and LPU = ?",
-    "insert into KSG_MONEY (INDEF, LPU, ST, MONEY) values (?, ?, ?, ?)",
-    "update PACIENT set SUMMA = ? where INDEF = ? and LPU = ?",
+    "where INDEF = :indef and LPU = :lpu; "
+    "insert into KSG_MONEY (INDEF, LPU, ST, MONEY) values (:indef, :lpu_number, :st_ksg1, :ksg1); "
+    "insert into KSG_MONEY (INDEF, LPU, ST, MONEY) values (:indef, :lpu_number, :st_ksg2, :ksg2); "
+    "insert into KSG_MONEY (INDEF, LPU, ST, MONEY) values (:indef, :lpu_number, :st_supplement, :supplement); "
+    "update PACIENT set SUMMA = :summa where INDEF = :indef and LPU = :lpu; end",
     "delete from PACMOV_KSG where INDEF = ?",
     "insert into PACMOV_KSG (INDEF, ID_PACMOV, N_KSG, KSG) values (?, ?, ?, ?)",
     "delete from KOEF_KSG where ID_INDEF = ?",
@@ -56,6 +63,7 @@ KsgCostWriter::~KsgCostWriter() = default;
 
 sql::Statement& KsgCostWriter::statement(Statement s)
 {
+    static_assert(std::size(statementTexts) == StatementCount);
     std::unique_ptr<sql::Statement>& p = m_statements[s];
     if (!p)
         p = std::make_unique<sql::Statement>(m_db, QString::fromUtf8(statementTexts[s]));
@@ -65,12 +73,8 @@ sql::Statement& KsgCostWriter::statement(Statement s)
 void KsgCostWriter::writeMoney(int indef, const QString& lpu, const MoneyParts& parts)
 {
     const int number = lpuNumber(lpu);
-    statement(DeleteMoney).exec({indef, number});
-    statement(ClearMovementMoney).exec({indef, lpu});
-    const std::pair<int, Money> rows[] = {{StKsg1, parts.ksg1}, {StKsg2, parts.ksg2}, {StSupplement, parts.supplement}};
-    for (const auto& [st, money] : rows)
-        statement(InsertMoney).exec({indef, number, st, money.toDouble()});
-    statement(UpdateSumma).exec({parts.total().toDouble(), indef, lpu});
+    statement(WriteMoney).exec({indef, number, lpu, StKsg1, parts.ksg1.toDouble(), StKsg2, parts.ksg2.toDouble(),
+                                StSupplement, parts.supplement.toDouble(), parts.total().toDouble()});
 }
 
 void KsgCostWriter::writeMovementLinks(int indef, const QString& ksg1, const QString& ksg2,

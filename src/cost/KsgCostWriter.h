@@ -53,7 +53,7 @@ public:
 
 private:
     enum Statement {
-        DeleteMoney, ClearMovementMoney, InsertMoney, UpdateSumma, DeleteLinks, InsertLink, DeleteKoef, InsertKoef, LinkExists, RenameLinks,
+        WriteMoney, DeleteLinks, InsertLink, DeleteKoef, InsertKoef, LinkExists, RenameLinks,
         StatementCount
     };
     sql::Statement& statement(Statement s);

@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/DataError.h"
+#include "data/Sql.h"
 #include "data/SqlScript.h"
 
 #include <QAtomicInt>
@@ -11,6 +12,8 @@
 #include <QSqlQuery>
 
 #include <ibase.h>
+
+#include <map>
 
 namespace taven {
 
@@ -156,8 +159,13 @@ bool createDatabaseWithSchema(const DatabaseLogin& login, const QString& script,
     return ok;
 }
 
+struct Connection::Prepared {
+    std::map<QString, std::unique_ptr<sql::Statement>> statements;
+};
+
 Connection::Connection(const QString& connectionName)
-    : m_name(connectionName.isEmpty() ? uniqueConnectionName() : connectionName)
+    : m_name(connectionName.isEmpty() ? uniqueConnectionName() : connectionName),
+      m_prepared(std::make_unique<Prepared>())
 {
 }
 
@@ -194,6 +202,7 @@ bool Connection::open(const DatabaseLogin& login, QString* error)
 
 void Connection::close(bool commitPending)
 {
+    m_prepared->statements.clear();  // they belong to the attachment closed here
     if (!QSqlDatabase::contains(m_name))
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -242,9 +251,10 @@ void Connection::rollbackRestart()
 
 void Connection::exec(const QString& sql)
 {
-    QSqlQuery q(database());
-    if (!q.exec(sql))
-        throw DataError(q.lastError().text());
+    std::unique_ptr<sql::Statement>& statement = m_prepared->statements[sql];
+    if (!statement)
+        statement = std::make_unique<sql::Statement>(database(), sql);
+    statement->run();  // no count of rows: the driver knows none for a savepoint
 }
 
 void Connection::savepoint(const QString& name)

@@ -12,6 +12,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 namespace taven {
 
 // What the program shows before it ends when the connection cannot be made.
@@ -72,8 +74,12 @@ public:
     qint64 nextGeneratorValue(const QString& generator, int step = 1);
 
 private:
+    struct Prepared;
+
     void exec(const QString& sql);
     QString m_name;
+    // The savepoint statements, prepared once: a run sets one for every case.
+    std::unique_ptr<Prepared> m_prepared;
 };
 
 // Rolls back to its savepoint unless released: work of a step either stays

@@ -49,12 +49,14 @@ const char* codePageName(CodePage cp)
 QByteArray encodeText(const QString& text, CodePage cp)
 {
     const Table& t = table(cp);
-    QByteArray out;
-    out.reserve(text.size());
+    // One byte a character: written in place, not appended one by one.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* bytes = out.data();
+    const QChar* chars = text.constData();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t ch = text.at(i).unicode();
+        const char16_t ch = chars[i].unicode();
         if (ch < 0x80) {
-            out.append(static_cast<char>(ch));
+            bytes[i] = static_cast<char>(ch);
             continue;
         }
         auto it = t.fromUnicode.constFind(ch);
@@ -66,7 +68,7 @@ QByteArray encodeText(const QString& text, CodePage cp)
                                     .arg(QString::fromLatin1(codePageName(cp)))
                                     .toStdString());
         }
-        out.append(static_cast<char>(it.value()));
+        bytes[i] = static_cast<char>(it.value());
     }
     return out;
 }

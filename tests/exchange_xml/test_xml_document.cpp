@@ -137,6 +137,7 @@ TEST(XmlDocumentLayer, ModesEscapingAndSavedBytes)
     EXPECT_NE(parser.AddTextElement(sl, QStringLiteral("DS1"), QString(), 1), nullptr);
     parser.AddTextElement(sl, QStringLiteral("COMENTSL"), QStringLiteral("x~y ~quot; <&> Ёж"), 3);
     parser.AddTextElement(sl, QStringLiteral("TARIF"), QStringLiteral("a\nb"), 3);
+    parser.AddTextElement(sl, QStringLiteral("DS3"), QStringLiteral("Ёж"), 3);  // nothing to escape
     XmlNode empty = parser.AddElement(parser.GetRoot(), QStringLiteral("SCHET"));
     EXPECT_NE(empty, nullptr);
 
@@ -153,6 +154,7 @@ TEST(XmlDocumentLayer, ModesEscapingAndSavedBytes)
         "\t\t<DS1/>\r\n"
         "\t\t<COMENTSL>x~y ~quot; &lt;&amp;&gt; \xA8\xE6</COMENTSL>\r\n"
         "\t\t<TARIF>a\r\nb</TARIF>\r\n"
+        "\t\t<DS3>\xA8\xE6</DS3>\r\n"
         "\t</SL>\r\n"
         "\t<SCHET/>\r\n"
         "</ZL_LIST>\r\n";

@@ -131,11 +131,12 @@ QString xmlCharactersOnly(const QString& text, bool* replaced)
     return out;
 }
 
-// A line break and the next line's indentation, without a temporary.
-void newLine(QString& out, const QString& indent)
+// A line break and the next line's indentation (a tab a level), without a temporary.
+void newLine(QString& out, int depth)
 {
     out += kLineBreak;
-    out += indent;
+    for (int i = 0; i < depth; ++i)
+        out += QLatin1Char('\t');
 }
 
 bool isElement(const xmlNode* node)
@@ -143,12 +144,55 @@ bool isElement(const xmlNode* node)
     return node && node->type == XML_ELEMENT_NODE;
 }
 
+// libxml2's UTF-8 appended without a QString of its own where it is ASCII,
+// as the names and most values of a registry file are.
+void appendUtf8(QString& out, const xmlChar* text)
+{
+    if (!text)
+        return;
+    const char* bytes = reinterpret_cast<const char*>(text);
+    qsizetype size = 0;
+    bool ascii = true;
+    for (; bytes[size]; ++size)
+        ascii = ascii && static_cast<unsigned char>(bytes[size]) < 0x80;
+    if (ascii)
+        out += QLatin1String(bytes, size);
+    else
+        out += QString::fromUtf8(bytes, size);
+}
+
+void appendQualifiedName(QString& out, const xmlNode* node)
+{
+    if (node->ns && node->ns->prefix) {
+        appendUtf8(out, node->ns->prefix);
+        out += QLatin1Char(':');
+    }
+    appendUtf8(out, node->name);
+}
+
+// A text node's value, escaped; the common value with nothing to escape
+// goes in as it stands.
+void appendTextContent(QString& out, const xmlChar* text)
+{
+    if (!text)
+        return;
+    for (const xmlChar* c = text; *c; ++c) {
+        switch (*c) {
+        case '&': case '<': case '>': case '"': case '\'': case '\r': case '\n':
+            appendEscapedText(out, fromXml(text));
+            return;
+        default: break;
+        }
+    }
+    appendUtf8(out, text);
+}
+
 // An element that holds elements puts each on its own line, one tab deeper,
 // and its closing tag on a line of its own; text stays inline.
-void appendElement(QString& out, const xmlNode* element, const QString& prefix)
+void appendElement(QString& out, const xmlNode* element, int depth)
 {
-    const QString name = qualifiedName(element);
-    out += QLatin1Char('<') + name;
+    out += QLatin1Char('<');
+    appendQualifiedName(out, element);
     for (const xmlNs* ns = element->nsDef; ns; ns = ns->next) {
         out += ns->prefix ? QStringLiteral(" xmlns:") + fromXml(ns->prefix) : QStringLiteral(" xmlns");
         out += QLatin1String("=\"");
@@ -168,14 +212,14 @@ void appendElement(QString& out, const xmlNode* element, const QString& prefix)
         return;
     }
     out += QLatin1Char('>');
-    const QString inner = prefix + QLatin1Char('\t');
+    const int inner = depth + 1;
     if (isElement(element->children))
         newLine(out, inner);
     for (const xmlNode* child = element->children; child; child = child->next) {
         switch (child->type) {
         case XML_ELEMENT_NODE: appendElement(out, child, inner); break;
         case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE: appendEscapedText(out, fromXml(child->content)); break;
+        case XML_CDATA_SECTION_NODE: appendTextContent(out, child->content); break;
         case XML_COMMENT_NODE:
             out += QLatin1String("<!--") + fromXml(child->content) + QLatin1String("-->");
             break;
@@ -186,8 +230,10 @@ void appendElement(QString& out, const xmlNode* element, const QString& prefix)
             newLine(out, inner);
     }
     if (isElement(element->last))
-        newLine(out, prefix);
-    out += QLatin1String("</") + name + QLatin1Char('>');
+        newLine(out, depth);
+    out += QLatin1String("</");
+    appendQualifiedName(out, element);
+    out += QLatin1Char('>');
 }
 
 // The first error of a parse, as libxml2 reports it.
@@ -409,7 +455,7 @@ bool TXML_PARSER::SaveDocument(const QString& path)
     if (!root)
         return false;
     QString text = QLatin1String(kDeclaration) + kLineBreak;
-    appendElement(text, root, QString());
+    appendElement(text, root, 0);
     text += kLineBreak;
     QByteArray bytes;
     try {
