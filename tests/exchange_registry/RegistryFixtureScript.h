@@ -33,18 +33,8 @@ inline bool isCaseStatement(const QString& statement)
 
 inline void loadFixture(test::TempDatabase& db, bool referenceOnly = false)
 {
-    QFile file(kRegistryTestsDir + QStringLiteral("fixture_account.sql"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    for (QString statement : text.split(u';')) {
-        QStringList lines;
-        for (const QString& line : statement.split(u'\n'))
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                lines << line;
-        statement = lines.join(u'\n').trimmed();
-        if (!statement.isEmpty() && !(referenceOnly && isCaseStatement(statement)))
-            db.exec(statement);
-    }
+    db.execFile(kRegistryTestsDir + QStringLiteral("fixture_account.sql"),
+                [referenceOnly](const QString& statement) { return !(referenceOnly && isCaseStatement(statement)); });
 }
 
 // Account 7 of 15.01.2025 of organisation 123, an oncology registry (105).

@@ -182,7 +182,7 @@ void TempDatabase::exec(const QString& sql, const QVariantList& values)
     sql::exec(db(), sql, values);
 }
 
-void TempDatabase::execFile(const QString& path)
+void TempDatabase::execFile(const QString& path, const std::function<bool(const QString&)>& keep)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -194,7 +194,7 @@ void TempDatabase::execFile(const QString& path)
             if (!line.trimmed().startsWith(QLatin1String("--")))
                 lines << line;
         statement = lines.join(u'\n').trimmed();
-        if (!statement.isEmpty())
+        if (!statement.isEmpty() && (!keep || keep(statement)))
             exec(statement);
     }
 }

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 namespace taven::test {
@@ -80,7 +81,8 @@ public:
     void exec(const QString& sql, const QVariantList& values = {});
     // Runs the statements of a fixture file (UTF-8, each ended by ";",
     // lines beginning with "--" left out); throws DataError as exec.
-    void execFile(const QString& path);
+    // keep (optional) chooses the statements to run.
+    void execFile(const QString& path, const std::function<bool(const QString&)>& keep = {});
     // First column of the first row (null when there is no row).
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     // Every row, a null column as an invalid QVariant.
