@@ -116,11 +116,29 @@ TEST_F(BatchDialogForm, ImportPageTakesTheSavedFolderAndAddsAsNewWithoutADuplica
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Прием данных"));
         EXPECT_EQ(i.RecdataFile->text(), QStringLiteral("/data/in"));
         EXPECT_EQ(i.RadioGroup1->isEnabled(), !c.locked);
+        // The locked group is explained once, as the page opens.
+        EXPECT_EQ(dialogs.shown.size(), c.locked ? 1 : 0);
+        if (c.locked) {
+            EXPECT_TRUE(dialogs.shown.front().text.startsWith(QStringLiteral(" В связи с  установленным режимом")));
+        }
+        dialogs.shown.clear();
         i.RecdataFile->setText(QStringLiteral("/data/other"));
         i.Recdatabtn->click();
         EXPECT_EQ(seen.importFolder, QStringLiteral("/data/other"));
         EXPECT_EQ(seen.importMode, c.mode);
     }
+    state().DuplicateCheckMode = 1;
+}
+
+TEST_F(BatchDialogForm, ImportPageWithoutASavedFolderShowsNoPlaceholder)
+{
+    // A first import: the setting's "error" (none saved) is not a folder.
+    state().DuplicateCheckMode = 2;
+    Tkdcountfrm form(dm, dialogs, settings, 16, actions);
+    form.show();
+    EXPECT_EQ(form.importControls().RecdataFile->text(), QString());
+    EXPECT_TRUE(form.importControls().RadioGroup1->isEnabled());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
     state().DuplicateCheckMode = 1;
 }
 

@@ -318,11 +318,21 @@ void Tkdcountfrm::setUpPage()
     b.DelAcccb->setText(QString::fromUtf8(accountBoxCaption(s->mode.accountBox)));
 
     if (m_page == BatchPage::Import) {
-        m_import.RecdataFile->setText(m_settings.read(kv::InputPathForDbfPath));
-        // Without a duplicate check every record comes in as a new case.
-        const bool unchecked = state().DuplicateCheckMode == 2;
-        m_import.modes->button(unchecked ? 2 : 0)->setChecked(true);
-        m_import.RadioGroup1->setEnabled(!unchecked);
+        // Only a folder saved by an earlier run sets the page up ("error"
+        // stands for none); without one the page stays as it is.
+        const QString folder = m_settings.read(kv::InputPathForDbfPath);
+        if (folder != QLatin1String(kv::InputPathForDbfPath.def)) {
+            m_import.RecdataFile->setText(folder);
+            // Without a duplicate check every record comes in as a new case.
+            const bool unchecked = state().DuplicateCheckMode == 2;
+            if (unchecked)
+                m_dialogs.message(QStringLiteral(
+                    " В связи с  установленным режимом \"Не проверять № истории болезни\",прием данных "
+                    "осуществляется только в режиме \"Добавить как новые\".Если вы хотите использовать другой "
+                    "режим измените настройки проверки истории болезни"));
+            m_import.modes->button(unchecked ? 2 : 0)->setChecked(true);
+            m_import.RadioGroup1->setEnabled(!unchecked);
+        }
     }
     if (m_page == BatchPage::Formation) {
         f.typeGroup->setVisible(s->mode.accountGroupsShown);
