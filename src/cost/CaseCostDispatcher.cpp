@@ -75,12 +75,6 @@ CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCa
     return CaseCostOutcome::failed(QStringLiteral("Неизвестный способ расчёта"));
 }
 
-QString workingLpuCode(TDM& dm)
-{
-    Dataset& lpu = dm.sets.LPUWork;
-    return lpu.isActive() && !lpu.isEmpty() ? lpu.value(QStringLiteral("LPU")).toString().trimmed() : QString();
-}
-
 QString errorListPath(const QString& folder, const QDate& day)
 {
     return errorListPath(QStringLiteral("errmoney"), folder, day);

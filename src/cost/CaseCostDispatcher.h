@@ -64,9 +64,6 @@ private:
     std::unique_ptr<KsgCostEngine> m_ksg;
 };
 
-// The working organisation's code of LPUWork; empty when it is not open.
-QString workingLpuCode(TDM& dm);
-
 // The error list of a day: "errmoney" + ddmmyy in the folder.
 QString errorListPath(const QString& folder, const QDate& day);
 

@@ -85,4 +85,12 @@ void CardTransaction::rollback()
     m_dm.m_connection.rollbackRestart();
 }
 
+QString workingLpuCode(TDM& dm)
+{
+    const Dataset& lpu = dm.sets.LPUWork;
+    if (!lpu.isActive() || (lpu.isEmpty() && !lpu.isEditing()))
+        return {};
+    return lpu.value(QStringLiteral("LPU")).toString().trimmed();
+}
+
 } // namespace taven

@@ -93,4 +93,8 @@ private:
     bool m_active = true;
 };
 
+// The working organisation's code of LPUWork, trimmed; empty when LPUWork
+// has no row (a row being inserted counts).
+QString workingLpuCode(TDM& dm);
+
 } // namespace taven

@@ -19,12 +19,6 @@ namespace {
 
 bool hasRow(const Dataset& ds) { return ds.isActive() && (!ds.isEmpty() || ds.isEditing()); }
 
-QString workingLpuCode(TDM& dm)
-{
-    Dataset& work = dm.sets.LPUWork;
-    return hasRow(work) ? work.value(QStringLiteral("LPU")).toString() : QString();
-}
-
 // A stored real taken to 0.0001, as money.
 Money money(const QVariant& v)
 {
