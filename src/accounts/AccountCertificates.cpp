@@ -59,12 +59,12 @@ std::vector<ChildrenCertificateRow> readChildrenCertificate(const QSqlDatabase& 
             QSqlQuery& m = sums.run({q.value(0), q.value(1)});
             if (m.next()) {
                 one.bedDays = sql::intOf(m.value(1));
-                one.st1 = moneyColumn(m.value(2));
-                one.st2 = moneyColumn(m.value(3));
-                one.st9 = moneyColumn(m.value(4));
-                one.st10 = moneyColumn(m.value(5));
-                one.st14 = moneyColumn(m.value(6));
-                one.summa = moneyColumn(m.value(7));
+                one.st1 = sql::moneyOf(m.value(2));
+                one.st2 = sql::moneyOf(m.value(3));
+                one.st9 = sql::moneyOf(m.value(4));
+                one.st10 = sql::moneyOf(m.value(5));
+                one.st14 = sql::moneyOf(m.value(6));
+                one.summa = sql::moneyOf(m.value(7));
             }
             add(row, one);
             add(rows.back(), one);
@@ -128,7 +128,7 @@ std::vector<Money> readProfileCertificate(const QSqlDatabase& db, const QString&
             }
             const qsizetype at = found ? codes.indexOf(profile) : -1;
             if (at >= 0)
-                totals[std::size_t(at)] += moneyColumn(q.value(1));
+                totals[std::size_t(at)] += sql::moneyOf(q.value(1));
         }
     }
     return totals;

@@ -67,7 +67,7 @@ std::vector<DepartmentProfileGroup> readDepartmentProfiles(const QSqlDatabase& d
         g.profileName = name;
         ++g.cases;
         g.bedDays += sql::intOf(q.value(4));
-        g.summa += moneyColumn(q.value(3));
+        g.summa += sql::moneyOf(q.value(3));
     }
     std::vector<DepartmentProfileGroup> out;
     out.reserve(groups.size());

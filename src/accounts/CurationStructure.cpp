@@ -44,12 +44,12 @@ std::array<CurationGroupFigures, 5> readCurationStructure(const QSqlDatabase& db
         f.patients = sql::intOf(q.value(0));
         f.movements = sql::intOf(q.value(1));
         f.bedDays = sql::intOf(q.value(2));
-        f.sum = moneyColumn(q.value(3));
-        f.st1 = moneyColumn(q.value(4));
-        f.st2 = moneyColumn(q.value(5));
-        f.st9 = moneyColumn(q.value(6));
-        f.st10 = moneyColumn(q.value(7));
-        f.st14 = moneyColumn(q.value(8));
+        f.sum = sql::moneyOf(q.value(3));
+        f.st1 = sql::moneyOf(q.value(4));
+        f.st2 = sql::moneyOf(q.value(5));
+        f.st9 = sql::moneyOf(q.value(6));
+        f.st10 = sql::moneyOf(q.value(7));
+        f.st14 = sql::moneyOf(q.value(8));
     }
     return out;
 }

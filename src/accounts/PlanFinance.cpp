@@ -47,8 +47,8 @@ bool calcPlanFinance(TDM& dm, UserDialogs& dialogs, const QString& lpu)
             for (PlanProfile& p : profiles) {
                 QSqlQuery& g = groups.run({sql::text(lpu), sql::text(p.prof)});
                 while (g.next())
-                    p.groups.push_back({g.value(0).toDouble(), moneyColumn(g.value(1)), moneyColumn(g.value(2)),
-                                        moneyColumn(g.value(3))});
+                    p.groups.push_back({g.value(0).toDouble(), sql::moneyOf(g.value(1)), sql::moneyOf(g.value(2)),
+                                        sql::moneyOf(g.value(3))});
                 planProfile(p);
                 write.exec({p.plannedBedDays, p.plan9.toDouble(), p.plan10.toDouble(), p.plan14.toDouble(),
                             p.sum.toDouble(), sql::text(lpu), sql::text(p.prof)});

@@ -33,7 +33,7 @@ GroupedCase groupedCaseOf(const QSqlQuery& q)
     c.effect = sql::intOf(q.value(10));
     c.attachmentLpu = textOf(q.value(11));
     c.discharge = sql::dateOf(q.value(12));
-    c.sum = moneyColumn(q.value(13));
+    c.sum = sql::moneyOf(q.value(13));
     return c;
 }
 
@@ -65,7 +65,7 @@ std::vector<RegistryMovement> RegistryMovementReader::movements(qint64 indef, co
         m.vmpMethod = textOf(q.value(6));
         m.ukmp = q.value(7).toDouble();
         m.mes = sql::textOf(q.value(8));
-        m.sum = moneyColumn(q.value(9));
+        m.sum = sql::moneyOf(q.value(9));
         out.push_back(std::move(m));
     }
     return out;
@@ -98,7 +98,7 @@ bool RegistryMovementReader::lookUp(RegistryMovement& m, const QString& mes, con
     QSqlQuery& q = m_mes->run({on, on, sql::text(mes)});
     if (!q.next())
         return false;
-    m.mesAmount = moneyColumn(q.value(0));
+    m.mesAmount = sql::moneyOf(q.value(0));
     m.standard = sql::intOf(q.value(1));
     return true;
 }

@@ -30,7 +30,7 @@ std::vector<CertificateGroup> readCertificateGroups(const RegistryReader& reader
     std::vector<CertificateGroup> out;
     while (q.next())
         out.push_back({sql::textOf(q.value(0)).trimmed(), sql::intOf(q.value(1)), sql::intOf(q.value(2)),
-                       moneyColumn(q.value(3)), moneyColumn(q.value(4))});
+                       sql::moneyOf(q.value(3)), sql::moneyOf(q.value(4))});
     return out;
 }
 

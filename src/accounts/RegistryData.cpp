@@ -50,8 +50,6 @@ constexpr const char* RehabilitationMes = "6350000";
 
 } // namespace
 
-Money moneyColumn(const QVariant& v) { return v.isNull() ? Money() : Money::fromDouble(v.toDouble()); }
-
 ExtendedRegistryRules readExtendedRegistryRules(const IniFile& settings, const QString& workingLpu)
 {
     ExtendedRegistryRules rules;
@@ -152,7 +150,7 @@ RegistryCase registryCaseOf(const QSqlQuery& q)
     c.mes = sql::textOf(q.value(11)).trimmed();
     c.ksg = sql::textOf(q.value(12)).trimmed();
     c.discharge = sql::dateOf(q.value(13));
-    c.sum = moneyColumn(q.value(14));
+    c.sum = sql::moneyOf(q.value(14));
     c.admission = sql::dateOf(q.value(15));
     c.bedDays = sql::intOf(q.value(16));
     return c;
@@ -229,8 +227,8 @@ std::vector<InvoiceOrganisation> RegistryReader::invoiceOrganisations(bool withR
                                   values);
         if (sums.next()) {
             o.cases = sql::intOf(sums.value(0));
-            o.sum = moneyColumn(sums.value(1));
-            o.sumAttachedElsewhere = moneyColumn(sums.value(2));
+            o.sum = sql::moneyOf(sums.value(1));
+            o.sumAttachedElsewhere = sql::moneyOf(sums.value(2));
         }
         QSqlQuery lpu = sql::run(m_db, QStringLiteral("select LPU_RANG, SHORTNAME from LPU_ALL where LPU = ?"),
                                  {sql::text(o.lpu)});
@@ -252,7 +250,7 @@ std::vector<InvoiceOrganisation> RegistryReader::invoiceOrganisations(bool withR
                 QVariantList{QString::fromLatin1(RehabilitationMes)});
         if (rehab.next()) {
             o.rehabCases = sql::intOf(rehab.value(0));
-            o.rehabSum = moneyColumn(rehab.value(1));
+            o.rehabSum = sql::moneyOf(rehab.value(1));
             o.rehabBedDays = sql::intOf(rehab.value(2));
         }
     }

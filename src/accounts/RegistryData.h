@@ -18,8 +18,6 @@ namespace taven {
 
 class IniFile;
 
-// A money column; null reads as 0.
-Money moneyColumn(const QVariant& v);
 
 // A case by its key and organisation.
 struct CaseRef {

@@ -27,11 +27,11 @@ TariffMes mesOf(const QSqlQuery& q)
     m.mkb = sql::textOf(q.value(2)).trimmed();
     m.standard = sql::intOf(q.value(3));
     m.curationGroup = sql::intOf(q.value(4));
-    m.st1 = moneyColumn(q.value(5));
-    m.st2 = moneyColumn(q.value(6));
-    m.st9 = moneyColumn(q.value(7));
-    m.st10 = moneyColumn(q.value(8));
-    m.st14 = moneyColumn(q.value(9));
+    m.st1 = sql::moneyOf(q.value(5));
+    m.st2 = sql::moneyOf(q.value(6));
+    m.st9 = sql::moneyOf(q.value(7));
+    m.st10 = sql::moneyOf(q.value(8));
+    m.st14 = sql::moneyOf(q.value(9));
     return m;
 }
 
@@ -134,7 +134,7 @@ Money TariffReader::dailyRate(const QString& prof, int article, int group) const
                            QStringLiteral("select MONEY from PROF_GR where PROF = ? and ST = ? and GR = ?"
                                           " and DATE_B <= ? and DATE_E >= ?"),
                            {prof.toInt(), article, group, m_date, m_date});
-    return q.next() ? cents(moneyColumn(q.value(0))) : Money();
+    return q.next() ? cents(sql::moneyOf(q.value(0))) : Money();
 }
 
 Money TariffReader::maintenanceNorm(int group) const
@@ -143,7 +143,7 @@ Money TariffReader::maintenanceNorm(int group) const
                            QStringLiteral("select NORM from LPU_NORM16_NEW where GR = ? and DATE_BEGIN <= ?"
                                           " and DATE_END >= ?"),
                            {group, m_date, m_date});
-    return q.next() ? moneyColumn(q.value(0)) : Money();
+    return q.next() ? sql::moneyOf(q.value(0)) : Money();
 }
 
 int putMesTariffTable(Worksheet& sheet, int row, int& tables, const QString& profileName, const TariffReader& r)

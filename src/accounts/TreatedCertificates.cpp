@@ -131,8 +131,8 @@ ValueBlock elderlyTable(const QSqlDatabase& db, const QStringList& setCodes, con
                                    values);
             if (q.next()) {
                 cases = sql::intOf(q.value(0));
-                summa = moneyColumn(q.value(1));
-                summaf = moneyColumn(q.value(2));
+                summa = sql::moneyOf(q.value(1));
+                summaf = sql::moneyOf(q.value(2));
             }
             bedDays = sql::intOf(sql::scalar(db,
                                              u("select sum(m.KDFACT) from PACIENT p join PACMOV m on m.INDEF = p.INDEF"
@@ -163,7 +163,7 @@ ValueBlock accountSumsTable(const QSqlDatabase& db, const QStringList& setCodes,
         if (!q.next())
             return;
         for (int c = 0; c < 7; ++c)
-            t.set(row + 2, c + 1, moneyColumn(q.value(c)).toDouble());
+            t.set(row + 2, c + 1, sql::moneyOf(q.value(c)).toDouble());
         t.set(row + 2, 8, double(sql::intOf(q.value(7))));
         t.set(row + 2, 9, double(sql::intOf(q.value(8))));
     });
@@ -181,7 +181,7 @@ ValueBlock treatedPatientsTable(const QSqlDatabase& db, const QStringList& setCo
         QSqlQuery& q = sums.run({a.number, a.day(), sql::text(lpu)});
         const bool any = q.next();
         t.putRow(row, {u("ЛПУ:"), lpu, u("№ счёта"), QString::number(a.number), u("Дата счёта"), a.date, u("Сумма"),
-                       CellValue::text(moneyColumn(any ? q.value(0) : QVariant()).toText()), u("Кол-во пролеченных"),
+                       CellValue::text(sql::moneyOf(any ? q.value(0) : QVariant()).toText()), u("Кол-во пролеченных"),
                        any ? sql::intOf(q.value(1)) : 0, u("Кол-во уникальных случаев"),
                        any ? sql::intOf(q.value(2)) : 0});
     });

@@ -271,7 +271,7 @@ void reportWorkAnalysis(TDM& dm, ReportWorkbook& book, const ReportPeriod& perio
         if (!q.next())
             continue;
         const QString account = sql::textOf(q.value(0));
-        const Money summa = q.value(1).isNull() ? Money() : Money::fromDouble(q.value(1).toDouble());
+        const Money summa = sql::moneyOf(q.value(1));
         const QString surname = sql::textOf(q.value(2));
         const QString nib = sql::textOf(q.value(3));
         const QString profile = sql::textOf(q.value(4)).trimmed();

@@ -230,7 +230,7 @@ std::vector<DuplicateStay> findDuplicateStays(const QSqlDatabase& db, const std:
                      s.firstName = sql::textOf(q.value(3));
                      s.lastName = sql::textOf(q.value(4));
                      s.bdate = sql::dateOf(q.value(5));
-                     s.summa = q.value(6).toDouble();
+                     s.summa = sql::moneyOf(q.value(6));
                      s.firstAdmission = sql::dateOf(q.value(7));
                      s.lastDischarge = sql::dateOf(q.value(8));
                      candidates.push_back(s);
@@ -299,7 +299,7 @@ CaseReportResult writeDuplicates(UserDialogs& dialogs, const std::vector<Duplica
         for (int i = 0; i < result.rows; ++i) {
             const DuplicateStay& s = found[std::size_t(i)];
             table.putRow(i + 1, {i + 1, s.nib, s.surName, s.firstName, s.lastName, dateCell(s.bdate),
-                                 dateCell(s.firstAdmission), dateCell(s.lastDischarge), s.summa});
+                                 dateCell(s.firstAdmission), dateCell(s.lastDischarge), s.summa.toDouble()});
         }
         book.activeSheet().setRange(2, 1, table);
     }

@@ -5,6 +5,7 @@
 // browser as its case statement.
 
 #include "batch/BatchRuns.h"
+#include "platform/Money.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -63,7 +64,7 @@ struct DuplicateStay {
     qint64 indef = 0;
     QString nib, surName, firstName, lastName;
     QDate bdate, firstAdmission, lastDischarge;
-    double summa = 0;
+    Money summa;
 };
 
 // The given cases in no account (the page's condition with the widened date

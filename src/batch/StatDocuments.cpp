@@ -99,7 +99,6 @@ std::vector<StatCase> DbStatCaseSource::cases()
                        "where lpu = ? and indef = ? order by date_out, date_in, mesl desc"));
     std::vector<StatCase> out;
     out.reserve(shown.recordCount());
-    auto moneyOf = [](const QVariant& v) { return Money::fromDouble(v.toDouble()); };
     for (shown.first(); !shown.eof(); shown.next()) {
         StatCase c;
         c.nib = shown.value(QStringLiteral("NIB")).toString();
@@ -113,12 +112,12 @@ std::vector<StatCase> DbStatCaseSource::cases()
             m.mesl = sql::textOf(q.value(1)).trimmed();
             m.dateOut = sql::dateOf(q.value(2));
             m.kdfact = q.value(3).toInt();
-            m.summa = moneyOf(q.value(4));
-            m.st1 = moneyOf(q.value(5));
-            m.st2 = moneyOf(q.value(6));
-            m.st9 = moneyOf(q.value(7));
-            m.st10 = moneyOf(q.value(8));
-            m.st14 = moneyOf(q.value(9));
+            m.summa = sql::moneyOf(q.value(4));
+            m.st1 = sql::moneyOf(q.value(5));
+            m.st2 = sql::moneyOf(q.value(6));
+            m.st9 = sql::moneyOf(q.value(7));
+            m.st10 = sql::moneyOf(q.value(8));
+            m.st14 = sql::moneyOf(q.value(9));
             m.ukmp = q.value(10).toDouble();
             c.movements.push_back(m);
         }

@@ -19,12 +19,6 @@ namespace {
 
 bool hasRow(const Dataset& ds) { return ds.isActive() && (!ds.isEmpty() || ds.isEditing()); }
 
-// A stored real taken to 0.0001, as money.
-Money money(const QVariant& v)
-{
-    return v.isNull() ? Money() : Money::fromDouble(v.toDouble());
-}
-
 // Halves to even of a non-negative or negative quotient n / d (d > 0).
 std::int64_t divideHalfEven(__int128 n, __int128 d)
 {
@@ -342,15 +336,15 @@ void SpravZakaz::save(const QString& profileCode)
     Money st9, st10, st14;
     QSqlQuery norms = sql::run(m_dm.database(), QStringLiteral("select ST9, ST10, ST14 from PROF_ALL where PROF = ?"), {prof});
     if (norms.next()) {
-        st9 = money(norms.value(0));
-        st10 = money(norms.value(1));
-        st14 = money(norms.value(2));
+        st9 = sql::moneyOf(norms.value(0));
+        st10 = sql::moneyOf(norms.value(1));
+        st14 = sql::moneyOf(norms.value(2));
     }
     Money kk, kSt10;
     Dataset& work = m_dm.sets.LPUWork;
     if (hasRow(work)) {
-        kk = money(work.value(QStringLiteral("KK")));
-        kSt10 = money(work.value(QStringLiteral("K_ST10")));
+        kk = sql::moneyOf(work.value(QStringLiteral("KK")));
+        kSt10 = sql::moneyOf(work.value(QStringLiteral("K_ST10")));
     }
 
     std::array<double, Groups> shares{};

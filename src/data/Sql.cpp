@@ -248,4 +248,9 @@ Statement& prepareOnce(std::unique_ptr<Statement>& slot, const QSqlDatabase& db,
     return *slot;
 }
 
+Money moneyOf(const QVariant& v)
+{
+    return v.isNull() ? Money() : Money::fromDouble(v.toDouble());
+}
+
 } // namespace taven::sql

@@ -5,6 +5,8 @@
 
 #include "data/DataError.h"
 
+#include "platform/Money.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -78,5 +80,7 @@ QDate dateOf(const QVariant& v);
 int intOf(const QVariant& v);
 qint64 keyOf(const QVariant& v);
 QString textOf(const QVariant& v);
+// A money column, to 0.0001 (null reads as 0).
+Money moneyOf(const QVariant& v);
 
 } // namespace taven::sql
