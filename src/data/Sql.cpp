@@ -193,6 +193,12 @@ QString placeholders(qsizetype count)
     return marks.join(QStringLiteral(", "));
 }
 
+QString insertText(const QString& table, const QStringList& columns)
+{
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), placeholders(columns.size()));
+}
+
 QVariant text(const QString& value)
 {
     return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);

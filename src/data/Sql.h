@@ -69,6 +69,9 @@ Statement& prepareOnce(std::unique_ptr<Statement>& slot, const QSqlDatabase& db,
 
 // "?, ?, ?" for count values, to go into "in (...)".
 QString placeholders(qsizetype count);
+// "insert into table (a, b) values (?, ?)": table and columns are names from
+// the code, never from input.
+QString insertText(const QString& table, const QStringList& columns);
 
 // A text bound as such, never as a null.
 QVariant text(const QString& value);

@@ -196,12 +196,6 @@ constexpr const char* kPacmovColumns[] = {
     "DS_ONK", "ONK_SL_LIST", "C_ZAB", "OTDELENIE", "PROFIL", "PRVS", "HGR", "IDMODP",
 };
 
-QString insertText(const char* table, const QStringList& columns)
-{
-    return QStringLiteral("insert into %1 (%2) values (%3)")
-        .arg(L(table), columns.join(QStringLiteral(", ")), sql::placeholders(columns.size()));
-}
-
 } // namespace
 
 int dbfInsurerCode(const std::optional<QVariant>& smo, const QString& regionCode)
@@ -592,7 +586,7 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
                   QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ?").arg(sets.join(QStringLiteral(", "))))
             .exec(values + key);
     } else {
-        statement(insertCase, insertText("PACIENT", columns)).exec(values);
+        statement(insertCase, sql::insertText(QStringLiteral("PACIENT"), columns)).exec(values);
     }
 
     const QString id = asRead(p, "id_record").trimmed();
@@ -672,7 +666,7 @@ void DbfCaseImport::Impl::writeMovement(const Row& hc, const Row& m, const DbfIm
     QStringList columns;
     for (const char* column : kPacmovColumns)
         columns << L(column);
-    statement(movement, insertText("PACMOV", columns))
+    statement(movement, sql::insertText(QStringLiteral("PACMOV"), columns))
         .exec({sql::text(c.lpu),
                c.indef,
                sql::text(asRead(m, "mes")),

@@ -66,12 +66,6 @@ const QStringList kPacientColumns = {
     QStringLiteral("TAL_D"),      QStringLiteral("TAL_P"),     QStringLiteral("TAL_NUM"),
 };
 
-QString insertText(const QString& table, const QStringList& columns)
-{
-    return QStringLiteral("insert into %1 (%2) values (%3)")
-        .arg(table, columns.join(QStringLiteral(", ")), sql::placeholders(columns.size()));
-}
-
 QString pacientUpdateText()
 {
     QStringList sets;
@@ -218,7 +212,7 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
     const QSqlDatabase db = m_dm.database();
     sql::Statement findCase(db, QStringLiteral("select INDEF, ACCOUNT from PACIENT where LPU = ? and SUR_NAME = ? "
                                                "and NIB = ? and OUT_DATE between ? and ? order by INDEF"));
-    sql::Statement insertCase(db, insertText(QStringLiteral("PACIENT"), kPacientColumns));
+    sql::Statement insertCase(db, sql::insertText(QStringLiteral("PACIENT"), kPacientColumns));
     sql::Statement updateCase(db, pacientUpdateText());
     // An overwrite drops the case's lists by their keys, read first, so that
     // every deletion goes by an index.
@@ -228,7 +222,7 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
     sql::Statement dropMovements(db, QStringLiteral("delete from PACMOV where INDEF = ?"));
     sql::Statement dropOutOfRegion(db, QStringLiteral("delete from PACINO where LPU = ? and INDEF = ?"));
     sql::Statement insertOutOfRegion(
-        db, insertText(QStringLiteral("PACINO"),
+        db, sql::insertText(QStringLiteral("PACINO"),
                        {QStringLiteral("LPU"), QStringLiteral("INDEF"), QStringLiteral("FIO"), QStringLiteral("STATUS_P"),
                         QStringLiteral("W_P"), QStringLiteral("DR_P"), QStringLiteral("MR"), QStringLiteral("SNILS"),
                         QStringLiteral("OKATOG"), QStringLiteral("OKATOP"), QStringLiteral("VIDPOM"),
