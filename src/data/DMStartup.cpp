@@ -118,7 +118,7 @@ void addColumn(TDM& dm, SchemaCheck& schema, int kind, const QString& table, int
     if (type.isEmpty())
         return;
     sql::run(dm.database(), QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(identifier(table), identifier(column), type));
-    schema.invalidate();
+    schema.tableChanged(table);
     dm.commitRestart();
 }
 
@@ -131,7 +131,7 @@ void widenColumn(TDM& dm, SchemaCheck& schema, const QString& table, const QStri
     sql::run(dm.database(), QStringLiteral("ALTER TABLE %1 ALTER %2 TYPE VARCHAR(%3)")
                     .arg(identifier(table), identifier(column))
                     .arg(length));
-    schema.invalidate();
+    schema.tableChanged(table);
     dm.commitRestart();
 }
 

@@ -9,6 +9,7 @@
 // Names are the stored (upper-case) names; lookups take any letter case.
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -103,30 +104,50 @@ public:
     // databases of the same structure give the same lines.
     QStringList describe() const;
 
+    // Reads again the named tables (their columns, keys and indexes) and,
+    // when asked, the generators or the procedures; the rest stays as read.
+    void reread(const QSqlDatabase& db, const QSet<QString>& tables, bool generators, bool procedures);
+
 private:
+    void readColumns(const QSqlDatabase& db, const QString& onlyTable);
+    void readIndexes(const QSqlDatabase& db, const QString& onlyTable);
+    void readGenerators(const QSqlDatabase& db);
+    void readProcedures(const QSqlDatabase& db);
+
     QHash<QString, TableInfo> m_tables;
     QHash<QString, QString> m_procedures;  // name -> source
     QHash<QString, bool> m_generators;
     QHash<QString, IndexInfo> m_indexes;
 };
 
-// A snapshot read when first asked for and again after invalidate(): the
-// upgrade invalidates it whenever it changes the structure.
+// A snapshot read when first asked for. A statement of structure is told
+// with changed(): only the table (or the generators, the procedures) it
+// touched is read again on the next question, so an upgrade of many steps
+// reads the whole structure once. invalidate() (after a rollback, say) reads
+// everything again.
 class SchemaCheck {
 public:
     explicit SchemaCheck(Connection& connection) : m_connection(connection) {}
 
     const SchemaSnapshot& get();
     const SchemaSnapshot* operator->() { return &get(); }
-    void invalidate() { m_valid = false; }
-    // How many times the system tables were read (for tests and benchmarks).
+    void invalidate();
+    void changed(const QString& statement);
+    void tableChanged(const QString& table);
+    // How many times the whole structure was read, and how many times a part
+    // of it (for tests and benchmarks).
     int reads() const { return m_reads; }
+    int rereads() const { return m_rereads; }
 
 private:
     Connection& m_connection;
     SchemaSnapshot m_snapshot;
     bool m_valid = false;
+    QSet<QString> m_staleTables;
+    bool m_staleGenerators = false;
+    bool m_staleProcedures = false;
     int m_reads = 0;
+    int m_rereads = 0;
 };
 
 } // namespace taven

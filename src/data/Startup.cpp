@@ -322,7 +322,7 @@ QVariant DataModuleStartup::scalar(const QString& sql, const QVariantList& value
 void DataModuleStartup::ddl(const QString& sql)
 {
     beforeStructureChange();
-    m_schema.invalidate();
+    m_schema.changed(sql);
     exec(sql);
     m_dirty = true;
 }
@@ -570,7 +570,7 @@ void DataModuleStartup::writeProcedure(const QString& name)
     if (s().hasProcedure(name) && s().procedureSource(name).simplified() == procedureBody(statement).simplified())
         return;
     beforeStructureChange();
-    m_schema.invalidate();
+    m_schema.changed(statement);
     QSqlQuery q(m_dm.database());
     if (!q.exec(statement))  // no parameter parsing: the body's :names go to the server as they are
         throw DataError(q.lastError().text());
@@ -624,7 +624,7 @@ void DataModuleStartup::step02()
 {
     if (!s().hasTable(QString::fromLatin1(VersionTable))) {
         beforeStructureChange();
-        m_schema.invalidate();
+        m_schema.tableChanged(QString::fromLatin1(VersionTable));
     }
     CheckVersionTable(m_dm, [this] {
         if (hooks.afterCommit)

@@ -78,6 +78,53 @@ TEST(StartupColumns, AddColumnByKind)
     EXPECT_FALSE(FieldExists(dm, QStringLiteral("NO_TABLE"), QStringLiteral("A")));
 }
 
+// After each statement of structure the check reads again only what the
+// statement touched, and still answers as a whole new read would; a
+// statement it cannot place reads everything again.
+TEST(StartupColumns, SchemaCheckRereadsWhatAStatementChanged)
+{
+    TempDatabase db(QStringLiteral("CREATE TABLE T (A INTEGER NOT NULL, B VARCHAR(5), PRIMARY KEY (A));\n"
+                                   "CREATE TABLE U (C INTEGER);\nCREATE INDEX I_U ON U (C);\n"));
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    SchemaCheck check(db.connection());
+    ASSERT_TRUE(check->hasTable(QStringLiteral("T")));
+    enum Reading { Part, Whole, Nothing };
+    struct Step {
+        const char* sql;
+        Reading reading;
+    };
+    const Step steps[] = {
+        {"ALTER TABLE T ADD D VARCHAR(10) DEFAULT 'x' NOT NULL", Part},
+        {"ALTER TABLE t ALTER B TYPE VARCHAR(20)", Part},
+        {"create index I_T_B on T (B, D)", Part},
+        {"CREATE UNIQUE INDEX I_U_2 ON U (C)", Part},
+        {"CREATE TABLE W (E INTEGER NOT NULL PRIMARY KEY)", Part},
+        {"ALTER TABLE T DROP CONSTRAINT ", Part},  // the key's generated name follows
+        {"ALTER TABLE T ADD CONSTRAINT FK_T FOREIGN KEY (A) REFERENCES W (E)", Part},
+        {"CREATE GENERATOR G_ONE", Part},
+        {"CREATE DOMAIN DM_TEXT AS VARCHAR(7)", Nothing},
+        {"CREATE PROCEDURE P_ONE RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; END", Part},
+        {"DROP INDEX I_U", Whole},
+        {"DROP DOMAIN DM_TEXT", Nothing},
+    };
+    int reads = 1;
+    int rereads = 0;
+    for (const Step& step : steps) {
+        QString sql = QString::fromLatin1(step.sql);
+        if (sql.endsWith(QLatin1String("CONSTRAINT ")))
+            sql += check->primaryKey(QStringLiteral("T"))->constraintName;
+        check.changed(sql);
+        db.exec(sql);
+        db.connection().commitRestart();
+        const QStringList seen = check->describe();
+        reads += step.reading == Whole;
+        rereads += step.reading == Part;
+        EXPECT_EQ(check.reads(), reads) << step.sql;
+        EXPECT_EQ(check.rereads(), rereads) << step.sql;
+        EXPECT_EQ(seen, SchemaSnapshot::read(db.db()).describe()) << step.sql;
+    }
+}
+
 // ---- version table ------------------------------------------------------------
 
 constexpr const char* kCases =
