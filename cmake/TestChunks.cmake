@@ -1,17 +1,20 @@
 # taven_add_test_chunks(<target> NAME <name> [PREFIX <prefix>] [SIZE <n>]
 #                       PROPERTIES <properties of set_tests_properties>)
 #
-# Registers the GoogleTest cases of a test program with CTest in chunks: the
-# cases of one suite run in one process, a suite of more than SIZE cases in
-# several processes of at most SIZE cases each. A process start (the Qt
-# application, the Firebird engine's first attach) costs far more than most
-# cases, so one process per case made the run slow; chunks keep enough
-# pieces for `ctest -j` to fill the cores.
+# Registers the GoogleTest cases of a test program with CTest in chunks of
+# at most SIZE cases, each chunk one process: small suites share a chunk in
+# their order, a suite of more than SIZE cases is spread over several. A
+# process start (the Qt application, the Firebird engine's load with its
+# search for ICU) costs far more than most cases, so one process per case or
+# per suite made the run slow; chunks keep enough pieces for `ctest -j` to
+# fill the cores.
 #
 # The list of cases is read after every build of the program (as
 # gtest_discover_tests does), so new cases need no change here. CTest names
-# are <prefix><name>/<suite> or <prefix><name>/<suite>/<k>; run one case
-# with the program itself: test_<name> --gtest_filter=Suite.Case.
+# are <prefix><name>/<suite>[+<suite>...] or <prefix><name>/<suite>/<k>;
+# `ctest -R data_db` runs a program's chunks, `ctest -R UnitOfWork` the
+# chunk holding that suite; run one case with the program itself:
+# test_<name> --gtest_filter=Suite.Case.
 set(_TAVEN_TEST_CHUNKS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestChunksList.cmake)
 
 function(taven_add_test_chunks target)
