@@ -46,6 +46,9 @@ inline std::unique_ptr<TempDatabase> appFixtureDatabase()
 // The fixture database with `moreCases` further cases of 001 without an
 // account, closed, and a kv.ini in `folder` naming it with organisation 001
 // and `extraKv` after it: a program folder ready for the program's start.
+// The folder is one the program has started from before: the one-time
+// widening of [Up], which first backs the database up with gbak, is done
+// (the fixture's columns are wide already).
 inline std::unique_ptr<TempDatabase> appProgramFolder(const QString& folder, const QByteArray& extraKv = {},
                                                       int moreCases = 0)
 {
@@ -58,7 +61,8 @@ inline std::unique_ptr<TempDatabase> appProgramFolder(const QString& folder, con
     db->connection().close(true);
     QFile ini(folder + QStringLiteral("/kv.ini"));
     if (ini.open(QIODevice::WriteOnly))
-        ini.write("[DataBase]\r\nserver_name=" + db->path().toUtf8() + "\r\n[Start]\r\nLpu=001\r\n" + extraKv);
+        ini.write("[DataBase]\r\nserver_name=" + db->path().toUtf8() + "\r\n[Up]\r\nup40=0\r\n[Start]\r\nLpu=001\r\n" +
+                  extraKv);
     return db;
 }
 

@@ -114,8 +114,16 @@ public:
 
     std::unique_ptr<DataModuleStartup> startup()
     {
-        return std::make_unique<DataModuleStartup>(*dm, *settings, programDir());
+        auto s = std::make_unique<DataModuleStartup>(*dm, *settings, programDir());
+        if (backupStandsIn)
+            s->hooks.backupDatabase = [](const QString&) { return QString(); };
+        return s;
     }
+
+    // The backups a start makes with gbak (before a change of structure, and
+    // the one-time widening's) count as made without running gbak: for tests
+    // of other things than the backup, which the upgrade tests cover.
+    bool backupStandsIn = false;
 
     StartupResult run()
     {

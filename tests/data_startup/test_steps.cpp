@@ -36,6 +36,7 @@ TEST(StartupGuards, FailingStepsWithAMessageAreReportedAndTheStartGoesOn)
                                       "DROP TABLE SPR_NOMK_OPER;\n"
                                       "DROP TABLE ZNO_LEK_PR;\n"));
     ASSERT_TRUE(env.isValid()) << env.db.error().toStdString();
+    env.backupStandsIn = true;
     env.db.exec(QStringLiteral("INSERT INTO PACMOV (LPU, INDEF, PK, PROF, DATE_IN, NOMK_ID) "
                                "VALUES ('001', 1, 1, '1', '2024-01-10', 'A16.1')"));
     env.db.connection().commitRestart();
@@ -67,6 +68,7 @@ TEST(StartupGuards, DatabaseWithoutTheOperationListGoesOnCleanly)
     StartupEnvironment env(schemaWith("DROP TABLE OPERLIST;\nDROP GENERATOR GEN_OPER_LIST;\n") +
                            QString::fromUtf8(kWorkingOrganisation));
     ASSERT_TRUE(env.isValid()) << env.db.error().toStdString();
+    env.backupStandsIn = true;
 
     const StartupResult r = env.run();
     EXPECT_TRUE(r.completed) << r.failedStep << ": " << r.error.toStdString();
@@ -85,6 +87,7 @@ TEST(StartupGuards, StepWithoutAGuardEndsTheStartWithItsError)
     // An old column name beside the new one: the rename is refused.
     StartupEnvironment env(schemaWith("ALTER TABLE ZNO_LECHENIE ADD ID_ONK_USL INTEGER;\n"));
     ASSERT_TRUE(env.isValid()) << env.db.error().toStdString();
+    env.backupStandsIn = true;
 
     const StartupResult r = env.run();
     EXPECT_FALSE(r.completed);
@@ -218,6 +221,7 @@ protected:
     {
         env = std::make_unique<StartupEnvironment>(schemaWith(rows), ini);
         ASSERT_TRUE(env->isValid()) << env->db.error().toStdString();
+        env->backupStandsIn = true;
         qPacient = std::make_unique<Dataset>(env->db.connection(), QStringLiteral("qPacient"));
         qPacient->setSql(QStringLiteral("select * from PACIENT"));
         qpacmov = std::make_unique<Dataset>(env->db.connection(), QStringLiteral("qpacmov"));
