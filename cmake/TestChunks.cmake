@@ -21,7 +21,7 @@ function(taven_add_test_chunks target)
   # PARSE_ARGV keeps the semicolons of the properties (ENVIRONMENT lists).
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "NAME;PREFIX;SIZE;PROPERTIES" "")
   if(NOT ARG_SIZE)
-    set(ARG_SIZE 8)
+    set(ARG_SIZE 32)
   endif()
   string(MAKE_C_IDENTIFIER "${target}_${ARG_PREFIX}" base)
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${base})
