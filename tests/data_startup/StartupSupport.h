@@ -86,6 +86,16 @@ inline void seedOldRows(TempDatabase& db)
     db.connection().commitRestart();
 }
 
+// The structure of a new database, described; read once per test program.
+inline const QStringList& currentStructure()
+{
+    static const QStringList lines = [] {
+        TempDatabase fresh;
+        return fresh.isValid() ? SchemaSnapshot::read(fresh.db()).describe() : QStringList();
+    }();
+    return lines;
+}
+
 // A program folder with kv.ini and a database beside it, opened with the
 // data module on a scripted user.
 class StartupEnvironment {

@@ -33,12 +33,6 @@ int revalidated(TDM& dm)
     return dm.sets.tmpqpacient.value(QStringLiteral("INDEF")).toInt() == 1 ? 7 : 0;
 }
 
-QStringList currentStructure()
-{
-    TempDatabase fresh;
-    return fresh.isValid() ? SchemaSnapshot::read(fresh.db()).describe() : QStringList();
-}
-
 // Starts on an older database, killed at each point in turn (one start per
 // point), then runs a whole start and checks that it finished the upgrade.
 void killAndFinish(const QList<KillPoint>& kills)

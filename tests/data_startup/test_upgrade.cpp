@@ -37,21 +37,8 @@ std::string joined(const QStringList& lines)
 
 class UpgradeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        TempDatabase fresh;
-        ASSERT_TRUE(fresh.isValid()) << fresh.error().toStdString();
-        s_current = new QStringList(SchemaSnapshot::read(fresh.db()).describe());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_current;
-        s_current = nullptr;
-    }
-    static QStringList* s_current;
+    void SetUp() override { ASSERT_FALSE(currentStructure().isEmpty()); }
 };
-
-QStringList* UpgradeTest::s_current = nullptr;
 
 // The same older database with and without organisation "111" among its
 // organisations.
@@ -72,7 +59,7 @@ TEST_P(OlderDatabaseTest, ReachesTheCurrentStructureAndKeepsItsRows)
         env.db.connection().commitRestart();
     }
     ASSERT_EQ(env.snapshot().columnCount(QStringLiteral("PACIENT")), 66);
-    ASSERT_NE(env.snapshot().describe(), *s_current);
+    ASSERT_NE(env.snapshot().describe(), currentStructure());
 
     auto startup = env.startup();
     TDM& dm = *env.dm;
@@ -85,8 +72,8 @@ TEST_P(OlderDatabaseTest, ReachesTheCurrentStructureAndKeepsItsRows)
     ASSERT_TRUE(r.completed) << r.failedStep << ": " << r.error.toStdString();
 
     const QStringList upgraded = env.snapshot().describe();
-    EXPECT_TRUE(difference(*s_current, upgraded).isEmpty()) << "missing:\n" << joined(difference(*s_current, upgraded));
-    EXPECT_TRUE(difference(upgraded, *s_current).isEmpty()) << "extra:\n" << joined(difference(upgraded, *s_current));
+    EXPECT_TRUE(difference(currentStructure(), upgraded).isEmpty()) << "missing:\n" << joined(difference(currentStructure(), upgraded));
+    EXPECT_TRUE(difference(upgraded, currentStructure()).isEmpty()) << "extra:\n" << joined(difference(upgraded, currentStructure()));
 
     // Only the notice of the one revalidation that finds cases to check in
     // the older database; no step failed.
@@ -218,7 +205,7 @@ TEST_F(UpgradeTest, NewDatabasePassesWithoutAChangeOfStructure)
     // No [Up] section: every one-time step runs, and finds nothing to change.
     const StartupResult r = env.run();
     ASSERT_TRUE(r.completed) << r.failedStep << ": " << r.error.toStdString();
-    EXPECT_EQ(env.snapshot().describe(), *s_current);
+    EXPECT_EQ(env.snapshot().describe(), currentStructure());
     EXPECT_TRUE(env.dialogs.texts().isEmpty()) << joined(env.dialogs.texts());
     // Procedures were not rewritten: their text is the schema's.
     EXPECT_EQ(env.db.scalar(QStringLiteral("SELECT COUNT(*) FROM VERSION_TAVEN")).toInt(), 3);
@@ -258,6 +245,7 @@ TEST_F(UpgradeTest, NewAndUpgradedDatabasesEndEqual)
     StartupEnvironment fresh(schemaScript(), QStringLiteral("[Up]\nup24=0\nup43=0\n"));
     for (StartupEnvironment* env : {&upgraded, &fresh}) {
         ASSERT_TRUE(env->isValid()) << env->db.error().toStdString();
+        env->backupStandsIn = true;  // the backups are looked at by the tests above
         env->db.exec(QStringLiteral("INSERT INTO LPU_ALL (LPU, LPU_RANG, SHORTNAME) VALUES ('001', 1, 'Б1')"));
         env->db.connection().commitRestart();
     }
@@ -273,7 +261,7 @@ TEST_F(UpgradeTest, NewAndUpgradedDatabasesEndEqual)
     const QStringList b = fresh.snapshot().describe();
     EXPECT_TRUE(difference(b, a).isEmpty()) << "missing:\n" << joined(difference(b, a));
     EXPECT_TRUE(difference(a, b).isEmpty()) << "extra:\n" << joined(difference(a, b));
-    EXPECT_EQ(b, *s_current);
+    EXPECT_EQ(b, currentStructure());
     // The same rows: the tariff update record, the refusal reasons, the
     // seed organisations, the version rows.
     const QStringList rowsA = rowsOf(upgraded);
@@ -292,11 +280,12 @@ TEST_F(UpgradeTest, DoneFlagsOfAnotherDatabaseDoNotHideMissingObjects)
     StartupEnvironment env(oldShapeScript(), ini);
     ASSERT_TRUE(env.isValid()) << env.db.error().toStdString();
     seedOldRows(env.db);
+    env.backupStandsIn = true;
 
     const StartupResult r = env.run();
     ASSERT_TRUE(r.completed) << r.failedStep << ": " << r.error.toStdString();
     const QStringList upgraded = env.snapshot().describe();
-    EXPECT_TRUE(difference(*s_current, upgraded).isEmpty()) << "missing:\n" << joined(difference(*s_current, upgraded));
+    EXPECT_TRUE(difference(currentStructure(), upgraded).isEmpty()) << "missing:\n" << joined(difference(currentStructure(), upgraded));
     // The steps that ran again said done once more; the revalidations and
     // the other data steps are left as the flags say.
     for (const char* flag : kv::UpFlags)
