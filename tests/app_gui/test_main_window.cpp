@@ -193,6 +193,25 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
     EXPECT_FALSE(st.BatchRunning);
 }
 
+// A batch command that changes the case count reads the list once after
+// its dialog: again when the dialog ran nothing, not twice after a run
+// that has reloaded it already.
+TEST_F(MainWindowTest, ABatchDialogLeavesTheCaseListReadOnce)
+{
+    start();
+    for (const bool runReloads : {false, true}) {
+        w->openers().batchDialog = [&](BatchMode) {
+            if (runReloads)
+                w->reloadCaseList();
+        };
+        w->openers().batchDialogRuns = nullptr;
+        w->refreshCommandStates();
+        const int before = w->caseListLoads();
+        act("KDcount")->trigger();
+        EXPECT_EQ(w->caseListLoads(), before + 1) << runReloads;
+    }
+}
+
 TEST_F(MainWindowTest, AccountSelectionSetsListRegistryKindAndAccountItems)
 {
     start();

@@ -170,10 +170,8 @@ std::shared_ptr<const BatchActions> wireBatchDialog(Tmainfrm& window, TDM& dm, U
 
 } // namespace
 
-// Each part that builds a form wires it here, for instance
-//   window.openers().batchDialog = [&] { TBatchDialog d(dm, dialogs, &window); d.exec(); };
-// and the window enables the commands that reach it. Still to come: the
-// batch dialog, the registry form's other modes and the XML export form.
+// Each form is wired here to the window's opener of its kind, and the
+// window enables the commands that reach it.
 void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
     window.openers().registryForm = [&window, &dm, &dialogs](RegistryMode mode) {

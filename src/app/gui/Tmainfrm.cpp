@@ -889,6 +889,7 @@ void Tmainfrm::reloadCaseList()
 {
     if (!m_caseModel->isOpen() && m_caseModel->list().sql().isEmpty())
         return;
+    ++m_caseListLoads;
     const QModelIndex current = m_pacientGrid->currentIndex();
     const int row = current.isValid() ? current.row() : 0;
     const QVariant key = m_dm.sets.qPacient.isActive() && !m_dm.sets.qPacient.isEmpty()
@@ -1417,10 +1418,12 @@ void Tmainfrm::runCommand(const CommandDef& c)
         }
         if (c.flags & SetsBatchRunning)
             st.BatchRunning = true;
+        const int loadsBefore = m_caseListLoads;
         guarded([&] { m_openers.batchDialog(BatchMode(c.mode)); });
         if (c.flags & SetsBatchRunning)
             st.BatchRunning = false;
-        if (c.flags & WritesCaseCount)
+        // A run in the dialog has reloaded the list already; once is enough.
+        if ((c.flags & WritesCaseCount) && m_caseListLoads == loadsBefore)
             reloadCaseList();
         return;
     }

@@ -74,6 +74,8 @@ public:
     AccountNode* nodeOf(QTreeWidgetItem* item) const;
     // Opens the case list of the current node again, on the same case.
     void reloadCaseList();
+    // How many times the case list was read again (tests count them).
+    int caseListLoads() const { return m_caseListLoads; }
     void writeCaseCount();
 
     // ---- pages, filters, sort
@@ -251,6 +253,7 @@ private:
     bool m_accountTreeByYear = false;
     bool m_caseSyncPending = false;
     bool m_forceCaseSync = false;
+    int m_caseListLoads = 0;
     bool m_shownOnce = false;
     bool m_started = false;
     bool m_closing = false;
