@@ -72,8 +72,10 @@ void SchemaSnapshot::readColumns(const QSqlDatabase& db, const QString& onlyTabl
         "       f.rdb$field_sub_type, f.rdb$field_scale, f.rdb$field_length, f.rdb$character_length, "
         "       f.rdb$character_set_id, coalesce(rf.rdb$collation_id, f.rdb$collation_id, 0), "
         "       coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0), "
-        // the text cast on the server: no blob to fetch per column
-        "       cast(coalesce(rf.rdb$default_source, f.rdb$default_source) as varchar(1000)), "
+        // the text cast on the server: no blob to fetch per column; in the
+        // system tables' own character set, which spares the engine a
+        // conversion of each text blob (a few dozen system calls each)
+        "       cast(coalesce(rf.rdb$default_source, f.rdb$default_source) as varchar(1000) character set unicode_fss), "
         "       rf.rdb$field_source "
         "from rdb$relations r "
         "left join rdb$relation_fields rf on rf.rdb$relation_name = r.rdb$relation_name "
