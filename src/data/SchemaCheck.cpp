@@ -20,6 +20,21 @@ QString key(const QString& name)
     return name.trimmed().toUpper();
 }
 
+// A query of the system tables over every user table, or over the one named
+// by `onlyTable` (then through their indexes on the relation name).
+QSqlQuery runOverTables(const QSqlDatabase& db, QString sql, const char* relationColumn, const QString& onlyTable,
+                        const char* orderBy = nullptr)
+{
+    QVariantList values;
+    if (!onlyTable.isEmpty()) {
+        sql += QStringLiteral(" and %1 = ?").arg(QLatin1String(relationColumn));
+        values << onlyTable;
+    }
+    if (orderBy)
+        sql += QStringLiteral(" order by ") + QLatin1String(orderBy);
+    return sql::run(db, sql, values);
+}
+
 // Keys and their indexes made without a name get generated names that differ
 // from one database to the next.
 bool generatedName(const QString& name)
@@ -63,11 +78,9 @@ void SchemaSnapshot::reread(const QSqlDatabase& db, const QSet<QString>& tables,
         readProcedures(db);
 }
 
-// All user tables, or the one named (then through the system tables' indexes
-// on the relation name).
 void SchemaSnapshot::readColumns(const QSqlDatabase& db, const QString& onlyTable)
 {
-    QString sql = QStringLiteral(
+    QSqlQuery q = runOverTables(db, QStringLiteral(
         "select r.rdb$relation_name, rf.rdb$field_name, rf.rdb$field_position, f.rdb$field_type, "
         "       f.rdb$field_sub_type, f.rdb$field_scale, f.rdb$field_length, f.rdb$character_length, "
         "       f.rdb$character_set_id, coalesce(rf.rdb$collation_id, f.rdb$collation_id, 0), "
@@ -80,13 +93,7 @@ void SchemaSnapshot::readColumns(const QSqlDatabase& db, const QString& onlyTabl
         "from rdb$relations r "
         "left join rdb$relation_fields rf on rf.rdb$relation_name = r.rdb$relation_name "
         "left join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-        "where coalesce(r.rdb$system_flag, 0) = 0");
-    QVariantList values;
-    if (!onlyTable.isEmpty()) {
-        sql += QStringLiteral(" and r.rdb$relation_name = ?");
-        values << onlyTable;
-    }
-    QSqlQuery q = sql::run(db, sql, values);
+        "where coalesce(r.rdb$system_flag, 0) = 0"), "r.rdb$relation_name", onlyTable);
     QSet<QString> read;
     while (q.next()) {
         const QString table = key(q.value(0).toString());
@@ -142,20 +149,14 @@ void SchemaSnapshot::readProcedures(const QSqlDatabase& db)
 
 void SchemaSnapshot::readIndexes(const QSqlDatabase& db, const QString& onlyTable)
 {
-    QString sql = QStringLiteral(
+    QSqlQuery q = runOverTables(db, QStringLiteral(
         "select i.rdb$index_name, i.rdb$relation_name, i.rdb$unique_flag, s.rdb$field_name, "
         "       rc.rdb$constraint_type, rc.rdb$constraint_name "
         "from rdb$indices i "
         "left join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name "
         "left join rdb$relation_constraints rc on rc.rdb$index_name = i.rdb$index_name "
-        "where coalesce(i.rdb$system_flag, 0) = 0");
-    QVariantList values;
-    if (!onlyTable.isEmpty()) {
-        sql += QStringLiteral(" and i.rdb$relation_name = ?");
-        values << onlyTable;
-    }
-    sql += QStringLiteral(" order by i.rdb$index_name, s.rdb$field_position");
-    QSqlQuery q = sql::run(db, sql, values);
+        "where coalesce(i.rdb$system_flag, 0) = 0"), "i.rdb$relation_name", onlyTable,
+        "i.rdb$index_name, s.rdb$field_position");
     QSet<QString> read;
     while (q.next()) {
         const QString name = key(q.value(0).toString());
