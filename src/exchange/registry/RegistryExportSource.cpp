@@ -128,39 +128,338 @@ qint64 MemoryRegistryExportSource::nextPackageNumber() { return ++packageNumber;
 
 namespace {
 
-const char* const kStatements[] = {
+// A column of a record's select: its SQL expression and the member it fills.
+// The member's type says how the value is read: a text as the registry
+// writes it, a whole number (null as 0), a date (invalid for null), or a flag
+// that the value is not null.
+template <typename Row>
+struct Column {
+    constexpr Column(const char* e, QString Row::*m) : expression(e), text(m) {}
+    constexpr Column(const char* e, int Row::*m) : expression(e), whole(m) {}
+    constexpr Column(const char* e, QDate Row::*m) : expression(e), date(m) {}
+    constexpr Column(const char* e, bool Row::*m) : expression(e), present(m) {}
+
+    const char* expression;
+    QString Row::*text = nullptr;
+    int Row::*whole = nullptr;
+    QDate Row::*date = nullptr;
+    bool Row::*present = nullptr;
+};
+
+constexpr Column<RegAccountRow> kAccountColumns[] = {
+    {"a.ID", &RegAccountRow::id},
+    {"a.LPU", &RegAccountRow::lpu},
+    {"a.ACCOUNT", &RegAccountRow::number},
+    {"a.COMM1", &RegAccountRow::comm1},
+    {"a.AC_DATE", &RegAccountRow::date},
+};
+
+constexpr Column<RegCase> kCaseColumns[] = {
+    {"p.LPU", &RegCase::lpu},
+    {"p.INDEF", &RegCase::indef},
+    {"p.NIB", &RegCase::nib},
+    {"p.SUR_NAME", &RegCase::surName},
+    {"p.FIRST_NAME", &RegCase::firstName},
+    {"p.LAST_NAME", &RegCase::lastName},
+    {"p.DOCTYPE", &RegCase::doctype},
+    {"p.SERIA", &RegCase::seria},
+    {"p.NUMBER", &RegCase::number},
+    {"p.COMPANY", &RegCase::company},
+    {"(select first 1 c.COMPANY_NAME from COMPANY c where c.COMPANY_ID = p.COMPANY)", &RegCase::companyName},
+    {"p.PSERIA", &RegCase::pseria},
+    {"p.PNUMBER", &RegCase::pnumber},
+    {"p.SEX", &RegCase::sex},
+    {"p.SOCIUM", &RegCase::socium},
+    {"p.BDATE", &RegCase::bdate},
+    {"p.LPU_HOME", &RegCase::lpuHome},
+    {"p.LPU_DIRECT", &RegCase::lpuDirect},
+    {"p.DELIVERY", &RegCase::delivery},
+    {"p.HOSPIT", &RegCase::hospit},
+    {"p.DIRECT_ID", &RegCase::directId},
+    {"p.DISEASEH", &RegCase::diseaseh},
+    {"p.INSUR_C", &RegCase::insurC},
+    {"p.KONTING", &RegCase::konting},
+    {"p.PASPORTTYPE", &RegCase::pasporttype},
+    {"p.REZOBR", &RegCase::rezobr},
+    {"p.ISHOD", &RegCase::ishod},
+    {"p.OTKAZ", &RegCase::otkaz},
+    {"p.PR_M", &RegCase::prM},
+    {"p.VID_TR", &RegCase::vidTr},
+    {"p.FORM_POM", &RegCase::formPom},
+    {"p.TAL_NUM", &RegCase::talNum},
+    {"p.SUMMA", &RegCase::summa},
+    {"p.OS_SLUCH", &RegCase::osSluch},
+    {"p.NOVOR", &RegCase::novor},
+    {"p.BIRTHWEIGHT", &RegCase::birthweight},
+    {"p.DATE_TR", &RegCase::dateTr},
+    {"p.NPR_DATE", &RegCase::nprDate},
+    {"p.TAL_D", &RegCase::talD},
+    {"p.TAL_P", &RegCase::talP},
+};
+
+// PACINO's key: null when the case has no out-of-region row.
+constexpr const char* kOutOfRegionKey = "i.INDEF";
+
+constexpr Column<RegOutOfRegion> kOutOfRegionColumns[] = {
+    {"i.COMPANY", &RegOutOfRegion::company},
+    {"i.OGRN_SMO", &RegOutOfRegion::ogrnSmo},
+    {"i.VPOLIS", &RegOutOfRegion::vpolis},
+    {"i.STATUS_P", &RegOutOfRegion::statusP},
+    {"i.FIO", &RegOutOfRegion::fio},
+    {"i.W_P", &RegOutOfRegion::wP},
+    {"i.MR", &RegOutOfRegion::mr},
+    {"i.SNILS", &RegOutOfRegion::snils},
+    {"i.OKATOG", &RegOutOfRegion::okatog},
+    {"i.OKATOP", &RegOutOfRegion::okatop},
+    {"i.DR_P", &RegOutOfRegion::drP},
+    {"(select first 1 r.COD2 from AREA r where r.CODE = i.TERR)", &RegOutOfRegion::areaCod2},
+};
+
+constexpr Column<RegMovement> kMovementColumns[] = {
+    {"m.LPU", &RegMovement::lpu},
+    {"m.INDEF", &RegMovement::indef},
+    {"m.PK", &RegMovement::pk},
+    {"m.PROFIL", &RegMovement::profil},
+    {"m.PROF", &RegMovement::prof},
+    {"m.OTDELENIE", &RegMovement::otdelenie},
+    {"m.VID_HMP", &RegMovement::vidHmp},
+    {"m.METOD_HMP", &RegMovement::metodHmp},
+    {"m.MESL", &RegMovement::mesl},
+    {"m.MKB", &RegMovement::mkb},
+    {"m.KDFACT", &RegMovement::kdfact},
+    {"m.C_ZAB", &RegMovement::cZab},
+    {"m.DS_ONK", &RegMovement::dsOnk},
+    {"m.SH", &RegMovement::sh},
+    {"m.PRVS", &RegMovement::prvs},
+    {"m.DR_CODE", &RegMovement::drCode},
+    {"m.SUMMA", &RegMovement::summa},
+    {"m.DATE_IN", &RegMovement::dateIn},
+    {"m.DATE_OUT", &RegMovement::dateOut},
+    {"m.OPER_LIST_ID", &RegMovement::operListId},
+    {"m.MKB_LIST_ID", &RegMovement::mkbListId},
+    {"m.ONK_SL_LIST", &RegMovement::onkSlList},
+    {"(select min(v.ID_V020) from V020_RECODE v where v.PROF_ID = m.PROF)", &RegMovement::idV020},
+};
+
+// A KSG of a movement as read: the movement's keys and the number of SPR_KSG
+// rows valid at the discharge beside what the registry takes.
+struct KsgRow {
+    int indef = 0, movement = 0, validRows = 0;
+    QString ksg, kf, kF103, koefNKsg;
+    bool hasKoef = false;
+};
+
+constexpr Column<KsgRow> kKsgColumns[] = {
+    {"k.INDEF", &KsgRow::indef},
+    {"k.ID_PACMOV", &KsgRow::movement},
+    {"k.KSG", &KsgRow::ksg},
+    {"(select count(*) from SPR_KSG s where s.KSG = k.KSG and s.DATE_BEGIN <= m.DATE_OUT "
+     "and (s.DATE_END is null or s.DATE_END >= m.DATE_OUT))",
+     &KsgRow::validRows},
+    {"(select first 1 s.KF from SPR_KSG s where s.KSG = k.KSG and s.DATE_BEGIN <= m.DATE_OUT "
+     "and (s.DATE_END is null or s.DATE_END >= m.DATE_OUT) order by s.DATE_BEGIN desc)",
+     &KsgRow::kf},
+    {"kk.K_F_103", &KsgRow::kF103},
+    {"kk.N_KSG", &KsgRow::koefNKsg},
+    {"kk.ID", &KsgRow::hasKoef},
+};
+
+constexpr const char* kExtraDiagnosisColumns[] = {"MKB"};
+
+constexpr Column<RegReferral> kReferralColumns[] = {
+    {"NAPR_DATE", &RegReferral::date},
+    {"NAPR_MO", &RegReferral::mo},
+    {"NAPR_V", &RegReferral::v},
+    {"MET_ISSL", &RegReferral::metIssl},
+    {"NAPR_USL", &RegReferral::usl},
+};
+
+constexpr Column<RegCouncil> kCouncilColumns[] = {
+    {"ID_CONS", &RegCouncil::idCons},
+    {"DATA_CONS", &RegCouncil::dataCons},
+};
+
+constexpr Column<RegOncology> kOncologyColumns[] = {
+    {"DS1_T", &RegOncology::ds1T},
+    {"STAD", &RegOncology::stad},
+    {"ONK_T", &RegOncology::onkT},
+    {"ONK_N", &RegOncology::onkN},
+    {"ONK_M", &RegOncology::onkM},
+    {"MTSTZ", &RegOncology::mtstz},
+    {"SOD", &RegOncology::sod},
+};
+
+constexpr Column<RegTreatment> kTreatmentColumns[] = {
+    {"ID", &RegTreatment::id},
+    {"TIP_USL", &RegTreatment::tipUsl},
+    {"HIR_TIP", &RegTreatment::hirTip},
+    {"LEK_TIP_L", &RegTreatment::lekTipL},
+    {"LEK_TIP_V", &RegTreatment::lekTipV},
+    {"LUCH_TIP", &RegTreatment::luchTip},
+    {"PPTR", &RegTreatment::pptr},
+    {"K_FR", &RegTreatment::kFr},
+    {"WEI", &RegTreatment::wei},
+    {"HEI", &RegTreatment::hei},
+    {"BSA", &RegTreatment::bsa},
+};
+
+constexpr Column<RegDiagnostic> kMarkerColumns[] = {
+    {"ID_IGH", &RegDiagnostic::code},
+    {"STATUS", &RegDiagnostic::status},
+    {"DIAG_DATE", &RegDiagnostic::date},
+};
+
+constexpr Column<RegDiagnostic> kHistologyColumns[] = {
+    {"ID_R_M", &RegDiagnostic::code},
+    {"STATUS", &RegDiagnostic::status},
+    {"DIAG_DATE", &RegDiagnostic::date},
+};
+
+constexpr Column<RegProtocol> kProtocolColumns[] = {
+    {"ID_PROT", &RegProtocol::id},
+    {"DATA", &RegProtocol::date},
+};
+
+// A drug's row: the injections of one drug and scheme come in a run.
+struct DrugRow {
+    QString regnum, codeSh;
+    QDate date;
+};
+
+constexpr Column<DrugRow> kDrugColumns[] = {
+    {"REGNUM", &DrugRow::regnum},
+    {"CODE_SH", &DrugRow::codeSh},
+    {"DATE_INJ", &DrugRow::date},
+};
+
+constexpr const char* kBaseRateColumns[] = {"ZNACHENIE"};
+
+constexpr Column<RegService> kServiceColumns[] = {
+    {"o.NOMK_ID", &RegService::nomkId},
+    {"o.DATA_OPER", &RegService::date},
+    {"o.PRVS", &RegService::prvs},
+    {"(select first 1 d.SUMMA from SPR_OPER_DIALIZ d where d.COD = o.NOMK_ID and d.DATE_BEGIN <= o.DATA_OPER "
+     "and (d.DATE_END is null or d.DATE_END >= o.DATA_OPER) order by d.DATE_BEGIN desc)",
+     &RegService::tariff},
+};
+
+constexpr const char* kRecodeColumns[] = {"OUTPUT_ID"};
+
+const char* expressionOf(const char* expression)
+{
+    return expression;
+}
+
+template <typename Row>
+const char* expressionOf(const Column<Row>& column)
+{
+    return column.expression;
+}
+
+// "a, b, c": the expressions of a table, in its order.
+template <typename T, std::size_t N>
+QString columnList(const T (&columns)[N])
+{
+    QString out;
+    for (const T& column : columns) {
+        if (!out.isEmpty())
+            out += QLatin1String(", ");
+        out += QLatin1String(expressionOf(column));
+    }
+    return out;
+}
+
+template <const auto& Columns>
+QString columnsOf()
+{
+    return columnList(Columns);
+}
+
+constexpr const char* kSelect = "select";
+constexpr const char* kSelectFirst = "select first 1";
+
+QString selectText(const char* select, const QString& columns, const char* rest)
+{
+    return QString::fromLatin1(select) + u' ' + columns + u' ' + QLatin1String(rest);
+}
+
+// Fills the record from the current row's columns, the table's first at
+// index first.
+template <typename Row, std::size_t N>
+void fill(Row& row, const QSqlQuery& q, const Column<Row> (&columns)[N], int first = 0)
+{
+    for (const Column<Row>& column : columns) {
+        const QVariant value = q.value(first++);
+        if (column.text)
+            row.*column.text = registryText(value);
+        else if (column.whole)
+            row.*column.whole = sql::intOf(value);
+        else if (column.date)
+            row.*column.date = sql::dateOf(value);
+        else
+            row.*column.present = !value.isNull();
+    }
+}
+
+template <typename Row, std::size_t N>
+std::vector<Row> readAll(QSqlQuery& q, const Column<Row> (&columns)[N])
+{
+    std::vector<Row> out;
+    while (q.next()) {
+        Row row;
+        fill(row, q, columns);
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+template <typename Row, std::size_t N>
+std::optional<Row> readFirst(QSqlQuery& q, const Column<Row> (&columns)[N])
+{
+    if (!q.next())
+        return std::nullopt;
+    Row row;
+    fill(row, q, columns);
+    return row;
+}
+
+// A prepared statement: its select, the table of the columns it reads, then
+// its from, where and order by.
+struct StatementText {
+    const char* select;
+    QString (*columns)();
+    const char* rest;
+};
+
+const StatementText kStatements[] = {
     // ExtraDiagnoses
-    "select MKB from MKB_LIST where ID = ? order by MKB",
+    {kSelect, columnsOf<kExtraDiagnosisColumns>, "from MKB_LIST where ID = ? order by MKB"},
     // Referrals
-    "select NAPR_DATE, NAPR_MO, NAPR_V, MET_ISSL, NAPR_USL from ZNO_PODOZRENIE where ID_POLY = ? "
-    "order by NPP, NPPD, ID",
+    {kSelect, columnsOf<kReferralColumns>, "from ZNO_PODOZRENIE where ID_POLY = ? order by NPP, NPPD, ID"},
     // Council
-    "select first 1 ID_CONS, DATA_CONS from CONS_MOV where ID_POLY = ? order by NPP, NPPD",
+    {kSelectFirst, columnsOf<kCouncilColumns>, "from CONS_MOV where ID_POLY = ? order by NPP, NPPD"},
     // Oncology
-    "select DS1_T, STAD, ONK_T, ONK_N, ONK_M, MTSTZ, SOD from ONK_SL where ID = ?",
+    {kSelect, columnsOf<kOncologyColumns>, "from ONK_SL where ID = ?"},
     // Treatments
-    "select ID, TIP_USL, HIR_TIP, LEK_TIP_L, LEK_TIP_V, LUCH_TIP, PPTR, K_FR, WEI, HEI, BSA from ZNO_LECHENIE "
-    "where ID_POLY = ? order by NPP, NPPD, ID",
+    {kSelect, columnsOf<kTreatmentColumns>, "from ZNO_LECHENIE where ID_POLY = ? order by NPP, NPPD, ID"},
     // Markers
-    "select ID_IGH, STATUS, DIAG_DATE from DIAG_CODE_MOV where ID_POLY = ? order by ID_IGH, STATUS",
+    {kSelect, columnsOf<kMarkerColumns>, "from DIAG_CODE_MOV where ID_POLY = ? order by ID_IGH, STATUS"},
     // Histology
-    "select ID_R_M, STATUS, DIAG_DATE from DIAG_RSLT_MOV where ID_POLY = ? order by ID_R_M, STATUS",
+    {kSelect, columnsOf<kHistologyColumns>, "from DIAG_RSLT_MOV where ID_POLY = ? order by ID_R_M, STATUS"},
     // Protocols
-    "select ID_PROT, DATA from PROT_MOV where ID_POLY = ? order by ID_PROT",
+    {kSelect, columnsOf<kProtocolColumns>, "from PROT_MOV where ID_POLY = ? order by ID_PROT"},
     // Drugs
-    "select REGNUM, CODE_SH, DATE_INJ from ZNO_LEK_PR where ID_POLY = ? and ID_ONK_USL = ? "
-    "order by REGNUM, CODE_SH, DATE_INJ",
+    {kSelect, columnsOf<kDrugColumns>,
+     "from ZNO_LEK_PR where ID_POLY = ? and ID_ONK_USL = ? order by REGNUM, CODE_SH, DATE_INJ"},
     // BaseRate
-    "select first 1 ZNACHENIE from SPR_BAZ_STAV where DATE_BEGIN <= ? and (DATE_END is null or DATE_END >= ?) "
-    "order by DATE_BEGIN desc",
+    {kSelectFirst, columnsOf<kBaseRateColumns>,
+     "from SPR_BAZ_STAV where DATE_BEGIN <= ? and (DATE_END is null or DATE_END >= ?) order by DATE_BEGIN desc"},
     // Services
-    "select o.NOMK_ID, o.DATA_OPER, o.PRVS, "
-    " (select first 1 d.SUMMA from SPR_OPER_DIALIZ d where d.COD = o.NOMK_ID and d.DATE_BEGIN <= o.DATA_OPER "
-    "   and (d.DATE_END is null or d.DATE_END >= o.DATA_OPER) order by d.DATE_BEGIN desc) "
-    "from OPERLIST o where o.ID = ? order by o.DATA_OPER, o.NPP_OPER, o.NOMK_ID",
+    {kSelect, columnsOf<kServiceColumns>, "from OPERLIST o where o.ID = ? order by o.DATA_OPER, o.NPP_OPER, o.NOMK_ID"},
     // Recode
-    "select first 1 OUTPUT_ID from RECODER where RECODER_ID = ? and INPUT_ID = ? "
-    "and START_DATE <= current_date and (END_DATE is null or END_DATE >= current_date) order by START_DATE desc",
+    {kSelectFirst, columnsOf<kRecodeColumns>,
+     "from RECODER where RECODER_ID = ? and INPUT_ID = ? and START_DATE <= current_date "
+     "and (END_DATE is null or END_DATE >= current_date) order by START_DATE desc"},
 };
 static_assert(std::size(kStatements) == 12);
 
@@ -198,7 +497,12 @@ SqlRegistryExportSource::~SqlRegistryExportSource() = default;
 
 sql::Statement& SqlRegistryExportSource::statement(Statement s)
 {
-    return sql::prepareOnce(m_statements[s], m_db, kStatements[s]);
+    std::unique_ptr<sql::Statement>& slot = m_statements[s];
+    if (!slot) {
+        const StatementText& text = kStatements[s];
+        slot = std::make_unique<sql::Statement>(m_db, selectText(text.select, text.columns(), text.rest));
+    }
+    return *slot;
 }
 
 QStringList SqlRegistryExportSource::holders(const QStringList& setCodes, const AccountKey& account)
@@ -209,17 +513,14 @@ QStringList SqlRegistryExportSource::holders(const QStringList& setCodes, const 
 std::vector<RegAccountRow> SqlRegistryExportSource::accountRows(const QStringList& organisations,
                                                                 const AccountKey& account)
 {
-    std::vector<RegAccountRow> out;
     if (organisations.isEmpty())
-        return out;
+        return {};
     const AccountCondition c = accountCondition(QStringLiteral("a"), organisations, account);
     QSqlQuery q = sql::run(m_db,
-                           QStringLiteral("select a.ID, a.LPU, a.ACCOUNT, a.COMM1, a.AC_DATE from ACCOUNT a where ")
-                               + c.text + QStringLiteral(" order by a.LPU, a.ID"),
+                           selectText(kSelect, columnList(kAccountColumns), "from ACCOUNT a where ") + c.text
+                               + QStringLiteral(" order by a.LPU, a.ID"),
                            c.values);
-    while (q.next())
-        out.push_back({t(q, 0), t(q, 1), t(q, 2), t(q, 3), sql::dateOf(q.value(4))});
-    return out;
+    return readAll(q, kAccountColumns);
 }
 
 std::vector<RegCase> SqlRegistryExportSource::cases(const QStringList& organisations, const AccountKey& account)
@@ -228,77 +529,23 @@ std::vector<RegCase> SqlRegistryExportSource::cases(const QStringList& organisat
     if (organisations.isEmpty())
         return out;
     const AccountCondition c = accountCondition(QStringLiteral("p"), organisations, account);
+    const QString columns = columnList(kCaseColumns) + QStringLiteral(", ") + QLatin1String(kOutOfRegionKey)
+                            + QStringLiteral(", ") + columnList(kOutOfRegionColumns);
     QSqlQuery q = sql::run(
         m_db,
-        QStringLiteral(
-            "select p.LPU, p.INDEF, p.NIB, p.SUR_NAME, p.FIRST_NAME, p.LAST_NAME, p.DOCTYPE, p.SERIA, p.NUMBER, "
-            " p.COMPANY, (select first 1 c.COMPANY_NAME from COMPANY c where c.COMPANY_ID = p.COMPANY), "
-            " p.PSERIA, p.PNUMBER, p.SEX, p.SOCIUM, p.BDATE, p.LPU_HOME, p.LPU_DIRECT, p.DELIVERY, p.HOSPIT, "
-            " p.DIRECT_ID, p.DISEASEH, p.INSUR_C, p.KONTING, p.PASPORTTYPE, p.REZOBR, p.ISHOD, p.OTKAZ, p.PR_M, "
-            " p.VID_TR, p.FORM_POM, p.TAL_NUM, p.SUMMA, p.OS_SLUCH, p.NOVOR, p.BIRTHWEIGHT, p.DATE_TR, "
-            " p.NPR_DATE, p.TAL_D, p.TAL_P, "
-            " i.INDEF, i.COMPANY, i.OGRN_SMO, i.VPOLIS, i.STATUS_P, i.FIO, i.W_P, i.MR, i.SNILS, i.OKATOG, "
-            " i.OKATOP, i.DR_P, (select first 1 r.COD2 from AREA r where r.CODE = i.TERR) "
-            "from PACIENT p left join PACINO i on i.LPU = p.LPU and i.INDEF = p.INDEF where ")
+        selectText(kSelect, columns,
+                   "from PACIENT p left join PACINO i on i.LPU = p.LPU and i.INDEF = p.INDEF where ")
             + c.text + QStringLiteral(" order by p.LPU, p.INDEF"),
         c.values);
+    // The out-of-region columns follow PACINO's key, after the case's own.
+    constexpr int outOfRegionKey = int(std::size(kCaseColumns));
     while (q.next()) {
         RegCase r;
-        r.lpu = t(q, 0);
-        r.indef = sql::intOf(q.value(1));
-        r.nib = t(q, 2);
-        r.surName = t(q, 3);
-        r.firstName = t(q, 4);
-        r.lastName = t(q, 5);
-        r.doctype = t(q, 6);
-        r.seria = t(q, 7);
-        r.number = t(q, 8);
-        r.company = t(q, 9);
-        r.companyName = t(q, 10);
-        r.pseria = t(q, 11);
-        r.pnumber = t(q, 12);
-        r.sex = t(q, 13);
-        r.socium = t(q, 14);
-        r.bdate = sql::dateOf(q.value(15));
-        r.lpuHome = t(q, 16);
-        r.lpuDirect = t(q, 17);
-        r.delivery = t(q, 18);
-        r.hospit = t(q, 19);
-        r.directId = t(q, 20);
-        r.diseaseh = t(q, 21);
-        r.insurC = t(q, 22);
-        r.konting = t(q, 23);
-        r.pasporttype = t(q, 24);
-        r.rezobr = t(q, 25);
-        r.ishod = t(q, 26);
-        r.otkaz = t(q, 27);
-        r.prM = t(q, 28);
-        r.vidTr = t(q, 29);
-        r.formPom = t(q, 30);
-        r.talNum = t(q, 31);
-        r.summa = t(q, 32);
-        r.osSluch = t(q, 33);
-        r.novor = t(q, 34);
-        r.birthweight = t(q, 35);
-        r.dateTr = sql::dateOf(q.value(36));
-        r.nprDate = sql::dateOf(q.value(37));
-        r.talD = sql::dateOf(q.value(38));
-        r.talP = sql::dateOf(q.value(39));
-        if (!q.value(40).isNull()) {
+        fill(r, q, kCaseColumns);
+        if (!q.value(outOfRegionKey).isNull()) {
             RegOutOfRegion i;
-            i.company = t(q, 41);
-            i.ogrnSmo = t(q, 42);
-            i.vpolis = t(q, 43);
-            i.statusP = t(q, 44);
-            i.fio = t(q, 45);
-            i.wP = t(q, 46);
-            i.mr = t(q, 47);
-            i.snils = t(q, 48);
-            i.okatog = t(q, 49);
-            i.okatop = t(q, 50);
-            i.drP = sql::dateOf(q.value(51));
-            i.areaCod2 = t(q, 52);
-            r.pacino = i;
+            fill(i, q, kOutOfRegionColumns, outOfRegionKey + 1);
+            r.pacino = std::move(i);
         }
         out.push_back(std::move(r));
     }
@@ -308,48 +555,16 @@ std::vector<RegCase> SqlRegistryExportSource::cases(const QStringList& organisat
 std::vector<RegMovement> SqlRegistryExportSource::movements(const QStringList& organisations,
                                                             const AccountKey& account)
 {
-    std::vector<RegMovement> out;
     if (organisations.isEmpty())
-        return out;
+        return {};
     const AccountCondition c = accountCondition(QStringLiteral("p"), organisations, account);
     QSqlQuery q = sql::run(
         m_db,
-        QStringLiteral(
-            "select m.LPU, m.INDEF, m.PK, m.PROFIL, m.PROF, m.OTDELENIE, m.VID_HMP, m.METOD_HMP, m.MESL, m.MKB, "
-            " m.KDFACT, m.C_ZAB, m.DS_ONK, m.SH, m.PRVS, m.DR_CODE, m.SUMMA, m.DATE_IN, m.DATE_OUT, "
-            " m.OPER_LIST_ID, m.MKB_LIST_ID, m.ONK_SL_LIST, "
-            " (select min(v.ID_V020) from V020_RECODE v where v.PROF_ID = m.PROF) "
-            "from PACMOV m join PACIENT p on p.LPU = m.LPU and p.INDEF = m.INDEF where ")
+        selectText(kSelect, columnList(kMovementColumns),
+                   "from PACMOV m join PACIENT p on p.LPU = m.LPU and p.INDEF = m.INDEF where ")
             + c.text + QStringLiteral(" order by m.LPU, m.INDEF, m.DATE_IN, m.DATE_OUT, m.MESL desc, m.PK"),
         c.values);
-    while (q.next()) {
-        RegMovement m;
-        m.lpu = t(q, 0);
-        m.indef = sql::intOf(q.value(1));
-        m.pk = sql::intOf(q.value(2));
-        m.profil = t(q, 3);
-        m.prof = t(q, 4);
-        m.otdelenie = t(q, 5);
-        m.vidHmp = t(q, 6);
-        m.metodHmp = t(q, 7);
-        m.mesl = t(q, 8);
-        m.mkb = t(q, 9);
-        m.kdfact = t(q, 10);
-        m.cZab = t(q, 11);
-        m.dsOnk = t(q, 12);
-        m.sh = t(q, 13);
-        m.prvs = t(q, 14);
-        m.drCode = t(q, 15);
-        m.summa = t(q, 16);
-        m.dateIn = sql::dateOf(q.value(17));
-        m.dateOut = sql::dateOf(q.value(18));
-        m.operListId = sql::intOf(q.value(19));
-        m.mkbListId = sql::intOf(q.value(20));
-        m.onkSlList = sql::intOf(q.value(21));
-        m.idV020 = t(q, 22);
-        out.push_back(std::move(m));
-    }
-    return out;
+    return readAll(q, kMovementColumns);
 }
 
 QStringList SqlRegistryExportSource::extraDiagnoses(int key)
@@ -365,45 +580,30 @@ QStringList SqlRegistryExportSource::extraDiagnoses(int key)
 
 std::vector<RegReferral> SqlRegistryExportSource::referrals(int key)
 {
-    std::vector<RegReferral> out;
     if (key == 0)
-        return out;
-    QSqlQuery& q = statement(Referrals).run({key});
-    while (q.next())
-        out.push_back({sql::dateOf(q.value(0)), t(q, 1), t(q, 2), t(q, 3), t(q, 4)});
-    return out;
+        return {};
+    return readAll(statement(Referrals).run({key}), kReferralColumns);
 }
 
 std::optional<RegCouncil> SqlRegistryExportSource::council(int key)
 {
     if (key == 0)
         return std::nullopt;
-    QSqlQuery& q = statement(Council).run({keyText(key)});
-    if (!q.next())
-        return std::nullopt;
-    return RegCouncil{t(q, 0), t(q, 1)};
+    return readFirst(statement(Council).run({keyText(key)}), kCouncilColumns);
 }
 
 std::optional<RegOncology> SqlRegistryExportSource::oncology(int key)
 {
     if (key == 0)
         return std::nullopt;
-    QSqlQuery& q = statement(Oncology).run({key});
-    if (!q.next())
-        return std::nullopt;
-    return RegOncology{t(q, 0), t(q, 1), t(q, 2), t(q, 3), t(q, 4), t(q, 5), t(q, 6)};
+    return readFirst(statement(Oncology).run({key}), kOncologyColumns);
 }
 
 std::vector<RegTreatment> SqlRegistryExportSource::treatments(int key)
 {
-    std::vector<RegTreatment> out;
     if (key == 0)
-        return out;
-    QSqlQuery& q = statement(Treatments).run({key});
-    while (q.next())
-        out.push_back({sql::intOf(q.value(0)), t(q, 1), t(q, 2), t(q, 3), t(q, 4), t(q, 5), t(q, 6), t(q, 7),
-                       t(q, 8), t(q, 9), t(q, 10)});
-    return out;
+        return {};
+    return readAll(statement(Treatments).run({key}), kTreatmentColumns);
 }
 
 std::vector<RegDiagnostic> SqlRegistryExportSource::diagnostics(int key)
@@ -412,22 +612,21 @@ std::vector<RegDiagnostic> SqlRegistryExportSource::diagnostics(int key)
     if (key == 0)
         return out;
     for (Statement s : {Markers, Histology}) {
-        QSqlQuery& q = statement(s).run({keyText(key)});
-        while (q.next())
-            out.push_back({s == Markers, t(q, 0), t(q, 1), t(q, 2)});
+        std::vector<RegDiagnostic> rows =
+            readAll(statement(s).run({keyText(key)}), s == Markers ? kMarkerColumns : kHistologyColumns);
+        for (RegDiagnostic& row : rows) {
+            row.marker = s == Markers;
+            out.push_back(std::move(row));
+        }
     }
     return out;
 }
 
 std::vector<RegProtocol> SqlRegistryExportSource::protocols(int key)
 {
-    std::vector<RegProtocol> out;
     if (key == 0)
-        return out;
-    QSqlQuery& q = statement(Protocols).run({keyText(key)});
-    while (q.next())
-        out.push_back({t(q, 0), t(q, 1)});
-    return out;
+        return {};
+    return readAll(statement(Protocols).run({keyText(key)}), kProtocolColumns);
 }
 
 std::vector<RegDrug> SqlRegistryExportSource::drugs(int key, int treatmentId)
@@ -437,13 +636,12 @@ std::vector<RegDrug> SqlRegistryExportSource::drugs(int key, int treatmentId)
         return out;
     QSqlQuery& q = statement(Drugs).run({key, treatmentId});
     while (q.next()) {
-        const QString regnum = t(q, 0);
-        const QString scheme = t(q, 1);
-        if (out.empty() || out.back().regnum != regnum || out.back().codeSh != scheme)
-            out.push_back({regnum, scheme, {}});
-        const QDate d = sql::dateOf(q.value(2));
-        if (d.isValid())
-            out.back().dates << d;
+        DrugRow row;
+        fill(row, q, kDrugColumns);
+        if (out.empty() || out.back().regnum != row.regnum || out.back().codeSh != row.codeSh)
+            out.push_back({row.regnum, row.codeSh, {}});
+        if (row.date.isValid())
+            out.back().dates << row.date;
     }
     return out;
 }
@@ -457,29 +655,22 @@ RegistryExportSource::KsgsByMovement SqlRegistryExportSource::ksgs(const QString
     const AccountCondition c = accountCondition(QStringLiteral("p"), organisations, account);
     QSqlQuery q = sql::run(
         m_db,
-        QStringLiteral(
-            "select k.INDEF, k.ID_PACMOV, k.KSG, "
-            " (select count(*) from SPR_KSG s where s.KSG = k.KSG and s.DATE_BEGIN <= m.DATE_OUT "
-            "   and (s.DATE_END is null or s.DATE_END >= m.DATE_OUT)), "
-            " (select first 1 s.KF from SPR_KSG s where s.KSG = k.KSG and s.DATE_BEGIN <= m.DATE_OUT "
-            "   and (s.DATE_END is null or s.DATE_END >= m.DATE_OUT) order by s.DATE_BEGIN desc), "
-            " kk.K_F_103, kk.N_KSG, kk.ID "
-            "from PACIENT p join PACMOV m on m.LPU = p.LPU and m.INDEF = p.INDEF "
-            "join PACMOV_KSG k on k.INDEF = m.INDEF and k.ID_PACMOV = m.PK "
-            "left join KOEF_KSG kk on kk.ID_INDEF = k.INDEF and kk.N_KSG = k.N_KSG where ")
+        selectText(kSelect, columnList(kKsgColumns),
+                   "from PACIENT p join PACMOV m on m.LPU = p.LPU and m.INDEF = p.INDEF "
+                   "join PACMOV_KSG k on k.INDEF = m.INDEF and k.ID_PACMOV = m.PK "
+                   "left join KOEF_KSG kk on kk.ID_INDEF = k.INDEF and kk.N_KSG = k.N_KSG where ")
             + c.text + QStringLiteral(" order by k.INDEF, k.ID_PACMOV, k.N_KSG, k.KSG"),
         c.values);
     while (q.next()) {
-        RegKsg k;
-        k.ksg = t(q, 2);
-        const bool valid = sql::intOf(q.value(3)) > 0;
-        k.kf = valid ? t(q, 4) : QString();
-        if (valid && k.kf.isEmpty())
-            k.kf = QStringLiteral("0");
-        k.kF103 = t(q, 5);
-        k.koefNKsg = t(q, 6);
-        k.hasKoef = !q.value(7).isNull();
-        out[qMakePair(sql::intOf(q.value(0)), sql::intOf(q.value(1)))].push_back(std::move(k));
+        KsgRow row;
+        fill(row, q, kKsgColumns);
+        // No SPR_KSG row valid at the discharge: no coefficient; a valid row without one reads as 0.
+        const bool valid = row.validRows > 0;
+        QString kf = valid ? row.kf : QString();
+        if (valid && kf.isEmpty())
+            kf = QStringLiteral("0");
+        out[qMakePair(row.indef, row.movement)].push_back(
+            {std::move(row.ksg), std::move(kf), std::move(row.kF103), std::move(row.koefNKsg), row.hasKoef});
     }
     return out;
 }
@@ -492,13 +683,9 @@ QString SqlRegistryExportSource::baseRate(const QDate& date)
 
 std::vector<RegService> SqlRegistryExportSource::services(int key)
 {
-    std::vector<RegService> out;
     if (key == 0)
-        return out;
-    QSqlQuery& q = statement(Services).run({key});
-    while (q.next())
-        out.push_back({t(q, 0), t(q, 2), t(q, 3), sql::dateOf(q.value(1))});
-    return out;
+        return {};
+    return readAll(statement(Services).run({key}), kServiceColumns);
 }
 
 int SqlRegistryExportSource::recodeOut(int recoderId, const QString& input)
