@@ -9,6 +9,7 @@
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
 #include "platform/workbook/ReportTemplates.h"
+#include "exchange_registry/RegistryFixtureScript.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -63,7 +64,7 @@ TEST(PayerPackageAction, TheArchiveHoldsExactlyTheExportedFilesAtItsRoot)
 {
     test::TempDatabase db;
     ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-    db.execFile(QStringLiteral(TAVEN_SOURCE_DIR "/tests/exchange_registry/fixture_account.sql"));
+    regtest::loadFixture(db);
     db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('123', 1, 'Больница')"));
     ScriptedUserDialogs dialogs;
     TDM dm{db.connection(), dialogs};

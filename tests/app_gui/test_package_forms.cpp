@@ -6,6 +6,7 @@
 #include "exchange/gui/TXML.h"
 #include "exchange/gui/TfXML.h"
 #include "exchange/registry/AccountXmlExport.h"
+#include "exchange_registry/RegistryFixtureScript.h"
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
@@ -29,13 +30,11 @@ using namespace taven;
 
 namespace {
 
-const QString kFixture = QStringLiteral(TAVEN_SOURCE_DIR "/tests/exchange_registry/fixture_account.sql");
-
 TEST(XmlPackageFormWindow, AnExportLeavesTheProgressPageAndItsLogAndTheStatusBarShowsTheTabs)
 {
     test::TempDatabase db;
     ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-    db.execFile(kFixture);
+    regtest::loadFixture(db);
     ScriptedUserDialogs dialogs;
     IniFile settings(db.folder() + QStringLiteral("/kv.ini"));
     TfXML form(db.db(), QStringLiteral("63"), {QStringLiteral("123")}, dialogs, settings);
@@ -43,12 +42,7 @@ TEST(XmlPackageFormWindow, AnExportLeavesTheProgressPageAndItsLogAndTheStatusBar
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Формирование XML"));
     EXPECT_EQ(c.status->text(), QStringLiteral("..."));
 
-    Struct_Account account;
-    account.AccountLpu = QStringLiteral("123");
-    account.AccountNumber = QStringLiteral("7");
-    account.AccountDate = QStringLiteral("15.01.2025");
-    account.WorkStatus = 105;
-    account.XmlType = XmlFileTypeOf(105);
+    const Struct_Account account = regtest::fixtureAccount();
     const QString folder = db.folder() + QStringLiteral("/pac/");
     ASSERT_TRUE(QDir().mkpath(folder));
     const AccountXmlOutcome outcome = form.ExportAccount(account, folder);

@@ -4,6 +4,7 @@
 
 #include "exchange/package/PackageTestCopies.h"
 #include "exchange/package/XmlTestPackage.h"
+#include "exchange_registry/RegistryFixtureScript.h"
 #include "platform/CodePage.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
@@ -20,7 +21,8 @@ using namespace taven::exchange;
 namespace {
 
 const QDate kToday(2026, 12, 5);
-const QString kFixture = QStringLiteral(TAVEN_SOURCE_DIR "/tests/exchange_registry/fixture_account.sql");
+// The fixture account as the test copies take it.
+const TestCopyAccount kAccount{QStringLiteral("123"), 7, QDate(2025, 1, 15), QStringLiteral("63"), kToday};
 
 QByteArray readAll(const QString& path)
 {
@@ -48,7 +50,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-        db.execFile(kFixture);
+        regtest::loadFixture(db);
         program = db.folder() + QStringLiteral("/prog/");
         settings.programDir = program;
         settings.lpu = QStringLiteral("123");
@@ -141,9 +143,8 @@ TEST_F(XmlTestPackageRun, WithoutAFolderNothingIsWritten)
 
 TEST_F(XmlTestPackageRun, PersonsCopyHoldsTheCasesWithTheirOutOfRegionRow)
 {
-    const TestCopyAccount account{QStringLiteral("123"), 7, QDate(2025, 1, 15), QStringLiteral("63"), kToday};
     const QString path = db.folder() + QStringLiteral("/test.xml");
-    saveTestCopy(personsTestCopy(db.db(), account), path);
+    saveTestCopy(personsTestCopy(db.db(), kAccount), path);
     const QStringList expected = {
         QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"),
         QStringLiteral("<PERS_LIST>"), QStringLiteral("<ZGLV>"), QStringLiteral("<VERSION>3.1</VERSION>"),
@@ -165,8 +166,7 @@ TEST_F(XmlTestPackageRun, PersonsCopyHoldsTheCasesWithTheirOutOfRegionRow)
 
 TEST_F(XmlTestPackageRun, DataCopyHasOneRecordPerMovementWithItsOncologyPart)
 {
-    const TestCopyAccount account{QStringLiteral("123"), 7, QDate(2025, 1, 15), QStringLiteral("63"), kToday};
-    const QStringList lines = dataTestCopy(db.db(), account);
+    const QStringList lines = dataTestCopy(db.db(), kAccount);
     EXPECT_EQ(lines.first(), QStringLiteral("<?xml version='1.0' encoding='windows-1251' ?>"));
     EXPECT_TRUE(lines.contains(QStringLiteral("<SD_Z>6</SD_Z>")));
     EXPECT_EQ(lines.count(QStringLiteral("<ZAP>")), 7);

@@ -6,6 +6,7 @@
 #include "exchange/registry/XmlPackagePages.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedUserDialogs.h"
+#include "exchange_registry/RegistryFixtureScript.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -17,8 +18,6 @@
 using namespace taven;
 
 namespace {
-
-const QString kFixture = QStringLiteral(TAVEN_SOURCE_DIR "/tests/exchange_registry/fixture_account.sql");
 
 TEST(XmlImportInfo, OutcomeLineBeginsWithABlank)
 {
@@ -131,7 +130,7 @@ TEST_F(XmlPackagePagesTest, ImportWithoutAModeOrAnImportSaysSo)
 
 TEST_F(XmlPackagePagesTest, ExportWritesTheTickedAccountsIntoTheTestFolder)
 {
-    db.execFile(kFixture);
+    regtest::loadFixture(db);
     IniFile settings(db.folder() + QStringLiteral("/kv.ini"));
     const QString folder = db.folder() + QStringLiteral("/xmltest");
     ASSERT_TRUE(QDir().mkpath(folder));
