@@ -264,8 +264,6 @@ constexpr Column<KsgRow> kKsgColumns[] = {
     {"kk.ID", &KsgRow::hasKoef},
 };
 
-constexpr const char* kExtraDiagnosisColumns[] = {"MKB"};
-
 constexpr Column<RegReferral> kReferralColumns[] = {
     {"NAPR_DATE", &RegReferral::date},
     {"NAPR_MO", &RegReferral::mo},
@@ -332,8 +330,6 @@ constexpr Column<DrugRow> kDrugColumns[] = {
     {"DATE_INJ", &DrugRow::date},
 };
 
-constexpr const char* kBaseRateColumns[] = {"ZNACHENIE"};
-
 constexpr Column<RegService> kServiceColumns[] = {
     {"o.NOMK_ID", &RegService::nomkId},
     {"o.DATA_OPER", &RegService::date},
@@ -343,28 +339,15 @@ constexpr Column<RegService> kServiceColumns[] = {
      &RegService::tariff},
 };
 
-constexpr const char* kRecodeColumns[] = {"OUTPUT_ID"};
-
-const char* expressionOf(const char* expression)
-{
-    return expression;
-}
-
-template <typename Row>
-const char* expressionOf(const Column<Row>& column)
-{
-    return column.expression;
-}
-
 // "a, b, c": the expressions of a table, in its order.
-template <typename T, std::size_t N>
-QString columnList(const T (&columns)[N])
+template <typename Row, std::size_t N>
+QString columnList(const Column<Row> (&columns)[N])
 {
     QString out;
-    for (const T& column : columns) {
+    for (const Column<Row>& column : columns) {
         if (!out.isEmpty())
             out += QLatin1String(", ");
-        out += QLatin1String(expressionOf(column));
+        out += QLatin1String(column.expression);
     }
     return out;
 }
@@ -378,9 +361,14 @@ QString columnsOf()
 constexpr const char* kSelect = "select";
 constexpr const char* kSelectFirst = "select first 1";
 
+// A select of the head, the columns (none when the head names its one
+// column) and the rest.
 QString selectText(const char* select, const QString& columns, const char* rest)
 {
-    return QString::fromLatin1(select) + u' ' + columns + u' ' + QLatin1String(rest);
+    QString text = QString::fromLatin1(select);
+    if (!columns.isEmpty())
+        text += u' ' + columns;
+    return text + u' ' + QLatin1String(rest);
 }
 
 // Fills the record from the current row's columns, the table's first at
@@ -423,8 +411,8 @@ std::optional<Row> readFirst(QSqlQuery& q, const Column<Row> (&columns)[N])
     return row;
 }
 
-// A prepared statement: its select, the table of the columns it reads, then
-// its from, where and order by.
+// A prepared statement: its select, the table of the columns it reads (none
+// for a single value the select names), then its from, where and order by.
 struct StatementText {
     const char* select;
     QString (*columns)();
@@ -433,7 +421,7 @@ struct StatementText {
 
 const StatementText kStatements[] = {
     // ExtraDiagnoses
-    {kSelect, columnsOf<kExtraDiagnosisColumns>, "from MKB_LIST where ID = ? order by MKB"},
+    {"select MKB", nullptr, "from MKB_LIST where ID = ? order by MKB"},
     // Referrals
     {kSelect, columnsOf<kReferralColumns>, "from ZNO_PODOZRENIE where ID_POLY = ? order by NPP, NPPD, ID"},
     // Council
@@ -452,12 +440,12 @@ const StatementText kStatements[] = {
     {kSelect, columnsOf<kDrugColumns>,
      "from ZNO_LEK_PR where ID_POLY = ? and ID_ONK_USL = ? order by REGNUM, CODE_SH, DATE_INJ"},
     // BaseRate
-    {kSelectFirst, columnsOf<kBaseRateColumns>,
+    {"select first 1 ZNACHENIE", nullptr,
      "from SPR_BAZ_STAV where DATE_BEGIN <= ? and (DATE_END is null or DATE_END >= ?) order by DATE_BEGIN desc"},
     // Services
     {kSelect, columnsOf<kServiceColumns>, "from OPERLIST o where o.ID = ? order by o.DATA_OPER, o.NPP_OPER, o.NOMK_ID"},
     // Recode
-    {kSelectFirst, columnsOf<kRecodeColumns>,
+    {"select first 1 OUTPUT_ID", nullptr,
      "from RECODER where RECODER_ID = ? and INPUT_ID = ? and START_DATE <= current_date "
      "and (END_DATE is null or END_DATE >= current_date) order by START_DATE desc"},
 };
@@ -500,7 +488,8 @@ sql::Statement& SqlRegistryExportSource::statement(Statement s)
     std::unique_ptr<sql::Statement>& slot = m_statements[s];
     if (!slot) {
         const StatementText& text = kStatements[s];
-        slot = std::make_unique<sql::Statement>(m_db, selectText(text.select, text.columns(), text.rest));
+        const QString columns = text.columns ? text.columns() : QString();
+        slot = std::make_unique<sql::Statement>(m_db, selectText(text.select, columns, text.rest));
     }
     return *slot;
 }
