@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
+#include "data/ReportFailures.h"
 #include "data/Sql.h"
 #include "platform/UserDialogs.h"
 
@@ -119,11 +120,7 @@ OncoPickerDialog::OncoPickerDialog(TDM& dm, UserDialogs& dialogs, onco::PickerMo
 
 void OncoPickerDialog::run(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-    }
+    reportFailures(m_dialogs, action);
     fill();
 }
 
@@ -248,9 +245,11 @@ OncologyCaseForm::OncologyCaseForm(TDM& dm, Dataset& pacmov, UserDialogs& dialog
     setWindowTitle(u(onco::kCaption));
     m_editor.open();
     m_treatment = [this, &dm, &pacmov, &dialogs](bool edit, const QVariant& id) {
-        TreatmentForm form(dm, pacmov, dialogs, m_editor.mkb(), edit ? std::optional<int>(id.toInt()) : std::nullopt,
-                           m_run, this);
-        m_run(form);
+        reportFailures(m_dialogs, [&] {
+            TreatmentForm form(dm, pacmov, dialogs, m_editor.mkb(),
+                               edit ? std::optional<int>(id.toInt()) : std::nullopt, m_run, this);
+            m_run(form);
+        });
     };
     build();
     // a sign or marker without a stored date starts at its picker's date
@@ -569,7 +568,9 @@ void OncologyCaseForm::headerHelp(onco::HeaderColumn column)
     const int index = int(column);
     m_header->horizontalHeaderItem(index)->setText(onco::categoryTitle(mode) + picker.picked()->caption);
     takeHeader();
-    if (m_editor.pick(column, picker.picked()->code.toInt()))
+    bool saved = false;
+    reportFailures(m_dialogs, [&] { saved = m_editor.pick(column, picker.picked()->code.toInt()); });
+    if (saved)
         showHeader();
 }
 
@@ -893,7 +894,9 @@ void TreatmentForm::addInjectionClick()
     in.dose = m_dose->text();
     in.route = m_route->text();
     in.count = m_count->text();
-    if (!m_editor.addInjection(in))
+    bool added = false;
+    reportFailures(m_dialogs, [&] { added = m_editor.addInjection(in); });
+    if (!added)
         return;
     reloadInjections();
     for (QLineEdit* b : {m_drug, m_scheme, m_injDate, m_until, m_mark, m_unit, m_dose, m_route, m_count})
@@ -915,7 +918,9 @@ void TreatmentForm::deleteInjectionClick()
 
 void TreatmentForm::showInjectionClick()
 {
-    const auto rows = m_editor.injections();
+    std::vector<treatment::InjectionRow> rows;
+    if (!reportFailures(m_dialogs, [&] { rows = m_editor.injections(); }))
+        return;
     const int row = m_injections->currentRow() >= 0 ? m_injections->currentRow() : 0;
     if (row >= int(rows.size()))
         return;
@@ -933,11 +938,7 @@ void TreatmentForm::showInjectionClick()
 void TreatmentForm::reloadInjections()
 {
     std::vector<treatment::InjectionRow> rows;
-    try {
-        rows = m_editor.injections();
-    } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-    }
+    reportFailures(m_dialogs, [&] { rows = m_editor.injections(); });
     m_injections->setRowCount(int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
         const treatment::InjectionRow& x = rows[i];
