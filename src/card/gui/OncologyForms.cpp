@@ -568,10 +568,10 @@ void OncologyCaseForm::headerHelp(onco::HeaderColumn column)
     const int index = int(column);
     m_header->horizontalHeaderItem(index)->setText(onco::categoryTitle(mode) + picker.picked()->caption);
     takeHeader();
-    bool saved = false;
-    reportFailures(m_dialogs, [&] { saved = m_editor.pick(column, picker.picked()->code.toInt()); });
-    if (saved)
-        showHeader();
+    // the pick stays in the header whether or not the save took it: a save
+    // refused for the consilium date leaves it for the OK
+    reportFailures(m_dialogs, [&] { m_editor.pick(column, picker.picked()->code.toInt()); });
+    showHeader();
 }
 
 bool OncologyCaseForm::eventFilter(QObject* watched, QEvent* event)
