@@ -207,19 +207,21 @@ void TreatmentEditor::tickKind(int kind, bool on)
 
 bool TreatmentEditor::addInjection(const treatment::Injection& in)
 {
-    if (!in.date.isValid()) {
+    const std::optional<QDate> date = onco::typedDate(in.dateText);
+    if (!date) {
         m_dialogs.message(u(treatment::kNoInjectionDate), MessageKind::Warning);
         return false;
     }
-    QDate last = in.date;
-    if (in.until.isValid()) {
+    QDate last = *date;
+    if (!onco::isBlankDate(in.untilText)) {
+        const std::optional<QDate> until = onco::typedDate(in.untilText);
         const QDate from = sql::dateOf(m_pacmov.value(l("DATE_IN")));
         const QDate to = sql::dateOf(m_pacmov.value(l("DATE_OUT")));
-        if (in.date > in.until || !to.isValid() || in.until > to || !from.isValid() || in.date < from) {
+        if (!until || *date > *until || !to.isValid() || *until > to || !from.isValid() || *date < from) {
             m_dialogs.message(u(treatment::kBadPeriod), MessageKind::Warning);
             return false;
         }
-        last = in.until;
+        last = *until;
     }
     try {
         m_dm.part([&] {
@@ -231,7 +233,7 @@ bool TreatmentEditor::addInjection(const treatment::Injection& in)
                                         " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
             const QVariant scheme =
                 in.scheme.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(in.scheme.trimmed());
-            for (QDate day = in.date; day <= last; day = day.addDays(1))
+            for (QDate day = *date; day <= last; day = day.addDays(1))
                 insert.exec({m_listId, m_serviceId, ++id, day, sql::text(in.regnum), scheme, sql::text(in.mark),
                              sql::text(in.unit), number(in.dose), sql::text(in.route), in.count.trimmed().toInt()});
         });

@@ -135,16 +135,20 @@ TEST_F(TreatmentDb, InjectionsOverAPeriodOfTheMovement)
     in.regnum = l("LP-1");
     in.unit = l("mg");
     const struct {
-        QDate from, until;
-    } bad[] = {{d(10, 3, 2023), d(21, 3, 2023)}, {d(4, 3, 2023), d(12, 3, 2023)}, {d(12, 3, 2023), d(10, 3, 2023)}};
+        const char *from, *until;
+    } bad[] = {{"10.03.2023", "21.03.2023"},
+               {"04.03.2023", "12.03.2023"},
+               {"12.03.2023", "10.03.2023"},
+               {"10.03.2023", "12.03.20  "}};  // half typed: no period, not "no end date"
     for (const auto& b : bad) {
-        in.date = b.from;
-        in.until = b.until;
-        EXPECT_FALSE(e.addInjection(in));
+        in.dateText = l(b.from);
+        in.untilText = l(b.until);
+        EXPECT_FALSE(e.addInjection(in)) << b.until;
         EXPECT_EQ(dialogs.lastText(), u("НЕ верный период"));
     }
-    in.date = d(10, 3, 2023);
-    in.until = d(12, 3, 2023);
+    EXPECT_EQ(e.injections().size(), 1u);
+    in.dateText = l("10.03.2023");
+    in.untilText = l("12.03.2023");
     ASSERT_TRUE(e.addInjection(in));
     const auto rows = e.injections();
     ASSERT_EQ(rows.size(), 4u);

@@ -885,8 +885,8 @@ void TreatmentForm::pickInto(QLineEdit* box, operrecord::ListPicker list)
 void TreatmentForm::addInjectionClick()
 {
     treatment::Injection in;
-    in.date = onco::typedDate(maskedDateText(*m_injDate)).value_or(QDate());
-    in.until = onco::typedDate(maskedDateText(*m_until)).value_or(QDate());
+    in.dateText = maskedDateText(*m_injDate);
+    in.untilText = maskedDateText(*m_until);
     in.regnum = m_drug->text();
     in.scheme = m_scheme->text();
     in.mark = m_mark->text();
