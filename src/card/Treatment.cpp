@@ -193,7 +193,12 @@ TreatmentEditor::TreatmentEditor(TDM& dm, Dataset& pacmov, UserDialogs& dialogs,
 
 int TreatmentEditor::nextServiceId() const
 {
-    return sql::intOf(sql::scalar(m_dm.database(), l("select max(ID) from ZNO_LECHENIE where ID_POLY = ?"), {m_listId})) +
+    // past the injections too: rows a cancelled service left in an older
+    // database must not join the new one
+    return sql::intOf(sql::scalar(m_dm.database(),
+                                  l("select max(N) from (select max(ID) N from ZNO_LECHENIE where ID_POLY = ?"
+                                    " union all select max(ID_ONK_USL) from ZNO_LEK_PR where ID_POLY = ?) T"),
+                                  {m_listId, m_listId})) +
            1;
 }
 
@@ -306,7 +311,7 @@ bool TreatmentEditor::save()
                            sql::text(s.weight.trimmed()), intOrNull(s.height), sql::text(s.area.trimmed()), m_listId,
                            m_serviceId});
             } else {
-                m_serviceId = nextServiceId();
+                // the id the injections were added under
                 QString weight = s.weight.trimmed(), area = s.area.trimmed();
                 QVariant height = intOrNull(s.height);
                 if (s.kind == 3 || s.kind == 4) {
@@ -342,7 +347,18 @@ bool TreatmentEditor::save()
         m_dialogs.message(e.text(), MessageKind::Error);
         return false;
     }
+    m_editing = true;  // saved: from here on the service is edited
     return true;
+}
+
+void TreatmentEditor::dropUnsaved()
+{
+    if (m_editing)
+        return;
+    m_dm.part([&] {
+        sql::exec(m_dm.database(), l("delete from ZNO_LEK_PR where ID_POLY = ? and ID_ONK_USL = ?"),
+                  {m_listId, m_serviceId});
+    });
 }
 
 }  // namespace taven

@@ -108,6 +108,10 @@ public:
 
     // "Сохранить": false with a message when a check refuses.
     bool save();
+    // The form closed: a new service that was never saved takes the
+    // injections added to it along, so that they never join the next new
+    // service of the movement.
+    void dropUnsaved();
 
 private:
     int nextServiceId() const;

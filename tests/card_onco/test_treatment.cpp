@@ -170,6 +170,45 @@ TEST_F(TreatmentDb, InjectionsOverAPeriodOfTheMovement)
     EXPECT_FALSE(treatment::tooLarge(l("300"), l("230"), l("abc")));
 }
 
+TEST_F(TreatmentDb, InjectionsOfANewServiceNeverSavedGoWithIt)
+{
+    Dataset& pacmov = movementWith(804);
+    exec("insert into ZNO_LECHENIE (ID_POLY, ID, TIP_USL) values (804, 1, 2)");
+    exec("insert into ZNO_LEK_PR (ID_POLY, ID_ONK_USL, ID, REGNUM) values (804, 1, 1, 'kept')");
+    const auto injection = [](const char* regnum) {
+        treatment::Injection in;
+        in.dateText = l("10.03.2023");
+        in.regnum = l(regnum);
+        return in;
+    };
+    const auto drugs = [](int service) {
+        return row("select REGNUM from ZNO_LEK_PR where ID_POLY = 804 and ID_ONK_USL = ? order by ID", {service});
+    };
+
+    // added, then the form cancelled: the injection goes, the next new service starts clean
+    {
+        TreatmentEditor e(*dm, pacmov, dialogs, l("C50.1"), std::nullopt);
+        EXPECT_EQ(e.serviceId(), 2);
+        ASSERT_TRUE(e.addInjection(injection("cancelled")));
+        e.dropUnsaved();
+    }
+    EXPECT_EQ(drugs(2), QString());
+    EXPECT_EQ(drugs(1), l("kept"));
+
+    // injections an older database kept of a cancelled service are passed by
+    exec("insert into ZNO_LEK_PR (ID_POLY, ID_ONK_USL, ID, REGNUM) values (804, 2, 1, 'left')");
+    TreatmentEditor e(*dm, pacmov, dialogs, l("C50.1"), std::nullopt);
+    EXPECT_EQ(e.serviceId(), 3);
+    EXPECT_TRUE(e.injections().empty());
+    ASSERT_TRUE(e.addInjection(injection("saved")));
+    e.tickKind(5, true);
+    ASSERT_TRUE(e.save());
+    e.dropUnsaved();  // a saved service keeps them
+    EXPECT_EQ(row("select ID, TIP_USL from ZNO_LECHENIE where ID_POLY = 804 order by ID", {}), l("1|2;3|5"));
+    EXPECT_EQ(drugs(3), l("saved"));
+    EXPECT_EQ(drugs(2), l("left"));
+}
+
 TEST_F(TreatmentDb, WhatEachKindShows)
 {
     using treatment::Shown;

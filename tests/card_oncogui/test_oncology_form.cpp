@@ -370,12 +370,14 @@ TEST_F(OncologyFormDb, TheUnitAndRouteButtonsPickFromTheirReferenceLists)
         EXPECT_EQ(t.unitBox()->text(), l("7"));
         EXPECT_EQ(t.routeBox()->text(), l("2"));
         EXPECT_EQ(t.injectionDateBox()->text(), l("10.03.2023"));
+        EXPECT_EQ(count("select count(*) from ZNO_LEK_PR where ID_POLY = ? and ED_IZM = '7' and METHOD_INJ = '2'",
+                        {f->editor().id()}),
+                  1);
         return int(QDialog::Rejected);
     });
     f->addTreatmentClick();
-    EXPECT_EQ(count("select count(*) from ZNO_LEK_PR where ID_POLY = ? and ED_IZM = '7' and METHOD_INJ = '2'",
-                    {f->editor().id()}),
-              1);
+    // the new service was never saved: its injection went with it
+    EXPECT_EQ(count("select count(*) from ZNO_LEK_PR where ID_POLY = ?", {f->editor().id()}), 0);
 }
 
 }  // namespace

@@ -249,6 +249,8 @@ OncologyCaseForm::OncologyCaseForm(TDM& dm, Dataset& pacmov, UserDialogs& dialog
             TreatmentForm form(dm, pacmov, dialogs, m_editor.mkb(),
                                edit ? std::optional<int>(id.toInt()) : std::nullopt, m_run, this);
             m_run(form);
+            // however it was closed: a new service not saved takes its injections along
+            form.editor().dropUnsaved();
         });
     };
     build();
