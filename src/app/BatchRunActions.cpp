@@ -80,8 +80,11 @@ CaseFilterRules batchRunFilterRules(int actionCode, int monthp)
         rules.account = CaseFilterRules::Account::UnlessTicked;
         break;
     case 20:
-    case 22:
         rules.widenMonths = monthp;
+        break;
+    case 22:  // a case taken out of an account keeps its date but is in none
+        rules.widenMonths = monthp;
+        rules.account = CaseFilterRules::Account::NumberOnly;
         break;
     default:
         break;
