@@ -13,6 +13,8 @@
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
 
 namespace taven {
 
@@ -86,9 +88,13 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
     RecalcCostResult result;
     const QString path = errorListPath(request.folder, request.today);
     ErrorListFile errors(path);
-    const auto fail = [&](const QString& nib) {
-        errors.add(nib);
+    const auto fail = [&](const QString& nib, const QString& why) {
+        // One line a case; a reason the list's code page cannot hold stays in the message only.
+        const QString reason = why.simplified();
+        const QString line = nib + QLatin1Char('\t') + reason;
+        errors.add(reason.isEmpty() || !canEncode(line, CodePage::Windows1251) ? nib : line);
         result.failedNibs << nib;
+        result.reasons << reason;
         result.anyFailed = true;
     };
 
@@ -97,13 +103,13 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
     if (request.account != 0) {
         accountDate = QDate::fromString(request.accountDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
         if (!accountDate.isValid()) {
-            dialogs.message(QStringLiteral("Дата счета \"%1\" не является датой: стоимость не пересчитана")
-                                .arg(request.accountDate),
-                            MessageKind::Error);
+            const QString why = QStringLiteral("Дата счета \"%1\" не является датой: стоимость не пересчитана")
+                                    .arg(request.accountDate);
+            dialogs.message(why, MessageKind::Error);
             CostCaseHeaderReader headers(connection.database());
             for (const CaseKey& key : cases) {
                 const std::optional<CostCaseHeader> c = headers.read(key);
-                fail(c ? listedNib(*c) : QString::number(key.indef));
+                fail(c ? listedNib(*c) : QString::number(key.indef), why);
             }
             errors.finish();
             result.errorList = path;
@@ -117,6 +123,7 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
     dialogs.progressStart(int(cases.size()), QStringLiteral("Пересчет стоимости"));
     for (const CaseKey& key : cases) {
         QString nib = QString::number(key.indef);
+        QString why = QStringLiteral("Случай %1 организации %2 не найден").arg(key.indef).arg(key.lpu);
         bool handled = false;
         try {
             SavepointGuard unit(connection, CaseSavepoint);
@@ -124,6 +131,7 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
             if (c) {
                 nib = listedNib(*c);
                 const CaseCostOutcome outcome = engines.price(caseCostRoute(c->facts()), *c);
+                why = outcome.reason;
                 if (outcome.priced) {
                     if (request.account != 0)
                         sql::prepareOnce(stamp, connection.database(),
@@ -133,19 +141,38 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
                     handled = true;
                 }
             }
-        } catch (const DataError&) {
-        } catch (const std::range_error&) {  // an amount beyond money's range
+        } catch (const DataError& e) {
+            why = e.text();
+        } catch (const std::range_error& e) {  // an amount beyond money's range
+            why = QString::fromUtf8(e.what());
         }
         if (handled)
             dialogs.progressStep();
         else
-            fail(nib);
+            fail(nib, why);
     }
     dialogs.progressFinish();
     errors.finish();
     if (result.anyFailed)
         result.errorList = path;
     return result;
+}
+
+QString recalcCostFailedText(const RecalcCostResult& result)
+{
+    constexpr int Shown = 5;
+    QStringList lines{QString::fromUtf8(RecalcCostFailedMessage),
+                      QStringLiteral("Не рассчитано случаев: %1").arg(result.failedNibs.size())};
+    for (int i = 0; i < result.failedNibs.size() && i < Shown; ++i) {
+        const QString reason = result.reasons.value(i);
+        lines << (reason.isEmpty() ? result.failedNibs[i] : result.failedNibs[i] + QStringLiteral(": ") + reason);
+    }
+    if (result.failedNibs.size() > Shown)
+        lines << QStringLiteral("…");
+    if (!result.errorList.isEmpty())
+        lines << QStringLiteral("Список случаев: ") +
+                     QDir::toNativeSeparators(QFileInfo(result.errorList).absoluteFilePath());
+    return lines.join(QLatin1Char('\n'));
 }
 
 RecalcCostResult RecalcCost(TDM& dm, std::span<const CaseKey> cases, const RecalcCostRequest& request)
