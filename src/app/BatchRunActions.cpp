@@ -158,6 +158,7 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
         request.mode = static_cast<exchange::DbfImportMode>(in.importMode);
         request.duplicateCheckMode = state().DuplicateCheckMode;
         request.regionCode = settings.read(kv::SiteRegionCode);
+        request.organisations = dm.sets.BuildLpuFilters().codes;
         const auto passes = [&dm, &dialogs](const std::vector<exchange::DbfImportedCase>& cases,
                                             exchange::DbfImportPassLog& log) {
             checkImportedCases(dm, dialogs, cases, log);

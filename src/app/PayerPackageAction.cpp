@@ -32,6 +32,7 @@ BatchRunEnd runPayerPackageAction(TDM& dm, const BatchRunInput& in, UserDialogs&
     run.withXml = exchange::packageCarriesXml(settings.read(kv::StartLpu),
                                               settings.read(exchange::SiteRulesNoXmlPackageLpus));
     run.status = in.status;
+    run.statusMarker = in.statusMarker;
     run.rememberFolder = [&settings](const QString& folder) { settings.write(kv::PathAccPath, folder); };
 
     std::vector<exchange::PackageAccount> ticked;

@@ -14,7 +14,9 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QButtonGroup>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -130,6 +132,22 @@ TEST_F(BatchDialogForm, ImportPageTakesTheSavedFolderAndAddsAsNewWithoutADuplica
     state().DuplicateCheckMode = 1;
 }
 
+// The import's progress: the bar and, beside it, its position as a number.
+TEST_F(BatchDialogForm, ImportPageShowsTheBarsPositionAsANumber)
+{
+    actions[16] = [](const BatchRunInput& in) {
+        in.dialogs->progressStart(30);
+        in.dialogs->progressStep(7);
+        in.dialogs->progressStep(5);
+        return BatchRunEnd{false, std::nullopt};
+    };
+    Tkdcountfrm form(dm, dialogs, settings, 16, actions);
+    form.show();
+    form.importControls().Recdatabtn->click();
+    EXPECT_EQ(form.importControls().progress->value(), 12);
+    EXPECT_EQ(form.importControls().Label8->text(), QStringLiteral("12"));
+}
+
 TEST_F(BatchDialogForm, ImportPageWithoutASavedFolderShowsNoPlaceholder)
 {
     // A first import: the setting's "error" (none saved) is not a folder.
@@ -200,6 +218,38 @@ TEST_F(BatchDialogForm, PackagePageHandsTheTickedAccountsInListOrder)
     EXPECT_EQ(c.ListView->topLevelItem(0)->text(0), QStringLiteral("11"));
     EXPECT_EQ(c.ListView->topLevelItem(0)->text(3), QStringLiteral("первый"));
     EXPECT_EQ(c.ListView->topLevelItem(1)->text(0), QStringLiteral("12"));
+}
+
+// A run whose DBF set logged field errors marks the page's status in red,
+// for the rest of the run.
+TEST_F(BatchDialogForm, PackageStatusKeepsTheFieldErrorMarkerInRed)
+{
+    db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
+    dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
+    dm.sets.LPUWork.open();
+    db.exec(QStringLiteral("insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (11, '2025-01-10', '001', 5)"));
+    actions[18] = [](const BatchRunInput& in) {
+        in.status(QStringLiteral("Формируется пакет по счету №11 от 10.01.2025"));
+        in.statusMarker(QStringLiteral(" Ошибки-kv.log"));
+        in.status(QStringLiteral("Формируется пакет по счету №12 от 10.01.2025"));
+        return BatchRunEnd{false, std::nullopt};
+    };
+    Tkdcountfrm form(dm, dialogs, settings, 18, actions);
+    form.show();
+    const auto& c = form.packageControls();
+    c.Okbtn1->click();
+    EXPECT_EQ(c.status->text(), QStringLiteral("Формируется пакет по счету №12 от 10.01.2025 Ошибки-kv.log"));
+    EXPECT_TRUE(c.status->styleSheet().contains(QStringLiteral("red")));
+    // The next run starts unmarked.
+    actions[18] = [](const BatchRunInput& in) {
+        in.status(QStringLiteral("Формируется пакет по счету №11 от 10.01.2025"));
+        return BatchRunEnd{false, std::nullopt};
+    };
+    Tkdcountfrm again(dm, dialogs, settings, 18, actions);
+    again.show();
+    again.packageControls().Okbtn1->click();
+    EXPECT_EQ(again.packageControls().status->text(), QStringLiteral("Формируется пакет по счету №11 от 10.01.2025"));
+    EXPECT_TRUE(again.packageControls().status->styleSheet().isEmpty());
 }
 
 TEST_F(BatchDialogForm, PackagePageWithoutAccountsDisablesOk)

@@ -39,13 +39,16 @@ public:
         if (QProgressBar* bar = m_form.currentBar()) {
             bar->setRange(0, std::max(maximum, 1));
             bar->setValue(0);
+            showPosition(0);
         }
         QApplication::processEvents();
     }
     void progressStep(int by) override
     {
-        if (QProgressBar* bar = m_form.currentBar())
+        if (QProgressBar* bar = m_form.currentBar()) {
             bar->setValue(std::min(bar->maximum(), bar->value() + by));
+            showPosition(bar->value());
+        }
         QApplication::processEvents();
     }
     void progressFinish() override
@@ -55,6 +58,13 @@ public:
     }
 
 private:
+    // The import page shows the bar's position as a number too.
+    void showPosition(int position)
+    {
+        if (m_form.m_page == BatchPage::Import)
+            m_form.m_import.Label8->setText(QString::number(position));
+    }
+
     const Tkdcountfrm& m_form;
 };
 
@@ -234,7 +244,11 @@ void Tkdcountfrm::buildImportPage()
     c.RecdataFile = new QLineEdit(page);
     v->addWidget(c.RecdataFile);
     c.progress = new QProgressBar(page);
-    v->addWidget(c.progress);
+    c.Label8 = new QLabel(page);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(c.progress, 1);
+    bar->addWidget(c.Label8);
+    v->addLayout(bar);
     v->addLayout(buttonRow(c.Recdatabtn, c.cancel, page, QStringLiteral("Принять")));
     connect(c.Recdatabtn, &QPushButton::clicked, this, &Tkdcountfrm::runOk);
     connect(c.cancel, &QPushButton::clicked, this, &QDialog::close);
@@ -454,9 +468,18 @@ void Tkdcountfrm::runOk()
             if (m_package.ListView->topLevelItem(i)->checkState(0) == Qt::Checked)
                 input.packageAccounts.push_back(m_packageRows.at(size_t(i)));
         input.packageFolder = m_package.DE->text();
+        m_packageMarker.clear();
+        m_package.status->setStyleSheet(QString());
         input.status = [this](const QString& text) {
-            m_package.status->setText(text);
+            m_package.status->setText(text + m_packageMarker);
             QApplication::processEvents();
+        };
+        // Once marked, the status keeps its marker, in red, for the run.
+        input.statusMarker = [this](const QString& marker) {
+            if (m_packageMarker.isEmpty())
+                m_package.status->setText(m_package.status->text() + marker);
+            m_packageMarker = marker;
+            m_package.status->setStyleSheet(QStringLiteral("color: red"));
         };
     }
     const int before = m_model.actionCode();

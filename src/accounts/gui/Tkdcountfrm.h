@@ -80,6 +80,7 @@ public:
         QButtonGroup* modes = nullptr;
         QLineEdit* RecdataFile = nullptr;
         QProgressBar* progress = nullptr;
+        QLabel* Label8 = nullptr;  // the bar's position as a number
         QPushButton* Recdatabtn = nullptr;
         QPushButton* cancel = nullptr;
     };
@@ -126,6 +127,7 @@ private:
     BatchControls m_batch;
     FormationControls m_formation;
     ImportControls m_import;
+    QString m_packageMarker;  // what the package run appended to its status
     PackageControls m_package;
     bool m_setUpDone = false;
     // The package page is set up until a package run starts; after it the
