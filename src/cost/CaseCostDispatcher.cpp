@@ -8,6 +8,7 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/ErrorListFile.h"
+#include "data/LockWait.h"
 #include "data/Sql.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramState.h"
@@ -55,6 +56,8 @@ CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCa
         try {
             CalcVmpCost(db, c, m_workingLpu, m_rules);
             return {};
+        } catch (const RowLockedError&) {
+            throw;
         } catch (const DataError& e) {
             m_dialogs.message(QString::fromUtf8(VmpCostFailedMessage) + c.nib, MessageKind::Error);
             return CaseCostOutcome::failed(e.text());
@@ -118,28 +121,40 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
     for (const CaseKey& key : cases) {
         QString nib = QString::number(key.indef);
         bool handled = false;
+        bool held = false;
         try {
             SavepointGuard unit(connection, CaseSavepoint);
             const std::optional<CostCaseHeader> c = headers.read(key);
             if (c) {
                 nib = listedNib(*c);
-                const CaseCostOutcome outcome = engines.price(caseCostRoute(c->facts()), *c);
-                if (outcome.priced) {
-                    if (request.account != 0)
-                        sql::prepareOnce(stamp, connection.database(),
-                                         "update pacient set account = ?, ac_date = ? where indef = ? and lpu = ?")
-                            .exec({request.account, accountDate, key.indef, sql::text(key.lpu)});
+                // The case is taken into the account before it is priced: a
+                // case another user's run holds or took meanwhile is not ours.
+                held = request.account != 0
+                       && sql::prepareOnce(stamp, connection.database(),
+                                           "update pacient set account = ?, ac_date = ? where indef = ? and lpu = ?"
+                                           " and account is null and ac_date is null")
+                                  .exec({request.account, accountDate, key.indef, sql::text(key.lpu)})
+                              == 0;
+                if (!held && engines.price(caseCostRoute(c->facts()), *c).priced) {
                     unit.release();
                     handled = true;
                 }
             }
+        } catch (const RowLockedError&) {
+            held = true;
         } catch (const DataError&) {
         } catch (const std::range_error&) {  // an amount beyond money's range
         }
-        if (handled)
+        if (handled) {
             dialogs.progressStep();
-        else
+        } else if (held) {
+            errors.add(nib + QStringLiteral(" ") + QString::fromUtf8(CaseHeldText), QString::number(key.indef));
+            result.failedNibs << nib;
+            result.heldNibs << nib;
+            result.anyFailed = true;
+        } else {
             fail(nib);
+        }
     }
     dialogs.progressFinish();
     errors.finish();

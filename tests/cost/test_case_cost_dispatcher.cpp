@@ -127,6 +127,7 @@ TEST_F(CaseCostDispatcherTest, FailedCasesAreListedInOrderAndLeaveNothing)
 {
     for (int k = 1; k <= 4; ++k)
         patient(k, QDate(2024, 5, 1));
+    db.exec("update pacient set account = null, ac_date = null");  // only a case in no account is stamped
     engines.throwing = {3};
     engines.notPriced = {2};
     RecalcCostRequest stamp;
@@ -137,8 +138,8 @@ TEST_F(CaseCostDispatcherTest, FailedCasesAreListedInOrderAndLeaveNothing)
     EXPECT_EQ(errorList(), QStringLiteral("N3\r\nN2\r\n99\r\n"));
     EXPECT_EQ(r.failedNibs, QStringList({QStringLiteral("N3"), QStringLiteral("N2"), QStringLiteral("99")}));
     EXPECT_EQ(caseRow(1), QStringLiteral("777/42/31.05.2024"));
-    EXPECT_EQ(caseRow(2), QStringLiteral("1/5/01.01.2020"));
-    EXPECT_EQ(caseRow(3), QStringLiteral("1/5/01.01.2020"));
+    EXPECT_EQ(caseRow(2), QStringLiteral("1/0/"));
+    EXPECT_EQ(caseRow(3), QStringLiteral("1/0/"));
     EXPECT_EQ(caseRow(4), QStringLiteral("777/42/31.05.2024"));
     EXPECT_EQ(dialogs.progressPosition, 2);
     EXPECT_TRUE(dialogs.shown.isEmpty());
