@@ -79,12 +79,14 @@ public:
         QGroupBox* RadioGroup1 = nullptr;
         QButtonGroup* modes = nullptr;
         QLineEdit* RecdataFile = nullptr;
+        QPushButton* chooseFolder = nullptr;  // the folder dialog beside it
         QProgressBar* progress = nullptr;
         QPushButton* Recdatabtn = nullptr;
         QPushButton* cancel = nullptr;
     };
     struct PackageControls {  // paketpage
         QLineEdit* DE = nullptr;
+        QPushButton* chooseFolder = nullptr;  // the folder dialog beside it
         QComboBox* ComboBox1 = nullptr;
         QTreeWidget* ListView = nullptr;
         QProgressBar* PB1 = nullptr;
