@@ -151,8 +151,9 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
     actions[16] = [&dm, setup](const BatchRunInput& in) {
         UserDialogs& dialogs = dialogsOf(dm, in);
         SettingsFile& settings = setup.settings();
-        // The folder is kept before any file is looked at.
-        settings.write(kv::InputPathForDbfPath, in.importFolder);
+        // The folder is kept before any file is looked at; a settings file
+        // that cannot keep it is told and the import goes on.
+        settingsWritten(dialogs, [&] { settings.write(kv::InputPathForDbfPath, in.importFolder); });
         exchange::DbfImportRequest request;
         request.folder = in.importFolder;
         request.mode = static_cast<exchange::DbfImportMode>(in.importMode);
@@ -194,8 +195,10 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
         request.programDir = setup.programDir;
         request.progress = barOf(dialogs);
         const CaseReportResult r = deathRegister(dm.database(), dialogs, request);
-        // Without an insurer the page stays for the user to choose one.
-        return BatchRunEnd{!(r.path.isEmpty() && !in.formation.insurerId), std::nullopt};
+        // Without an insurer the page stays for the user to choose one; the
+        // setting that keeps the dialog open after a formation keeps it here too.
+        const bool noInsurer = r.path.isEmpty() && !in.formation.insurerId;
+        return BatchRunEnd{!noInsurer && !setup.settings().read(kv::CardAccountClose), std::nullopt};
     };
 }
 

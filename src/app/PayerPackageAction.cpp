@@ -33,7 +33,10 @@ BatchRunEnd runPayerPackageAction(TDM& dm, const BatchRunInput& in, UserDialogs&
                                               settings.read(exchange::SiteRulesNoXmlPackageLpus));
     run.status = in.status;
     run.statusMarker = in.statusMarker;
-    run.rememberFolder = [&settings](const QString& folder) { settings.write(kv::PathAccPath, folder); };
+    // A folder the settings file cannot keep is told; the package stands.
+    run.rememberFolder = [&settings, &dialogs](const QString& folder) {
+        settingsWritten(dialogs, [&] { settings.write(kv::PathAccPath, folder); });
+    };
 
     std::vector<exchange::PackageAccount> ticked;
     for (const PackageListAccount& a : in.packageAccounts)

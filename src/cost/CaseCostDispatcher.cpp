@@ -8,6 +8,7 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/ErrorListFile.h"
+#include "data/LockWait.h"
 #include "data/Sql.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramState.h"
@@ -57,6 +58,8 @@ CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCa
         try {
             CalcVmpCost(db, c, m_workingLpu, m_rules);
             return {};
+        } catch (const RowLockedError&) {
+            throw;
         } catch (const DataError& e) {
             m_dialogs.message(QString::fromUtf8(VmpCostFailedMessage) + c.nib, MessageKind::Error);
             return CaseCostOutcome::failed(e.text());
@@ -91,8 +94,7 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
     const auto fail = [&](const QString& nib, const QString& why) {
         // One line a case; a reason the list's code page cannot hold stays in the message only.
         const QString reason = why.simplified();
-        const QString line = nib + QLatin1Char('\t') + reason;
-        errors.add(reason.isEmpty() || !canEncode(line, CodePage::Windows1251) ? nib : line);
+        errors.add(reason.isEmpty() ? nib : nib + QLatin1Char('\t') + reason, nib);
         result.failedNibs << nib;
         result.reasons << reason;
         result.anyFailed = true;
@@ -125,31 +127,48 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
         QString nib = QString::number(key.indef);
         QString why = QStringLiteral("Случай %1 организации %2 не найден").arg(key.indef).arg(key.lpu);
         bool handled = false;
+        bool held = false;
         try {
             SavepointGuard unit(connection, CaseSavepoint);
             const std::optional<CostCaseHeader> c = headers.read(key);
             if (c) {
                 nib = listedNib(*c);
-                const CaseCostOutcome outcome = engines.price(caseCostRoute(c->facts()), *c);
-                why = outcome.reason;
-                if (outcome.priced) {
-                    if (request.account != 0)
-                        sql::prepareOnce(stamp, connection.database(),
-                                         "update pacient set account = ?, ac_date = ? where indef = ? and lpu = ?")
-                            .exec({request.account, accountDate, key.indef, sql::text(key.lpu)});
-                    unit.release();
-                    handled = true;
+                // The case is taken into the account before it is priced: a
+                // case another user's run holds or took meanwhile is not ours.
+                held = request.account != 0
+                       && sql::prepareOnce(stamp, connection.database(),
+                                           "update pacient set account = ?, ac_date = ? where indef = ? and lpu = ?"
+                                           " and account is null and ac_date is null")
+                                  .exec({request.account, accountDate, key.indef, sql::text(key.lpu)})
+                              == 0;
+                if (!held) {
+                    const CaseCostOutcome outcome = engines.price(caseCostRoute(c->facts()), *c);
+                    why = outcome.reason;
+                    if (outcome.priced) {
+                        unit.release();
+                        handled = true;
+                    }
                 }
             }
+        } catch (const RowLockedError&) {
+            held = true;
         } catch (const DataError& e) {
             why = e.text();
         } catch (const std::range_error& e) {  // an amount beyond money's range
             why = QString::fromUtf8(e.what());
         }
-        if (handled)
+        if (handled) {
             dialogs.progressStep();
-        else
+        } else if (held) {
+            const QString reason = QString::fromUtf8(CaseHeldText);
+            errors.add(nib + QLatin1Char(' ') + reason, QString::number(key.indef));
+            result.failedNibs << nib;
+            result.reasons << reason;
+            result.heldNibs << nib;
+            result.anyFailed = true;
+        } else {
             fail(nib, why);
+        }
     }
     dialogs.progressFinish();
     errors.finish();

@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QButtonGroup>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -259,6 +260,82 @@ TEST_F(BatchDialogForm, PackagePageWithoutAccountsDisablesOk)
     form.show();
     EXPECT_EQ(form.packageControls().ListView->topLevelItemCount(), 0);
     EXPECT_FALSE(form.packageControls().Okbtn1->isEnabled());
+}
+
+// The folder boxes of the import and package pages stand under their
+// captions with a folder dialog beside them; the import mode stays as the
+// user left it from one run to the next.
+TEST_F(BatchDialogForm, FolderBoxesHaveTheirCaptionAndAFolderDialog)
+{
+    actions[16] = [](const BatchRunInput&) { return BatchRunEnd{false, std::nullopt}; };
+    actions[18] = [](const BatchRunInput&) { return BatchRunEnd{false, std::nullopt}; };
+    const struct {
+        int mode;
+        const char* caption;
+    } pages[] = {{16, "Папка с данными для приема:"}, {18, "Папка для пакетов:"}};
+    for (const auto& p : pages) {
+        Tkdcountfrm form(dm, dialogs, settings, p.mode, actions);
+        form.show();
+        QLineEdit* box = p.mode == 16 ? form.importControls().RecdataFile : form.packageControls().DE;
+        QPushButton* choose = p.mode == 16 ? form.importControls().chooseFolder : form.packageControls().chooseFolder;
+        QLabel* caption = nullptr;
+        for (QLabel* l : form.findChildren<QLabel*>())
+            if (l->buddy() == box)
+                caption = l;
+        ASSERT_NE(caption, nullptr) << p.mode;
+        EXPECT_EQ(caption->text(), QString::fromUtf8(p.caption));
+        EXPECT_TRUE(caption->isVisible() && choose->isVisible()) << p.mode;
+        dialogs.files.enqueue(QStringLiteral("/data/chosen"));
+        choose->click();
+        EXPECT_EQ(box->text(), QStringLiteral("/data/chosen"));
+        dialogs.files.enqueue(QString());  // the dialog cancelled: the box keeps its folder
+        choose->click();
+        EXPECT_EQ(box->text(), QStringLiteral("/data/chosen"));
+    }
+
+    settings.write(kv::InputPathForDbfPath, QStringLiteral("/data/in"));
+    state().DuplicateCheckMode = 1;
+    Tkdcountfrm form(dm, dialogs, settings, 16, actions);
+    form.show();
+    const auto& i = form.importControls();
+    EXPECT_EQ(i.modes->checkedId(), 0);
+    i.modes->button(1)->setChecked(true);
+    i.Recdatabtn->click();  // the run leaves the dialog open and the page is set up again
+    EXPECT_EQ(i.modes->checkedId(), 1);
+}
+
+// A settings file marked read-only: opening the package page and changing
+// its registry order each tell the failure with the file's name; the page
+// works on. A run that meets it is told too, and the dialog stays.
+TEST_F(BatchDialogForm, AReadOnlySettingsFileIsToldAndThePageWorksOn)
+{
+    const char* insert = "insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (?, ?, '001', 5)";
+    db.exec(QString::fromLatin1(insert), {11, QDate(2025, 1, 10)});
+    db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
+    dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
+    dm.sets.LPUWork.open();
+    ASSERT_TRUE(QFile::setPermissions(settings.path(), QFileDevice::ReadOwner));
+    const QString failure =
+        QStringLiteral("Не удается записать файл настроек ") + settings.path() + QStringLiteral(": файл только для чтения");
+    actions[18] = [&](const BatchRunInput&) -> BatchRunEnd {
+        settings.write(kv::PathAccPath, QStringLiteral("/tmp/pac"));
+        return BatchRunEnd{false, std::nullopt};
+    };
+
+    Tkdcountfrm form(dm, dialogs, settings, 18, actions);
+    EXPECT_NO_THROW(form.show());
+    const auto& c = form.packageControls();
+    EXPECT_EQ(dialogs.texts(), QStringList{failure});
+    EXPECT_EQ(c.ListView->topLevelItemCount(), 1);
+    dialogs.clear();
+    EXPECT_NO_THROW(c.ComboBox1->setCurrentIndex(1));
+    EXPECT_EQ(dialogs.texts(), QStringList{failure});
+    dialogs.clear();
+    c.ListView->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_NO_THROW(c.Okbtn1->click());
+    EXPECT_EQ(dialogs.texts(), QStringList{failure});
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(settings.read(kv::PathAccSort), 0);
 }
 
 } // namespace

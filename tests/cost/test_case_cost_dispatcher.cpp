@@ -129,6 +129,7 @@ TEST_F(CaseCostDispatcherTest, FailedCasesAreListedInOrderAndLeaveNothing)
 {
     for (int k = 1; k <= 4; ++k)
         patient(k, QDate(2024, 5, 1));
+    db.exec("update pacient set account = null, ac_date = null");  // only a case in no account is stamped
     engines.throwing = {3};
     engines.notPriced = {2};
     RecalcCostRequest stamp;
@@ -143,8 +144,8 @@ TEST_F(CaseCostDispatcherTest, FailedCasesAreListedInOrderAndLeaveNothing)
                              "N3: сбой\nN2: нет тарифа\n99: Случай 99 организации 001 не найден\nСписок случаев: ") +
                   QDir::toNativeSeparators(folder.filePath(QStringLiteral("errmoney150624"))));
     EXPECT_EQ(caseRow(1), QStringLiteral("777/42/31.05.2024"));
-    EXPECT_EQ(caseRow(2), QStringLiteral("1/5/01.01.2020"));
-    EXPECT_EQ(caseRow(3), QStringLiteral("1/5/01.01.2020"));
+    EXPECT_EQ(caseRow(2), QStringLiteral("1/0/"));
+    EXPECT_EQ(caseRow(3), QStringLiteral("1/0/"));
     EXPECT_EQ(caseRow(4), QStringLiteral("777/42/31.05.2024"));
     EXPECT_EQ(dialogs.progressPosition, 2);
     EXPECT_TRUE(dialogs.shown.isEmpty());

@@ -4,6 +4,7 @@
 #include "accounts/gui/Treestrfrm.h"
 #include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
+#include "data/DataError.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
@@ -76,6 +77,22 @@ QDateEdit* dateEdit(QWidget* parent)
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit->setCalendarPopup(true);
     return edit;
+}
+
+// A folder box under its caption with the button beside it that opens the
+// folder dialog there.
+QPushButton* folderRow(QVBoxLayout* into, QLineEdit* box, const QString& caption, QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setBuddy(box);
+    into->addWidget(label);
+    auto* row = new QHBoxLayout;
+    auto* choose = new QPushButton(QStringLiteral("..."), parent);
+    choose->setToolTip(QStringLiteral("Выбрать папку"));
+    row->addWidget(box, 1);
+    row->addWidget(choose);
+    into->addLayout(row);
+    return choose;
 }
 
 QHBoxLayout* buttonRow(QPushButton*& ok, QPushButton*& cancel, QWidget* parent, const QString& okText)
@@ -240,9 +257,16 @@ void Tkdcountfrm::buildImportPage()
         c.modes->addButton(b, id++);
         r->addWidget(b);
     }
+    c.modes->button(0)->setChecked(true);
     v->addWidget(c.RadioGroup1);
     c.RecdataFile = new QLineEdit(page);
-    v->addWidget(c.RecdataFile);
+    c.chooseFolder = folderRow(v, c.RecdataFile, QStringLiteral("Папка с данными для приема:"), page);
+    connect(c.chooseFolder, &QPushButton::clicked, this, [this] {
+        const QString folder = m_dialogs.chooseFolder(QStringLiteral("Выберите папку с данными для приема"),
+                                                      m_import.RecdataFile->text().trimmed());
+        if (!folder.isEmpty())
+            m_import.RecdataFile->setText(QDir::toNativeSeparators(folder));
+    });
     c.progress = new QProgressBar(page);
     c.Label8 = new QLabel(page);
     auto* bar = new QHBoxLayout;
@@ -262,12 +286,19 @@ void Tkdcountfrm::buildPackagePage()
     auto* v = new QVBoxLayout(page);
     PackageControls& c = m_package;
     c.DE = new QLineEdit(page);
-    v->addWidget(c.DE);
+    c.chooseFolder = folderRow(v, c.DE, QStringLiteral("Папка для пакетов:"), page);
+    connect(c.chooseFolder, &QPushButton::clicked, this, [this] {
+        const QString folder =
+            m_dialogs.chooseFolder(QStringLiteral("Выберите папку для выгрузки"), m_package.DE->text().trimmed());
+        if (!folder.isEmpty())
+            m_package.DE->setText(QDir::toNativeSeparators(folder));
+    });
     c.ComboBox1 = new QComboBox(page);
     c.ComboBox1->addItems({QStringLiteral("Отделение, фамилия"), QStringLiteral("Отделение, № истории болезни")});
     v->addWidget(c.ComboBox1);
-    connect(c.ComboBox1, &QComboBox::currentIndexChanged, this,
-            [this](int index) { m_settings.write(kv::PathAccSort, index); });
+    connect(c.ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
+        settingsWritten(m_dialogs, [&] { m_settings.write(kv::PathAccSort, index); });
+    });
     c.ListView = new QTreeWidget(page);
     c.ListView->setObjectName(QStringLiteral("ListView"));
     c.ListView->setHeaderLabels({QStringLiteral("Номер счета"), QStringLiteral("Дата"), QStringLiteral("Тип счета"),
@@ -344,7 +375,9 @@ void Tkdcountfrm::setUpPage()
                     " В связи с  установленным режимом \"Не проверять № истории болезни\",прием данных "
                     "осуществляется только в режиме \"Добавить как новые\".Если вы хотите использовать другой "
                     "режим измените настройки проверки истории болезни"));
-            m_import.modes->button(unchecked ? 2 : 0)->setChecked(true);
+            // the mode the user chose stays chosen while it is open to choice
+            if (unchecked)
+                m_import.modes->button(2)->setChecked(true);
             m_import.RadioGroup1->setEnabled(!unchecked);
         }
     }
@@ -375,7 +408,7 @@ void Tkdcountfrm::setUpPackagePage()
         const QSignalBlocker block(c.ComboBox1);
         c.ComboBox1->setCurrentIndex(sort);
     }
-    m_settings.write(kv::PathAccSort, sort);
+    settingsWritten(m_dialogs, [&] { m_settings.write(kv::PathAccSort, sort); });
     const QString path = m_settings.read(kv::PathAccPath);
     c.DE->setText(path == QLatin1String("error") ? QDir::toNativeSeparators(QDir::cleanPath(state().ProgramDir)) : path);
     fillPackageAccountList();
@@ -484,7 +517,16 @@ void Tkdcountfrm::runOk()
     }
     const int before = m_model.actionCode();
     const bool had = m_model.hasAction(before);
-    const BatchRunEnd end = m_model.ok(input);
+    BatchRunEnd end;
+    try {
+        end = m_model.ok(input);
+    } catch (const IniWriteError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+        return;
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+        return;
+    }
     if (had && end.closeDialog) {
         accept();
         return;

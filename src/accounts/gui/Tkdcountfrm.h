@@ -79,6 +79,7 @@ public:
         QGroupBox* RadioGroup1 = nullptr;
         QButtonGroup* modes = nullptr;
         QLineEdit* RecdataFile = nullptr;
+        QPushButton* chooseFolder = nullptr;  // the folder dialog beside it
         QProgressBar* progress = nullptr;
         QLabel* Label8 = nullptr;  // the bar's position as a number
         QPushButton* Recdatabtn = nullptr;
@@ -86,6 +87,7 @@ public:
     };
     struct PackageControls {  // paketpage
         QLineEdit* DE = nullptr;
+        QPushButton* chooseFolder = nullptr;  // the folder dialog beside it
         QComboBox* ComboBox1 = nullptr;
         QTreeWidget* ListView = nullptr;
         QProgressBar* PB1 = nullptr;

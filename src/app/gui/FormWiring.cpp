@@ -224,6 +224,10 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         };
         // The batch dialog's report of cases outside accounts fills this browser.
         Tstatfrm* browser = nullptr;
+        // "Настройка таблицы": the settings dialog on its column page.
+        openers.columnSettings = [&window, &dm, &dialogs, &browser](Dataset& grid, std::function<void()> changed) {
+            openColumnSettings(window, dm, dialogs, grid, std::move(changed), browser);
+        };
         openers.casesOutsideAccounts = [&window, &dm, &dialogs, &browser, batchActions] {
             BatchActions actions = *batchActions;
             addCasesOutsideAccountsAction(
