@@ -3,6 +3,7 @@
 #include "data/DataError.h"
 #include "data/Sql.h"
 #include "data/SqlScript.h"
+#include "data/StatementCache.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -13,7 +14,6 @@
 
 #include <ibase.h>
 
-#include <map>
 
 namespace taven {
 
@@ -21,6 +21,10 @@ namespace {
 
 const QString kDriver = QStringLiteral("QIBASE");
 const QString kDefaultUser = QStringLiteral("SYSDBA");
+
+// Savepoints of a few fixed names at a few depths and the generators drawn
+// from: a few dozen texts at most.
+constexpr std::size_t kPreparedBound = 64;
 
 QString uniqueConnectionName()
 {
@@ -159,13 +163,9 @@ bool createDatabaseWithSchema(const DatabaseLogin& login, const QString& script,
     return ok;
 }
 
-struct Connection::Prepared {
-    std::map<QString, std::unique_ptr<sql::Statement>> statements;
-};
-
 Connection::Connection(const QString& connectionName)
     : m_name(connectionName.isEmpty() ? uniqueConnectionName() : connectionName),
-      m_prepared(std::make_unique<Prepared>())
+      m_prepared(std::make_unique<sql::StatementCache>(kPreparedBound))
 {
 }
 
@@ -202,7 +202,7 @@ bool Connection::open(const DatabaseLogin& login, QString* error)
 
 void Connection::close(bool commitPending)
 {
-    m_prepared->statements.clear();  // they belong to the attachment closed here
+    m_prepared->clear();  // they belong to the attachment closed here
     if (!QSqlDatabase::contains(m_name))
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -251,10 +251,7 @@ void Connection::rollbackRestart()
 
 void Connection::exec(const QString& sql)
 {
-    std::unique_ptr<sql::Statement>& statement = m_prepared->statements[sql];
-    if (!statement)
-        statement = std::make_unique<sql::Statement>(database(), sql);
-    statement->run();  // no count of rows: the driver knows none for a savepoint
+    m_prepared->get(database(), sql).run();  // no count of rows: the driver knows none for a savepoint
 }
 
 void Connection::savepoint(const QString& name)
@@ -278,12 +275,15 @@ void Connection::releaseSavepoint(const QString& name)
 qint64 Connection::nextGeneratorValue(const QString& generator, int step)
 {
     checkIdentifier(generator);
-    QSqlQuery q(database());
-    if (!q.exec(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(step)) ||
-        !q.next())
-        throw DataError(q.lastError().text());
-    return q.value(0).toLongLong();
+    const QVariant value =
+        m_prepared->get(database(), QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(step))
+            .scalar();
+    if (value.isNull())
+        throw DataError(QStringLiteral("Генератор %1 не дал значения").arg(generator));
+    return value.toLongLong();
 }
+
+std::size_t Connection::preparedStatements() const { return m_prepared->size(); }
 
 SavepointGuard::SavepointGuard(Connection& connection, const QString& name)
     : m_connection(connection), m_name(name)

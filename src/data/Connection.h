@@ -12,9 +12,14 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 namespace taven {
+
+namespace sql {
+class StatementCache;
+}
 
 // What the program shows before it ends when the connection cannot be made.
 inline constexpr const char* ConnectionFailedMessage = "Не удается установить соединение с базой ";
@@ -73,13 +78,15 @@ public:
     // Next value of a generator (advanced by step); the name comes from code.
     qint64 nextGeneratorValue(const QString& generator, int step = 1);
 
-private:
-    struct Prepared;
+    // How many statements of savepoints and generators are kept prepared.
+    std::size_t preparedStatements() const;
 
+private:
     void exec(const QString& sql);
     QString m_name;
-    // The savepoint statements, prepared once: a run sets one for every case.
-    std::unique_ptr<Prepared> m_prepared;
+    // The savepoint and generator statements, prepared once: a run sets a
+    // savepoint and draws keys for every case.
+    std::unique_ptr<sql::StatementCache> m_prepared;
 };
 
 // Rolls back to its savepoint unless released: work of a step either stays

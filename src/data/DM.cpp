@@ -10,7 +10,9 @@ TDM::TDM(Connection& connection, UserDialogs& dialogs) : m_connection(connection
 
 TDM::~TDM() = default;
 
-QString TDM::nextSavepoint() { return QStringLiteral("TAVEN_PART_%1").arg(++m_savepoints); }
+// A part's savepoint is named by its depth: parts one after another reuse a
+// name (and its prepared statements), nested parts never share one.
+QString TDM::partSavepoint() const { return QStringLiteral("TAVEN_PART_%1").arg(m_partDepth); }
 
 void TDM::work(const std::function<void()>& unit)
 {
@@ -29,7 +31,12 @@ void TDM::work(const std::function<void()>& unit)
 
 void TDM::part(const std::function<void()>& step)
 {
-    SavepointGuard guard(m_connection, nextSavepoint());
+    ++m_partDepth;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{m_partDepth};
+    SavepointGuard guard(m_connection, partSavepoint());
     step();  // a failure leaves the guard, which rolls back to its savepoint
     guard.release();
 }

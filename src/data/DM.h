@@ -58,12 +58,12 @@ public:
 
 private:
     friend class CardTransaction;
-    QString nextSavepoint();
+    QString partSavepoint() const;
 
     Connection& m_connection;
     UserDialogs& m_dialogs;
     bool m_cardOpen = false;
-    int m_savepoints = 0;
+    int m_partDepth = 0;  // of the parts running now
 
 public:
     // The reference tables' generation and the run's caches of them.

@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/Sql.h"
+#include "data/StatementCache.h"
 #include "platform/CodePage.h"
 #include "support/TestDatabase.h"
 
@@ -166,6 +167,35 @@ TEST(Generators, NextValueAdvances)
     EXPECT_EQ(db.connection().nextGeneratorValue(QStringLiteral("GEN_T")), 1);
     EXPECT_EQ(db.connection().nextGeneratorValue(QStringLiteral("GEN_T"), 10), 11);
     EXPECT_THROW(db.connection().nextGeneratorValue(QStringLiteral("GEN_T, 1) FROM T --")), DataError);
+    // A key a case: the statement is prepared once, and again in the next transaction.
+    const std::size_t kept = db.connection().preparedStatements();
+    for (int i = 0; i < 100; ++i)
+        db.connection().nextGeneratorValue(QStringLiteral("GEN_T"));
+    db.connection().commitRestart();
+    EXPECT_EQ(db.connection().nextGeneratorValue(QStringLiteral("GEN_T")), 112);
+    EXPECT_EQ(db.connection().preparedStatements(), kept);
+}
+
+// Statements whose text is made per use (a name in it) cannot fill the
+// cache: it keeps the most recently used up to its bound.
+TEST(StatementCache, KeepsTheMostRecentlyUsedUpToItsBound)
+{
+    test::TempDatabase db(QString::fromUtf8(kScript));
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    sql::StatementCache cache(3);
+    const auto text = [](int i) { return QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(i); };
+    sql::Statement* first = &cache.get(db.db(), text(1));
+    for (int i = 2; i <= 10; ++i) {
+        cache.get(db.db(), text(i));
+        cache.get(db.db(), text(1));  // used again: stays
+    }
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_EQ(&cache.get(db.db(), text(1)), first);
+    EXPECT_EQ(cache.get(db.db(), text(10)).scalar().toInt(), 10);
+    EXPECT_EQ(cache.get(db.db(), text(2)).scalar().toInt(), 2);  // dropped and prepared again
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_THROW(cache.get(db.db(), QStringLiteral("SELECT FROM")), DataError);
+    EXPECT_EQ(cache.size(), 3u);
 }
 
 TEST(Text, CyrillicIsStoredAsWin1251AndReadBack)

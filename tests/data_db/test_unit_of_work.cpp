@@ -70,6 +70,36 @@ TEST_F(UnitOfWork, APartThatFailsTakesBackOnlyItself)
     EXPECT_EQ(committedRows(), 0);
 }
 
+// Parts one after another and parts within parts: each failure takes back its
+// own part with the parts inside it, and a run of many parts keeps a few
+// prepared savepoint statements, not some for every part.
+TEST_F(UnitOfWork, NestedPartsUndoTheirOwnLevelAndReuseTheirStatements)
+{
+    dm.part([&] {
+        insert(1);
+        dm.part([&] { insert(2); });
+        EXPECT_THROW(dm.part([&] {
+            insert(3);
+            throw DataError(QStringLiteral("inner step failed"));
+        }),
+                     DataError);
+        dm.part([&] { insert(4); });
+    });
+    EXPECT_THROW(dm.part([&] {
+        insert(5);
+        dm.part([&] { insert(6); });
+        throw DataError(QStringLiteral("outer step failed"));
+    }),
+                 DataError);
+    EXPECT_EQ(sql::scalar(db.db(), QStringLiteral("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)")).toString(),
+              QStringLiteral("1,2,4"));
+
+    for (int i = 0; i < 300; ++i)
+        dm.part([&] { dm.part([] {}); });
+    // SAVEPOINT, RELEASE and ROLLBACK TO at two depths at most.
+    EXPECT_LE(db.connection().preparedStatements(), 6u);
+}
+
 TEST_F(UnitOfWork, WhileTheCardHoldsTheTransactionNothingCommitsUntilItsOk)
 {
     {
