@@ -1,12 +1,9 @@
 #pragma once
-// The cases a batch run is given, by INDEF, read in slices of bound keys.
+// The cases a batch run is given, by INDEF, read a slice of keys at a time.
 
 #include <QSqlDatabase>
 #include <QString>
-#include <QVariantList>
 
-#include <functional>
-#include <span>
 #include <vector>
 
 namespace taven {
@@ -22,10 +19,5 @@ struct BatchCase {
 // in no account (ACCOUNT and AC_DATE null).
 std::vector<BatchCase> readBatchCases(const QSqlDatabase& db, const std::vector<qint64>& keys,
                                       bool outsideAccounts = false);
-
-// Runs `select` with its "%1" replaced by "?, ?, ..." for the keys a slice
-// at a time (the server takes a bounded list) and hands each row to `row`.
-void forKeySlices(const QSqlDatabase& db, const QString& select, std::span<const qint64> keys,
-                  const std::function<void(const QSqlQuery&)>& row);
 
 } // namespace taven

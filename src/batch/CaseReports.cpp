@@ -5,6 +5,7 @@
 #include "batch/BatchCases.h"
 #include "batch/Selection.h"
 #include "data/DataError.h"
+#include "data/KeySlices.h"
 #include "data/Sql.h"
 #include "platform/UserDialogs.h"
 #include "platform/workbook/ReportTemplates.h"
@@ -217,24 +218,24 @@ std::vector<DuplicateStay> findDuplicateStays(const QSqlDatabase& db, const std:
                                               const BatchProgress& progress)
 {
     std::vector<DuplicateStay> candidates;
-    forKeySlices(db,
-                 QStringLiteral("select p.INDEF, p.NIB, p.SUR_NAME, p.FIRST_NAME, p.LAST_NAME, p.BDATE, p.SUMMA, "
-                                "min(m.DATE_IN), max(m.DATE_OUT) from PACIENT p left join PACMOV m on m.INDEF = p.INDEF "
-                                "where p.ACCOUNT is null and p.INDEF in (%1) group by p.INDEF, p.NIB, p.SUR_NAME, "
-                                "p.FIRST_NAME, p.LAST_NAME, p.BDATE, p.SUMMA"),
-                 cases, [&](const QSqlQuery& q) {
-                     DuplicateStay s;
-                     s.indef = sql::keyOf(q.value(0));
-                     s.nib = sql::textOf(q.value(1)).trimmed();
-                     s.surName = sql::textOf(q.value(2));
-                     s.firstName = sql::textOf(q.value(3));
-                     s.lastName = sql::textOf(q.value(4));
-                     s.bdate = sql::dateOf(q.value(5));
-                     s.summa = sql::moneyOf(q.value(6));
-                     s.firstAdmission = sql::dateOf(q.value(7));
-                     s.lastDischarge = sql::dateOf(q.value(8));
-                     candidates.push_back(s);
-                 });
+    const QString select =
+        QStringLiteral("select p.INDEF, p.NIB, p.SUR_NAME, p.FIRST_NAME, p.LAST_NAME, p.BDATE, p.SUMMA, "
+                       "min(m.DATE_IN), max(m.DATE_OUT) from PACIENT p left join PACMOV m on m.INDEF = p.INDEF "
+                       "where p.ACCOUNT is null and %1 group by p.INDEF, p.NIB, p.SUR_NAME, "
+                       "p.FIRST_NAME, p.LAST_NAME, p.BDATE, p.SUMMA");
+    sql::forKeySlices(db, select, QStringLiteral("p.INDEF"), cases, [&](const QSqlQuery& q) {
+        DuplicateStay s;
+        s.indef = sql::keyOf(q.value(0));
+        s.nib = sql::textOf(q.value(1)).trimmed();
+        s.surName = sql::textOf(q.value(2));
+        s.firstName = sql::textOf(q.value(3));
+        s.lastName = sql::textOf(q.value(4));
+        s.bdate = sql::dateOf(q.value(5));
+        s.summa = sql::moneyOf(q.value(6));
+        s.firstAdmission = sql::dateOf(q.value(7));
+        s.lastDischarge = sql::dateOf(q.value(8));
+        candidates.push_back(s);
+    });
     std::sort(candidates.begin(), candidates.end(), [](const DuplicateStay& a, const DuplicateStay& b) {
         return std::tie(a.surName, a.firstName, a.lastName, a.indef)
                < std::tie(b.surName, b.firstName, b.lastName, b.indef);
