@@ -23,6 +23,9 @@ namespace {
 
 const QString CaseSavepoint = QStringLiteral("CASE_COST");
 
+// The cases whose rows are read by set at a time.
+constexpr std::size_t ReadAheadCases = 500;
+
 // A nib the error list's code page cannot hold is listed as the case key.
 QString listedNib(const CostCaseHeader& c)
 {
@@ -80,6 +83,11 @@ CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCa
     return CaseCostOutcome::failed(QStringLiteral("Неизвестный способ расчёта"));
 }
 
+void DatabaseCaseCostEngines::readAhead(std::span<const qint64> keys)
+{
+    m_ksg->readAhead(keys);
+}
+
 QString errorListPath(const QString& folder, const QDate& day)
 {
     return errorListPath(QStringLiteral("errmoney"), folder, day);
@@ -119,20 +127,43 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
         }
     }
 
-    // Prepared once for the run, not once a case.
+    // Prepared once for the run, not once a case; the rows of the cases read
+    // by set, a chunk of cases in walk order at a time.
     CostCaseHeaderReader headers(connection.database());
     std::unique_ptr<sql::Statement> stamp;
+    const auto readAhead = [&](std::span<const CaseKey> chunk) {
+        std::vector<qint64> keys;
+        keys.reserve(chunk.size());
+        for (const CaseKey& key : chunk)
+            keys.push_back(key.indef);
+        try {
+            headers.readAhead(keys);
+            engines.readAhead(keys);
+        } catch (const DataError&) {
+            // Read one by one then: a case whose read fails is listed with why.
+            headers.readAhead({});
+            engines.readAhead({});
+        }
+    };
     dialogs.progressStart(int(cases.size()), QStringLiteral("Пересчет стоимости"));
-    for (const CaseKey& key : cases) {
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+        if (at % ReadAheadCases == 0)
+            readAhead(cases.subspan(at, std::min(ReadAheadCases, cases.size() - at)));
+        const CaseKey& key = cases[at];
         QString nib = QString::number(key.indef);
         QString why = QStringLiteral("Случай %1 организации %2 не найден").arg(key.indef).arg(key.lpu);
         bool handled = false;
         bool held = false;
         try {
-            SavepointGuard unit(connection, CaseSavepoint);
             const std::optional<CostCaseHeader> c = headers.read(key);
             if (c) {
                 nib = listedNib(*c);
+                const CaseCostRoute route = caseCostRoute(c->facts());
+                // A case stored in one statement is its own unit; a stamp and
+                // its pricing, or an engine writing more, get a savepoint.
+                std::optional<SavepointGuard> unit;
+                if (request.account != 0 || !engines.storesInOneStatement(route))
+                    unit.emplace(connection, CaseSavepoint);
                 // The case is taken into the account before it is priced: a
                 // case another user's run holds or took meanwhile is not ours.
                 held = request.account != 0
@@ -142,10 +173,11 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
                                   .exec({request.account, accountDate, key.indef, sql::text(key.lpu)})
                               == 0;
                 if (!held) {
-                    const CaseCostOutcome outcome = engines.price(caseCostRoute(c->facts()), *c);
+                    const CaseCostOutcome outcome = engines.price(route, *c);
                     why = outcome.reason;
                     if (outcome.priced) {
-                        unit.release();
+                        if (unit)
+                            unit->release();
                         handled = true;
                     }
                 }
@@ -170,6 +202,7 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
             fail(nib, why);
         }
     }
+    engines.readAhead({});  // nothing read ahead outlives the run
     dialogs.progressFinish();
     errors.finish();
     if (result.anyFailed)

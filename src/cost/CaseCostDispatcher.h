@@ -4,9 +4,10 @@
 // lists the case numbers of the cases that failed in the error list
 // "errmoney" + ddmmyy of the working folder (deleted when none failed).
 //
-// Each case is one savepoint: a case that fails leaves nothing behind (not
-// its money, not its stamp) and is listed; the others stay in the running
-// transaction, which the caller commits.
+// Each case is one unit (a savepoint, or the one statement that stores it):
+// a case that fails leaves nothing behind (not its money, not its stamp) and
+// is listed; the others stay in the running transaction, which the caller
+// commits. The cases' rows are read by set a few hundred cases at a time.
 
 #include "cost/CaseCostRecords.h"
 #include "cost/CaseCostRoute.h"
@@ -41,6 +42,17 @@ public:
     // Prices the case by the engine of the route. A failed read or write
     // throws DataError.
     virtual CaseCostOutcome price(CaseCostRoute route, const CostCaseHeader& c) = 0;
+    // Whether the engine of the route stores a case in one statement, so that
+    // a case it fails leaves nothing behind without a savepoint of its own.
+    virtual bool storesInOneStatement(CaseCostRoute route) const
+    {
+        (void)route;
+        return false;
+    }
+    // The cases about to be priced (case keys; none: forget them): an engine
+    // may read their rows by set now. A failed read throws DataError; the
+    // cases are then read one by one.
+    virtual void readAhead(std::span<const qint64> keys) { (void)keys; }
 };
 
 // The engines on the database: the KSG engine, the high-tech engine and the
@@ -55,6 +67,8 @@ public:
     ~DatabaseCaseCostEngines() override;
 
     CaseCostOutcome price(CaseCostRoute route, const CostCaseHeader& c) override;
+    bool storesInOneStatement(CaseCostRoute route) const override { return route == CaseCostRoute::Ksg; }
+    void readAhead(std::span<const qint64> keys) override;
 
 private:
     Connection& m_connection;

@@ -1,6 +1,7 @@
 #include "cost/CaseCostRecords.h"
 
-#include "data/Sql.h"
+#include "data/KeySlices.h"
+#include "ksg/KsgClasses.h"
 
 namespace taven {
 
@@ -9,33 +10,53 @@ std::optional<CostCaseHeader> readCostCaseHeader(const QSqlDatabase& db, const C
     return CostCaseHeaderReader(db).read(key);
 }
 
-CostCaseHeaderReader::CostCaseHeaderReader(QSqlDatabase db) : m_db(std::move(db)) {}
+namespace {
+
+// The header is the case's: its key and organisation are those asked for.
+CostCaseHeader headerOf(const QSqlQuery& q)
+{
+    CostCaseHeader h;
+    h.key = {sql::intOf(q.value(0)), sql::textOf(q.value(1))};
+    h.nib = sql::textOf(q.value(2)).trimmed();
+    h.outDate = sql::dateOf(q.value(3));
+    h.vmp = sql::textOf(q.value(4)).trimmed();
+    h.otkaz = sql::intOf(q.value(5));
+    h.outMes = sql::textOf(q.value(6)).trimmed();
+    h.rezobr = sql::intOf(q.value(7));
+    h.ksg = sql::textOf(q.value(8)).trimmed();
+    h.effect = sql::textOf(q.value(9)).trimmed();
+    h.kanak = sql::intOf(q.value(10));
+    return h;
+}
+
+} // namespace
+
+CostCaseHeaderReader::CostCaseHeaderReader(QSqlDatabase db)
+    : m_rows(std::move(db),
+             QStringLiteral("select indef, lpu, nib, out_date, vmp, otkaz, out_mes, rezobr, ksg, effect, kanak "
+                            "from pacient where %1"),
+             QStringLiteral("indef"), headerOf)
+{
+}
 
 CostCaseHeaderReader::~CostCaseHeaderReader() = default;
 
+void CostCaseHeaderReader::readAhead(std::span<const qint64> keys)
+{
+    m_rows.readAhead(sql::sortedKeys(keys));
+}
+
 std::optional<CostCaseHeader> CostCaseHeaderReader::read(const CaseKey& key)
 {
-    QSqlQuery& q = sql::prepareOnce(m_statement, m_db,
-                                    "select nib, out_date, vmp, otkaz, out_mes, rezobr, ksg, effect, kanak "
-                                    "from pacient where indef = ? and lpu = ?")
-                       .run({key.indef, sql::text(key.lpu)});
-    if (!q.next()) {
-        q.finish();
-        return std::nullopt;
-    }
-    CostCaseHeader h;
-    h.key = key;
-    h.nib = sql::textOf(q.value(0)).trimmed();
-    h.outDate = sql::dateOf(q.value(1));
-    h.vmp = sql::textOf(q.value(2)).trimmed();
-    h.otkaz = sql::intOf(q.value(3));
-    h.outMes = sql::textOf(q.value(4)).trimmed();
-    h.rezobr = sql::intOf(q.value(5));
-    h.ksg = sql::textOf(q.value(6)).trimmed();
-    h.effect = sql::textOf(q.value(7)).trimmed();
-    h.kanak = sql::intOf(q.value(8));
-    q.finish();
-    return h;
+    // Trailing blanks of an organisation code do not count, as in a
+    // comparison of the database.
+    const QString organisation = ksg::rtrimmed(key.lpu);
+    for (CostCaseHeader& h : m_rows.rows(key.indef))
+        if (ksg::rtrimmed(h.key.lpu) == organisation) {
+            h.key = key;
+            return std::move(h);
+        }
+    return std::nullopt;
 }
 
 std::vector<CostMovementRow> readCostMovements(const QSqlDatabase& db, const CaseKey& key)

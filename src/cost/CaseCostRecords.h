@@ -3,6 +3,7 @@
 // PACIENT columns they use and the case's movements, as typed records.
 
 #include "cost/CaseCostRoute.h"
+#include "data/KeySlices.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -10,13 +11,10 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace taven {
-
-namespace sql {
-class Statement;
-}
 
 struct CaseKey {
     int indef = 0;
@@ -54,7 +52,10 @@ struct CostMovementRow {
 // The case row; none when there is none. A failed read throws DataError.
 std::optional<CostCaseHeader> readCostCaseHeader(const QSqlDatabase& db, const CaseKey& key);
 
-// The same read for a run over many cases: its statement is prepared once.
+// The same read for a run over many cases: its statement is prepared once,
+// and the rows of the cases about to be read may be read by set ahead
+// (instead of those read ahead before; a failure throws DataError and holds
+// nothing).
 class CostCaseHeaderReader {
 public:
     explicit CostCaseHeaderReader(QSqlDatabase db);
@@ -62,11 +63,11 @@ public:
     CostCaseHeaderReader(const CostCaseHeaderReader&) = delete;
     CostCaseHeaderReader& operator=(const CostCaseHeaderReader&) = delete;
 
+    void readAhead(std::span<const qint64> keys);
     std::optional<CostCaseHeader> read(const CaseKey& key);
 
 private:
-    QSqlDatabase m_db;
-    std::unique_ptr<sql::Statement> m_statement;
+    sql::RowsAhead<CostCaseHeader> m_rows;
 };
 
 // The movements of the case key and organisation, the first admission first

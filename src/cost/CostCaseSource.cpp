@@ -1,6 +1,6 @@
 #include "cost/CostCaseSource.h"
 
-#include "data/Sql.h"
+#include "data/KeySlices.h"
 #include "ksg/KsgClasses.h"
 
 namespace taven {
@@ -33,96 +33,109 @@ CaseDischarge caseDischarge(const std::vector<CostMovement>& movements)
 
 namespace {
 
+// Each statement reads the rows of a range of case keys, the key first.
 const char* const CaseRowSql =
-    "select ksg, ksg2, sex, bdate, out_date, pr_m, immuno, post, amicrob, kons_ger, reab, crit_sop, geria "
-    "from pacient where indef = ? and lpu = ?";
+    "select indef, lpu, ksg, ksg2, sex, bdate, out_date, pr_m, immuno, post, amicrob, kons_ger, reab, crit_sop, "
+    "geria from pacient where %1";
 const char* const MovementsSql =
-    "select pk, lpu, prof, profil, mkb, date_in, date_out, kdfact, sh, mesl, oper_list_id, mkb_list_id, "
-    "onk_sl_list from pacmov where indef = ? order by date_out, date_in, mesl desc";
+    "select indef, pk, lpu, prof, profil, mkb, date_in, date_out, kdfact, sh, mesl, oper_list_id, mkb_list_id, "
+    "onk_sl_list from pacmov where %1 order by indef, date_out, date_in, mesl desc";
 // Each list through the case's own list keys: an "in" subquery would scan
 // every list row of the database for each case.
 const char* const DiagnosisListsSql =
-    "select ml.id, ml.mkb from (select distinct pc.mkb_list_id from pacmov pc where pc.indef = ?) l "
+    "select l.indef, ml.id, ml.mkb from (select distinct pc.indef, pc.mkb_list_id from pacmov pc where %1) l "
     "join mkb_list ml on ml.id = l.mkb_list_id";
 const char* const ServiceListsSql =
-    "select o.id, o.nomk_id from (select distinct pc.oper_list_id from pacmov pc where pc.indef = ?) l "
+    "select l.indef, o.id, o.nomk_id from (select distinct pc.indef, pc.oper_list_id from pacmov pc where %1) l "
     "join operlist o on o.id = l.oper_list_id";
 
-std::vector<CaseListRow> listRows(sql::Statement& s, int indef)
+SqlCostCaseSource::CaseRowOf caseRowOf(const QSqlQuery& q)
 {
-    QSqlQuery& q = s.run({indef});
-    std::vector<CaseListRow> rows;
-    while (q.next())
-        rows.push_back({sql::intOf(q.value(0)), ksg::codeOf(q.value(1))});
-    q.finish();
-    return rows;
+    CostCaseRow r;
+    r.ksg = ksg::codeOf(q.value(2));
+    r.ksg2 = ksg::codeOf(q.value(3));
+    r.sex = sql::intOf(q.value(4));
+    r.birthDate = sql::dateOf(q.value(5));
+    r.outDate = sql::dateOf(q.value(6));
+    r.prM = sql::intOf(q.value(7));
+    r.immuno = sql::intOf(q.value(8));
+    r.post = sql::intOf(q.value(9));
+    r.amicrob = sql::intOf(q.value(10));
+    r.konsGer = sql::intOf(q.value(11));
+    r.reab = sql::intOf(q.value(12));
+    r.critSop = sql::intOf(q.value(13));
+    r.geria = sql::intOf(q.value(14));
+    return {ksg::rtrimmed(sql::textOf(q.value(1))), std::move(r)};
+}
+
+CostMovement movementOf(const QSqlQuery& q)
+{
+    CostMovement m;
+    m.key = sql::keyOf(q.value(1));
+    m.lpu = ksg::codeOf(q.value(2));
+    m.prof = ksg::codeOf(q.value(3));
+    m.profil = sql::intOf(q.value(4));
+    m.mkb = ksg::codeOf(q.value(5));
+    m.dateIn = sql::dateOf(q.value(6));
+    m.dateOut = sql::dateOf(q.value(7));
+    if (!q.value(8).isNull())
+        m.kdfact = sql::intOf(q.value(8));
+    m.sh = ksg::codeOf(q.value(9));
+    m.mesl = ksg::codeOf(q.value(10));
+    m.operListId = sql::intOf(q.value(11));
+    m.mkbListId = sql::intOf(q.value(12));
+    m.onkSlList = sql::intOf(q.value(13));
+    return m;
+}
+
+CaseListRow listRowOf(const QSqlQuery& q)
+{
+    return {sql::intOf(q.value(1)), ksg::codeOf(q.value(2))};
 }
 
 } // namespace
 
-SqlCostCaseSource::SqlCostCaseSource(QSqlDatabase db) : m_db(std::move(db)) {}
+SqlCostCaseSource::SqlCostCaseSource(QSqlDatabase db)
+    : m_caseRows(db, QString::fromLatin1(CaseRowSql), QStringLiteral("indef"), caseRowOf),
+      m_movements(db, QString::fromLatin1(MovementsSql), QStringLiteral("indef"), movementOf),
+      m_diagnosisLists(db, QString::fromLatin1(DiagnosisListsSql), QStringLiteral("pc.indef"), listRowOf),
+      m_serviceLists(db, QString::fromLatin1(ServiceListsSql), QStringLiteral("pc.indef"), listRowOf)
+{
+}
 
 SqlCostCaseSource::~SqlCostCaseSource() = default;
 
+void SqlCostCaseSource::readAhead(std::span<const qint64> keys)
+{
+    const std::vector<qint64> sorted = sql::sortedKeys(keys);
+    m_caseRows.readAhead(sorted);
+    m_movements.readAhead(sorted);
+    m_diagnosisLists.readAhead(sorted);
+    m_serviceLists.readAhead(sorted);
+}
+
 std::optional<CostCaseRow> SqlCostCaseSource::caseRow(int indef, const QString& lpu)
 {
-    QSqlQuery& q = sql::prepareOnce(m_caseRow, m_db, CaseRowSql).run({indef, lpu});
-    if (!q.next()) {
-        q.finish();
-        return std::nullopt;
-    }
-    CostCaseRow r;
-    r.ksg = ksg::codeOf(q.value(0));
-    r.ksg2 = ksg::codeOf(q.value(1));
-    r.sex = sql::intOf(q.value(2));
-    r.birthDate = sql::dateOf(q.value(3));
-    r.outDate = sql::dateOf(q.value(4));
-    r.prM = sql::intOf(q.value(5));
-    r.immuno = sql::intOf(q.value(6));
-    r.post = sql::intOf(q.value(7));
-    r.amicrob = sql::intOf(q.value(8));
-    r.konsGer = sql::intOf(q.value(9));
-    r.reab = sql::intOf(q.value(10));
-    r.critSop = sql::intOf(q.value(11));
-    r.geria = sql::intOf(q.value(12));
-    q.finish();
-    return r;
+    const QString organisation = ksg::rtrimmed(lpu);
+    for (CaseRowOf& row : m_caseRows.rows(indef))
+        if (row.first == organisation)
+            return std::move(row.second);
+    return std::nullopt;
 }
 
 std::vector<CostMovement> SqlCostCaseSource::movements(int indef)
 {
-    QSqlQuery& q = sql::prepareOnce(m_movements, m_db, MovementsSql).run({indef});
-    std::vector<CostMovement> rows;
-    while (q.next()) {
-        CostMovement m;
-        m.key = sql::keyOf(q.value(0));
-        m.lpu = ksg::codeOf(q.value(1));
-        m.prof = ksg::codeOf(q.value(2));
-        m.profil = sql::intOf(q.value(3));
-        m.mkb = ksg::codeOf(q.value(4));
-        m.dateIn = sql::dateOf(q.value(5));
-        m.dateOut = sql::dateOf(q.value(6));
-        if (!q.value(7).isNull())
-            m.kdfact = sql::intOf(q.value(7));
-        m.sh = ksg::codeOf(q.value(8));
-        m.mesl = ksg::codeOf(q.value(9));
-        m.operListId = sql::intOf(q.value(10));
-        m.mkbListId = sql::intOf(q.value(11));
-        m.onkSlList = sql::intOf(q.value(12));
-        rows.push_back(std::move(m));
-    }
-    q.finish();
-    return rows;
+    return m_movements.rows(indef);
 }
 
 std::vector<CaseListRow> SqlCostCaseSource::diagnosisLists(int indef)
 {
-    return listRows(sql::prepareOnce(m_diagnosisLists, m_db, DiagnosisListsSql), indef);
+    return m_diagnosisLists.rows(indef);
 }
 
 std::vector<CaseListRow> SqlCostCaseSource::serviceLists(int indef)
 {
-    return listRows(sql::prepareOnce(m_serviceLists, m_db, ServiceListsSql), indef);
+    return m_serviceLists.rows(indef);
 }
 
 namespace {

@@ -1,7 +1,10 @@
 #pragma once
 // What pricing reads about one case: its PACIENT row and its movements, as
 // typed records. The database implementation prepares each statement once
-// per run; the in-memory one serves tests.
+// per run and reads the rows of the cases a run is about to price by set
+// (readAhead); the in-memory one serves tests.
+
+#include "data/KeySlices.h"
 
 #include <QDate>
 #include <QHash>
@@ -10,13 +13,11 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace taven {
-
-namespace sql {
-class Statement;
-}
 
 // The PACIENT columns pricing reads. Flags read as integers, a NULL as 0.
 struct CostCaseRow {
@@ -71,6 +72,12 @@ class CostCaseSource {
 public:
     virtual ~CostCaseSource() = default;
 
+    // The cases about to be read (case keys): a source may read their rows
+    // by set now and serve them from memory, instead of what it read ahead
+    // before. A failed read throws DataError; the cases are then read one by
+    // one.
+    virtual void readAhead(std::span<const qint64> keys) { (void)keys; }
+
     // The case row of the key and organisation; none when there is no row.
     // Failures throw DataError with the database's text.
     virtual std::optional<CostCaseRow> caseRow(int indef, const QString& lpu) = 0;
@@ -90,14 +97,19 @@ public:
     explicit SqlCostCaseSource(QSqlDatabase db);
     ~SqlCostCaseSource() override;
 
+    void readAhead(std::span<const qint64> keys) override;
     std::optional<CostCaseRow> caseRow(int indef, const QString& lpu) override;
     std::vector<CostMovement> movements(int indef) override;
     std::vector<CaseListRow> diagnosisLists(int indef) override;
     std::vector<CaseListRow> serviceLists(int indef) override;
 
+    // A case row with its organisation (trimmed).
+    using CaseRowOf = std::pair<QString, CostCaseRow>;
+
 private:
-    QSqlDatabase m_db;
-    std::unique_ptr<sql::Statement> m_caseRow, m_movements, m_diagnosisLists, m_serviceLists;
+    sql::RowsAhead<CaseRowOf> m_caseRows;
+    sql::RowsAhead<CostMovement> m_movements;
+    sql::RowsAhead<CaseListRow> m_diagnosisLists, m_serviceLists;
 };
 
 class MemoryCostCaseSource : public CostCaseSource {

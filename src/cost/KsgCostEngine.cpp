@@ -12,8 +12,6 @@ namespace taven {
 
 namespace {
 
-const QString SavepointName = QStringLiteral("KSG_COST");
-
 QString dateText(const QDate& d)
 {
     return d.toString(QStringLiteral("dd.MM.yyyy"));
@@ -84,6 +82,13 @@ KsgCostOutcome KsgCostPricer::price(const KsgCostCase& c)
     return era.pipeline(run, era, calculator, c);
 }
 
+void KsgCostPricer::readAhead(std::span<const qint64> keys)
+{
+    m_cases->readAhead(keys);
+    if (m_pipeline)
+        m_pipeline->lookups.source().readAhead(keys);
+}
+
 KsgCostOutcome KsgCostPricer::price(int indef, const QString& lpu, const QString& ksg, int rezobr)
 {
     return forOneCase([&] {
@@ -104,8 +109,7 @@ KsgCostEngine::KsgCostEngine(TDM& dm)
 KsgCostEngine::KsgCostEngine(Connection& connection, std::shared_ptr<CostReferenceSource> reference,
                              std::shared_ptr<CostCaseSource> cases, CostSiteRules siteRules,
                              std::span<const CostEraRow> eras, std::shared_ptr<KsgPipelineServices> pipeline)
-    : m_connection(connection),
-      m_pricer(std::move(reference), std::move(cases), std::move(siteRules), eras,
+    : m_pricer(std::move(reference), std::move(cases), std::move(siteRules), eras,
                pipeline ? std::move(pipeline)
                         : KsgPipelineServices::fromDatabase(KsgEnvironment(connection.database()),
                                                             connection.database())),
@@ -124,9 +128,7 @@ KsgCostOutcome KsgCostEngine::CalcKsgCost(int indef, const QString& lpu, const Q
         KsgCostOutcome outcome = m_pricer.price(*c);
         if (!outcome.isPriced())
             return outcome;
-        SavepointGuard unit(m_connection, SavepointName);
         m_writer.write(*c, outcome.pricing());
-        unit.release();
         state().KsgCostTotal = outcome.pricing().parts.total();
         return outcome;
     });

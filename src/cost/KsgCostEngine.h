@@ -10,7 +10,7 @@
 //   dm.commitRestart();                         // the caller commits, per case or per batch
 //
 // A priced case gets its three KSG_MONEY rows, PACIENT.SUMMA, PACMOV_KSG and
-// KOEF_KSG as one unit (a savepoint), and KsgCostTotal. A case that is not
+// KOEF_KSG as one unit (one statement), and KsgCostTotal. A case that is not
 // priced (no pipeline for its era, no level of care, a failed read or write)
 // keeps the money and rows it had, and the outcome says why. Nothing is
 // committed or shown here.
@@ -51,6 +51,9 @@ public:
     // Both; a failure of a read or of the arithmetic is the reason the case
     // is not priced.
     KsgCostOutcome price(int indef, const QString& lpu, const QString& ksg, int rezobr);
+    // The cases about to be priced (case keys): their rows are read by set
+    // now. A failed read throws DataError; the cases are then read one by one.
+    void readAhead(std::span<const qint64> keys);
 
 private:
     CostReference m_reference;
@@ -74,11 +77,13 @@ public:
     KsgCostEngine& operator=(const KsgCostEngine&) = delete;
 
     // Prices the case `indef` of organisation `lpu` whose stored KSG is `ksg`
-    // and whose result code is `rezobr`, and stores a priced case.
+    // and whose result code is `rezobr`, and stores a priced case in one
+    // statement: a case is stored whole or not at all.
     KsgCostOutcome CalcKsgCost(int indef, const QString& lpu, const QString& ksg, int rezobr);
+    // See KsgCostPricer::readAhead.
+    void readAhead(std::span<const qint64> keys) { m_pricer.readAhead(keys); }
 
 private:
-    Connection& m_connection;
     KsgCostPricer m_pricer;
     KsgCostWriter m_writer;
 };

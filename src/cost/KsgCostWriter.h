@@ -1,23 +1,26 @@
 #pragma once
 // Stores a priced KSG case: its three KSG_MONEY rows and PACIENT.SUMMA, its
 // movement-to-KSG rows PACMOV_KSG and its coefficient rows KOEF_KSG. Each
-// statement is prepared once for the run and joins the open transaction;
-// nothing here commits. The caller makes the writes one unit (the engine
-// wraps them in a savepoint). A failed statement throws DataError.
+// write is one statement (an execute block), so a case is stored whole or,
+// when the statement fails, not at all; the statements are prepared once for
+// the run and join the open transaction; nothing here commits. A failed
+// statement throws DataError.
 
 #include "cost/KSGCostClass.h"
 #include "cost/KsgCostTypes.h"
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace taven {
 
 namespace sql {
-class Statement;
+class StatementCache;
 }
 
 class KsgCostWriter {
@@ -43,18 +46,22 @@ public:
     // row's ID is the case key.
     void writeKoef(int indef, const std::vector<KoefKsgRecord>& records);
 
-    // The three together for a priced case.
+    // The three together for a priced case, in one statement.
     void write(const KsgCostCase& c, const KsgCostPricing& pricing);
 
 private:
-    enum Statement {
-        WriteMoney, DeleteLinks, InsertLink, DeleteKoef, InsertKoef,
-        StatementCount
+    // What one statement writes: the money or not, how many links and
+    // coefficient rows (-1: that part is not written).
+    struct Shape {
+        bool money = false;
+        int links = -1, koef = -1;
+        auto operator<=>(const Shape&) const = default;
     };
-    sql::Statement& statement(Statement s);
+    void run(const Shape& shape, const QVariantList& values);
 
     QSqlDatabase m_db;
-    std::unique_ptr<sql::Statement> m_statements[StatementCount];
+    std::map<Shape, QString> m_texts;
+    std::unique_ptr<sql::StatementCache> m_statements;
 };
 
 } // namespace taven

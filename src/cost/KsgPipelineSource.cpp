@@ -1,6 +1,6 @@
 #include "cost/KsgPipelineSource.h"
 
-#include "data/Sql.h"
+#include "data/KeySlices.h"
 #include "ksg/KsgClasses.h"
 
 namespace taven {
@@ -8,12 +8,24 @@ namespace taven {
 namespace {
 
 // Each list once, found through the case's movements (an "in" subquery
-// would scan every service of the database).
+// would scan every service of the database). Both read a range of case keys,
+// the key first.
 const char* const ServicesSql =
-    "select o.id, o.nomk_id, o.data_oper from (select distinct pc.oper_list_id from pacmov pc where pc.indef = ?) l "
-    "join operlist o on o.id = l.oper_list_id";
+    "select l.indef, o.id, o.nomk_id, o.data_oper from (select distinct pc.indef, pc.oper_list_id from pacmov pc "
+    "where %1) l join operlist o on o.id = l.oper_list_id";
 const char* const SchemesSql =
-    "select distinct z.code_sh from zno_lek_pr z, pacmov pv where pv.indef = ? and z.id_poly = pv.onk_sl_list";
+    "select distinct pv.indef, z.code_sh from zno_lek_pr z, pacmov pv where %1 and z.id_poly = pv.onk_sl_list";
+
+CaseService serviceOf(const QSqlQuery& q)
+{
+    return {sql::intOf(q.value(1)), ksg::codeOf(q.value(2)), sql::dateOf(q.value(3))};
+}
+
+// A scheme code; null for none.
+QVariant schemeOf(const QSqlQuery& q)
+{
+    return q.value(1);
+}
 
 // The drugs the scheme lists, given on the case's movements of that scheme.
 const char* const ChemoCountSql =
@@ -31,28 +43,32 @@ const char* const DrugDaysSql =
 
 } // namespace
 
-SqlKsgPipelineSource::SqlKsgPipelineSource(QSqlDatabase db) : m_db(std::move(db)) {}
+SqlKsgPipelineSource::SqlKsgPipelineSource(QSqlDatabase db)
+    : m_db(db), m_services(db, QString::fromLatin1(ServicesSql), QStringLiteral("pc.indef"), serviceOf),
+      m_schemes(db, QString::fromLatin1(SchemesSql), QStringLiteral("pv.indef"), schemeOf)
+{
+}
 
 SqlKsgPipelineSource::~SqlKsgPipelineSource() = default;
 
+void SqlKsgPipelineSource::readAhead(std::span<const qint64> keys)
+{
+    const std::vector<qint64> sorted = sql::sortedKeys(keys);
+    m_services.readAhead(sorted);
+    m_schemes.readAhead(sorted);
+}
+
 std::vector<CaseService> SqlKsgPipelineSource::services(int indef)
 {
-    QSqlQuery& q = sql::prepareOnce(m_services, m_db, ServicesSql).run({indef});
-    std::vector<CaseService> rows;
-    while (q.next())
-        rows.push_back({sql::intOf(q.value(0)), ksg::codeOf(q.value(1)), sql::dateOf(q.value(2))});
-    q.finish();
-    return rows;
+    return m_services.rows(indef);
 }
 
 QStringList SqlKsgPipelineSource::drugSchemes(int indef)
 {
-    QSqlQuery& q = sql::prepareOnce(m_schemes, m_db, SchemesSql).run({indef});
     QStringList out;
-    while (q.next())
-        if (!q.value(0).isNull())
-            out << ksg::codeOf(q.value(0));
-    q.finish();
+    for (const QVariant& scheme : m_schemes.rows(indef))
+        if (!scheme.isNull())
+            out << ksg::codeOf(scheme);
     return out;
 }
 

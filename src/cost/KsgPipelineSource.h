@@ -8,6 +8,7 @@
 
 #include "cost/CostReference.h"
 #include "cost/KsgPipelineRules.h"
+#include "data/KeySlices.h"
 #include "platform/Decimal.h"
 
 #include <QDate>
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace taven {
@@ -54,6 +56,11 @@ class KsgPipelineSource {
 public:
     virtual ~KsgPipelineSource() = default;
 
+    // The cases about to be priced (case keys): a source may read their
+    // services and schemes by set now, instead of what it read ahead before.
+    // A failed read throws DataError.
+    virtual void readAhead(std::span<const qint64> keys) { (void)keys; }
+
     // The rows of every service list named by a movement of the case key
     // (any organisation and profile), each list once. Failures throw DataError.
     virtual std::vector<CaseService> services(int indef) = 0;
@@ -78,6 +85,7 @@ public:
     explicit SqlKsgPipelineSource(QSqlDatabase db);
     ~SqlKsgPipelineSource() override;
 
+    void readAhead(std::span<const qint64> keys) override;
     std::vector<CaseService> services(int indef) override;
     QStringList drugSchemes(int indef) override;
     ChemoCount chemoCount(int indef, const QString& lpu, const QString& scheme) override;
@@ -89,7 +97,9 @@ public:
 
 private:
     QSqlDatabase m_db;
-    std::unique_ptr<sql::Statement> m_services, m_schemes, m_chemoCount, m_drugDays;
+    sql::RowsAhead<CaseService> m_services;
+    sql::RowsAhead<QVariant> m_schemes;
+    std::unique_ptr<sql::Statement> m_chemoCount, m_drugDays;
 };
 
 class MemoryKsgPipelineSource : public KsgPipelineSource {

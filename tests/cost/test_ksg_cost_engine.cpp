@@ -1,6 +1,7 @@
 // The KSG cost engine on an embedded database: what it stores for a priced
 // case, what it leaves for one it cannot price, and that it never commits.
 
+#include "cost/CaseCostDispatcher.h"
 #include "cost/KsgCostEngine.h"
 #include "cost/KsgCostWriter.h"
 #include "data/DM.h"
@@ -10,6 +11,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include "CostTestText.h"
 
@@ -299,4 +301,43 @@ TEST(KsgCostWriter, EveryLinkCarriesTheKsgOfItsNumber)
     EXPECT_EQ(db.scalar("select k_f_103 from koef_ksg where id_indef = 7").toString(), t("1.05"));
     EXPECT_EQ(db.scalar("select ves_ksg_104 from koef_ksg where id_indef = 7").toString(), t("0.8"));
     EXPECT_EQ(db.scalar("select kskp_117 from koef_ksg where id_indef = 7").toString(), t("0"));
+}
+
+// A run over cases priced by the KSG engine: the cases' rows are read by set,
+// each case is stored in one statement, whole, or, failing half-way, not at
+// all and listed with why; the run goes on.
+TEST_F(KsgCostEngineTest, ARunStoresEachCaseWholeOrNotAtAll)
+{
+    const struct {
+        int indef;
+        const char* ksg;
+    } cases[] = {{1, "st04.002"}, {2, "st09.001"}, {3, "st04.002"}};
+    for (const auto& c : cases) {
+        patient(c.indef, "001", c.ksg);
+        movement(c.indef, "001", 10 * c.indef, "20", QDate(2024, 2, 20), QDate(2024, 2, 29));
+        oldMoney(c.indef, 1);
+    }
+    db.exec("update pacient set out_date = ?", {QDate(2024, 2, 29)});
+    db.connection().commitRestart();
+
+    ScriptedUserDialogs dialogs;
+    QTemporaryDir folder;
+    DatabaseCaseCostEngines engines(db.connection(), dialogs, t("001"), CostSiteRules{}, std::move(engine));
+    RecalcCostRequest request;
+    request.folder = folder.path();
+    const std::vector<CaseKey> keys{{3, t("001")}, {2, t("001")}, {1, t("001")}};
+    const RecalcCostResult r = RecalcCost(db.connection(), engines, dialogs, keys, request);
+
+    EXPECT_EQ(r.failedNibs, QStringList{t("2")});
+    ASSERT_EQ(r.reasons.size(), 1);
+    EXPECT_FALSE(r.reasons[0].isEmpty());
+    for (int indef : {1, 3}) {
+        EXPECT_EQ(moneyRows(indef), t("41/57520.53 42/0 43/0")) << indef;
+        EXPECT_EQ(links(indef), QStringLiteral("%1/1/st04.002").arg(10 * indef));
+    }
+    EXPECT_EQ(moneyRows(2), t("41/100 42/50 43/0"));
+    EXPECT_DOUBLE_EQ(summa(2), 150);
+    EXPECT_EQ(links(2), QString());
+    EXPECT_EQ(db.scalar("select summa from pacmov where pk = 20").toDouble(), 1000);
+    EXPECT_EQ(db.scalar("select count(*) from koef_ksg where id_indef = 2").toInt(), 0);
 }

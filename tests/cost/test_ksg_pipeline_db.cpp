@@ -4,6 +4,7 @@
 // and the rows it leaves (KSG_MONEY, one PACMOV_KSG row per movement,
 // KOEF_KSG). The groupers and the coefficient routines stand in.
 
+#include "cost/CaseCostRecords.h"
 #include "cost/KsgCostEngine.h"
 #include "cost/KsgPipeline.h"
 #include "platform/ProgramState.h"
@@ -176,6 +177,81 @@ TEST_F(KsgPipelineDbTest, WhatThe2021PipelineReadsInTheDatabase)
         EXPECT_EQ(rows("select n_ksg, ksg, k_3d_115116, kskp_117, k_odnotip_118, koef_28_122 from koef_ksg "
                        "where id_indef = ? order by n_ksg", 3),
                   QStringLiteral("1/st19.065/%1/1/1.3/1").arg(QLatin1String(c.interrupted)));
+    }
+}
+
+// A run reads its cases' rows by set, a range of keys at a time: each case
+// gets its own rows (not those of a case in the range it was not asked for,
+// not those of another organisation's case of the same key), and a case not
+// read ahead is read alone.
+TEST_F(KsgPipelineDbTest, RowsReadAheadAreEachCasesOwn)
+{
+    patient(2, "st19.152", "0");
+    movement(2, 22, "C50", QDate(2024, 2, 6), QDate(2024, 2, 11), 71);
+    movement(2, 21, "C50", QDate(2024, 2, 1), QDate(2024, 2, 6), 70, 90);
+    db.exec("update pacmov set mkb_list_id = 80 where pk = 21");
+    db.exec("insert into pacient (lpu, indef, nib, ksg, ksg2, sex, bdate) values ('002', 2, 'B2', 'st04.002', '0', "
+            "2, ?)",
+            {QDate(1950, 3, 4)});
+    patient(3, "st21.001", "0");  // in the range read, not asked for
+    movement(3, 31, "C61", QDate(2024, 3, 1), QDate(2024, 3, 5), 72, 91);
+    patient(4, "st04.002", "0");
+    movement(4, 41, "K81", QDate(2024, 4, 1), QDate(2024, 4, 9));
+    service(70, "A16.01", QDate(2024, 2, 2));
+    service(70, "A18.05.002", QDate(2024, 2, 3));
+    service(71, "A16.02", QDate(2024, 2, 7));
+    service(72, "A16.03", QDate(2024, 3, 2));
+    db.exec("insert into mkb_list (id, mkb) values (80, 'I10')");
+    db.exec("insert into zno_lek_pr (id_poly, code_sh) values (90, 'supt03')");
+    db.exec("insert into zno_lek_pr (id_poly, code_sh) values (91, 'sh0019')");
+
+    SqlCostCaseSource cases(db.db());
+    SqlKsgPipelineSource pipeline(db.db());
+    CostCaseHeaderReader headers(db.db());
+    const std::vector<qint64> asked{4, 2, 9000};
+    cases.readAhead(asked);
+    pipeline.readAhead(asked);
+    headers.readAhead(asked);
+
+    const auto movements = [&](int indef) {
+        QStringList out;
+        for (const CostMovement& m : cases.movements(indef))
+            out << QStringLiteral("%1/%2").arg(m.key).arg(m.operListId);
+        return out.join(QLatin1Char(' '));
+    };
+    const auto lists = [](const std::vector<CaseListRow>& rows) {
+        QStringList out;
+        for (const CaseListRow& r : rows)
+            out << QStringLiteral("%1/%2").arg(r.listId).arg(r.code);
+        return out.join(QLatin1Char(' '));
+    };
+    const auto services = [&](int indef) {
+        QStringList out;
+        for (const CaseService& s : pipeline.services(indef))
+            out << QStringLiteral("%1/%2/%3").arg(s.listId).arg(s.code, s.date.toString(QStringLiteral("dd.MM")));
+        return out.join(QLatin1Char(' '));
+    };
+    for (int pass = 0; pass < 2; ++pass) {  // read ahead, then each case alone
+        SCOPED_TRACE(pass == 0 ? "read ahead" : "read alone");
+        EXPECT_EQ(cases.caseRow(2, t("001"))->ksg, t("st19.152"));
+        EXPECT_EQ(cases.caseRow(2, t("002 "))->birthDate, QDate(1950, 3, 4));
+        EXPECT_FALSE(cases.caseRow(2, t("003")));
+        EXPECT_FALSE(cases.caseRow(9000, t("001")));
+        EXPECT_EQ(headers.read({2, t("002")})->nib, t("B2"));
+        EXPECT_FALSE(headers.read({9000, t("001")}));
+        EXPECT_EQ(movements(2), t("21/70 22/71"));
+        EXPECT_EQ(movements(4), t("41/0"));
+        EXPECT_EQ(lists(cases.diagnosisLists(2)), t("80/I10"));
+        EXPECT_EQ(lists(cases.serviceLists(2)), t("70/A16.01 70/A18.05.002 71/A16.02"));
+        EXPECT_EQ(services(2), t("70/A16.01/02.02 70/A18.05.002/03.02 71/A16.02/07.02"));
+        EXPECT_EQ(pipeline.drugSchemes(2), QStringList{t("supt03")});
+        EXPECT_EQ(services(4), QString());
+        // Never read ahead: read alone.
+        EXPECT_EQ(movements(3), t("31/72"));
+        EXPECT_EQ(pipeline.drugSchemes(3), QStringList{t("sh0019")});
+        cases.readAhead({});
+        pipeline.readAhead({});
+        headers.readAhead({});
     }
 }
 
