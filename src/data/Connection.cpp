@@ -195,6 +195,7 @@ bool Connection::open(const DatabaseLogin& login, QString* error)
         return false;
     }
     db.setPassword(QString());
+    sql::transactionStarted(db);
     if (error)
         error->clear();
     return true;
@@ -234,9 +235,12 @@ void Connection::commitRestart()
         const QString text = db.lastError().text();
         db.rollback();
         db.transaction();
+        sql::transactionStarted(db);
         throw DataError(text);
     }
-    if (!db.transaction())
+    const bool started = db.transaction();
+    sql::transactionStarted(db);
+    if (!started)
         throw DataError(db.lastError().text());
 }
 
@@ -247,6 +251,7 @@ void Connection::rollbackRestart()
         return;
     db.rollback();
     db.transaction();
+    sql::transactionStarted(db);
 }
 
 void Connection::exec(const QString& sql)

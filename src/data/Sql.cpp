@@ -2,6 +2,7 @@
 
 #include "data/LockWait.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
 
@@ -136,9 +137,34 @@ bool exists(const QSqlDatabase& db, const QString& sql, const QVariantList& valu
     return run(db, sql, values).next();
 }
 
-Statement::Statement(const QSqlDatabase& db, const QString& sql) : m_db(checked(db)), m_sql(sql), m_query(m_db)
+namespace {
+
+const char* const TransactionProperty = "taven_transaction";
+
+quint64 transactionOf(const QSqlDatabase& db)
+{
+    const QSqlDriver* driver = db.driver();
+    return driver ? driver->property(TransactionProperty).toULongLong() : 0;
+}
+
+} // namespace
+
+void transactionStarted(const QSqlDatabase& db)
+{
+    if (QSqlDriver* driver = db.driver())
+        driver->setProperty(TransactionProperty, transactionOf(db) + 1);
+}
+
+Statement::Statement(const QSqlDatabase& db, const QString& sql)
+    : m_db(checked(db)), m_sql(sql), m_query(m_db), m_transaction(transactionOf(m_db))
 {
     prepareOn(m_query, sql);
+}
+
+void Statement::current()
+{
+    if (transactionOf(m_db) != m_transaction)
+        prepareAgain();
 }
 
 // A statement failing in a transaction that has ended since its prepare
@@ -147,12 +173,14 @@ Statement::Statement(const QSqlDatabase& db, const QString& sql) : m_db(checked(
 void Statement::prepareAgain()
 {
     m_query = QSqlQuery(m_db);
+    m_transaction = transactionOf(m_db);
     prepareOn(m_query, m_sql);
 }
 
 QSqlQuery& Statement::run(const QVariantList& values)
 {
     m_query.finish();
+    current();
     bind(m_query, values);
     if (!m_query.exec()) {
         prepareAgain();
@@ -164,6 +192,7 @@ QSqlQuery& Statement::run(const QVariantList& values)
 int Statement::exec(const QVariantList& values)
 {
     m_query.finish();
+    current();
     {
         bind(m_query, values);
         const BoundedLockWait wait(m_db);
