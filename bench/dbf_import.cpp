@@ -1,14 +1,18 @@
 // The DBF import of a set of synthetic cases (two movements each, every tenth
-// with an operation and a drug injection) into an empty database, beside
-// reading the same tables into memory alone: the limit the import's own work
-// is measured against.
+// with an operation and a drug injection) into an empty database, alone and
+// as the batch dialog's transfer runs it (with the check of every imported
+// case), beside reading the same tables into memory alone (bare_read_ms): the
+// floor the import's own work is measured against. Aim: the checked import
+// of 10,000 cases under 10 s, a case costing no more at 10,000 than at 1,000
+// (ms_per_case).
 //
 //   bench_dbf_import [--benchmark_filter=...]
-//   TAVEN_BENCH_CASES=3000 (the default) sets the number of cases.
+//   TAVEN_BENCH_CASES=10000 (the default) sets the number of cases.
 
 #include "CaseGenerator.h"
 
 #include "data/Connection.h"
+#include "batch/BatchRuns.h"
 #include "data/DM.h"
 #include "exchange/dbf/DbfImport.h"
 #include "exchange/dbf/DbfImportTable.h"
@@ -22,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -82,9 +87,11 @@ void BM_BareRead(benchmark::State& state)
 }
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ImportDbfSet(benchmark::State& state)
+// Run as the batch dialog's DBF transfer runs it: with the check of every
+// imported case after the import (checked) or without.
+void importSet(benchmark::State& state, bool checked)
 {
-    double bare = 0;
+    double bare = 0, timed = 0;  // milliseconds
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -100,8 +107,14 @@ void BM_ImportDbfSet(benchmark::State& state)
         request.folder = g_set->folder;
         request.regionCode = QStringLiteral("45");
         request.errorListFolder = dir.path();
+        const DbfImportPasses passes = [&](const std::vector<DbfImportedCase>& cases, DbfImportPassLog& log) {
+            checkImportedCases(dm, dialogs, cases, log);
+        };
         state.ResumeTiming();
-        const DbfImportResult r = importDbfSet(dm, dialogs, request);
+        QElapsedTimer timer;
+        timer.start();
+        const DbfImportResult r = importDbfSet(dm, dialogs, request, checked ? passes : DbfImportPasses());
+        timed += double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         if (r.errorCount != 0 || int(r.cases.size()) != g_set->cases)
             state.SkipWithError("import failed");
@@ -111,8 +124,14 @@ void BM_ImportDbfSet(benchmark::State& state)
     }
     state.counters["cases"] = g_set->cases;
     state.counters["bare_read_ms"] = bare;
+    state.counters["ms_per_case"] = timed / double(state.iterations()) / std::max(1.0, double(g_set->cases));
 }
+
+void BM_ImportDbfSet(benchmark::State& state) { importSet(state, false); }
 BENCHMARK(BM_ImportDbfSet)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ImportDbfSetChecked(benchmark::State& state) { importSet(state, true); }
+BENCHMARK(BM_ImportDbfSetChecked)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
@@ -122,9 +141,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     Bench b;
     b.folder = dir.path();
-    b.cases = taven::bench::benchCaseCount(3000);
+    b.cases = taven::bench::benchCaseCount(10000);
     writeSet(b.folder, b.cases);
-    std::fprintf(stderr, "%d cases\n", b.cases);
+    std::fprintf(stderr, "%d cases; aim: the checked import under 10 s for 10,000, growing linearly, beside the "
+                         "bare read\n", b.cases);
     g_set = &b;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

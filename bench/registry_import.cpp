@@ -2,7 +2,8 @@
 // a further diagnosis, a service, a KSG, every tenth an oncology stay with a
 // drug) into an empty embedded database, case by case in savepoints with the
 // summary and validation of every case. Beside it, what reading the pair
-// alone costs. Aim: under 10 s for the import.
+// alone costs (read_pair_ms, the floor). Aim: under 10 s for the import, a
+// case costing no more at 10,000 than at 1,000 (ms_per_case).
 //
 //   bench_registry_import [--benchmark_filter=...]
 //   TAVEN_BENCH_CASES sets the number of cases (10,000 by default).
@@ -15,11 +16,13 @@
 #include "platform/ScriptedUserDialogs.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -149,9 +152,12 @@ std::unique_ptr<Target> emptyDatabase()
     return t;
 }
 
+double readPair();
+
 void BM_RegistryImport(benchmark::State& state)
 {
     int added = 0;
+    double floor = 0, timed = 0;  // milliseconds
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Target> target = emptyDatabase();
@@ -162,8 +168,11 @@ void BM_RegistryImport(benchmark::State& state)
         ScriptedUserDialogs dialogs;
         TDM dm(target->connection, dialogs);
         state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         RegistryImport import(dm, dialogs, QStringLiteral("63"));
         const XmlImportOutcome out = import.importPair(personsPath, {}, XmlImportMode::AddOnlyNew);
+        timed += double(timer.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         added = out.Info.Added;
         target.reset();
@@ -174,23 +183,34 @@ void BM_RegistryImport(benchmark::State& state)
             state.SkipWithError("the pair was not imported whole");
             break;
         }
+        floor = readPair();
         state.ResumeTiming();
     }
     state.counters["cases"] = added;
+    state.counters["read_pair_ms"] = floor;
+    state.counters["ms_per_case"] = timed / double(state.iterations()) / std::max(1.0, double(added));
 }
 
-// The bare read: both files of the pair into the record, nothing written.
+// The bare read: both files of the pair into the record, nothing written;
+// milliseconds.
+double readPair()
+{
+    QElapsedTimer timer;
+    timer.start();
+    TXML_PARSER parser;
+    parser.LoadDocument(personsPath);
+    parser.ParsePersonsFile();
+    parser.CloseDocument();
+    parser.LoadDocument(pairFolder + QStringLiteral("/HM630123S63009_24121.xml"));
+    benchmark::DoNotOptimize(parser.ParseDataFile());
+    parser.CloseDocument();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 void BM_ReadPair(benchmark::State& state)
 {
-    for (auto _ : state) {
-        TXML_PARSER parser;
-        parser.LoadDocument(personsPath);
-        parser.ParsePersonsFile();
-        parser.CloseDocument();
-        parser.LoadDocument(pairFolder + QStringLiteral("/HM630123S63009_24121.xml"));
-        benchmark::DoNotOptimize(parser.ParseDataFile());
-        parser.CloseDocument();
-    }
+    for (auto _ : state)
+        readPair();
 }
 
 } // namespace
@@ -213,6 +233,8 @@ int main(int argc, char** argv)
         }
     }
     personsPath = pairFolder + QStringLiteral("/LM630123S63009_24121.xml");
+    std::fprintf(stderr, "%d cases; aim: the import under 10 s for 10,000, growing linearly, beside the read of "
+                         "the pair\n", caseCount);
     benchmark::RegisterBenchmark("BM_RegistryImport", BM_RegistryImport)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_ReadPair", BM_ReadPair)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
