@@ -108,11 +108,11 @@ const QStringList& certificateProfileCodes()
     return codes;
 }
 
-std::vector<Money> readProfileCertificate(const QSqlDatabase& db, const QString& workingLpu,
-                                          const std::vector<TickedAccount>& accounts)
+std::vector<std::optional<Money>> readProfileCertificate(const QSqlDatabase& db, const QString& workingLpu,
+                                                         const std::vector<TickedAccount>& accounts)
 {
     const QStringList& codes = certificateProfileCodes();
-    std::vector<Money> totals(std::size_t(codes.size()));
+    std::vector<std::optional<Money>> totals(std::size_t(codes.size()));
     sql::Statement cases(db, QStringLiteral("select INDEF, SUMMA from PACIENT where ACCOUNT = ? and AC_DATE = ? and LPU = ?"));
     sql::Statement last(db, QStringLiteral("select PROF from PACMOV where INDEF = ? and LPU = ? and DATE_IN ="
                                            " (select max(DATE_IN) from PACMOV where INDEF = ? and LPU = ?)"));
@@ -128,13 +128,13 @@ std::vector<Money> readProfileCertificate(const QSqlDatabase& db, const QString&
             }
             const qsizetype at = found ? codes.indexOf(profile) : -1;
             if (at >= 0)
-                totals[std::size_t(at)] += sql::moneyOf(q.value(1));
+                totals[std::size_t(at)] = totals[std::size_t(at)].value_or(Money()) + sql::moneyOf(q.value(1));
         }
     }
     return totals;
 }
 
-void writeProfileCertificate(ReportWorkbook& book, const std::vector<Money>& totals,
+void writeProfileCertificate(ReportWorkbook& book, const std::vector<std::optional<Money>>& totals,
                              const std::vector<TickedAccount>& accounts)
 {
     book.openNew();
@@ -143,10 +143,10 @@ void writeProfileCertificate(ReportWorkbook& book, const std::vector<Money>& tot
     sheet.setValue(1, 2, u("Сумма"));
     const QStringList& codes = certificateProfileCodes();
     for (std::size_t i = 0; i < totals.size(); ++i) {
-        if (totals[i] == Money())
+        if (!totals[i])
             continue;
         sheet.setValue(int(i) + 2, 1, codes[qsizetype(i)].toInt());
-        sheet.setValue(int(i) + 2, 2, totals[i].toDouble());
+        sheet.setValue(int(i) + 2, 2, totals[i]->toDouble());
     }
     if (!accounts.empty())
         book.workbook().renameSheet(

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace taven {
@@ -42,12 +43,13 @@ QString writeChildrenCertificate(ReportWorkbook& book, const std::vector<Childre
 // The fixed profile codes of the profile certificate; code i owns sheet row i + 2.
 const QStringList& certificateProfileCodes();
 // Totals per profile code (index into certificateProfileCodes) over the
-// working organisation's cases of the ticked accounts.
-std::vector<Money> readProfileCertificate(const QSqlDatabase& db, const QString& workingLpu,
-                                          const std::vector<TickedAccount>& accounts);
+// working organisation's cases of the ticked accounts; none for a profile
+// no case has.
+std::vector<std::optional<Money>> readProfileCertificate(const QSqlDatabase& db, const QString& workingLpu,
+                                                         const std::vector<TickedAccount>& accounts);
 // A new one-sheet workbook named after the last account; rows of profiles
-// without cases stay empty.
-void writeProfileCertificate(ReportWorkbook& book, const std::vector<Money>& totals,
+// without cases stay empty, a profile whose cases total 0.00 has its row.
+void writeProfileCertificate(ReportWorkbook& book, const std::vector<std::optional<Money>>& totals,
                              const std::vector<TickedAccount>& accounts);
 
 } // namespace taven

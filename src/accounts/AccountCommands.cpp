@@ -14,16 +14,17 @@ namespace taven {
 
 namespace {
 
-bool askedYes(UserDialogs& dialogs, const QString& text, MessageKind kind)
+bool askedYes(UserDialogs& dialogs, const QString& text, MessageKind kind, const QString& title = {})
 {
-    return dialogs.question(text, DialogButton::Yes | DialogButton::No, kind) == DialogButton::Yes;
+    return dialogs.question(text, DialogButton::Yes | DialogButton::No, kind, title) == DialogButton::Yes;
 }
 
 // A question that names the account between its two texts.
 bool askedAbout(UserDialogs& dialogs, const char* before, const AccountKey& account, const char* after,
-                MessageKind kind = MessageKind::Warning)
+                MessageKind kind = MessageKind::Warning, const QString& title = {})
 {
-    return askedYes(dialogs, QString::fromUtf8(before) + accountTitle(account) + QString::fromUtf8(after), kind);
+    return askedYes(dialogs, QString::fromUtf8(before) + accountTitle(account) + QString::fromUtf8(after), kind,
+                    title);
 }
 
 // One unit of work; a failure is rolled back by the unit and reported with
@@ -97,7 +98,8 @@ AccountCommandOutcome registryWorkbookCommand(TDM& dm, UserDialogs& dialogs, con
                                               const RegistryWorkbookRequest& request,
                                               const RegistryFormOpener& registryForm)
 {
-    if (!askedAbout(dialogs, "Сформировать реестр по счету №", request.account, " ?", MessageKind::Confirmation))
+    if (!askedAbout(dialogs, "Сформировать реестр по счету №", request.account, " ?", MessageKind::Confirmation,
+                    QStringLiteral("Вывод реестра в Excel")))
         return AccountCommandOutcome::Declined;
     ProgramState& st = state();
     st.RegistrySortField = request.order == 2 ? QStringLiteral("p.nib") : QStringLiteral("p.sur_name");

@@ -4,6 +4,7 @@
 #include "data/DM.h"
 #include "data/DMStartup.h"
 #include "data/DataError.h"
+#include "data/LockWait.h"
 #include "data/Sql.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
@@ -93,6 +94,13 @@ QVariantList boundCodes(const QStringList& codes)
     return v;
 }
 
+// The server refused a second row of a unique index or key.
+bool isUniqueKeyViolation(const DataError& e)
+{
+    return e.text().contains(QLatin1String("duplicate value"), Qt::CaseInsensitive)
+           || e.text().contains(QLatin1String("UNIQUE KEY constraint"), Qt::CaseInsensitive);
+}
+
 bool allDigits(const QString& text)
 {
     return !text.isEmpty() && std::ranges::all_of(text, [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
@@ -126,12 +134,11 @@ const AccountTypeConditions* accountTypeConditions(int typeCode)
     return it == std::end(TypeConditionRows) ? nullptr : &*it;
 }
 
-FormationCaseQuery formationCaseQuery(const AccountTypeConditions& type, const QStringList& setCodes,
-                                      const QDate& from, const QDate& to, std::optional<int> insurerId)
+FormationCaseQuery periodCaseQuery(const AccountTypeConditions& type, const QStringList& setCodes, const QDate& from,
+                                   const QDate& to, std::optional<int> insurerId)
 {
     FormationCaseQuery q;
-    QStringList parts{QStringLiteral("p.account is null and p.ac_date is null"),
-                      QStringLiteral("p.direct = 0 and p.paytype_id = 1"),
+    QStringList parts{QStringLiteral("p.paytype_id = 1"),
                       QStringLiteral("p.lpu in (%1)").arg(sql::placeholders(setCodes.size())),
                       QStringLiteral("p.out_date between ? and ?")};
     q.values << boundCodes(setCodes) << from << to;
@@ -142,6 +149,49 @@ FormationCaseQuery formationCaseQuery(const AccountTypeConditions& type, const Q
     }
     q.where = parts.join(QStringLiteral(" and "));
     return q;
+}
+
+FormationCaseQuery formationCaseQuery(const AccountTypeConditions& type, const QStringList& setCodes,
+                                      const QDate& from, const QDate& to, std::optional<int> insurerId)
+{
+    FormationCaseQuery q = periodCaseQuery(type, setCodes, from, to, insurerId);
+    q.where = QStringLiteral("p.account is null and p.ac_date is null and p.direct = 0 and ") + q.where;
+    return q;
+}
+
+LeftOutCases leftOutCases(const QSqlDatabase& db, const FormationCaseQuery& period)
+{
+    QSqlQuery q = sql::run(db,
+                           QStringLiteral("select sum(case when p.account is not null or p.ac_date is not null then 1 "
+                                          "else 0 end), sum(case when p.account is null and p.ac_date is null and "
+                                          "p.direct is distinct from 0 then 1 else 0 end) from pacient p where %1")
+                               .arg(period.where),
+                           period.values);
+    LeftOutCases left;
+    if (q.next()) {
+        left.inAccount = q.value(0).toInt();
+        left.invalid = q.value(1).toInt();
+    }
+    return left;
+}
+
+QString leftOutText(const LeftOutCases& left)
+{
+    QStringList lines;
+    const auto line = [&](int count, const char* why) {
+        if (count > 0)
+            lines << QStringLiteral("  %1: %2").arg(QString::fromUtf8(why)).arg(count);
+    };
+    line(left.unpriced, "не рассчитана стоимость");
+    line(left.held, "заняты другим пользователем");
+    line(left.invalid, "с ошибками проверки");
+    line(left.inAccount, "уже включены в счет");
+    if (lines.isEmpty())
+        return {};
+    QString text = QStringLiteral("Записи периода, не вошедшие в счет:\n") + lines.join(QLatin1Char('\n'));
+    if (!left.errorList.isEmpty())
+        text += QStringLiteral("\nСписок записей без стоимости: ") + left.errorList;
+    return text;
 }
 
 std::vector<CaseKey> formationCases(const QSqlDatabase& db, const FormationCaseQuery& query)
@@ -162,8 +212,10 @@ AccountFormationResult CreateAccount(TDM& dm, UserDialogs& dialogs, CaseCostEngi
     AccountFormationResult result;
     const QSqlDatabase db = dm.database();
     const int monthp = settings.read(kv::ConstansMonthp);
+    // The insurer of the next formation; a file that cannot take it is told
+    // and the formation goes on.
     if (actionCode != 3)
-        settings.write(kv::ConstantsSmoplat, input.insurerName);
+        settingsWritten(dialogs, [&] { settings.write(kv::ConstantsSmoplat, input.insurerName); });
 
     const QString number = input.number.trimmed();
     if (number.isEmpty()) {
@@ -184,13 +236,19 @@ AccountFormationResult CreateAccount(TDM& dm, UserDialogs& dialogs, CaseCostEngi
         return result;
     }
     const QStringList setCodes = context.setCodes.isEmpty() ? QStringList{context.workingLpu} : context.setCodes;
-    const FormationCaseQuery query = formationCaseQuery(*type, setCodes, input.periodBegin.addMonths(-monthp),
-                                                        input.periodEnd, input.insurerId);
+    const QDate from = input.periodBegin.addMonths(-monthp);
+    const FormationCaseQuery period = periodCaseQuery(*type, setCodes, from, input.periodEnd, input.insurerId);
+    const FormationCaseQuery query = formationCaseQuery(*type, setCodes, from, input.periodEnd, input.insurerId);
+    const auto withLeftOut = [](QString text, const LeftOutCases& left) {
+        const QString why = leftOutText(left);
+        return why.isEmpty() ? text : text + QStringLiteral("\n") + why;
+    };
     const int candidates =
         sql::scalar(db, QStringLiteral("select count(*) from pacient p where %1").arg(query.where), query.values)
             .toInt();
     if (candidates < 1) {
-        dialogs.message(QString::fromUtf8(NoCasesForAccountMessage), MessageKind::Warning);
+        dialogs.message(withLeftOut(QString::fromUtf8(NoCasesForAccountMessage), leftOutCases(db, period)),
+                        MessageKind::Warning);
         return result;
     }
     // Another account of the same number and date in any organisation of
@@ -206,21 +264,17 @@ AccountFormationResult CreateAccount(TDM& dm, UserDialogs& dialogs, CaseCostEngi
     const bool withComment = !settings.read(kv::upFlag("up13"));
     const bool withVersion = FieldExists(dm, QStringLiteral("ACCOUNT"), QStringLiteral("VERSION"));
     const QString dateText = input.accountDate.toString(QStringLiteral("dd.MM.yyyy"));
+    // Ends the unit without keeping anything, with the message to show.
+    struct Stop {
+        QString text;
+    };
     CaseNamingEngines naming(engines);
     RecalcCostResult priced;
     try {
         dm.work([&] {
-            const std::vector<CaseKey> cases = formationCases(db, query);
-            state().KdfactTotal = 0;
-            RecalcCostRequest request;
-            request.account = accountNumber;
-            request.accountDate = dateText;
-            request.folder = context.errorListFolder;
-            priced = RecalcCost(dm.connection(), naming, dialogs, cases, request);
-            result.boundCases = int(cases.size()) - int(priced.failedNibs.size());
-            if (priced.anyFailed)
-                dialogs.message(QString::fromUtf8(RecalcCostFailedMessage), MessageKind::Warning);
-
+            // The number is taken before any case is priced: the account
+            // rows hold the key (number, date, organisation), so a second
+            // user forming the same number waits for this run and fails.
             QSqlQuery lpus = sql::run(db,
                                       QStringLiteral("select lpu from lpu_all where lpu in (%1) order by lpu")
                                           .arg(sql::placeholders(setCodes.size())),
@@ -246,9 +300,42 @@ AccountFormationResult CreateAccount(TDM& dm, UserDialogs& dialogs, CaseCostEngi
                     v << sql::text(input.comment);
                 if (withVersion)
                     v << sql::text(context.version.left(8));
-                insert.exec(v);
+                try {
+                    insert.exec(v);
+                } catch (const RowLockedError&) {
+                    throw Stop{QString::fromUtf8(AccountNumberBusyMessage).arg(number, dateText)};
+                } catch (const DataError& e) {
+                    if (!isUniqueKeyViolation(e))
+                        throw;
+                    throw Stop{QString::fromUtf8(AccountExistsMessage)};
+                }
             }
+
+            const std::vector<CaseKey> cases = formationCases(db, query);
+            state().KdfactTotal = 0;
+            RecalcCostRequest request;
+            request.account = accountNumber;
+            request.accountDate = dateText;
+            request.folder = context.errorListFolder;
+            priced = RecalcCost(dm.connection(), naming, dialogs, cases, request);
+            result.boundCases = int(cases.size()) - int(priced.failedNibs.size());
+            if (result.boundCases == 0) {
+                // An empty account is no account: its rows go with the rest.
+                LeftOutCases left = leftOutCases(db, period);
+                left.held = int(priced.heldNibs.size());
+                left.unpriced = int(priced.failedNibs.size()) - left.held;
+                left.errorList = priced.errorList;
+                throw Stop{withLeftOut(QString::fromUtf8(NoCaseTakenMessage).arg(number, dateText), left)};
+            }
+            if (priced.anyFailed)
+                dialogs.message(recalcCostFailedText(priced), MessageKind::Warning);
         });
+    } catch (const Stop& stop) {
+        dialogs.message(stop.text, MessageKind::Warning);
+        result.failedNibs = priced.failedNibs;
+        result.heldNibs = priced.heldNibs;
+        result.boundCases = 0;
+        return result;
     } catch (const std::runtime_error& e) {
         QString text = QString::fromUtf8(AccountFormationFailedMessage);
         if (!naming.current.isEmpty())
@@ -262,6 +349,7 @@ AccountFormationResult CreateAccount(TDM& dm, UserDialogs& dialogs, CaseCostEngi
         return result;
     }
     result.failedNibs = priced.failedNibs;
+    result.heldNibs = priced.heldNibs;
     result.outcome = FormationOutcome::Formed;
     dialogs.message(QStringLiteral("Формирование счета №%1 от  %2 завершено").arg(number, dateText));
     return result;

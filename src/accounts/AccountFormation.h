@@ -64,15 +64,31 @@ struct AccountTypeConditions {
 std::span<const AccountTypeConditions> accountTypeConditions();
 const AccountTypeConditions* accountTypeConditions(int typeCode);
 
-// The candidate cases of a type: no account, valid, compulsory insurance,
-// the set's organisations, discharged in [from, to] and the type's
-// conditions. The insurer is bound when the type asks for it.
+// The cases of a type's period: compulsory insurance, the set's
+// organisations, discharged in [from, to] and the type's conditions. The
+// insurer is bound when the type asks for it.
 struct FormationCaseQuery {
     QString where;  // over PACIENT p
     QVariantList values;
 };
+FormationCaseQuery periodCaseQuery(const AccountTypeConditions& type, const QStringList& setCodes, const QDate& from,
+                                   const QDate& to, std::optional<int> insurerId);
+// The candidates among them: in no account and valid.
 FormationCaseQuery formationCaseQuery(const AccountTypeConditions& type, const QStringList& setCodes,
                                       const QDate& from, const QDate& to, std::optional<int> insurerId);
+
+// Cases of the period that an account did not take, and why.
+struct LeftOutCases {
+    int unpriced = 0;   // the cost could not be priced
+    int held = 0;       // another user's run holds them or took them
+    int invalid = 0;    // failed validation (direct other than 0)
+    int inAccount = 0;  // already in an account
+    QString errorList;  // the cost error list, when there is one
+};
+// Counts the invalid cases and those already in an account. Throws DataError.
+LeftOutCases leftOutCases(const QSqlDatabase& db, const FormationCaseQuery& period);
+// A line per reason with its count; empty when nothing was left out.
+QString leftOutText(const LeftOutCases& left);
 // Their keys, ordered by organisation and key. Throws DataError.
 std::vector<CaseKey> formationCases(const QSqlDatabase& db, const FormationCaseQuery& query);
 
@@ -83,9 +99,14 @@ inline constexpr const char* NoInsurerMessage = "Не выбрана страх�
 inline constexpr const char* NoCasesForAccountMessage = "Не найдены записи для формирования счета";
 inline constexpr const char* AccountExistsMessage = "Такой счет существует";
 inline constexpr const char* AccountFormationFailedMessage = "Ошибка формирования счета";
+// "%1" the number, "%2" the account date.
+inline constexpr const char* AccountNumberBusyMessage =
+    "Счет №%1 от %2 сейчас формирует другой пользователь. Повторите формирование позже";
+inline constexpr const char* NoCaseTakenMessage = "Счет №%1 от %2 не сформирован: ни одна запись не включена в счет";
 
 enum class FormationOutcome {
-    Stopped,  // an input check or the candidate count stopped it; nothing written
+    Stopped,  // an input check, the candidate count, a number taken by another
+              // user or a run that took no case stopped it; nothing kept
     Failed,   // rolled back
     Formed,
 };
@@ -95,6 +116,7 @@ struct AccountFormationResult {
     std::optional<int> typeCode;  // the chosen type's work_status, once read
     int boundCases = 0;
     QStringList failedNibs;       // cases left outside: not priced
+    QStringList heldNibs;         // of these, the cases another user's run holds
 };
 
 // The run of "Ок" on the formation page. `actionCode` is the code the

@@ -37,7 +37,9 @@ CaseFilter BuildCaseFilter(const BatchFilterControls& c, const QString& workingL
     case BatchFilterControls::Records::All:
         break;
     }
-    if (rules.account == CaseFilterRules::Account::Always || !c.includeAccounts)
+    if (rules.account == CaseFilterRules::Account::NumberOnly)
+        parts << QStringLiteral("p.account is null");
+    else if (rules.account == CaseFilterRules::Account::Always || !c.includeAccounts)
         parts << QStringLiteral("p.account is null and p.ac_date is null");
     const QStringList lpus = c.includedLpus && !setCodes.isEmpty() ? setCodes : QStringList{workingLpu};
     parts << QStringLiteral("p.lpu in (%1)").arg(sql::placeholders(lpus.size()));

@@ -33,8 +33,9 @@ struct CaseFilterRules {
     bool erroneousSkips39 = true;
     bool payTypes = true;
     enum class Account {
-        Always,         // only cases in no account
+        Always,         // only cases in no account: neither number nor date
         UnlessTicked,   // ... unless the account box is ticked
+        NumberOnly,     // only cases without an account number (a date may stay)
     };
     Account account = Account::Always;
     // The case reports look further back: the "C" date moves back by this

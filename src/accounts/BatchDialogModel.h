@@ -89,6 +89,8 @@ struct BatchRunInput {
     std::vector<PackageListAccount> packageAccounts;
     QString packageFolder;
     std::function<void(const QString&)> status;
+    // Appends a marker to the status line, which turns red and keeps it.
+    std::function<void(const QString& marker)> statusMarker;
 };
 struct BatchRunEnd {
     bool closeDialog = true;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <set>
 
 namespace taven {
 
@@ -42,6 +43,45 @@ struct RecountRow {
     bool inAccount = false;
 };
 
+// The discharge dates a period of the recount serves, as text.
+QString recountPeriodText(KsgPeriod period)
+{
+    QString text;
+    for (auto row = std::begin(RecountPeriods); row != std::end(RecountPeriods); ++row) {
+        if (row->period != period)
+            continue;
+        text = QStringLiteral("с %1").arg(row->from.toString(QStringLiteral("dd.MM.yyyy")));
+        if (std::next(row) != std::end(RecountPeriods))
+            text += QStringLiteral(" по %1").arg(std::next(row)->from.addDays(-1).toString(QStringLiteral("dd.MM.yyyy")));
+        break;
+    }
+    return text;
+}
+
+// The grouping tables of the periods that hold no rule: no case of those
+// dates can get a KSG.
+QStringList emptyGroupingTables(const QSqlDatabase& db, const std::set<KsgPeriod>& periods)
+{
+    QStringList out;
+    for (KsgPeriod period : periods)
+        for (const char* table : groupingTablesOf(period)) {
+            QSqlQuery q = sql::run(db, QStringLiteral("select first 1 1 from %1").arg(QLatin1String(table)));
+            if (!q.next())
+                out << QStringLiteral("%1 (выписка %2)").arg(QLatin1String(table), recountPeriodText(period));
+        }
+    return out;
+}
+
+QString doneText(const KsgRecountResult& r)
+{
+    QStringList lines{QString::fromUtf8(KsgRecountDoneMessage)};
+    if (r.withoutKsg > 0)
+        lines << QStringLiteral("Случаев с КСГ \"0\": %1").arg(r.withoutKsg);
+    if (!r.emptyTables.isEmpty())
+        lines << QStringLiteral("Таблицы группировки пусты, КСГ этих дат не определяется:") << r.emptyTables;
+    return lines.join(QLatin1Char('\n'));
+}
+
 KsgRegroup walkOf(TDM& dm)
 {
     auto walk = std::make_shared<KsgCaseWalk>(KsgEnvironment(dm, onkoOperLpuSetting()), KsgWalkCaller::Batch);
@@ -65,6 +105,7 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
     KsgRecountResult result;
     const QSqlDatabase db = dm.database();
     qint64 current = 0;
+    std::set<KsgPeriod> periods;
     try {
         const CaseFilter filter =
             BuildCaseFilter(request.controls, request.workingLpu, request.setCodes, KsgRecountFilterRules);
@@ -99,6 +140,8 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
         dm.work([&] {
             sql::Statement update(db, QStringLiteral("update pacient set ksg = ?, ksg2 = ? where indef = ? and lpu = ?"));
             std::vector<CaseKey> reprice;
+            periods.clear();
+            result.withoutKsg = 0;
             dialogs.progressStart(int(rows.size()) + 1, QStringLiteral("Пересчёт КСГ"));
             for (const RecountRow& row : rows) {
                 current = row.key.indef;
@@ -111,8 +154,12 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
                     continue;
                 }
                 QString ksg = row.ksg, ksg2 = row.ksg2;
-                regroup(row.key, row.discharge, recountPeriodFor(row.discharge), ksg, ksg2);
+                const KsgPeriod period = recountPeriodFor(row.discharge);
+                regroup(row.key, row.discharge, period, ksg, ksg2);
                 ++result.regrouped;
+                periods.insert(period);
+                if (ksg.trimmed().isEmpty() || ksg.trimmed() == QLatin1String("0"))
+                    ++result.withoutKsg;
                 if (ksg == row.ksg && ksg2 == row.ksg2)
                     continue;
                 update.exec({sql::text(ksg), sql::text(ksg2), row.key.indef, sql::text(row.key.lpu)});
@@ -132,6 +179,7 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
                 result.repriced = int(reprice.size());
             }
         });
+        result.emptyTables = emptyGroupingTables(db, periods);
     } catch (const std::runtime_error& e) {
         dialogs.progressFinish();
         QString text = QStringLiteral("Ошибка пересчёта ") + QString::fromUtf8(e.what()).trimmed();
@@ -141,7 +189,7 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
         result.outcome = KsgRecountOutcome::Failed;
         return result;
     }
-    dialogs.message(QString::fromUtf8(KsgRecountDoneMessage));
+    dialogs.message(doneText(result));
     return result;
 }
 

@@ -43,6 +43,8 @@ struct KsgRecountRequest {
     KsgRegroup regroup;       // empty: the movement walk of the batch on the data module
 };
 
+// The end message of a run; it goes on with how many cases are left with
+// KSG "0" and which grouping tables of the run's periods are empty.
 inline constexpr const char* KsgRecountDoneMessage = "Пересчет успешно завершен";
 
 enum class KsgRecountOutcome { Done, Failed };
@@ -54,6 +56,8 @@ struct KsgRecountResult {
     int repriced = 0;            // cases in accounts priced anew
     QList<qint64> skipped;       // no discharge date
     bool accountCasesLeftOut = false;  // the user kept the cases in accounts as they were
+    int withoutKsg = 0;          // regrouped cases left with KSG "0"
+    QStringList emptyTables;     // grouping tables of the run's periods without a row, with the period
 };
 
 // Asks before touching cases already in accounts (with the account box

@@ -235,8 +235,9 @@ bool recalculateAccountCost(TDM& dm, UserDialogs& dialogs)
         dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
         return false;
     }
-    dialogs.message(QString::fromUtf8(result.anyFailed ? RecalcCostFailedMessage : RecalcCostDoneMessage),
-                    result.anyFailed ? MessageKind::Warning : MessageKind::Information);
+    // A run that priced every case says nothing.
+    if (result.anyFailed)
+        dialogs.message(recalcCostFailedText(result), MessageKind::Warning);
     return !result.anyFailed;
 }
 

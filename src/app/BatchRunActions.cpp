@@ -80,8 +80,11 @@ CaseFilterRules batchRunFilterRules(int actionCode, int monthp)
         rules.account = CaseFilterRules::Account::UnlessTicked;
         break;
     case 20:
-    case 22:
         rules.widenMonths = monthp;
+        break;
+    case 22:  // a case taken out of an account keeps its date but is in none
+        rules.widenMonths = monthp;
+        rules.account = CaseFilterRules::Account::NumberOnly;
         break;
     default:
         break;
@@ -148,13 +151,15 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
     actions[16] = [&dm, setup](const BatchRunInput& in) {
         UserDialogs& dialogs = dialogsOf(dm, in);
         SettingsFile& settings = setup.settings();
-        // The folder is kept before any file is looked at.
-        settings.write(kv::InputPathForDbfPath, in.importFolder);
+        // The folder is kept before any file is looked at; a settings file
+        // that cannot keep it is told and the import goes on.
+        settingsWritten(dialogs, [&] { settings.write(kv::InputPathForDbfPath, in.importFolder); });
         exchange::DbfImportRequest request;
         request.folder = in.importFolder;
         request.mode = static_cast<exchange::DbfImportMode>(in.importMode);
         request.duplicateCheckMode = state().DuplicateCheckMode;
         request.regionCode = settings.read(kv::SiteRegionCode);
+        request.organisations = dm.sets.BuildLpuFilters().codes;
         const auto passes = [&dm, &dialogs](const std::vector<exchange::DbfImportedCase>& cases,
                                             exchange::DbfImportPassLog& log) {
             checkImportedCases(dm, dialogs, cases, log);
@@ -190,8 +195,10 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
         request.programDir = setup.programDir;
         request.progress = barOf(dialogs);
         const CaseReportResult r = deathRegister(dm.database(), dialogs, request);
-        // Without an insurer the page stays for the user to choose one.
-        return BatchRunEnd{!(r.path.isEmpty() && !in.formation.insurerId), std::nullopt};
+        // Without an insurer the page stays for the user to choose one; the
+        // setting that keeps the dialog open after a formation keeps it here too.
+        const bool noInsurer = r.path.isEmpty() && !in.formation.insurerId;
+        return BatchRunEnd{!noInsurer && !setup.settings().read(kv::CardAccountClose), std::nullopt};
     };
 }
 

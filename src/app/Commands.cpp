@@ -84,6 +84,7 @@ const CommandDef kCommands[] = {
     service(Lpu, "Senddata", "Перенос данных во внешние файлы (DBF)", B::ExportDbf),
     {Lpu, "xml1", "Перенос данных во внешние файлы (xml)", 0, T::XmlExport, N, N, 0, nullptr, nullptr, nullptr,
      OwnCommand::None},
+    work(Lpu, "fXML", "Пакет XML: формирование, просмотр, импорт"),
     service(Lpu, "InSMO", "Формирование пакета для плательщика", B::PayerPackage),
     {Lpu, "SelectLPU", "Сменить ЛПУ", 19, T::SelectionDialog, int(SelectionMode::Organisation), N, 0, nullptr, nullptr,
      nullptr, OwnCommand::None},

@@ -32,7 +32,11 @@ BatchRunEnd runPayerPackageAction(TDM& dm, const BatchRunInput& in, UserDialogs&
     run.withXml = exchange::packageCarriesXml(settings.read(kv::StartLpu),
                                               settings.read(exchange::SiteRulesNoXmlPackageLpus));
     run.status = in.status;
-    run.rememberFolder = [&settings](const QString& folder) { settings.write(kv::PathAccPath, folder); };
+    run.statusMarker = in.statusMarker;
+    // A folder the settings file cannot keep is told; the package stands.
+    run.rememberFolder = [&settings, &dialogs](const QString& folder) {
+        settingsWritten(dialogs, [&] { settings.write(kv::PathAccPath, folder); });
+    };
 
     std::vector<exchange::PackageAccount> ticked;
     for (const PackageListAccount& a : in.packageAccounts)

@@ -288,7 +288,7 @@ BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const CaseRunI
     if (!committed)
         return result;
     result.done = result.selected - int(priced.failedNibs.size());
-    dialogs.message(QString::fromUtf8(priced.anyFailed ? RecalcCostFailedMessage : RecalcCostDoneMessage));
+    dialogs.message(priced.anyFailed ? recalcCostFailedText(priced) : QString::fromUtf8(RecalcCostDoneMessage));
     return result;
 }
 

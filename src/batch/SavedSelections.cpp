@@ -43,10 +43,13 @@ QList<Criterion> readList(const IniFile& ini, const QString& section, int n, con
 
 void writeSavedSet(IniFile& ini, const QString& section, int n, const SavedSet& set)
 {
-    ini.writeText(section, QStringLiteral("Value%1").arg(n), QString::number(n));
-    writeList(ini, section, n, "Pacient", set.caseCriteria);
-    writeList(ini, section, n, "Pacmov", set.movementCriteria);
-    ini.writeText(section, QStringLiteral("V%1Caption").arg(n), set.caption);
+    // a set is stored whole or not at all
+    ini.writeTogether([&] {
+        ini.writeText(section, QStringLiteral("Value%1").arg(n), QString::number(n));
+        writeList(ini, section, n, "Pacient", set.caseCriteria);
+        writeList(ini, section, n, "Pacmov", set.movementCriteria);
+        ini.writeText(section, QStringLiteral("V%1Caption").arg(n), set.caption);
+    });
 }
 
 std::optional<SavedSet> readSavedSet(const IniFile& ini, const QString& section, int n)

@@ -185,6 +185,28 @@ QString criterionText(const SelectionField& field, const QString& op, const QStr
     return field.caption + QLatin1Char(' ') + op + QLatin1Char(' ') + value;
 }
 
+QHash<QString, int> selectionTextWidths(const QSqlDatabase& db, bool movement)
+{
+    QSqlQuery q = sql::run(db,
+                           QStringLiteral("select trim(r.rdb$field_name), f.rdb$character_length from "
+                                          "rdb$relation_fields r join rdb$fields f on f.rdb$field_name = "
+                                          "r.rdb$field_source where r.rdb$relation_name = ? and f.rdb$field_type in "
+                                          "(14, 37)"),
+                           {movement ? QStringLiteral("PACMOV") : QStringLiteral("PACIENT")});
+    QHash<QString, int> widths;
+    while (q.next())
+        widths.insert(q.value(0).toString().toUpper(), q.value(1).toInt());
+    return widths;
+}
+
+QString valueTooLong(const SelectionField& field, const QString& value, const QHash<QString, int>& widths)
+{
+    const int width = widths.value(field.name.toUpper());
+    if (field.kind != ValueKind::Text || width <= 0 || value.size() <= width)
+        return {};
+    return QString::fromUtf8(ValueTooLongText).arg(field.caption).arg(width);
+}
+
 std::optional<ParsedCriterion> parseCriterion(const QString& text)
 {
     ParsedCriterion p;

@@ -7,8 +7,10 @@
 
 #include "batch/StatColumns.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,6 +44,14 @@ QList<SelectionField> selectionFields(bool movement);
 QList<SelectionField> sortFields();
 // The field of the list by its exact name; null when none.
 const SelectionField* findSelectionField(const QList<SelectionField>& fields, const QString& name);
+
+// The character widths of the text columns of PACIENT (movement false) or
+// PACMOV, by column name in upper case. Throws DataError.
+QHash<QString, int> selectionTextWidths(const QSqlDatabase& db, bool movement);
+// What refuses a value longer than its text column holds ("%1" the field's
+// caption, "%2" its width); empty when the value fits or the field is no text.
+inline constexpr const char* ValueTooLongText = "Значение поля \"%1\" длиннее допустимого: не более %2 символов";
+QString valueTooLong(const SelectionField& field, const QString& value, const QHash<QString, int>& widths);
 
 // A criterion as the lists hold it: its text and the name of its field
 // (empty when the field is unknown, e.g. from a hand-edited settings file).

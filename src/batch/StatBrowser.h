@@ -16,6 +16,10 @@ class Connection;
 
 // The organisations offered the curation document; the values are the site's.
 inline constexpr TextSetting CurationReportLpuSetting{"SiteRules", "CurationReportLpu", ""};
+
+// A registry or document asked for while the browser shows no case.
+inline constexpr const char* NothingShownText =
+    "Нет показанных записей. Выберите записи командой \"Все записи\" или \"Произвольные выборки\"";
 bool offersCurationDocument(const IniFile& ini, const QString& lpu);
 
 struct StatBars {

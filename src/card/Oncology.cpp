@@ -112,13 +112,14 @@ constexpr onco::Choice kMethods[] = {
 constexpr int kSignDateOrder[] = {1, 10, 5, 9, 6, 2, 4, 7, 8, 3};
 constexpr int kMarkerOrder[] = {4, 5, 6, 7, 2, 3, 8, 9, 10, 1, 12, 11};
 
+// The sign or marker a result code belongs to; 0 for a code of none.
 int signOfResult(int code)
 {
     for (const onco::HistologySign& s : kSigns)
         for (const onco::Choice& c : s.results)
             if (c.code == code)
                 return s.sign;
-    throw std::out_of_range("no histology result with this code");
+    return 0;
 }
 
 int markerOfResult(int code)
@@ -127,7 +128,18 @@ int markerOfResult(int code)
         for (const onco::Choice& c : m.results)
             if (c.code == code)
                 return m.marker;
-    throw std::out_of_range("no marker result with this code");
+    return 0;
+}
+
+// A code of the lists' text columns. The imports leave a pending result
+// blank ('') and may carry codes of no list: both read as not recorded.
+std::optional<int> listCode(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const int code = v.toString().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(code) : std::nullopt;
 }
 
 void addCode(std::vector<int>& codes, int code)
@@ -316,14 +328,14 @@ void OncologyEditor::load()
     // histology: every stored result ticked in code order (the last of a
     // sign stays), then the first row of each sign gives its date
     struct Row {
-        int code;
-        int group;
+        std::optional<int> code;
+        std::optional<int> group;
         QString date;
     };
     std::vector<Row> rows;
     QSqlQuery q = sql::run(db, l("select ID_R_M, STATUS, DIAG_DATE from DIAG_RSLT_MOV where ID_POLY = ?"), {key});
     while (q.next())
-        rows.push_back({sql::intOf(q.value(0)), sql::intOf(q.value(1)), sql::textOf(q.value(2)).trimmed()});
+        rows.push_back({listCode(q.value(0)), listCode(q.value(1)), sql::textOf(q.value(2)).trimmed()});
     for (int code = 1; code <= 25; ++code)
         if (std::any_of(rows.begin(), rows.end(), [&](const Row& r) { return r.code == code; }))
             clickSignResult(signOfResult(code), code, true);
@@ -338,13 +350,14 @@ void OncologyEditor::load()
     rows.clear();
     q = sql::run(db, l("select STATUS, ID_IGH, DIAG_DATE from DIAG_CODE_MOV where ID_POLY = ?"), {key});
     while (q.next())
-        rows.push_back({sql::intOf(q.value(0)), sql::intOf(q.value(1)), sql::textOf(q.value(2)).trimmed()});
+        rows.push_back({listCode(q.value(0)), listCode(q.value(1)), sql::textOf(q.value(2)).trimmed()});
     for (int marker = 1; marker <= 12; ++marker) {
         const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.group == marker; });
         if (it == rows.end())
             continue;
-        if (it->code != 0 && markerOfResult(it->code) == marker)
-            clickMarkerResult(marker, it->code, true);
+        // a result of another marker or of none is not this marker's
+        if (it->code && markerOfResult(*it->code) == marker)
+            clickMarkerResult(marker, *it->code, true);
         if (!it->date.isEmpty()) {
             clickMarkerDate(marker, true);
             setMarkerDate(marker, sql::dateOf(it->date));
@@ -353,21 +366,24 @@ void OncologyEditor::load()
 
     q = sql::run(db, l("select ID_PROT, DATA from PROT_MOV where ID_POLY = ?"), {key});
     while (q.next()) {
-        const int code = sql::intOf(q.value(0));
-        if (code >= 1 && code <= 8)
-            setContraindication(code, true, sql::dateOf(q.value(1)));
+        const std::optional<int> code = listCode(q.value(0));
+        if (!code || *code < 1 || *code > 8)
+            continue;
+        // an empty date keeps the one the picker shows
+        const QDate date = sql::dateOf(q.value(1));
+        setContraindication(*code, true, date.isValid() ? date : m_data.contraindications[*code - 1].date);
     }
 
     q = sql::run(db, l("select ID_CONS, DATA_CONS from CONS_MOV where ID_POLY = ?"), {key});
     std::optional<QString> dateOnly;
     while (q.next()) {
-        if (q.value(0).isNull() || sql::textOf(q.value(0)).trimmed().isEmpty()) {
+        if (sql::textOf(q.value(0)).trimmed().isEmpty()) {
             dateOnly = sql::textOf(q.value(1));
             continue;
         }
-        const int purpose = sql::intOf(q.value(0));
-        if (purpose >= 0 && purpose <= 4) {
-            setPurpose(purpose, true);
+        const std::optional<int> purpose = listCode(q.value(0));
+        if (purpose && *purpose >= 0 && *purpose <= 4) {
+            setPurpose(*purpose, true);
             m_data.consiliumDate = sql::textOf(q.value(1));
         }
     }

@@ -193,7 +193,12 @@ TreatmentEditor::TreatmentEditor(TDM& dm, Dataset& pacmov, UserDialogs& dialogs,
 
 int TreatmentEditor::nextServiceId() const
 {
-    return sql::intOf(sql::scalar(m_dm.database(), l("select max(ID) from ZNO_LECHENIE where ID_POLY = ?"), {m_listId})) +
+    // past the injections too: rows a cancelled service left in an older
+    // database must not join the new one
+    return sql::intOf(sql::scalar(m_dm.database(),
+                                  l("select max(N) from (select max(ID) N from ZNO_LECHENIE where ID_POLY = ?"
+                                    " union all select max(ID_ONK_USL) from ZNO_LEK_PR where ID_POLY = ?) T"),
+                                  {m_listId, m_listId})) +
            1;
 }
 
@@ -207,19 +212,21 @@ void TreatmentEditor::tickKind(int kind, bool on)
 
 bool TreatmentEditor::addInjection(const treatment::Injection& in)
 {
-    if (!in.date.isValid()) {
+    const std::optional<QDate> date = onco::typedDate(in.dateText);
+    if (!date) {
         m_dialogs.message(u(treatment::kNoInjectionDate), MessageKind::Warning);
         return false;
     }
-    QDate last = in.date;
-    if (in.until.isValid()) {
+    QDate last = *date;
+    if (!onco::isBlankDate(in.untilText)) {
+        const std::optional<QDate> until = onco::typedDate(in.untilText);
         const QDate from = sql::dateOf(m_pacmov.value(l("DATE_IN")));
         const QDate to = sql::dateOf(m_pacmov.value(l("DATE_OUT")));
-        if (in.date > in.until || !to.isValid() || in.until > to || !from.isValid() || in.date < from) {
+        if (!until || *date > *until || !to.isValid() || *until > to || !from.isValid() || *date < from) {
             m_dialogs.message(u(treatment::kBadPeriod), MessageKind::Warning);
             return false;
         }
-        last = in.until;
+        last = *until;
     }
     try {
         m_dm.part([&] {
@@ -231,7 +238,7 @@ bool TreatmentEditor::addInjection(const treatment::Injection& in)
                                         " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
             const QVariant scheme =
                 in.scheme.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(in.scheme.trimmed());
-            for (QDate day = in.date; day <= last; day = day.addDays(1))
+            for (QDate day = *date; day <= last; day = day.addDays(1))
                 insert.exec({m_listId, m_serviceId, ++id, day, sql::text(in.regnum), scheme, sql::text(in.mark),
                              sql::text(in.unit), number(in.dose), sql::text(in.route), in.count.trimmed().toInt()});
         });
@@ -304,7 +311,7 @@ bool TreatmentEditor::save()
                            sql::text(s.weight.trimmed()), intOrNull(s.height), sql::text(s.area.trimmed()), m_listId,
                            m_serviceId});
             } else {
-                m_serviceId = nextServiceId();
+                // the id the injections were added under
                 QString weight = s.weight.trimmed(), area = s.area.trimmed();
                 QVariant height = intOrNull(s.height);
                 if (s.kind == 3 || s.kind == 4) {
@@ -340,7 +347,18 @@ bool TreatmentEditor::save()
         m_dialogs.message(e.text(), MessageKind::Error);
         return false;
     }
+    m_editing = true;  // saved: from here on the service is edited
     return true;
+}
+
+void TreatmentEditor::dropUnsaved()
+{
+    if (m_editing)
+        return;
+    m_dm.part([&] {
+        sql::exec(m_dm.database(), l("delete from ZNO_LEK_PR where ID_POLY = ? and ID_ONK_USL = ?"),
+                  {m_listId, m_serviceId});
+    });
 }
 
 }  // namespace taven

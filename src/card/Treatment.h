@@ -67,10 +67,10 @@ struct Service {
 // A typed value above its limit draws a warning (not a refusal).
 bool tooLarge(const QString& weight, const QString& height, const QString& area);
 
-// The drug panel.
+// The drug panel; the dates as typed ("dd.mm.yyyy", blank when nothing is).
 struct Injection {
-    QDate date;
-    QDate until;  // invalid: one injection
+    QString dateText = QString::fromLatin1(onco::kBlankDate);
+    QString untilText = QString::fromLatin1(onco::kBlankDate);  // blank: one injection
     QString regnum, scheme, mark, unit, route;
     QString dose, count;  // as typed
 };
@@ -100,13 +100,18 @@ public:
     // Ticking a kind clears the other five.
     void tickKind(int kind, bool on);
 
-    // "<< добавить": false with a message when refused.
+    // "<< добавить": false with a message when refused (a half-typed end
+    // date too: it is no period).
     bool addInjection(const treatment::Injection& injection);
     bool deleteInjection(int id);
     std::vector<treatment::InjectionRow> injections() const;
 
     // "Сохранить": false with a message when a check refuses.
     bool save();
+    // The form closed: a new service that was never saved takes the
+    // injections added to it along, so that they never join the next new
+    // service of the movement.
+    void dropUnsaved();
 
 private:
     int nextServiceId() const;

@@ -8,11 +8,14 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/ErrorListFile.h"
+#include "data/LockWait.h"
 #include "data/Sql.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
 
 namespace taven {
 
@@ -55,6 +58,8 @@ CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCa
         try {
             CalcVmpCost(db, c, m_workingLpu, m_rules);
             return {};
+        } catch (const RowLockedError&) {
+            throw;
         } catch (const DataError& e) {
             m_dialogs.message(QString::fromUtf8(VmpCostFailedMessage) + c.nib, MessageKind::Error);
             return CaseCostOutcome::failed(e.text());
@@ -86,9 +91,12 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
     RecalcCostResult result;
     const QString path = errorListPath(request.folder, request.today);
     ErrorListFile errors(path);
-    const auto fail = [&](const QString& nib) {
-        errors.add(nib);
+    const auto fail = [&](const QString& nib, const QString& why) {
+        // One line a case; a reason the list's code page cannot hold stays in the message only.
+        const QString reason = why.simplified();
+        errors.add(reason.isEmpty() ? nib : nib + QLatin1Char('\t') + reason, nib);
         result.failedNibs << nib;
+        result.reasons << reason;
         result.anyFailed = true;
     };
 
@@ -97,13 +105,13 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
     if (request.account != 0) {
         accountDate = QDate::fromString(request.accountDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
         if (!accountDate.isValid()) {
-            dialogs.message(QStringLiteral("Дата счета \"%1\" не является датой: стоимость не пересчитана")
-                                .arg(request.accountDate),
-                            MessageKind::Error);
+            const QString why = QStringLiteral("Дата счета \"%1\" не является датой: стоимость не пересчитана")
+                                    .arg(request.accountDate);
+            dialogs.message(why, MessageKind::Error);
             CostCaseHeaderReader headers(connection.database());
             for (const CaseKey& key : cases) {
                 const std::optional<CostCaseHeader> c = headers.read(key);
-                fail(c ? listedNib(*c) : QString::number(key.indef));
+                fail(c ? listedNib(*c) : QString::number(key.indef), why);
             }
             errors.finish();
             result.errorList = path;
@@ -117,35 +125,73 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
     dialogs.progressStart(int(cases.size()), QStringLiteral("Пересчет стоимости"));
     for (const CaseKey& key : cases) {
         QString nib = QString::number(key.indef);
+        QString why = QStringLiteral("Случай %1 организации %2 не найден").arg(key.indef).arg(key.lpu);
         bool handled = false;
+        bool held = false;
         try {
             SavepointGuard unit(connection, CaseSavepoint);
             const std::optional<CostCaseHeader> c = headers.read(key);
             if (c) {
                 nib = listedNib(*c);
-                const CaseCostOutcome outcome = engines.price(caseCostRoute(c->facts()), *c);
-                if (outcome.priced) {
-                    if (request.account != 0)
-                        sql::prepareOnce(stamp, connection.database(),
-                                         "update pacient set account = ?, ac_date = ? where indef = ? and lpu = ?")
-                            .exec({request.account, accountDate, key.indef, sql::text(key.lpu)});
-                    unit.release();
-                    handled = true;
+                // The case is taken into the account before it is priced: a
+                // case another user's run holds or took meanwhile is not ours.
+                held = request.account != 0
+                       && sql::prepareOnce(stamp, connection.database(),
+                                           "update pacient set account = ?, ac_date = ? where indef = ? and lpu = ?"
+                                           " and account is null and ac_date is null")
+                                  .exec({request.account, accountDate, key.indef, sql::text(key.lpu)})
+                              == 0;
+                if (!held) {
+                    const CaseCostOutcome outcome = engines.price(caseCostRoute(c->facts()), *c);
+                    why = outcome.reason;
+                    if (outcome.priced) {
+                        unit.release();
+                        handled = true;
+                    }
                 }
             }
-        } catch (const DataError&) {
-        } catch (const std::range_error&) {  // an amount beyond money's range
+        } catch (const RowLockedError&) {
+            held = true;
+        } catch (const DataError& e) {
+            why = e.text();
+        } catch (const std::range_error& e) {  // an amount beyond money's range
+            why = QString::fromUtf8(e.what());
         }
-        if (handled)
+        if (handled) {
             dialogs.progressStep();
-        else
-            fail(nib);
+        } else if (held) {
+            const QString reason = QString::fromUtf8(CaseHeldText);
+            errors.add(nib + QLatin1Char(' ') + reason, QString::number(key.indef));
+            result.failedNibs << nib;
+            result.reasons << reason;
+            result.heldNibs << nib;
+            result.anyFailed = true;
+        } else {
+            fail(nib, why);
+        }
     }
     dialogs.progressFinish();
     errors.finish();
     if (result.anyFailed)
         result.errorList = path;
     return result;
+}
+
+QString recalcCostFailedText(const RecalcCostResult& result)
+{
+    constexpr int Shown = 5;
+    QStringList lines{QString::fromUtf8(RecalcCostFailedMessage),
+                      QStringLiteral("Не рассчитано случаев: %1").arg(result.failedNibs.size())};
+    for (int i = 0; i < result.failedNibs.size() && i < Shown; ++i) {
+        const QString reason = result.reasons.value(i);
+        lines << (reason.isEmpty() ? result.failedNibs[i] : result.failedNibs[i] + QStringLiteral(": ") + reason);
+    }
+    if (result.failedNibs.size() > Shown)
+        lines << QStringLiteral("…");
+    if (!result.errorList.isEmpty())
+        lines << QStringLiteral("Список случаев: ") +
+                     QDir::toNativeSeparators(QFileInfo(result.errorList).absoluteFilePath());
+    return lines.join(QLatin1Char('\n'));
 }
 
 RecalcCostResult RecalcCost(TDM& dm, std::span<const CaseKey> cases, const RecalcCostRequest& request)

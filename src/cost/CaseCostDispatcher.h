@@ -77,6 +77,8 @@ struct RecalcCostRequest {
 struct RecalcCostResult {
     bool anyFailed = false;
     QStringList failedNibs;  // in walk order, as in the error list
+    QStringList reasons;     // why each of them was not priced, in the same order
+    QStringList heldNibs;    // those another user's run holds or took (also in failedNibs)
     QString errorList;       // the path, kept only when a case failed
 };
 
@@ -84,8 +86,20 @@ struct RecalcCostResult {
 inline constexpr const char* RecalcCostFailedMessage = "Пересчет стоимости завершен. Есть записи с ошибками";
 inline constexpr const char* RecalcCostDoneMessage = "Пересчет стоимости успешно завершен";
 
-// Walks the cases in order. A case is listed when its row is missing, its
-// engine fails or leaves it not priced, or its stamp cannot be written. An
+// The callers' message of a run in which cases failed: RecalcCostFailedMessage,
+// how many cases were left unpriced, the first of them with their reasons,
+// and the full path of the error list.
+QString recalcCostFailedText(const RecalcCostResult& result);
+
+// What the error list adds to a case another user's run holds.
+inline constexpr const char* CaseHeldText = "занята другим пользователем";
+
+// Walks the cases in order. With an account each case is first taken into
+// it (only while it is in no account) and then priced. A case is listed when
+// its row is missing, its engine fails or leaves it not priced; its line of
+// the error list holds its number and, after a tab, the reason. A case
+// another connection holds, or has taken into an account since the run read
+// it, is listed with CaseHeldText. An
 // account date that is not a date stamps and prices nothing: every case is
 // listed and the user told. Progress steps once per case handled. Throws
 // when the error list cannot be written.

@@ -10,8 +10,8 @@ const QString HighTechMark = QStringLiteral("99");
 const QString MesPricedHighTech = QStringLiteral("6400001");  // high-tech priced by MES tariffs on the MES route
 const QString HighTechMes = QStringLiteral("8000001");         // priced as high-tech care from April 2014
 
-// A refusal is priced as a refusal whatever VMP holds: the high-tech engine
-// would give it the full tariff of a stay that did not happen.
+// A refusal is priced as a refusal whatever VMP holds, in every year: the
+// high-tech engine would give it the full tariff of a stay that did not happen.
 CaseCostRoute mesRoute(const CaseCostFacts& c)
 {
     if (c.highTech() && !c.refusal() && c.outMes.trimmed() != MesPricedHighTech)
@@ -36,10 +36,11 @@ bool isListedMes(const QString& mes)
 
 CaseCostRoute caseCostRoute(const CaseCostFacts& c)
 {
+    const bool highTechStay = c.highTech() && !c.refusal();
     if (isBefore(c.outDate, route::Mes2013From))
-        return c.highTech() ? CaseCostRoute::Vmp : CaseCostRoute::MesBefore2013;
+        return highTechStay ? CaseCostRoute::Vmp : CaseCostRoute::MesBefore2013;
     if (isBefore(c.outDate, route::MesFrom))
-        return c.highTech() ? CaseCostRoute::Vmp : CaseCostRoute::Mes2013;
+        return highTechStay ? CaseCostRoute::Vmp : CaseCostRoute::Mes2013;
     const bool mes = isBefore(c.outDate, route::KsgFrom) || c.refusal()
                      || (isBefore(c.outDate, route::ListedMesUntil) && isListedMes(c.outMes));
     if (mes)

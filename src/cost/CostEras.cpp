@@ -1,6 +1,5 @@
 #include "cost/CostEras.h"
 
-#include "cost/CostRounding.h"
 #include "cost/KsgPipeline.h"
 #include "cost/KsgPipeline2021.h"
 #include "cost/KsgPipelineBefore2021.h"
@@ -91,14 +90,40 @@ TariffOutcome eraTariff(KsgCostRun& run, const CostEraRow& era, const KsgCostCas
     return ksgTariff(run.reference, *era.rules.tariff, ksg, levelText, c.discharge.latest.value_or(QDate()));
 }
 
+namespace {
+
+QString dateText(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace
+
+QString noCareLevelReason(CostReference& reference, const QString& lpu, const QDate& date)
+{
+    return QStringLiteral("Нет уровня оказания медицинской помощи организации %1 на %2 (%3)")
+        .arg(lpu, dateText(date),
+             reference.anyLevel(date) ? QStringLiteral("таблица SPR_KSG_LPU_LEVELS")
+                                      : QStringLiteral("таблица SPR_KSG_LPU_LEVELS пуста на эту дату"));
+}
+
+std::optional<QString> emptyKfTableReason(CostReference& reference, const QDate& date)
+{
+    if (reference.anyKf(date))
+        return std::nullopt;
+    return QStringLiteral("Нет коэффициентов КСГ на %1 (таблица SPR_KSG пуста на эту дату)").arg(dateText(date));
+}
+
 EraTariffs eraTariffs(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c)
 {
+    const QDate date = c.discharge.latest.value_or(QDate());
     calculator.SetIndef(c.indef);
     calculator.setCareLevels(eraCareLevels(run, era, c));
     if (calculator.CareLevel == QLatin1String(NoCareLevel))
-        return {std::nullopt, std::nullopt,
-                QStringLiteral("Нет уровня оказания медицинской помощи организации %1 на %2")
-                    .arg(c.lpu, c.discharge.latest.value_or(QDate()).toString(QStringLiteral("dd.MM.yyyy")))};
+        return {std::nullopt, std::nullopt, noCareLevelReason(run.reference, c.lpu, date)};
+    if (!run.reference.kf(c.ksg1, date))
+        if (const auto empty = emptyKfTableReason(run.reference, date))
+            return {std::nullopt, std::nullopt, *empty};
     TariffOutcome t1 = eraTariff(run, era, c, c.ksg1, calculator.CareLevel);
     if (!t1.tariff)
         return {std::nullopt, std::nullopt, t1.reason};
@@ -108,39 +133,6 @@ EraTariffs eraTariffs(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calc
     calculator.setTariffTexts(1, *t1.tariff);
     calculator.setTariffTexts(2, *t2.tariff);
     return {std::move(t1.tariff), std::move(t2.tariff), QString()};
-}
-
-KsgCostPricing tariffPricing(const EraTariffs& tariffs, const KSGCostClass& calculator, const KsgCostCase& c)
-{
-    if (!tariffs.priced())
-        throw std::logic_error("tariffPricing of a case the gate stopped");
-    KsgCostPricing p;
-    const auto part = [](const KsgTariff& t, CostTrail& trail) {
-        t.addTo(trail);
-        const Money cents = cost::round2(Decimal::fromMoney(t.tariff));
-        trail.add(QStringLiteral("part"), Decimal::fromMoney(cents));
-        return cents;
-    };
-    p.parts.ksg1 = part(*tariffs.ksg1, p.trails[0]);
-    if (c.row.hasKsg2())
-        p.parts.ksg2 = part(*tariffs.ksg2, p.trails[1]);
-    for (const CostMovement& m : c.movements)
-        if (m.priced())
-            p.links.push_back({m.key, 1});
-    p.koef.push_back(calculator.koefRecord(1, c.ksg1));
-    if (c.row.hasKsg2())
-        p.koef.push_back(calculator.koefRecord(2, c.ksg2()));
-    p.log = calculator.LogLines;
-    return p;
-}
-
-KsgCostOutcome tariffPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator,
-                              const KsgCostCase& c)
-{
-    const EraTariffs tariffs = eraTariffs(run, era, calculator, c);
-    if (!tariffs.priced())
-        return KsgCostOutcome::notPriced(tariffs.reason);
-    return KsgCostOutcome::priced(tariffPricing(tariffs, calculator, c));
 }
 
 } // namespace taven

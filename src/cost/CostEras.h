@@ -88,28 +88,26 @@ CareLevels eraCareLevels(KsgCostRun& run, const CostEraRow& era, const KsgCostCa
 TariffOutcome eraTariff(KsgCostRun& run, const CostEraRow& era, const KsgCostCase& c, const QString& ksg,
                         const QString& levelText);
 
+// Why a case of the organisation is not priced for want of its level of
+// care at the date; the reason names the table, and says when the table
+// holds no row at all for the date.
+QString noCareLevelReason(CostReference& reference, const QString& lpu, const QDate& date);
+
+// Why a KSG without a coefficient at the date is not priced when SPR_KSG
+// holds no row at all for that date (a tariff of 0 would be no price);
+// none when it holds some.
+std::optional<QString> emptyKfTableReason(CostReference& reference, const QDate& date);
+
 // The gate of every pipeline from 2021: the level texts of both KSGs into
 // the calculator, then the tariffs of both (their texts into the calculator
 // as well). Not priced when the case's organisation has no level at the
-// latest discharge, or when a KSG needs a level coefficient its level text
-// does not have.
+// latest discharge, when a KSG needs a level coefficient its level text
+// does not have, or when SPR_KSG holds nothing for the date.
 struct EraTariffs {
     std::optional<KsgTariff> ksg1, ksg2;  // both, or neither
     QString reason;
     bool priced() const { return ksg1.has_value(); }
 };
 EraTariffs eraTariffs(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c);
-
-// The pricing every pipeline from 2021 starts from, once the gate is passed:
-// each KSG's part is its tariff to the cent ("0.00", halves to even), with
-// the trail that made it; every priced movement (profile 90 left out)
-// belongs to KSG 1; a coefficient record for KSG 1 and, when the case has
-// one, for KSG 2. The eras' pipelines then regroup the movements and apply
-// the coefficients of their periods.
-KsgCostPricing tariffPricing(const EraTariffs& tariffs, const KSGCostClass& calculator, const KsgCostCase& c);
-
-// The tariff stage as an era's whole pipeline: the gate, then tariffPricing.
-KsgCostOutcome tariffPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator,
-                              const KsgCostCase& c);
 
 } // namespace taven

@@ -300,6 +300,32 @@ const LpuLevelRow* CostReference::level(const QString& lpu, const QDate& date)
     return firstValid(*m_tables->levels, ksg::rtrimmed(lpu), date);
 }
 
+namespace {
+
+template <typename Row>
+bool anyValid(const QHash<QString, std::vector<Row>>& rows, const QDate& date)
+{
+    for (const std::vector<Row>& key : rows)
+        for (const Row& r : key)
+            if (r.valid.contains(date))
+                return true;
+    return false;
+}
+
+} // namespace
+
+bool CostReference::anyKf(const QDate& date)
+{
+    kf(QString(), date);  // loads the table
+    return anyValid(*m_tables->kf, date);
+}
+
+bool CostReference::anyLevel(const QDate& date)
+{
+    level(QString(), date);
+    return anyValid(*m_tables->levels, date);
+}
+
 const LpuProfileLevelRow* CostReference::profileLevel(const QString& lpu, const QString& prof, const QDate& date)
 {
     if (!m_tables->profileLevels)

@@ -182,6 +182,9 @@ public:
     const KsgShareRow* share(const QString& ksg, const QDate& date);
     const LpuLevelRow* level(const QString& lpu, const QDate& date);
     const LpuProfileLevelRow* profileLevel(const QString& lpu, const QString& prof, const QDate& date);
+    // Whether SPR_KSG (spr_ksg_lpu_levels) holds any row valid at the date.
+    bool anyKf(const QDate& date);
+    bool anyLevel(const QDate& date);
     bool listed(CostCodeTable table, const QString& code);
     // The first SPR_KSG_KOEF_AGE row valid at the date whose ages cover
     // `age`; null when none.

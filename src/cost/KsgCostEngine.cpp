@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/DM.h"
 #include "data/DataError.h"
+#include "data/LockWait.h"
 #include "platform/ProgramState.h"
 
 namespace taven {
@@ -19,12 +20,15 @@ QString dateText(const QDate& d)
 }
 
 // The work for one case; a failed read or write, or a value out of range,
-// leaves this case not priced and the run goes on.
+// leaves this case not priced and the run goes on. A row another user holds
+// goes to the run, which lists the case as held.
 template <typename Work>
 KsgCostOutcome forOneCase(Work work)
 {
     try {
         return work();
+    } catch (const RowLockedError&) {
+        throw;
     } catch (const DataError& e) {  // a grouping data error too
         return KsgCostOutcome::notPriced(e.text());
     } catch (const std::range_error& e) {

@@ -84,11 +84,6 @@ struct KoefKsgRecord {
     std::optional<Decimal> prm;          // K_PR_M_123
 };
 
-// How a pricing's PACMOV_KSG rows are stored: rebuilt from its links; or its
-// links added for the movements without a row (a stored row keeps its KSG
-// number) and the KSG texts of the case's rows renewed; or left alone.
-enum class LinkWrite { Rebuild, AddMissing, Keep };
-
 // A priced case: the parts, what produced them, and the rows that go with them.
 struct KsgCostPricing {
     MoneyParts parts;
@@ -96,7 +91,6 @@ struct KsgCostPricing {
     std::vector<MovementLink> links;        // PACMOV_KSG, rebuilt at every pricing
     std::vector<KoefKsgRecord> koef;        // KOEF_KSG, one record per KSG number priced
     QStringList log;                        // lines for the run's log: what was priced without data it lacked
-    LinkWrite linkWrite = LinkWrite::Rebuild;
     bool writesKoef = true;                 // false: the stored KOEF_KSG rows stay
 };
 

@@ -29,8 +29,6 @@ const char* const statementTexts[] = {
     "KOEF_REANIMAT_111, KOEF_NUMBEROFKD_113114, K_3D_115116, KSKP_117, K_ODNOTIP_118, KOEF_SOP_15_119, "
     "KOEF_HIR_16_120, KOEF_KSLP_GERIA_121, KOEF_28_122, K_PR_M_123) "
     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-    "select count(*) from PACMOV_KSG where ID_PACMOV = ?",
-    "update PACMOV_KSG set KSG = ? where INDEF = ? and N_KSG = ?",
 };
 
 int lpuNumber(const QString& lpu)
@@ -92,19 +90,6 @@ void KsgCostWriter::writeMovementLinks(int indef, const QString& ksg1, const QSt
     }
 }
 
-void KsgCostWriter::addMovementLinks(int indef, const QString& ksg1, const QString& ksg2,
-                                     const std::vector<MovementLink>& links)
-{
-    for (const MovementLink& l : links) {
-        if (l.nKsg != 1 && l.nKsg != 2)
-            throw std::logic_error("a movement link names KSG 1 or 2");
-        if (statement(LinkExists).scalar({l.movementKey}).toInt() == 0)
-            statement(InsertLink).exec({indef, l.movementKey, l.nKsg, sql::text(l.nKsg == 1 ? ksg1 : ksg2)});
-    }
-    statement(RenameLinks).exec({sql::text(ksg1), indef, 1});
-    statement(RenameLinks).exec({sql::text(ksg2), indef, 2});
-}
-
 void KsgCostWriter::writeKoef(int indef, const std::vector<KoefKsgRecord>& records)
 {
     statement(DeleteKoef).exec({indef});
@@ -119,11 +104,7 @@ void KsgCostWriter::writeKoef(int indef, const std::vector<KoefKsgRecord>& recor
 void KsgCostWriter::write(const KsgCostCase& c, const KsgCostPricing& pricing)
 {
     writeMoney(c.indef, c.lpu, pricing.parts);
-    switch (pricing.linkWrite) {
-    case LinkWrite::Rebuild: writeMovementLinks(c.indef, c.ksg1, c.ksg2(), pricing.links); break;
-    case LinkWrite::AddMissing: addMovementLinks(c.indef, c.ksg1, c.ksg2(), pricing.links); break;
-    case LinkWrite::Keep: break;
-    }
+    writeMovementLinks(c.indef, c.ksg1, c.ksg2(), pricing.links);
     if (pricing.writesKoef)
         writeKoef(c.indef, pricing.koef);
 }

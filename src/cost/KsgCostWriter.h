@@ -39,11 +39,6 @@ public:
     void writeMovementLinks(int indef, const QString& ksg1, const QString& ksg2,
                             const std::vector<MovementLink>& links);
 
-    // The links of movements without a PACMOV_KSG row are added (a stored
-    // row keeps its KSG number); then every row of the case takes the
-    // case's KSG of its number.
-    void addMovementLinks(int indef, const QString& ksg1, const QString& ksg2, const std::vector<MovementLink>& links);
-
     // The case's KOEF_KSG rows become the records, one per KSG number. The
     // row's ID is the case key.
     void writeKoef(int indef, const std::vector<KoefKsgRecord>& records);
@@ -53,7 +48,7 @@ public:
 
 private:
     enum Statement {
-        WriteMoney, DeleteLinks, InsertLink, DeleteKoef, InsertKoef, LinkExists, RenameLinks,
+        WriteMoney, DeleteLinks, InsertLink, DeleteKoef, InsertKoef,
         StatementCount
     };
     sql::Statement& statement(Statement s);

@@ -2,6 +2,7 @@
 
 #include "cost/CostRounding.h"
 #include "ksg/KsgCandidateList.h"
+#include "ksg/KsgError.h"
 #include "ksg/KsgPeriods.h"
 #include "platform/ProgramState.h"
 
@@ -20,16 +21,6 @@ const QString St36011 = QStringLiteral("st36.011");
 QDate latestOf(const KsgCostCase& c)
 {
     return c.discharge.latest.value_or(QDate());
-}
-
-QVariant textOrNull(const QString& s)
-{
-    return s.isEmpty() ? QVariant() : QVariant(s);
-}
-
-QVariant keyOrNull(int key)
-{
-    return key == 0 ? QVariant() : QVariant(key);
 }
 
 bool intensiveCareProfile(const QString& prof)
@@ -139,13 +130,17 @@ void splitSt36011(const KsgCostCase& c, KsgDaySplit& s)
 
 KsgMovement groupedMovement(const CostMovement& m)
 {
+    const auto text = [](const QString& v) {
+        return v.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v);
+    };
+    const auto key = [](int v) { return v == 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(v); };
     KsgMovement g;
-    g.mkb = textOrNull(m.mkb);
-    g.prof = textOrNull(m.prof);
-    g.sh = textOrNull(m.sh);
-    g.operListId = keyOrNull(m.operListId);
-    g.mkbListId = keyOrNull(m.mkbListId);
-    g.onkSlList = keyOrNull(m.onkSlList);
+    g.mkb = text(m.mkb);
+    g.prof = text(m.prof);
+    g.sh = text(m.sh);
+    g.operListId = key(m.operListId);
+    g.mkbListId = key(m.mkbListId);
+    g.onkSlList = key(m.onkSlList);
     return g;
 }
 
@@ -169,8 +164,36 @@ KsgPipelineServices::KsgPipelineServices(KsgEnvironment g, std::shared_ptr<KsgPi
 
 KsgEnvironment caseGroupingEnvironment(KsgPipelineServices& services, const KsgCostCase& c)
 {
+    KsgCaseSource& rest = *services.grouping.cases;
+    auto data = std::make_shared<KsgCaseData>(c.lpu, c.indef, rest);
+    data->birth = c.row.birthDate;
+    for (const CostMovement& m : c.movements) {
+        KsgStoredMovement s;
+        s.lpu = m.lpu;
+        s.mesl = m.mesl;
+        s.meslNull = m.mesl.isEmpty();
+        s.row = {m.prof, m.mkb, m.dateIn, m.dateOut, m.kdfact, m.operListId, m.mkbListId};
+        s.columns = groupedMovement(m);
+        data->stored.push_back(std::move(s));
+        // A list the movements name holds no rows unless some were read.
+        data->operationLists.insert(m.operListId, {});
+        data->diagnosisLists.insert(m.mkbListId, {});
+    }
+    if (!services.keyZeroOperations)
+        services.keyZeroOperations = rest.operations(0);
+    if (!services.keyZeroDiagnoses)
+        services.keyZeroDiagnoses = rest.extraDiagnoses(0);
+    data->operationLists.insert(0, *services.keyZeroOperations);
+    data->diagnosisLists.insert(0, *services.keyZeroDiagnoses);
+    for (const CaseListRow& r : c.serviceLists)
+        if (r.listId != 0)
+            data->operationLists[r.listId] << r.code;
+    for (const CaseListRow& r : c.diagnosisLists)
+        if (r.listId != 0)
+            data->diagnosisLists[r.listId] << r.code;
+
     KsgEnvironment env = services.grouping;
-    env.cases = services.grouping.cases->readCase(c.lpu, c.indef);
+    env.cases = std::move(data);
     return env;
 }
 
@@ -182,8 +205,39 @@ std::unique_ptr<KsgGrouper> groupMovement(KsgPipelineServices& services, KsgPeri
         throw std::logic_error("no grouper for the pricing period");
     g->setMovement(groupedMovement(m));
     g->Execute();
+    // A grouper's failure is no KSG "0" here: the days it would split are unknown.
+    if (!g->Failure().isEmpty())
+        throw KsgDataError(QStringLiteral("КСГ движения %1 (диагноз %2) не определена: %3")
+                               .arg(m.key)
+                               .arg(m.mkb, g->Failure()));
     appendKsgCandidates(state().KsgCandidateList, g->FoundCodes());
     return g;
+}
+
+std::vector<const CostMovement*> walkOrder(const KsgCostCase& c, WalkTies ties)
+{
+    std::vector<const CostMovement*> walk;
+    for (const CostMovement& m : c.movements)
+        if (m.priced())
+            walk.push_back(&m);
+    if (ties == WalkTies::MesCode) {
+        // The stored order (discharge, admission, MES code descending) from its end.
+        std::reverse(walk.begin(), walk.end());
+        return walk;
+    }
+    const auto later = [](const QDate& a, const QDate& b) {
+        if (a.isValid() != b.isValid())
+            return a.isValid();
+        return a > b;
+    };
+    std::stable_sort(walk.begin(), walk.end(), [&](const CostMovement* a, const CostMovement* b) {
+        if (a->dateOut != b->dateOut)
+            return later(a->dateOut, b->dateOut);
+        if (a->dateIn != b->dateIn)
+            return later(a->dateIn, b->dateIn);
+        return a->prof < b->prof;
+    });
+    return walk;
 }
 
 KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& services, const KsgCostCase& c)
@@ -197,13 +251,8 @@ KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& se
     bool exclusionHit = false;
     bool ksg1Booked = false;
     bool deliveryUnderO = false;
-    std::vector<const CostMovement*> walked;
-    for (const CostMovement& m : c.movements)
-        if (m.priced())
-            walked.push_back(&m);
-    // From the latest discharge back to the first movement.
-    for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
-        const CostMovement& m = **it;
+    for (const CostMovement* walked : walkOrder(c, rules.walkTies)) {
+        const CostMovement& m = *walked;
         const std::unique_ptr<KsgGrouper> g = groupMovement(services, rules.grouper, env, c, date, m);
         const QString k = g->GetKSG();
         const QString mkbClass = g->MkbClass();
@@ -275,7 +324,13 @@ KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& se
         splitSt36011(c, s);
     const bool ksg2Linked = std::any_of(s.movements.begin(), s.movements.end(),
                                         [](const WalkedMovement& w) { return w.nKsg == 2; });
-    if (rules.firstMovementForKsg2 && !ksg2Linked && s.movements.size() > 1 &&
+    if (ksg2Linked || s.movements.empty())
+        return s;
+    // A KSG 2 that no movement carries (the card holds it, the walk gave it
+    // to none) is priced for the stay the walk ended on; KSG 1 keeps its days.
+    if (rules.ksg2DaysOfLastWalked)
+        s.ksg2Days = s.movements.back().days;
+    if (rules.firstMovementForKsg2 && s.movements.size() > 1 &&
         c.ksg2().startsWith(QLatin1String("ST"), Qt::CaseInsensitive))
         s.movements.back().nKsg = 2;
     return s;
@@ -449,6 +504,11 @@ Money ksgPricedPart(const KsgPipelineRules& rules, CostReference& reference, con
     return ksgMoneyPart(rules, in, base, percent, trail);
 }
 
+bool hasKoefRecordOfKsg2(const KsgPipelineRules& rules, const KsgCostCase& c)
+{
+    return c.row.hasKsg2() || (rules.koefRecordOfEmptyKsg2 && c.ksg2() != QLatin1String("0"));
+}
+
 KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c)
 {
     if (!era.rules.pipeline || !run.pipeline)
@@ -520,7 +580,7 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
     for (const WalkedMovement& w : split.movements)
         p.links.push_back({w.movement->key, w.nKsg});
     p.koef.push_back(calculator.koefRecord(1, c.ksg1, {interrupted1, One, repeat, comorbid1, surgery, One, prm}));
-    if (c.row.hasKsg2())
+    if (hasKoefRecordOfKsg2(rules, c))
         p.koef.push_back(calculator.koefRecord(2, c.ksg2(), {interrupted2, Zero, repeat, comorbid2, surgery, One, prm}));
     return KsgCostOutcome::priced(std::move(p));
 }

@@ -45,18 +45,30 @@ struct KsgPipelineServices {
     KsgGrouperFactory makeGrouper;
     // The reads of the pricing before 2021 (the database's from fromDatabase).
     std::shared_ptr<KsgBefore2021Lookups> before2021;
+    // The operations and further diagnoses of the list key 0, which a movement
+    // without a list names; read once a run, on first use.
+    std::optional<QStringList> keyZeroOperations, keyZeroDiagnoses;
 };
 
-// The columns a grouper reads of the movement.
+// The columns a grouper reads of the movement, as a stored row gives them:
+// a NULL keeps its type, so a movement without a scheme or an operation list
+// is grouped as having none, as the card and the recount group it.
 KsgMovement groupedMovement(const CostMovement& m);
 
-// The groupers' environment for one case: the run's, with the case's data.
+// The groupers' environment for one case: the run's, with the case in memory
+// as pricing read it (no second read of its rows).
 KsgEnvironment caseGroupingEnvironment(KsgPipelineServices& services, const KsgCostCase& c);
 
 // The period's grouper run on one movement of the case at the date; its
-// candidates are appended to KsgCandidateList.
+// candidates are appended to KsgCandidateList. A grouper that fails throws
+// KsgDataError with its reason: the case is not priced.
 std::unique_ptr<KsgGrouper> groupMovement(KsgPipelineServices& services, KsgPeriod period, const KsgEnvironment& env,
                                           const KsgCostCase& c, const QDate& date, const CostMovement& m);
+
+// The movements a walk visits (profile 90 left out), the latest discharge
+// first, then the latest admission; ties by the period's rule; a missing
+// date last.
+std::vector<const CostMovement*> walkOrder(const KsgCostCase& c, WalkTies ties);
 
 // One movement as the walk left it.
 struct WalkedMovement {
@@ -136,6 +148,10 @@ KsgStayKoefs ksgStayKoefs(const KsgPipelineRules& rules, KsgPipelineServices& se
 // date, at the prices valid on the service's date; the trail gets the sum.
 Money ksgDialysisPart(KsgPipelineLookups& lookups, const KsgCostCase& c, const std::vector<CaseService>& services,
                       CostTrail& trail);
+
+// Whether the case's KSG 2 gets a coefficient record: a KSG of its own, or
+// an empty one (not "0") where the period writes that too.
+bool hasKoefRecordOfKsg2(const KsgPipelineRules& rules, const KsgCostCase& c);
 
 // The pipeline of the eras from 2022: the era's pipeline rules over the run's services.
 KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c);

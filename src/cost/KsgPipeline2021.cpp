@@ -286,7 +286,7 @@ KsgCostOutcome ksgPipeline2021(KsgCostRun& run, const CostEraRow& era, KSGCostCl
         p.links.push_back({w.movement->key, w.nKsg});
     p.koef.push_back(calculator.koefRecord(1, c.ksg1, {interrupted1, long1, sameType, severe1, surgery, One, prm}));
     // KSG 2 "0" has no row; an empty KSG 2 has one with an empty code.
-    if (c.ksg2() != QLatin1String("0"))
+    if (hasKoefRecordOfKsg2(rules, c))
         p.koef.push_back(
             calculator.koefRecord(2, c.ksg2(), {interrupted2, long2, sameType, severe2, surgery, One, prm}));
     p.log = calculator.LogLines;

@@ -119,30 +119,6 @@ const RegroupRules& regroupRow(int i)
 }
 constexpr int RegroupRowCount = 6;
 
-// The movements of the walk: profile 90 left out, any organisation; the
-// latest discharge first, then the later admission, then the lower profile
-// (as text); a missing date last.
-std::vector<const CostMovement*> walkOrder(const KsgCostCase& c)
-{
-    std::vector<const CostMovement*> walk;
-    for (const CostMovement& m : c.movements)
-        if (m.priced())
-            walk.push_back(&m);
-    const auto later = [](const QDate& a, const QDate& b) {
-        if (a.isValid() != b.isValid())
-            return a.isValid();
-        return a > b;
-    };
-    std::stable_sort(walk.begin(), walk.end(), [&](const CostMovement* a, const CostMovement* b) {
-        if (a->dateOut != b->dateOut)
-            return later(a->dateOut, b->dateOut);
-        if (a->dateIn != b->dateIn)
-            return later(a->dateIn, b->dateIn);
-        return a->prof < b->prof;
-    });
-    return walk;
-}
-
 // Whether the KSG is surgical by the period's evidence: an operation of the
 // movement (rehabilitation services left aside) that groups to the KSG, or
 // the list of surgical KSGs.
@@ -236,7 +212,8 @@ RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& 
 
     QString mainClass, mainProfile, mainKsg;
     bool exclusionHit = false;
-    for (const CostMovement* walked : walkOrder(c)) {
+    bool pregnancyDaysMoved = false;
+    for (const CostMovement* walked : walkOrder(c, WalkTies::Profile)) {
         const CostMovement& m = *walked;
         const std::unique_ptr<KsgGrouper> g = groupMovement(services, rules.grouper, env, c, d, m);
         for (const QString& code : g->FoundCodes())
@@ -283,10 +260,12 @@ RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& 
         }
         r.links.push_back({m.key, toKsg2 ? 2 : 1});
 
-        if (delivery && mainClass == QLatin1String("O")) {
+        // Once a case, however many deliveries it has.
+        if (delivery && mainClass == QLatin1String("O") && !pregnancyDaysMoved) {
             const int moved = pregnancyDays(rules, services, c);
             r.ksg2Days += moved;
             r.ksg1Days -= moved;
+            pregnancyDaysMoved = true;
         }
     }
 
@@ -445,12 +424,6 @@ bool comorbidityMainExcluded(const QString& mkb, bool from2018)
     return from2018 && mkb.startsWith(QLatin1String("Z20.6"));
 }
 
-KsgCostOutcome noCareLevel(const KsgCostCase& c, const QDate& date)
-{
-    return KsgCostOutcome::notPriced(QStringLiteral("Нет уровня оказания медицинской помощи организации %1 на %2")
-                                         .arg(c.lpu, date.toString(QStringLiteral("dd.MM.yyyy"))));
-}
-
 } // namespace
 
 Decimal longStayKoef(const QString& ksg, qint64 days, const QDate& d)
@@ -564,7 +537,7 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
     MoneyParts parts;
     calculator.setCareLevels(FindCareLevel2020(ref, careLevelCase2020(c, outDate)));
     if (calculator.CareLevel == QLatin1String(NoCareLevel))
-        return noCareLevel(c, outDate);
+        return KsgCostOutcome::notPriced(noCareLevelReason(ref, c.lpu, outDate));
     TariffBefore2021Reads reads{ref, lookups, c.row.ksg2};
     if (const auto failure = GetTariffBefore2021(reads, calculator, ksg1, parts, outDate))
         return KsgCostOutcome::notPriced(*failure);
@@ -619,8 +592,9 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
         t.add(QStringLiteral("kslp"), kslp);
         t.add(QStringLiteral("caseKoef"), caseKoef);
     };
+    // Held to four decimals before the cent, as every money part.
     const auto priced = [](const Money& part, const Decimal& koef) {
-        return cost::round2(Decimal::fromMoney(part) * koef);
+        return cost::round2(cost::r4(Decimal::fromMoney(part) * koef));
     };
 
     const Decimal combo = calculator.KsgComboKoef;
@@ -682,14 +656,13 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
         parts.supplement += ksgDialysisPart(sv.lookups, c, sv.lookups.source().services(c.indef), p.trails[2]);
 
     p.parts = parts;
-    // Movement links: added for the movements without one from March 2020,
-    // the KSG texts of the stored ones renewed from 2018; nothing before.
-    if (from(d, 20180101)) {
-        p.linkWrite = LinkWrite::AddMissing;
-        if (rules && rules->writesLinks)
-            p.links = r.links;
-    } else {
-        p.linkWrite = LinkWrite::Keep;
+    // Movement links are rebuilt at every pricing: the walk's, where the
+    // period writes them; a case without KSG 2 has every movement on KSG 1.
+    if (rules && rules->writesLinks) {
+        p.links = r.links;
+        if (noKsg2)
+            for (MovementLink& l : p.links)
+                l.nKsg = 1;
     }
     p.writesKoef = from(d, 20180101);
     p.log = calculator.LogLines;

@@ -399,6 +399,7 @@ const KsgPipelineRules& pipelineRules202201()
         x.interruptedKsg2 = interruptedKsg2of202201;
         x.fixedKslpRate = Decimal::parse("27651.16");
         x.shareWithSpecific = false;
+        x.koefRecordOfEmptyKsg2 = true;
         return x;
     }();
     return r;
@@ -427,6 +428,9 @@ const KsgPipelineRules& pipelineRules042021()
         x.shareRoundedFirst = false;
         x.shareLevelHalfUp = true;
         x.caseLevel2021 = &caseLevelRules042021();
+        x.walkTies = WalkTies::Profile;
+        x.ksg2DaysOfLastWalked = false;
+        x.koefRecordOfEmptyKsg2 = true;
         return x;
     }();
     return r;
@@ -469,7 +473,13 @@ QString pipelineRulesText(const KsgPipelineRules& r)
         lines << QStringLiteral("shares: rehabilitation %1, A26 %2, drug therapy %3")
                      .arg(yes(r.rehabShare), yes(r.a26Share), yes(r.chemoShare != nullptr));
     }
+    lines << QStringLiteral("walk ties: %1")
+                 .arg(r.walkTies == WalkTies::Profile ? QStringLiteral("lower profile first")
+                                                      : QStringLiteral("stored order, by MES code"));
     lines << QStringLiteral("first movement for a KSG 2 without one: %1").arg(yes(r.firstMovementForKsg2));
+    lines << QStringLiteral("days of a KSG 2 without a movement: %1")
+                 .arg(r.ksg2DaysOfLastWalked ? QStringLiteral("the last walked movement's") : QStringLiteral("none"));
+    lines << QStringLiteral("coefficient record of an empty KSG 2: %1").arg(yes(r.koefRecordOfEmptyKsg2));
     lines << QStringLiteral("st36.011 day split: %1").arg(yes(r.st36011Split));
     if (r.kslpInSpecific)
         lines << QStringLiteral("KSLP inside the specific coefficient; amount to 0.0001 first: %1")

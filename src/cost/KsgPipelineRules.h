@@ -21,6 +21,11 @@ struct KsgCostCase;
 struct CostSiteRules;
 struct CaseLevelRules2021;
 
+// How the walk orders movements of the same discharge and admission: the
+// stored order walked back (by MES code, from 2022), or the lower profile
+// first (2021 and before).
+enum class WalkTies { MesCode, Profile };
+
 // Which short-stay routines price the period's short stays.
 enum class ShortStayRoutine { ShortStay2021, ShortStay2022, ShortStay2023, ShortStay2024 };
 
@@ -86,6 +91,13 @@ struct KsgPipelineRules {
     Decimal (*percentage)(const KsgCostCase& c, const CostSiteRules& site);
     // The case-level coefficients of 2021; null from 2022.
     const CaseLevelRules2021* caseLevel2021;
+
+    WalkTies walkTies = WalkTies::MesCode;
+    // A stored KSG 2 that no movement carries is priced for the days of the
+    // movement the walk ended on (else for none).
+    bool ksg2DaysOfLastWalked = true;
+    // An empty KSG 2 (not "0") gets its coefficient record too.
+    bool koefRecordOfEmptyKsg2 = false;
 };
 
 const KsgPipelineRules& pipelineRules2024();

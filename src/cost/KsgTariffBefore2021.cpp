@@ -2,6 +2,7 @@
 
 #include "cost/CareLevel.h"
 #include "cost/CaseCostRoute.h"
+#include "cost/CostEras.h"
 #include "cost/CostRounding.h"
 
 #include <stdexcept>
@@ -152,6 +153,11 @@ Money tariffOf(const Decimal& kf, const Decimal& koef, const Decimal& rate)
     return cost::r4(kf * koef * rate).toMoney();
 }
 
+QString tariffTableReason(const QString& ksg, const QString& level, const QDate& date)
+{
+    return QStringLiteral("Нет тарифа КСГ %1 для уровня %2 на %3 (таблица SPR_KSG_TAR)").arg(ksg, level, dateText(date));
+}
+
 std::optional<QString> noLevelBlock(const QString& ksg, const QDate& date)
 {
     return QStringLiteral("Нет коэффициента уровня оказания медицинской помощи для КСГ %1 на %2")
@@ -232,7 +238,7 @@ std::optional<QString> GetTariffBefore2021(TariffBefore2021Reads& reads, KSGCost
         const auto rows = reads.lookups.tariffTable(ksg, level, date);
         if (rows.empty()) {
             parts.clear();
-            return QStringLiteral("Нет тарифа КСГ %1 для уровня %2 на %3").arg(ksg, level, dateText(date));
+            return tariffTableReason(ksg, level, date);
         }
         for (const KsgTariffTableRow* r : rows) {
             if (r->st == StKsg1)
@@ -266,6 +272,10 @@ std::optional<QString> GetTariffBefore2021(TariffBefore2021Reads& reads, KSGCost
         const Kf kf = kfOf(reads.reference, KfLookup::Ksg1, ksg, date);
         if (kf.text && koef.isZero())
             return levelNotListed(ksg, level);
+        if (!kf.text)
+            if (const std::optional<QDate> at = kfLookupDate(KfLookup::Ksg1, date))
+                if (auto empty = emptyKfTableReason(reads.reference, *at))
+                    return empty;
         parts.ksg1 = tariffOf(kf.value, koef, rate);
         if (date >= TextsFrom)
             calculator.LevelKoefText = koef.toText();
@@ -298,7 +308,7 @@ std::optional<QString> GetTariffBefore2021Ksg2(TariffBefore2021Reads& reads, KSG
         const auto rows = reads.lookups.tariffTable(ksg2, level, date);
         if (rows.empty()) {
             parts.clear();
-            return QStringLiteral("Нет тарифа КСГ %1 для уровня %2 на %3").arg(ksg2, level, dateText(date));
+            return tariffTableReason(ksg2, level, date);
         }
         for (const KsgTariffTableRow* r : rows)
             if (r->st == StKsg1)

@@ -138,8 +138,9 @@ Money ruleArticle1(const QSqlDatabase& db, const CostCaseHeader& c, const CostMo
 }
 
 // Article 2: the tariffs of the paid services of the whole case, by the
-// working organisation's level.
-Money article2(const QSqlDatabase& db, const CostCaseHeader& c, const QString& workingLpu)
+// level of the case's own organisation (a case of an included organisation
+// is paid at its level, whichever organisation prices it).
+Money article2(const QSqlDatabase& db, const CostCaseHeader& c)
 {
     QSqlQuery s = sql::run(db,
                            QStringLiteral("select sum(tarif_1), sum(tarif_2) from mes_dpl g, operlist o "
@@ -154,7 +155,7 @@ Money article2(const QSqlDatabase& db, const CostCaseHeader& c, const QString& w
     QSqlQuery l = sql::run(db,
                            QStringLiteral("select lvl_app from spr_ksg_lpu_levels where lpu = ? "
                                           "and ? between date_begin and date_end"),
-                           {sql::text(workingLpu), c.outDate});
+                           {sql::text(c.key.lpu), c.outDate});
     if (!l.next())
         return Money();
     return (sql::intOf(l.value(0)) < 20 ? tarif1 : tarif2).toMoney();
@@ -207,7 +208,7 @@ MesCostResult CalcMesCost(const QSqlDatabase& db, const CostCaseHeader& c, const
         else
             priced.st1 = ruleArticle1(db, c, m, org, workingLpu);
         if (i == *ending)
-            priced.st2 = article2(db, c, workingLpu);
+            priced.st2 = article2(db, c);
         sql::exec(db,
                   QStringLiteral("update pacmov set st1 = ?, st2 = ?, st9 = 0, st10 = 0, st14 = 0, st16 = 0, "
                                  "summa = ? where indef = ? and lpu = ? and pk = ?"),

@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace taven {
 
@@ -15,12 +16,16 @@ QString errorListPath(const QString& prefix, const QString& folder, const QDate&
 
 ErrorListFile::ErrorListFile(const QString& path) : m_file(path)
 {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw DataError(QStringLiteral("Не удается создать файл %1: %2").arg(path, m_file.errorString()));
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir() || !folder.isWritable())
+        throw DataError(QStringLiteral("Не удается создать файл %1: папка %2 недоступна для записи")
+                            .arg(path, folder.absoluteFilePath()));
 }
 
 void ErrorListFile::add(const QString& nib, const QString& fallback)
 {
+    if (!m_file.isOpen() && !m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw DataError(QStringLiteral("Не удается создать файл %1: %2").arg(m_file.fileName(), m_file.errorString()));
     const QString text = canEncode(nib, CodePage::Windows1251) || fallback.isEmpty() ? nib : fallback;
     const QByteArray line = encodeText(text, CodePage::Windows1251) + "\r\n";
     if (m_file.write(line) != line.size() || !m_file.flush())
@@ -31,7 +36,7 @@ void ErrorListFile::add(const QString& nib, const QString& fallback)
 bool ErrorListFile::finish()
 {
     m_file.close();
-    if (m_count == 0)
+    if (m_count == 0 && m_file.exists())
         m_file.remove();
     return m_count > 0;
 }
@@ -39,7 +44,8 @@ bool ErrorListFile::finish()
 void ErrorListFile::discard()
 {
     m_file.close();
-    m_file.remove();
+    if (m_file.exists())
+        m_file.remove();
 }
 
 } // namespace taven

@@ -459,6 +459,35 @@ void DataModuleStartup::createIndex(const QString& name, const QString& table, c
         work();
 }
 
+// An account number and date is one account per organisation: the key is
+// made unique once no two accounts share it. Accounts that do are listed for
+// the user to mend, and the start goes on without the key.
+void DataModuleStartup::accountKeyUnique()
+{
+    const QString name = QStringLiteral("ACCOUNT_IDX1");
+    const IndexInfo* index = s().index(name);
+    if (!s().hasTable(QStringLiteral("ACCOUNT")) || (index && index->unique))
+        return;
+    QStringList twice;
+    QSqlQuery q = exec(QStringLiteral("SELECT FIRST 10 ACCOUNT, AC_DATE, LPU FROM ACCOUNT GROUP BY ACCOUNT, AC_DATE, LPU "
+                                      "HAVING COUNT(*) > 1 ORDER BY AC_DATE, ACCOUNT, LPU"));
+    while (q.next())
+        twice << QStringLiteral("№%1 от %2, ЛПУ %3")
+                     .arg(q.value(0).toString(), q.value(1).toDate().toString(QStringLiteral("dd.MM.yyyy")),
+                          q.value(2).toString().trimmed());
+    if (!twice.isEmpty()) {
+        message(QStringLiteral("Счета с одинаковыми номером и датой в одной организации:\n%1\n"
+                               "Номер счета не защищен от повторного формирования, пока они не исправлены.")
+                    .arg(twice.join(QLatin1Char('\n'))),
+                MessageKind::Warning);
+        return;
+    }
+    if (index)
+        ddl(QStringLiteral("DROP INDEX ") + name);
+    ddl(QStringLiteral("CREATE UNIQUE INDEX %1 ON ACCOUNT (ACCOUNT, AC_DATE, LPU)").arg(name));
+    commit();
+}
+
 void DataModuleStartup::createGenerator(const QString& name, qint64 value)
 {
     ddl(QStringLiteral("CREATE GENERATOR %1").arg(name));
@@ -1119,6 +1148,7 @@ void DataModuleStartup::step25()
     createIndex(QStringLiteral("ZNO_PODOZRENIE_IDX1"), QStringLiteral("ZNO_PODOZRENIE"), QStringLiteral("ID_POLY"));
     createIndex(QStringLiteral("ZNO_LECHENIE_IDX1"), QStringLiteral("ZNO_LECHENIE"), QStringLiteral("ID_POLY"));
     createIndex(QStringLiteral("ZNO_LEK_PR_IDX1"), QStringLiteral("ZNO_LEK_PR"), QStringLiteral("ID_POLY"));
+    accountKeyUnique();
 }
 
 void DataModuleStartup::step26()

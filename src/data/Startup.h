@@ -193,6 +193,7 @@ private:
     void addColumnsWhenNoneExists(const QString& table, const QList<QPair<QString, QString>>& columns);
     void createTable(const QString& table, const QString& columns);
     void createIndex(const QString& name, const QString& table, const QString& columns, bool silent = false);
+    void accountKeyUnique();
     void createGenerator(const QString& name, qint64 value);
     void retypeColumn(const QString& table, const QString& column, const QString& type);
     void retypeToText(const QString& table, const QString& column, int length);

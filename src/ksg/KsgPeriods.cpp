@@ -541,6 +541,19 @@ const char* grouperClassName(KsgPeriod period)
     return ksgPeriodRow(period).name;
 }
 
+std::vector<const char*> groupingTablesOf(KsgPeriod period)
+{
+    if (period == P::P2015 || period == P::P052015)
+        return {ksg_tables::Grouping2015};
+    const std::optional<KsgKernelRules>& kernel = ksgPeriodRow(period).kernel;
+    std::vector<const char*> tables;
+    if (kernel && kernel->groupingTable)
+        tables.push_back(kernel->groupingTable);
+    if (kernel && kernel->laterGroupingTable)
+        tables.push_back(kernel->laterGroupingTable);
+    return tables;
+}
+
 std::unique_ptr<KsgGrouper> createGrouper(KsgPeriod period, const KsgEnvironment& env, const QString& lpu,
                                           int indef, const QDate& date, int sex)
 {

@@ -134,6 +134,10 @@ KsgPeriod grouperPeriodFor(const QDate& discharge);
 // The class name of the period's grouper ("KSGClass202401"); "" for None.
 const char* grouperClassName(KsgPeriod period);
 
+// The grouping tables the period's grouper reads its rules from (ksg/KsgTables.h);
+// none for the legacy grouper and for None.
+std::vector<const char*> groupingTablesOf(KsgPeriod period);
+
 // The grouper of the period for one movement (or stay): organisation code,
 // case key, reference date and sex. Null for None and for the legacy period
 // without a date.

@@ -92,4 +92,14 @@ bool canEncode(const QString& text, CodePage cp)
     return true;
 }
 
+QString encodableText(const QString& text, CodePage cp)
+{
+    const Table& t = table(cp);
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() >= 0x80 && !t.fromUnicode.contains(c.unicode()))
+            c = u'?';
+    return out;
+}
+
 } // namespace taven

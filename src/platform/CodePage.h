@@ -24,5 +24,8 @@ QByteArray encodeText(const QString& text, CodePage cp);
 QString decodeText(const QByteArray& bytes, CodePage cp);
 // True when every character of the text has a byte in the code page.
 bool canEncode(const QString& text, CodePage cp);
+// The text with each character the code page cannot hold replaced by "?"
+// (for logs, where one such character must not cost the line).
+QString encodableText(const QString& text, CodePage cp);
 
 } // namespace taven

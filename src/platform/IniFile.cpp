@@ -3,11 +3,15 @@
 #include "platform/CodePage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace taven {
@@ -82,7 +86,93 @@ bool same(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+QString reasonOf(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("нет места на диске");
+    case EFBIG: return QStringLiteral("превышен допустимый размер файла");
+    case EACCES:
+    case EPERM: return QStringLiteral("нет прав на запись");
+    case EROFS: return QStringLiteral("диск только для чтения");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// Writes the bytes into a new file beside the old one, flushed to disk and
+// with the old file's permissions, and renames it over the old one: a
+// failure at any point removes the new file and leaves the old one whole.
+// Never writes into the old file itself.
+void replaceFile(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo old(path);
+    // A link is followed: the file it names is replaced.
+    const QString target = old.exists() ? old.canonicalFilePath() : old.absoluteFilePath();
+    const auto fail = [&](const QString& reason) { throw IniWriteError(path, reason); };
+    struct stat oldStat {};
+    const QByteArray targetName = QFile::encodeName(target);
+    const bool existed = ::stat(targetName.constData(), &oldStat) == 0;
+    mode_t mode = 0;
+    if (existed) {
+        // Marked read-only by its owner: not ours to replace, for root neither.
+        if (!(oldStat.st_mode & S_IWUSR) || ::access(targetName.constData(), W_OK) != 0)
+            fail(QStringLiteral("файл только для чтения"));
+        mode = oldStat.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    QByteArray temp = targetName + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        fail(reasonOf(errno));
+    const auto abandon = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        fail(reasonOf(error));
+    };
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            abandon(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        abandon(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        fail(reasonOf(error));
+    }
+    if (::rename(temp.constData(), targetName.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        fail(reasonOf(error));
+    }
+    // The new name on disk too; a folder that cannot be synced keeps it all the same.
+    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
 } // namespace
+
+IniWriteError::IniWriteError(const QString& path, const QString& reason)
+    : std::runtime_error(QStringLiteral("Не удается записать файл настроек %1: %2").arg(path, reason).toStdString()),
+      m_path(path), m_reason(reason)
+{
+}
+
+QString IniWriteError::text() const
+{
+    return QString::fromUtf8(what());
+}
 
 struct IniFile::Data {
     std::vector<Line> lines;
@@ -148,20 +238,43 @@ void IniFile::refresh() const
 
 void IniFile::save(Data& changed)
 {
+    if (m_together > 0) {
+        *m_data = std::move(changed);
+        m_pending = true;
+        return;
+    }
     QString text;
     for (const Line& l : changed.lines)
         text += l.raw + changed.eol;
-    const QByteArray bytes = encodeText(text, CodePage::Windows1251);
-
-    // Written beside the file and renamed over it, so a failure never leaves
-    // half a file; the file keeps its permissions.
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw IniWriteError("Unable to write to " + QFile::encodeName(m_path).toStdString());
+    replaceFile(m_path, encodeText(text, CodePage::Windows1251));
     changed.stamp = stampOf(m_path);
     changed.loaded = true;
     *m_data = std::move(changed);
+}
+
+void IniFile::writeTogether(const std::function<void()>& writes)
+{
+    refresh();
+    const Data before = *m_data;
+    const bool outer = m_together == 0;
+    ++m_together;
+    try {
+        writes();
+    } catch (...) {
+        --m_together;
+        if (outer) {
+            *m_data = before;
+            m_pending = false;
+        }
+        throw;
+    }
+    --m_together;
+    if (!outer || !m_pending)
+        return;
+    m_pending = false;
+    Data changed = *m_data;
+    *m_data = before;
+    save(changed);
 }
 
 QString IniFile::readText(const QString& section, const QString& key, const QString& def) const

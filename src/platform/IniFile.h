@@ -10,15 +10,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 namespace taven {
 
-// A write the file system refused; the text is "Unable to write to <file>".
+// A write the file system refused (a file marked read-only, a full disk).
+// Its text, also what() in UTF-8, is the message a user is shown.
 class IniWriteError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    IniWriteError(const QString& path, const QString& reason);
+    const QString& path() const { return m_path; }
+    const QString& reason() const { return m_reason; }
+    // "Не удается записать файл настроек <file>: <reason>"
+    QString text() const;
+
+private:
+    QString m_path;
+    QString m_reason;
 };
 
 class IniFile {
@@ -47,10 +57,13 @@ public:
     // Key names of the section in file order, each once, as spelled in the file.
     QStringList keys(const QString& section) const;
 
-    // Writes: throw IniWriteError when the file cannot be written (nothing
-    // changes then), CodePageError for a character windows-1251 cannot hold
-    // and std::invalid_argument for a line break in a value or a name that
-    // the layout cannot hold.
+    // Writes: each one is a new file beside the old one, renamed over it
+    // once it is whole on disk. They throw IniWriteError when the file cannot
+    // be written or is marked read-only (no write permission for its owner,
+    // which holds for root too): the file then stays byte for byte as it was
+    // and reads go on seeing it. They throw CodePageError for a character
+    // windows-1251 cannot hold and std::invalid_argument for a line break in
+    // a value or a name that the layout cannot hold.
     void writeText(const QString& section, const QString& key, const QString& value);
     void writeInt(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value);  // "1" / "0"
@@ -59,6 +72,11 @@ public:
     // Deletes the key from every spelling of the section; nothing when missing.
     void deleteKey(const QString& section, const QString& key);
 
+    // Runs several writes as one: the file is written once, when they are
+    // done; when one of them or that write fails, the file and what reads
+    // see stay as they were before the first, and the error goes on.
+    void writeTogether(const std::function<void()>& writes);
+
 private:
     struct Data;
     void refresh() const;
@@ -66,6 +84,8 @@ private:
 
     QString m_path;
     mutable std::unique_ptr<Data> m_data;
+    int m_together = 0;     // writeTogether runs: save() keeps the change in memory
+    bool m_pending = false; // a change kept in memory for writeTogether
 };
 
 } // namespace taven

@@ -1,6 +1,7 @@
 #include "platform/SettingsIni.h"
 
 #include "platform/ProgramState.h"
+#include "platform/UserDialogs.h"
 
 #include <QDir>
 #include <stdexcept>
@@ -61,6 +62,17 @@ void SettingsFile::write(const RealSetting& t, double value)
 void SettingsFile::write(const DateSetting& t, const QDate& value)
 {
     writeDate(s(t.section), s(t.key), value);
+}
+
+bool settingsWritten(UserDialogs& dialogs, const std::function<void()>& writes)
+{
+    try {
+        writes();
+        return true;
+    } catch (const IniWriteError& e) {
+        dialogs.message(e.text(), MessageKind::Error);
+        return false;
+    }
 }
 
 SettingsFile& settingsIni()

@@ -16,7 +16,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace taven {
+
+class UserDialogs;
 
 struct TextSetting { const char* section; const char* key; const char* def; };
 struct IntSetting { const char* section; const char* key; int def; };
@@ -45,6 +49,11 @@ public:
     void write(const RealSetting& s, double value);
     void write(const DateSetting& s, const QDate& value);
 };
+
+// Runs the settings writes of a handler: a write that fails is told to the
+// user with the file's name (an error box) and the handler goes on after
+// it. True when every write went through.
+bool settingsWritten(UserDialogs& dialogs, const std::function<void()>& writes);
 
 // The program-wide settings object. Throws std::logic_error before
 // openSettingsIni has run.

@@ -90,12 +90,17 @@ TEST_F(AccountCertificatesTest, ChildrenCertificateCountsDischargesBeforeTheEigh
 TEST_F(AccountCertificatesTest, ProfileCertificateSumsTheWorkingOrganisationByLastMovement)
 {
     move("001", 5, 2, "17", QDate(2024, 2, 1), 1, 0); // same latest admission, same profile
+    // a case of profile "20" whose amount is 0.00 keeps that profile's row
+    caseRow("001", 6, 15, QDate(2024, 3, 1), QDate(1960, 1, 1), QDate(2024, 2, 21), 0);
+    move("001", 6, 1, "20", QDate(2024, 2, 11), 10, 0);
     const auto totals = readProfileCertificate(db.db(), u("001"), ticked);
     const QStringList& codes = certificateProfileCodes();
     ASSERT_EQ(codes.size(), 138);
     EXPECT_EQ(codes.indexOf(u("170")), 137);
     EXPECT_EQ(totals[std::size_t(codes.indexOf(u("76")))], Money::whole(120)); // cases 2 and 3
     EXPECT_EQ(totals[std::size_t(codes.indexOf(u("17")))], Money::whole(1000)); // not the included 30
+    EXPECT_EQ(totals[std::size_t(codes.indexOf(u("20")))], Money());
+    EXPECT_EQ(totals[std::size_t(codes.indexOf(u("16")))], std::nullopt);
 
     ReportWorkbook book(dir.path(), dialogs);
     writeProfileCertificate(book, totals, ticked);
@@ -107,6 +112,10 @@ TEST_F(AccountCertificatesTest, ProfileCertificateSumsTheWorkingOrganisationByLa
     EXPECT_DOUBLE_EQ(s.value(18, 1).number(), 17); // "17" owns row 18
     EXPECT_DOUBLE_EQ(s.value(18, 2).number(), 1000);
     EXPECT_EQ(s.value(17, 1).toString(), QString()); // "16": no case
+    const int row20 = int(codes.indexOf(u("20"))) + 2;
+    EXPECT_DOUBLE_EQ(s.value(row20, 1).number(), 20);
+    EXPECT_DOUBLE_EQ(s.value(row20, 2).number(), 0);
+    EXPECT_FALSE(s.value(row20, 2).isEmpty());
 }
 
 } // namespace

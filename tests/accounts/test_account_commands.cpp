@@ -229,6 +229,7 @@ TEST_F(AccountCommands, RegistryAndCostRecalculationHandTheAccountToTheRegistryF
     EXPECT_EQ(registryWorkbookCommand(dm, dialogs, settings, request, form), AccountCommandOutcome::Declined);
     EXPECT_TRUE(seen.isEmpty());
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Сформировать реестр по счету №12 от 01.02.2024 ?"));
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("Вывод реестра в Excel"));
 
     // The account's earlier workbook goes; another account's stays.
     const QString temp = st.ProgramDir + QStringLiteral("temp/");

@@ -42,20 +42,27 @@ protected:
     QString previous;
 };
 
-// The run is kept (committed) and the user hears the outcome, also when
-// every case is priced.
-TEST_F(AccountCostRecalculationTest, CommitsAndReportsTheOutcome)
+// The run is kept (committed); the user hears of it only when a case was
+// not priced, with how many, why and where the list lies.
+TEST_F(AccountCostRecalculationTest, CommitsAndReportsOnlyAFailure)
 {
     EXPECT_TRUE(recalculateAccountCost(dm, dialogs));
-    ASSERT_EQ(dialogs.texts().size(), 1);
-    EXPECT_EQ(dialogs.texts().value(0), u(RecalcCostDoneMessage));
+    EXPECT_TRUE(dialogs.texts().isEmpty());
 
     // Written in the open transaction before the run: kept only if the run commits.
     // a KSG case of 2024 without a care level or tariff cannot be priced
     db.exec(u("insert into PACIENT (LPU, INDEF, NIB, OUT_DATE, KSG, ACCOUNT, AC_DATE) values"
               " ('001', 5, '00005', '2024-01-20', 'st99.999', 12, '2024-02-01')"));
     EXPECT_FALSE(recalculateAccountCost(dm, dialogs));
-    EXPECT_EQ(dialogs.texts().value(1), u(RecalcCostFailedMessage));
+    const QString list =
+        QDir(db.folder()).absoluteFilePath(u("errmoney") + QDate::currentDate().toString(u("ddMMyy")));
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{u("Пересчет стоимости завершен. Есть записи с ошибками\n"
+                            "Не рассчитано случаев: 1\n"
+                            "00005: Нет уровня оказания медицинской помощи организации 001 на 20.01.2024 "
+                            "(таблица SPR_KSG_LPU_LEVELS пуста на эту дату)\n"
+                            "Список случаев: ") +
+                          QDir::toNativeSeparators(list)});
     dm.rollbackRestart();
     EXPECT_EQ(sql::intOf(sql::scalar(db.db(), u("select count(*) from PACIENT where INDEF = 5"))), 1);
 }

@@ -10,10 +10,12 @@
 #include "platform/SettingsIni.h"
 #include "support/TestDatabase.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace taven;
@@ -26,14 +28,18 @@ public:
     CaseCostOutcome price(CaseCostRoute, const CostCaseHeader& c) override
     {
         priced << c.nib;
+        if (onPrice)
+            onPrice(c);
         if (c.nib == breaksOn)
             throw std::runtime_error("сбой сервера");
-        if (c.nib == refuses)
+        if (c.nib == refuses || refusesAll)
             return CaseCostOutcome::failed(QStringLiteral("нет тарифа"));
         return {};
     }
     QStringList priced;
     QString breaksOn, refuses;
+    bool refusesAll = false;
+    std::function<void(const CostCaseHeader&)> onPrice;
 };
 
 struct CaseRow {
@@ -249,8 +255,14 @@ TEST_F(AccountFormation, ACaseThatCannotBePricedStaysOutsideAndFormationGoesOn)
     const AccountFormationResult r = form(input(0));
     ASSERT_EQ(r.outcome, FormationOutcome::Formed);
     EXPECT_EQ(r.failedNibs, QStringList{QStringLiteral("ins2k10")});
-    EXPECT_EQ(dialogs.texts(), QStringList({QStringLiteral("Пересчет стоимости завершен. Есть записи с ошибками"),
-                                            QStringLiteral("Формирование счета №12 от  01.03.2024 завершено")}));
+    // The pricing message counts the case left out and names the list.
+    ASSERT_EQ(dialogs.texts().size(), 2);
+    const QStringList failed = dialogs.texts()[0].split(QLatin1Char('\n'));
+    EXPECT_EQ(failed.value(0), QStringLiteral("Пересчет стоимости завершен. Есть записи с ошибками"));
+    EXPECT_EQ(failed.value(1), QStringLiteral("Не рассчитано случаев: 1"));
+    EXPECT_TRUE(failed.value(2).startsWith(QStringLiteral("ins2k10"))) << failed.value(2).toStdString();
+    EXPECT_TRUE(failed.last().startsWith(QStringLiteral("Список случаев: "))) << failed.last().toStdString();
+    EXPECT_EQ(dialogs.texts()[1], QStringLiteral("Формирование счета №12 от  01.03.2024 завершено"));
     db.connection().rollbackRestart();
     EXPECT_EQ(bound(), QStringList({"ins", "insKsg0", "jan", "lpu2"}));
     EXPECT_EQ(accountRows(), 2);
@@ -296,6 +308,85 @@ TEST_F(AccountFormation, TheOutOfRegionCommandKeepsTheStoredInsurer)
     EXPECT_EQ(settings.read(kv::ConstantsSmoplat), QStringLiteral("Росно"));
     form(input(1, ""), 1003);
     EXPECT_EQ(settings.read(kv::ConstantsSmoplat), QStringLiteral("СОГАЗ"));
+}
+
+// A run that takes no case forms no account: the account rows go back with
+// the rest and the user is told why each case of the period stayed out.
+TEST_F(AccountFormation, ARunThatTakesNoCaseFormsNoAccountAndSaysWhy)
+{
+    engines.refusesAll = true;
+    const AccountFormationResult r = form(input(0));
+    EXPECT_EQ(r.outcome, FormationOutcome::Stopped);
+    EXPECT_EQ(r.boundCases, 0);
+    const QString list = errorListPath(dir.path(), QDate::currentDate());
+    // One message: why no account was formed (not the pricing message before it).
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Счет №12 от 01.03.2024 не сформирован: ни одна запись не включена в счет\n"
+                                                 "Записи периода, не вошедшие в счет:\n"
+                                                 "  не рассчитана стоимость: 5\n"
+                                                 "  с ошибками проверки: 1\n"
+                                                 "  уже включены в счет: 1\n"
+                                                 "Список записей без стоимости: ") + list);
+    db.connection().rollbackRestart();
+    EXPECT_EQ(accountRows(), 0);
+    EXPECT_TRUE(bound().isEmpty());
+    EXPECT_TRUE(QFile::exists(list));
+
+    // Formed once, the period has no candidate left: the second number says why.
+    engines.refusesAll = false;
+    ASSERT_EQ(form(input(0)).outcome, FormationOutcome::Formed);
+    dialogs.clear();
+    const AccountFormationResult again = form(input(0, "13"));
+    EXPECT_EQ(again.outcome, FormationOutcome::Stopped);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Не найдены записи для формирования счета\n"
+                                                          "Записи периода, не вошедшие в счет:\n"
+                                                          "  с ошибками проверки: 1\n"
+                                                          "  уже включены в счет: 6")});
+}
+
+// The cost error list is made by the first case it lists: a run killed
+// before then leaves no empty list of the day behind.
+TEST_F(AccountFormation, TheCostErrorListIsWrittenOnlyWithSomethingToList)
+{
+    const QString list = errorListPath(dir.path(), QDate::currentDate());
+    QStringList seenBefore;
+    engines.refuses = QStringLiteral("jan");
+    engines.onPrice = [&](const CostCaseHeader& c) {
+        if (QFile::exists(list))
+            seenBefore << c.nib;
+    };
+    ASSERT_EQ(form(input(0)).outcome, FormationOutcome::Formed);
+    // "jan" is the fourth case priced: no list under its name before it failed
+    EXPECT_EQ(engines.priced, QStringList({"ins", "ins2k10", "insKsg0", "jan", "lpu2"}));
+    EXPECT_EQ(seenBefore, QStringList{QStringLiteral("lpu2")});
+    QFile f(list);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // One line: the number, a tab and the reason.
+    const QByteArray listed = f.readAll();
+    EXPECT_TRUE(listed.startsWith("jan\t")) << listed.toStdString();
+    EXPECT_EQ(listed.count("\r\n"), 1);
+    EXPECT_TRUE(listed.endsWith("\r\n"));
+
+    // A run with nothing to list leaves no list of the day.
+    engines.refuses.clear();
+    form(input(1, "14"));
+    EXPECT_FALSE(QFile::exists(list));
+}
+
+// A settings file that cannot keep the insurer is told with its name; the
+// formation goes on.
+TEST_F(AccountFormation, AReadOnlySettingsFileIsToldAndTheFormationGoesOn)
+{
+    settings.write(kv::ConstantsSmoplat, QStringLiteral("Росно"));
+    ASSERT_TRUE(QFile::setPermissions(settings.path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const AccountFormationResult r = form(input(0));
+    EXPECT_EQ(r.outcome, FormationOutcome::Formed);
+    ASSERT_EQ(dialogs.texts().size(), 2);
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(dialogs.texts()[0],
+              QStringLiteral("Не удается записать файл настроек ") + settings.path() + QStringLiteral(": файл только для чтения"));
+    EXPECT_EQ(dialogs.texts()[1], QStringLiteral("Формирование счета №12 от  01.03.2024 завершено"));
+    EXPECT_EQ(settings.read(kv::ConstantsSmoplat), QStringLiteral("Росно"));
 }
 
 } // namespace

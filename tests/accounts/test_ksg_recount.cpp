@@ -102,9 +102,13 @@ protected:
 
 TEST_F(KsgRecountRun, LeavesAccountsOutUnlessTickedAndSkipsACaseWithoutDischarge)
 {
+    // A grouping rule of 2024: only the table of 2018 is empty.
+    db.exec(QStringLiteral("insert into SPR_KSG_GROUPING_MKB2_202401 (KSG, MKB) values ('st04.002', 'K80.1')"));
     const KsgRecountResult r = run();
     EXPECT_EQ(r.outcome, KsgRecountOutcome::Done);
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Пересчет успешно завершен")});
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Пересчет успешно завершен\n"
+                                                          "Таблицы группировки пусты, КСГ этих дат не определяется:\n"
+                                                          "SPR_KSG_GROUPING_MKB2_032018 (выписка с 01.03.2018 по 31.12.2018)")});
     EXPECT_EQ(r.skipped, QList<qint64>{3});
     EXPECT_EQ(periods.count(3), 0u);  // no grouper ran on the zero date
     EXPECT_EQ(periods[4], KsgPeriod::P032018);
@@ -158,6 +162,23 @@ TEST_F(KsgRecountRun, AFailureRollsBackTheWholeRunAndNamesTheCase)
     EXPECT_EQ(run().outcome, KsgRecountOutcome::Failed);
     db.connection().rollbackRestart();
     EXPECT_EQ(ksgOf(2), QStringLiteral("old/old2"));
+}
+
+// On tables that hold no rule every case stays without a KSG: the end
+// message says how many, and which tables of which dates are empty.
+TEST_F(KsgRecountRun, TheEndMessageCountsCasesWithoutKsgAndNamesEmptyTables)
+{
+    request.regroup = [](const KsgRecountCase&, const QDate&, KsgPeriod, QString& ksg, QString& ksg2) {
+        ksg = QStringLiteral("0");
+        ksg2 = QStringLiteral("0");
+    };
+    const KsgRecountResult r = run();
+    EXPECT_EQ(r.withoutKsg, 2);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Пересчет успешно завершен\n"
+                                                          "Случаев с КСГ \"0\": 2\n"
+                                                          "Таблицы группировки пусты, КСГ этих дат не определяется:\n"
+                                                          "SPR_KSG_GROUPING_MKB2_032018 (выписка с 01.03.2018 по 31.12.2018)\n"
+                                                          "SPR_KSG_GROUPING_MKB2_202401 (выписка с 01.01.2024 по 31.12.2024)")});
 }
 
 } // namespace

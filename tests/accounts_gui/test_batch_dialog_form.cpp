@@ -16,7 +16,10 @@
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QButtonGroup>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -170,6 +173,22 @@ TEST_F(BatchDialogForm, ImportPageTakesTheSavedFolderAndAddsAsNewWithoutADuplica
     state().DuplicateCheckMode = 1;
 }
 
+// The import's progress: the bar and, beside it, its position as a number.
+TEST_F(BatchDialogForm, ImportPageShowsTheBarsPositionAsANumber)
+{
+    actions[16] = [](const BatchRunInput& in) {
+        in.dialogs->progressStart(30);
+        in.dialogs->progressStep(7);
+        in.dialogs->progressStep(5);
+        return BatchRunEnd{false, std::nullopt};
+    };
+    Tkdcountfrm form(dm, dialogs, settings, 16, actions);
+    form.show();
+    form.importControls().Recdatabtn->click();
+    EXPECT_EQ(form.importControls().progress->value(), 12);
+    EXPECT_EQ(form.importControls().Label8->text(), QStringLiteral("12"));
+}
+
 TEST_F(BatchDialogForm, ImportPageWithoutASavedFolderShowsNoPlaceholder)
 {
     // A first import: the setting's "error" (none saved) is not a folder.
@@ -242,6 +261,38 @@ TEST_F(BatchDialogForm, PackagePageHandsTheTickedAccountsInListOrder)
     EXPECT_EQ(c.ListView->topLevelItem(1)->text(0), QStringLiteral("12"));
 }
 
+// A run whose DBF set logged field errors marks the page's status in red,
+// for the rest of the run.
+TEST_F(BatchDialogForm, PackageStatusKeepsTheFieldErrorMarkerInRed)
+{
+    db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
+    dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
+    dm.sets.LPUWork.open();
+    db.exec(QStringLiteral("insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (11, '2025-01-10', '001', 5)"));
+    actions[18] = [](const BatchRunInput& in) {
+        in.status(QStringLiteral("Формируется пакет по счету №11 от 10.01.2025"));
+        in.statusMarker(QStringLiteral(" Ошибки-kv.log"));
+        in.status(QStringLiteral("Формируется пакет по счету №12 от 10.01.2025"));
+        return BatchRunEnd{false, std::nullopt};
+    };
+    Tkdcountfrm form(dm, dialogs, settings, 18, actions);
+    form.show();
+    const auto& c = form.packageControls();
+    c.Okbtn1->click();
+    EXPECT_EQ(c.status->text(), QStringLiteral("Формируется пакет по счету №12 от 10.01.2025 Ошибки-kv.log"));
+    EXPECT_TRUE(c.status->styleSheet().contains(QStringLiteral("red")));
+    // The next run starts unmarked.
+    actions[18] = [](const BatchRunInput& in) {
+        in.status(QStringLiteral("Формируется пакет по счету №11 от 10.01.2025"));
+        return BatchRunEnd{false, std::nullopt};
+    };
+    Tkdcountfrm again(dm, dialogs, settings, 18, actions);
+    again.show();
+    again.packageControls().Okbtn1->click();
+    EXPECT_EQ(again.packageControls().status->text(), QStringLiteral("Формируется пакет по счету №11 от 10.01.2025"));
+    EXPECT_TRUE(again.packageControls().status->styleSheet().isEmpty());
+}
+
 TEST_F(BatchDialogForm, PackagePageWithoutAccountsDisablesOk)
 {
     actions[18] = [](const BatchRunInput&) { return BatchRunEnd{false, std::nullopt}; };
@@ -249,6 +300,82 @@ TEST_F(BatchDialogForm, PackagePageWithoutAccountsDisablesOk)
     form.show();
     EXPECT_EQ(form.packageControls().ListView->topLevelItemCount(), 0);
     EXPECT_FALSE(form.packageControls().Okbtn1->isEnabled());
+}
+
+// The folder boxes of the import and package pages stand under their
+// captions with a folder dialog beside them; the import mode stays as the
+// user left it from one run to the next.
+TEST_F(BatchDialogForm, FolderBoxesHaveTheirCaptionAndAFolderDialog)
+{
+    actions[16] = [](const BatchRunInput&) { return BatchRunEnd{false, std::nullopt}; };
+    actions[18] = [](const BatchRunInput&) { return BatchRunEnd{false, std::nullopt}; };
+    const struct {
+        int mode;
+        const char* caption;
+    } pages[] = {{16, "Папка с данными для приема:"}, {18, "Папка для пакетов:"}};
+    for (const auto& p : pages) {
+        Tkdcountfrm form(dm, dialogs, settings, p.mode, actions);
+        form.show();
+        QLineEdit* box = p.mode == 16 ? form.importControls().RecdataFile : form.packageControls().DE;
+        QPushButton* choose = p.mode == 16 ? form.importControls().chooseFolder : form.packageControls().chooseFolder;
+        QLabel* caption = nullptr;
+        for (QLabel* l : form.findChildren<QLabel*>())
+            if (l->buddy() == box)
+                caption = l;
+        ASSERT_NE(caption, nullptr) << p.mode;
+        EXPECT_EQ(caption->text(), QString::fromUtf8(p.caption));
+        EXPECT_TRUE(caption->isVisible() && choose->isVisible()) << p.mode;
+        dialogs.files.enqueue(QStringLiteral("/data/chosen"));
+        choose->click();
+        EXPECT_EQ(box->text(), QStringLiteral("/data/chosen"));
+        dialogs.files.enqueue(QString());  // the dialog cancelled: the box keeps its folder
+        choose->click();
+        EXPECT_EQ(box->text(), QStringLiteral("/data/chosen"));
+    }
+
+    settings.write(kv::InputPathForDbfPath, QStringLiteral("/data/in"));
+    state().DuplicateCheckMode = 1;
+    Tkdcountfrm form(dm, dialogs, settings, 16, actions);
+    form.show();
+    const auto& i = form.importControls();
+    EXPECT_EQ(i.modes->checkedId(), 0);
+    i.modes->button(1)->setChecked(true);
+    i.Recdatabtn->click();  // the run leaves the dialog open and the page is set up again
+    EXPECT_EQ(i.modes->checkedId(), 1);
+}
+
+// A settings file marked read-only: opening the package page and changing
+// its registry order each tell the failure with the file's name; the page
+// works on. A run that meets it is told too, and the dialog stays.
+TEST_F(BatchDialogForm, AReadOnlySettingsFileIsToldAndThePageWorksOn)
+{
+    const char* insert = "insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (?, ?, '001', 5)";
+    db.exec(QString::fromLatin1(insert), {11, QDate(2025, 1, 10)});
+    db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
+    dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
+    dm.sets.LPUWork.open();
+    ASSERT_TRUE(QFile::setPermissions(settings.path(), QFileDevice::ReadOwner));
+    const QString failure =
+        QStringLiteral("Не удается записать файл настроек ") + settings.path() + QStringLiteral(": файл только для чтения");
+    actions[18] = [&](const BatchRunInput&) -> BatchRunEnd {
+        settings.write(kv::PathAccPath, QStringLiteral("/tmp/pac"));
+        return BatchRunEnd{false, std::nullopt};
+    };
+
+    Tkdcountfrm form(dm, dialogs, settings, 18, actions);
+    EXPECT_NO_THROW(form.show());
+    const auto& c = form.packageControls();
+    EXPECT_EQ(dialogs.texts(), QStringList{failure});
+    EXPECT_EQ(c.ListView->topLevelItemCount(), 1);
+    dialogs.clear();
+    EXPECT_NO_THROW(c.ComboBox1->setCurrentIndex(1));
+    EXPECT_EQ(dialogs.texts(), QStringList{failure});
+    dialogs.clear();
+    c.ListView->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_NO_THROW(c.Okbtn1->click());
+    EXPECT_EQ(dialogs.texts(), QStringList{failure});
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(settings.read(kv::PathAccSort), 0);
 }
 
 } // namespace

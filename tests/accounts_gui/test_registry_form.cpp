@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -112,6 +113,27 @@ TEST_F(RegistryFormTest, OrderPageWritesItsSettingOnlyWhenTheChoiceChanged)
         form.order.BitBtn7->click();
     }
     EXPECT_FALSE(settings.hasKey(u("constans"), u("orderpac")));
+}
+
+// A read-only settings file: each order code tells the failure with the
+// file's name and keeps the form open with the choice made.
+TEST_F(RegistryFormTest, AnOrderTheSettingsFileCannotKeepLeavesTheFormOpen)
+{
+    settings.writeInt(u("constans"), u("maxsize"), 200);
+    QFile::setPermissions(settings.path(), QFileDevice::ReadOwner);
+    for (RegistryFormMode mode : {RegistryFormMode::PackageOrder, RegistryFormMode::AccountTreeOrder}) {
+        dialogs.clear();
+        Treestrfrm form(dm, dialogs, settings, mode);
+        form.show();
+        form.order.RG2->button(1)->setChecked(true);
+        EXPECT_NO_THROW(form.order.BitBtn7->click());
+        EXPECT_EQ(dialogs.texts(), QStringList{u("Не удается записать файл настроек ") + settings.path() +
+                                               u(": файл только для чтения")});
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.order.RG2->checkedId(), 1);
+    }
+    EXPECT_FALSE(settings.hasKey(u("constans"), u("orderpac")));
+    EXPECT_FALSE(settings.hasKey(u("constans"), u("ordertree")));
 }
 
 TEST_F(RegistryFormTest, ExpressionDialogWantsAValueUnlessIsNull)

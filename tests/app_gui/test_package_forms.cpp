@@ -1,10 +1,14 @@
 // The two package forms the main window's commands reach, offscreen: the
 // XML package form as the progress window of an export, its tabs revealed
-// by the status bar, and the older package form's account list.
+// by the status bar, opened by its own command to import a pair, and the
+// older package form's account list.
+
+#include "ProgramFixture.h"
 
 #include "data/DM.h"
 #include "exchange/gui/TXML.h"
 #include "exchange/gui/TfXML.h"
+#include "data/Sql.h"
 #include "exchange/registry/AccountXmlExport.h"
 #include "exchange_registry/RegistryFixtureScript.h"
 #include "platform/ProgramState.h"
@@ -12,14 +16,15 @@
 #include "platform/SettingsIni.h"
 #include "support/TestDatabase.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -128,6 +133,67 @@ TEST(OlderPackageFormWindow, RunsWithoutTestFolderSettings)
     EXPECT_FALSE(dialogs.texts().join(u'|').contains(QStringLiteral("Не задана"))) << dialogs.texts().join(u'|').toStdString();
     EXPECT_TRUE(QFile::exists(program + QStringLiteral("xmltest/test.xml")));
     EXPECT_TRUE(QDir(program + QStringLiteral("xmltestpac")).exists()) << "the test run's folder";
+
+// The form's own command shows it with every tab, on its account page; its
+// import page reads a pair, writes its cases and shows the log of the run.
+class XmlPackageCommand : public test::ProgramFixture {};
+
+TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
+{
+    // The fixture account as its pair, one case of it with a stay date that is no date.
+    QTemporaryDir pair;
+    {
+        test::TempDatabase source;
+        ASSERT_TRUE(source.isValid());
+        regtest::loadFixture(source);
+        SqlRegistryExportSource reads(source.db());
+        AccountXmlExport exporter(reads, QStringLiteral("63"), {QStringLiteral("123")});
+        ASSERT_TRUE(exporter.WriteAccountXml(regtest::fixtureAccount(), pair.path()).ok);
+    }
+    const QString data = pair.filePath(QStringLiteral("CM630123S63009_24121.xml"));
+    QFile file(data);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes.replace("<DATE_1>2024-12-05</DATE_1>", "<DATE_1>2024-13-05</DATE_1>");
+    file.resize(0);
+    file.write(bytes);
+    file.close();
+
+    ASSERT_EQ(startProgram(), StartOutcome::Running) << program->connectionError().toStdString();
+    QAction* command = w->action(QStringLiteral("fXML"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->isEnabled());
+    command->trigger();
+    auto* form = w->findChild<TfXML*>();
+    ASSERT_NE(form, nullptr);
+    const TfXML::Controls& c = form->controls();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(c.pages->tabBar()->isVisible());
+    EXPECT_EQ(c.pages->currentIndex(), 0);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Формирование XML"));
+    EXPECT_EQ(c.cxLPU->text(), QStringLiteral("001"));
+    // One form for the program's life.
+    command->trigger();
+    EXPECT_EQ(w->findChildren<TfXML*>().size(), 1);
+
+    c.pages->setCurrentIndex(2);
+    dialogs.files.enqueue(pair.filePath(QStringLiteral("LCM630123S63009_24121.xml")));
+    c.chooseFiles->click();
+    ASSERT_EQ(c.files->topLevelItemCount(), 1);
+    c.importButton->click();
+    const QTreeWidgetItem* row = c.files->topLevelItem(0);
+    EXPECT_EQ(row->text(1), QStringLiteral("CM630123S63009_24121.xml"));
+    EXPECT_EQ(row->text(3), QStringLiteral(" Добавлено 5; Обновлено 0; В счетах 0; Ошибок 1 из [6]"));
+    EXPECT_EQ(c.status->text(), QStringLiteral("6 / 6 = 6"));
+    const QString log = c.importErrors->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("[CM630123S63009_24121][0162d00d52.f][1]on CkeckPos(3) RegistryValueError : "
+                                            "DATE_1: «2024-13-05» не является датой")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("N_ZAP 2, Петров, история 2/25: DATE_1: «2024-13-05» не является датой")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ZGLV.VersionForL is null")));
+    EXPECT_EQ(sql::scalar(program->dm()->database(), QStringLiteral("select count(*) from PACIENT where LPU = '123'"))
+                  .toInt(),
+              5);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/gui/ReportParamsDialog.h"
 #include "app/gui/ServiceDialog.h"
 #include "app/gui/Tmainfrm.h"
+#include "batch/gui/Tstatfrm.h"
 #include "data/DM.h"
 #include "data/DatasetModel.h"
 #include "platform/ProgramState.h"
@@ -22,6 +23,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTableView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -96,6 +100,68 @@ TEST_F(ToolsTest, HidingAMovementFieldTakesItsColumnAwayAtOnceAndForNextTime)
     EXPECT_FALSE(movementGridShows(QStringLiteral("MKB")));
     EXPECT_TRUE(movementGridShows(QStringLiteral("MESL")));
     EXPECT_EQ(settingsIni().readText(QStringLiteral("qpacmov"), QStringLiteral("MKB")), QStringLiteral("0"));
+}
+
+// The statistics browser's "Настройка таблицы" opens the settings dialog on
+// its fourth page over the grid last used: the movement column hidden there
+// goes into section statmov and out of the browser's grid.
+TEST_F(ToolsTest, TheBrowsersColumnSettingsAreTheSettingsDialogsFourthPage)
+{
+    start();
+    bool settingsShown = false;
+    onDialog<Tstatfrm>([&](Tstatfrm& browser) {
+        browser.action(QStringLiteral("N5"))->trigger();
+        state().ActiveGrid = browser.movementGrid();
+        onDialog<Tservicefrm>([&](Tservicefrm& d) {
+            settingsShown = true;
+            EXPECT_EQ(d.pages()->currentIndex(), 3);
+            EXPECT_EQ(d.pages()->tabText(3), QStringLiteral("Настройка таблиц"));
+            const auto found = d.columnList()->findItems(QStringLiteral("УКМП"), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            found[0]->setCheckState(Qt::Unchecked);
+            EXPECT_TRUE(d.storeSettings());
+            d.accept();
+        });
+        browser.action(QStringLiteral("N9"))->trigger();
+        QStringList titles;
+        for (int c = 0; c < browser.movementGrid()->model()->columnCount(); ++c)
+            titles << browser.movementGrid()->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_FALSE(titles.contains(QStringLiteral("УКМП")));
+        EXPECT_TRUE(titles.contains(QStringLiteral("МКБ")));
+    });
+    act("stat")->trigger();
+    EXPECT_TRUE(settingsShown);
+    EXPECT_EQ(settingsIni().readText(QStringLiteral("statmov"), QStringLiteral("UKMP")), QStringLiteral("0"));
+    EXPECT_FALSE(settingsIni().hasKey(QStringLiteral("qpacmov"), QStringLiteral("UKMP")));
+}
+
+// A settings file marked read-only: "Ок" of the settings dialog and its
+// months box tell the failure with the file's name; the dialog stays open
+// with everything as typed.
+TEST_F(ToolsTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen)
+{
+    start();
+    const QString failure = QStringLiteral("Не удается записать файл настроек ") + settingsIni().path() +
+                            QStringLiteral(": файл только для чтения");
+    onDialog<Tservicefrm>([&](Tservicefrm& d) {
+        ASSERT_TRUE(QFile::setPermissions(settingsIni().path(), QFileDevice::ReadOwner));
+        EXPECT_NO_THROW(d.monthsBox()->setValue(5));
+        EXPECT_EQ(dialogs.texts(), QStringList{failure});
+        dialogs.clear();
+        d.allowAccountEditTick()->setChecked(true);
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Ок"))
+                ok = b;
+        ASSERT_NE(ok, nullptr);
+        EXPECT_NO_THROW(ok->click());
+        EXPECT_EQ(dialogs.texts(), QStringList{failure});
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.monthsBox()->value(), 5);
+        QFile::setPermissions(settingsIni().path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
+    act("Parambtn")->trigger();
+    EXPECT_EQ(settingsIni().read(kv::ConstansMonthp), 1);
 }
 
 TEST_F(ToolsTest, MonthsAndAccountEditTakeEffectBeforeOk)

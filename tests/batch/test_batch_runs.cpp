@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 using namespace taven;
@@ -54,7 +55,7 @@ protected:
         QFile f(QDir(folder.path()).filePath(QString::fromLatin1(prefix) + QStringLiteral("150324")));
         if (!f.open(QIODevice::ReadOnly))
             return QStringLiteral("<none>");
-        return QString::fromLatin1(f.readAll());
+        return QStringDecoder("windows-1251").decode(f.readAll());
     }
 
     static QVariant column(const char* name, qint64 indef)
@@ -280,8 +281,13 @@ TEST_F(BatchRuns, CostRecalculationListsWhatCannotBePricedAndLeavesAccountsAlone
 
     EXPECT_TRUE(r.committed);
     EXPECT_EQ(r.failedNibs, QStringList{QStringLiteral("M-1")});
-    EXPECT_EQ(listText("errmoney"), QStringLiteral("M-1\r\n"));
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Пересчет стоимости завершен. Есть записи с ошибками"));
+    const QString why = QStringLiteral("Нет уровня оказания медицинской помощи организации 001 на 08.03.2024 "
+                                       "(таблица SPR_KSG_LPU_LEVELS пуста на эту дату)");
+    EXPECT_EQ(listText("errmoney"), QStringLiteral("M-1\t") + why + QStringLiteral("\r\n"));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Пересчет стоимости завершен. Есть записи с ошибками\n"
+                                                 "Не рассчитано случаев: 1\nM-1: ") +
+                                      why + QStringLiteral("\nСписок случаев: ") +
+                                      QDir::toNativeSeparators(QDir(folder.path()).filePath(QStringLiteral("errmoney150324"))));
     EXPECT_EQ(column("SUMMA", indef).toDouble(), 100.0);
     EXPECT_TRUE(column("ACCOUNT", indef).isNull());
 }

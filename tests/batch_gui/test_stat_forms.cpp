@@ -2,7 +2,7 @@
 // browser, "Все записи", hidden columns from kv.ini, a confirmed and a
 // refused selection, and the named sets of the dialog.
 
-#include "batch/gui/StatColumnsDialog.h"
+#include "accounts/gui/Treestrfrm.h"
 #include "batch/gui/Tqueryfrm.h"
 #include "batch/CaseReports.h"
 #include "batch/Selection.h"
@@ -11,10 +11,16 @@
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
+#include "platform/workbook/ReportTemplates.h"
+#include "platform/workbook/Workbook.h"
 #include "support/StatisticsFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +29,8 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace taven;
 
@@ -201,30 +209,26 @@ TEST_F(StatForms, DeleteKeyRemovesTheCriterionAndSelectsTheNewLast)
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Имя = Б"));
 }
 
-TEST_F(StatForms, ColumnSettingsWriteTheSectionOfTheGridsDataset)
+// "Настройка таблицы" hands the dataset of the grid that last had the focus
+// to the settings dialog's column page; without it wired the item is off.
+TEST_F(StatForms, ColumnSettingsGoToTheSettingsDialogForTheGridLastUsed)
 {
-    settingsIni().writeText(QStringLiteral("statmov"), QStringLiteral("MESL"), QStringLiteral("0"));
-    Tstatfrm browser(*dm, dialogs);
+    EXPECT_FALSE(Tstatfrm(*dm, dialogs).action(QStringLiteral("N9"))->isEnabled());
+    QStringList asked;
+    StatFormOpeners openers;
+    openers.columnSettings = [&](Dataset& grid, std::function<void()> changed) {
+        asked << grid.name();
+        grid.setFieldVisible(QStringLiteral("NIB"), false);
+        changed();
+    };
+    Tstatfrm browser(*dm, dialogs, openers);
     browser.action(QStringLiteral("N5"))->trigger();
-    StatColumnsDialog dialog(browser.statmov());
-    QListWidget* list = dialog.list();
-    QStringList listed;
-    for (int i = 0; i < list->count(); ++i) {
-        listed << list->item(i)->text();
-        const QString field = list->item(i)->data(Qt::UserRole).toString();
-        if (field == QLatin1String("UKMP"))
-            list->item(i)->setCheckState(Qt::Unchecked);
-        if (field == QLatin1String("MESL")) {
-            EXPECT_EQ(list->item(i)->checkState(), Qt::Unchecked);
-            list->item(i)->setCheckState(Qt::Checked);
-        }
-    }
-    EXPECT_EQ(listed.mid(0, 4), (QStringList{"Профиль", "МЭС", "Проф.", "Начало"}));
-    EXPECT_FALSE(listed.contains(QStringLiteral("VID_HMP")));
-    dialog.store(settingsIni());
-    EXPECT_EQ(settingsIni().readText(QStringLiteral("statmov"), QStringLiteral("UKMP")), QStringLiteral("0"));
-    EXPECT_FALSE(settingsIni().hasKey(QStringLiteral("statmov"), QStringLiteral("MESL")));
-    EXPECT_FALSE(settingsIni().hasKey(QStringLiteral("statquery"), QStringLiteral("UKMP")));
+    ASSERT_TRUE(headers(browser.caseGrid()).contains(QStringLiteral("№ истории")));
+    browser.action(QStringLiteral("N9"))->trigger();
+    EXPECT_FALSE(headers(browser.caseGrid()).contains(QStringLiteral("№ истории")));
+    state().ActiveGrid = browser.movementGrid();
+    browser.action(QStringLiteral("N9"))->trigger();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("statquery"), QStringLiteral("statmov")}));
 }
 
 TEST_F(StatForms, StayBoxesExcludeEachOther)
@@ -269,4 +273,162 @@ TEST_F(StatForms, CasesOutsideAccountsFillTheBrowserWithTheOrganisationColumn)
     EXPECT_EQ(nibs, (QStringList{"3;24", "4/24"}));
     EXPECT_TRUE(headers(browser.caseGrid()).contains(QStringLiteral("ЛПУ")));
     EXPECT_EQ(dm->sets.tmpqpacient.sql(), browser.shownCases().sql);
+}
+
+namespace {
+
+// Runs `act` on the value editor each time it shows (its number from 1),
+// while the selection dialog's double click waits in it.
+class EditorShows : public QObject {
+public:
+    EditorShows(Treestrfrm* editor, std::function<void(int, Treestrfrm&)> act) : m_editor(editor), m_act(std::move(act))
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            if (!m_editor->isVisible() || m_busy)
+                return;
+            m_busy = true;
+            m_act(++shows, *m_editor);
+            if (m_editor->isVisible() && shows > 5)
+                m_editor->reject();  // a test gone wrong does not hang
+            m_busy = m_editor->isVisible();
+        });
+        m_poll.start(5);
+    }
+    int shows = 0;
+
+private:
+    Treestrfrm* m_editor;
+    std::function<void(int, Treestrfrm&)> m_act;
+    QTimer m_poll;
+    bool m_busy = false;
+};
+
+QListWidgetItem* fieldItem(QListWidget* list, const QString& caption)
+{
+    const QList<QListWidgetItem*> found = list->findItems(caption, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+} // namespace
+
+// A registry of the browser is of the cases it shows: with nothing shown it
+// says so and prints nothing, with "Все записи" shown it prints the
+// organisation's four cases (650.00), never the other organisation's.
+TEST_F(StatForms, TheRegistryIsOfTheShownCasesOnly)
+{
+    prepareReportFolders(state().ProgramDir);
+    writeBuiltinTemplate(QStringLiteral("rcdata_1"), state().ProgramDir + QStringLiteral("reports/reportsi.xlsx"));
+    db.exec(QStringLiteral("insert into COMPANY (COMPANY_ID, COMPANY_NAME) values (10, 'ТФОМС')"));
+    QStringList saved;
+    StatFormOpeners openers;
+    openers.registryForm = [&](int mode) {
+        Treestrfrm form(*dm, dialogs, settingsIni(), RegistryFormMode(mode));
+        form.exec();
+        saved << form.savedWorkbook();
+    };
+    Tstatfrm browser(*dm, dialogs, openers);
+    dialogs.defaultAnswer = DialogButton::Yes;
+    browser.action(QStringLiteral("N10"))->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf8(NothingShownText)});
+    EXPECT_TRUE(saved.isEmpty());
+
+    browser.action(QStringLiteral("N5"))->trigger();
+    dialogs.clear();
+    browser.action(QStringLiteral("N10"))->trigger();
+    ASSERT_EQ(saved.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(saved.first().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    const Workbook book = Workbook::open(saved.first());
+    QList<double> numbers;
+    for (int row = 1; row <= 40; ++row)
+        for (int column = 1; column <= 30; ++column)
+            if (const CellValue v = book.sheet(1).value(row, column); v.kind() == CellValue::Kind::Number)
+                numbers << v.number();
+    EXPECT_TRUE(numbers.contains(650.0));
+    EXPECT_FALSE(numbers.contains(1650.0));
+    EXPECT_FALSE(numbers.contains(1000.0));
+}
+
+// A field with a value list takes its value through the registry form's
+// value editor, which refuses "ОК" with no value chosen and stays open.
+TEST_F(StatForms, ACodedFieldTakesItsValueThroughTheValueEditor)
+{
+    db.exec(QStringLiteral("insert into SEX (SEX_ID, SEX_NAME) values (1, 'М')"));
+    db.exec(QStringLiteral("insert into SEX (SEX_ID, SEX_NAME) values (2, 'Ж')"));
+    Tstatfrm browser(*dm, dialogs);
+    Tqueryfrm dialog(*dm, dialogs, browser);
+    QListWidgetItem* sex = fieldItem(dialog.fieldList(false), QStringLiteral("Пол"));
+    ASSERT_NE(sex, nullptr);
+    EditorShows shows(dialog.valueEditor(), [&](int, Treestrfrm& editor) {
+        EXPECT_EQ(editor.page(), RegistryFormPage::Expression);
+        EXPECT_EQ(editor.windowTitle(), QStringLiteral("Параметры"));
+        EXPECT_EQ(editor.expression.Edit1->text(), QStringLiteral("Пол"));
+        EXPECT_TRUE(editor.expression.cbValues->isVisible());
+        EXPECT_EQ(editor.expression.cbValues->count(), 2);
+        editor.expression.Button1->click();
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Выберите значение поля!")});
+        editor.expression.cbValues->setCurrentIndex(1);
+        editor.expression.Button1->click();
+    });
+    emit dialog.fieldList(false)->itemDoubleClicked(sex);
+    EXPECT_EQ(shows.shows, 1);
+    EXPECT_EQ(dialog.caseCriteria(), (QList<Criterion>{{QStringLiteral("Пол = 2"), QStringLiteral("SEX")}}));
+}
+
+// A typed value longer than its column is refused in the dialog with the
+// field named, the editor keeping what was typed; a criterion read back
+// from the settings is refused at "OK" the same way.
+TEST_F(StatForms, AValueLongerThanItsFieldIsRefusedWithTheFieldNamed)
+{
+    Tstatfrm browser(*dm, dialogs);
+    Tqueryfrm dialog(*dm, dialogs, browser);
+    const QString tooLong(61, QChar(0x0416));  // SUR_NAME holds 60
+    const QString refusal = QStringLiteral("Значение поля \"Фамилия\" длиннее допустимого: не более 60 символов");
+    EditorShows shows(dialog.valueEditor(), [&](int n, Treestrfrm& editor) {
+        if (n == 1) {
+            EXPECT_TRUE(editor.expression.Edit2->isVisible());
+            editor.expression.Edit2->setText(tooLong);
+        } else {
+            EXPECT_EQ(dialogs.texts(), QStringList{refusal});
+            EXPECT_EQ(editor.expression.Edit2->text(), tooLong);
+            editor.expression.Edit2->setText(QStringLiteral("петров"));
+        }
+        editor.expression.Button1->click();
+    });
+    emit dialog.fieldList(false)->itemDoubleClicked(fieldItem(dialog.fieldList(false), QStringLiteral("Фамилия")));
+    EXPECT_EQ(shows.shows, 2);
+    EXPECT_EQ(dialog.caseCriteria(), (QList<Criterion>{{QStringLiteral("Фамилия = ПЕТРОВ"), QStringLiteral("SUR_NAME")}}));
+
+    dialogs.clear();
+    dialog.addCriterionText({QStringLiteral("Фамилия = ") + QString(20000, QLatin1Char('A')), QStringLiteral("SUR_NAME")},
+                            false);
+    EXPECT_FALSE(dialog.confirm());
+    EXPECT_EQ(dialogs.texts(), QStringList{refusal});
+    EXPECT_FALSE(browser.statquery().isActive());
+}
+
+// A settings file marked read-only: "OK" tells it and shows the selection
+// all the same; "Сохранить набор" tells it and keeps the lists and the name
+// as typed.
+TEST_F(StatForms, AReadOnlySettingsFileIsToldAndNothingTypedIsLost)
+{
+    Tstatfrm browser(*dm, dialogs);
+    Tqueryfrm dialog(*dm, dialogs, browser);
+    settingsIni().write(kv::ConstantsPdl, QStringLiteral("0.8"));
+    ASSERT_TRUE(QFile::setPermissions(settingsIni().path(), QFileDevice::ReadOwner));
+    const QString failure = QStringLiteral("Не удается записать файл настроек ") + settingsIni().path() +
+                            QStringLiteral(": файл только для чтения");
+    dialog.pressSetButton(2);
+    dialog.addCriterion(QStringLiteral("SUR_NAME"), false, QStringLiteral("="), QStringLiteral("ИВАНОВ"));
+    dialog.nameEdit()->setText(QStringLiteral("Ивановы"));
+    EXPECT_NO_THROW(dialog.findChild<QPushButton*>(QStringLiteral("btSave"))->click());
+    EXPECT_EQ(dialogs.texts(), QStringList{failure});
+    EXPECT_EQ(dialog.nameEdit()->text(), QStringLiteral("Ивановы"));
+    EXPECT_EQ(dialog.caseCriteria().size(), 1);
+
+    dialogs.clear();
+    EXPECT_NO_THROW(dialog.findChild<QPushButton*>(QStringLiteral("OkButton"))->click());
+    EXPECT_EQ(dialogs.texts(), QStringList{failure});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(browser.caseGrid()->model()->rowCount(), 2);
 }

@@ -10,8 +10,10 @@
 #include "platform/SettingsIni.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -420,6 +422,31 @@ TEST_F(MovementGridDb, TheOncologyColumnFollowsTheEditorClosedWithOk)
     card->cancel();
 }
 
+TEST_F(MovementGridDb, TheOncologyColumnOpensOnImportedRowsWithABlankAndAnUnknownResult)
+{
+    // as the DBF set leaves them: marker 1's result pending (''), marker 2's of no list
+    exec("insert into DIAG_CODE_MOV (ID_IGH, STATUS, ID_POLY, DIAG_DATE) values ('1', '', '56', '02.03.2024')");
+    exec("insert into DIAG_CODE_MOV (ID_IGH, STATUS, ID_POLY, DIAG_DATE) values ('2', '99', '56', '')");
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024), {{l("MKB"), l("C50.1")}, {l("ONK_SL_LIST"), 56}}));
+    auto card = cardOn(indef);
+    MovementGrid* grid = card->movementGrid();
+    grid->setCurrentIndex(grid->model()->index(0, grid->gridModel()->columnOfField(l("ONKSLSTRING"))));
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        auto* form = dynamic_cast<OncologyCaseForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        shown = true;
+        EXPECT_TRUE(form->markerDateBox(1)->isChecked());
+        EXPECT_FALSE(form->markerDateBox(2)->isChecked());
+        form->reject();
+    });
+    grid->openColumnButton(l("ONKSLSTRING"));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    card->cancel();
+}
+
 TEST_F(MovementGridDb, F8InTheGridSavesTheCardOnce)
 {
     const int indef = storedCase();
@@ -455,6 +482,36 @@ TEST_F(MovementGridDb, TheCardKeepsItsSizeWhicheverWayItIsLeft)
         EXPECT_EQ(card->height(), h);
         dm->sets.qPacient.cancel();
     }
+}
+
+// A database whose oncology rows cannot be read (a column of the marker
+// list is gone): a suite of its own, so that no other test sees it.
+class MovementGridBrokenOncology : public MovementGridDb {};
+
+TEST_F(MovementGridBrokenOncology, TheOncologyColumnTellsTheErrorAndTheCardKeepsItsEdits)
+{
+    exec("alter table DIAG_CODE_MOV drop DIAG_DATE");
+    m_db->connection().commitRestart();
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024), {{l("MKB"), l("C50.1")}, {l("ONK_SL_LIST"), 57}}));
+    auto card = cardOn(indef);
+    QLineEdit* surname = card->controls().surname;
+    surname->setText(u("Новиков"));
+    surname->setModified(true);
+    emit surname->editingFinished();
+    MovementGrid* grid = card->movementGrid();
+    grid->setCurrentIndex(grid->model()->index(0, grid->gridModel()->columnOfField(l("ONKSLSTRING"))));
+
+    grid->openColumnButton(l("ONKSLSTRING"));
+
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().contains(l("DIAG_DATE"))) << dialogs.lastText().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(card->saved());
+    EXPECT_TRUE(dm->sets.qPacient.isEditing());
+    EXPECT_EQ(dm->sets.qPacient.value(l("SUR_NAME")).toString(), u("Новиков"));
+    EXPECT_EQ(grid->gridModel()->rowCount(), 1);
+    card->cancel();
 }
 
 }  // namespace

@@ -286,6 +286,86 @@ TEST_F(OncologyDb, SavedDataOpensAgainAsItWasEntered)
     EXPECT_EQ(reopened->signHint(9), u("Рез. не получен"));
 }
 
+// The rows as the two imports leave them: the DBF set writes whole numbers
+// as text, a pending marker result as '' and empty dates as ''; the registry
+// XML writes nulls where an element is missing and a consilium without a
+// purpose as ''. Codes of no list (an unknown number, a word) come with both.
+TEST_F(OncologyDb, RowsInTheShapesTheImportsWriteOpenWithUnknownsNotRecorded)
+{
+    const QDate today = QDate::currentDate();
+    const auto fresh = [&] {
+        onco::OncoCase c;
+        for (onco::Contraindication& p : c.contraindications)
+            p.date = today;
+        return c;
+    };
+    const auto dated = [](std::vector<int> results, const QDate& date) {
+        onco::Group g;
+        g.results = std::move(results);
+        g.dateTick = g.dateEnabled = date.isValid();
+        g.date = date;
+        return g;
+    };
+
+    // the DBF set
+    exec("insert into ONK_SL (ID, DS1_T, STAD, ONK_T, ONK_N, ONK_M, MTSTZ, SOD) values (910, 0, 2, 0, 0, 0, 0, 45.5)");
+    for (const char* row : {"'0', '3', '910', '01.03.2024'",     // sign 3: material taken, result pending
+                            "'10', '4', '910', ''",              // sign 4: a result, no date
+                            "'26', '10', '910', ''"})            // a result of no sign
+        exec(QStringLiteral("insert into DIAG_RSLT_MOV (ID_R_M, STATUS, ID_POLY, DIAG_DATE) values (%1)").arg(l(row)));
+    for (const char* row : {"'1', '', '910', '02.03.2024'",      // marker 1: result blank (pending)
+                            "'2', '99', '910', ''",              // marker 2: a code of no result
+                            "'8', '17', '910', '03.03.2024'",    // marker 8: "Да" with its date
+                            "'9', '5', '910', ''"})              // marker 9: a result of marker 2
+        exec(QStringLiteral("insert into DIAG_CODE_MOV (ID_IGH, STATUS, ID_POLY, DIAG_DATE) values (%1)").arg(l(row)));
+    exec("insert into CONS_MOV (NPP, NPPD, DATA_CONS, ID_POLY, ID_CONS) values (1, 1, '04.03.2024', '910', '2')");
+    exec("insert into PROT_MOV (ID_PROT, DATA, ID_POLY) values ('1', '', '910')");
+    exec("insert into PROT_MOV (ID_PROT, DATA, ID_POLY) values ('7', '05.03.2024', '910')");
+    onco::OncoCase dbf = fresh();
+    dbf.header = {0, 2, 0, 0, 0, 0, 45.5};
+    dbf.signs[2] = dated({}, d(1, 3, 2024));
+    dbf.signs[3] = dated({10}, {});
+    dbf.markers[0] = dated({}, d(2, 3, 2024));
+    dbf.markers[7] = dated({17}, d(3, 3, 2024));
+    dbf.purposes[2] = true;
+    dbf.consiliumDate = l("04.03.2024");
+    dbf.contraindications[0] = {true, today};  // no date: the picker's
+    dbf.contraindications[6] = {true, d(5, 3, 2024)};
+
+    // the registry XML
+    exec("insert into ONK_SL (ID, DS1_T, STAD, ONK_T, ONK_N, ONK_M, MTSTZ, SOD) values (911, 1, null, null, null, null, "
+         "null, null)");
+    exec("insert into DIAG_RSLT_MOV (ID_R_M, STATUS, ID_POLY, DIAG_DATE) values ('24', '10', '911', '06.03.2024')");
+    exec("insert into DIAG_RSLT_MOV (ID_R_M, STATUS, ID_POLY, DIAG_DATE) values (null, '2', '911', null)");
+    for (const char* row : {"'4', '9', '911', '07.03.2024'", "'5', null, '911', null", "null, '3', '911', null",
+                            "'6', 'abc', '911', null"})
+        exec(QStringLiteral("insert into DIAG_CODE_MOV (ID_IGH, STATUS, ID_POLY, DIAG_DATE) values (%1)").arg(l(row)));
+    exec("insert into PROT_MOV (ID_PROT, DATA, ID_POLY) values (null, '', '911')");
+    exec("insert into PROT_MOV (ID_PROT, DATA, ID_POLY) values ('3', '08.03.2024', '911')");
+    exec("insert into CONS_MOV (ID_CONS, DATA_CONS, ID_POLY) values ('', null, '911')");
+    onco::OncoCase xml = fresh();
+    xml.header.ds1t = 1;
+    xml.signs[9] = dated({24}, d(6, 3, 2024));
+    xml.markers[3] = dated({9}, d(7, 3, 2024));
+    xml.contraindications[2] = {true, d(8, 3, 2024)};
+
+    for (const auto& [id, expected] : {std::pair{910, dbf}, std::pair{911, xml}}) {
+        SCOPED_TRACE(id);
+        Dataset& pacmov = movementWith(id);
+        auto e = editorOn(pacmov);
+        EXPECT_EQ(e->data(), expected);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        hold->rollback();
+        hold.reset();
+    }
+
+    // its OK keeps a pending marker result as pending
+    Dataset& pacmov = movementWith(910);
+    auto e = editorOn(pacmov);
+    ASSERT_TRUE(e->save());
+    EXPECT_EQ(markerRows(910), (QStringList{l("8|17|03.03.2024"), l("1|0|02.03.2024")}));
+}
+
 TEST_F(OncologyDb, TwoStoredResultsOfASignOpenWithTheHigherOne)
 {
     Dataset& pacmov = movementWith(905);

@@ -135,16 +135,20 @@ TEST_F(TreatmentDb, InjectionsOverAPeriodOfTheMovement)
     in.regnum = l("LP-1");
     in.unit = l("mg");
     const struct {
-        QDate from, until;
-    } bad[] = {{d(10, 3, 2023), d(21, 3, 2023)}, {d(4, 3, 2023), d(12, 3, 2023)}, {d(12, 3, 2023), d(10, 3, 2023)}};
+        const char *from, *until;
+    } bad[] = {{"10.03.2023", "21.03.2023"},
+               {"04.03.2023", "12.03.2023"},
+               {"12.03.2023", "10.03.2023"},
+               {"10.03.2023", "12.03.20  "}};  // half typed: no period, not "no end date"
     for (const auto& b : bad) {
-        in.date = b.from;
-        in.until = b.until;
-        EXPECT_FALSE(e.addInjection(in));
+        in.dateText = l(b.from);
+        in.untilText = l(b.until);
+        EXPECT_FALSE(e.addInjection(in)) << b.until;
         EXPECT_EQ(dialogs.lastText(), u("НЕ верный период"));
     }
-    in.date = d(10, 3, 2023);
-    in.until = d(12, 3, 2023);
+    EXPECT_EQ(e.injections().size(), 1u);
+    in.dateText = l("10.03.2023");
+    in.untilText = l("12.03.2023");
     ASSERT_TRUE(e.addInjection(in));
     const auto rows = e.injections();
     ASSERT_EQ(rows.size(), 4u);
@@ -164,6 +168,45 @@ TEST_F(TreatmentDb, InjectionsOverAPeriodOfTheMovement)
     EXPECT_TRUE(treatment::tooLarge({}, l("231"), {}));
     EXPECT_TRUE(treatment::tooLarge({}, {}, l("3.1")));
     EXPECT_FALSE(treatment::tooLarge(l("300"), l("230"), l("abc")));
+}
+
+TEST_F(TreatmentDb, InjectionsOfANewServiceNeverSavedGoWithIt)
+{
+    Dataset& pacmov = movementWith(804);
+    exec("insert into ZNO_LECHENIE (ID_POLY, ID, TIP_USL) values (804, 1, 2)");
+    exec("insert into ZNO_LEK_PR (ID_POLY, ID_ONK_USL, ID, REGNUM) values (804, 1, 1, 'kept')");
+    const auto injection = [](const char* regnum) {
+        treatment::Injection in;
+        in.dateText = l("10.03.2023");
+        in.regnum = l(regnum);
+        return in;
+    };
+    const auto drugs = [](int service) {
+        return row("select REGNUM from ZNO_LEK_PR where ID_POLY = 804 and ID_ONK_USL = ? order by ID", {service});
+    };
+
+    // added, then the form cancelled: the injection goes, the next new service starts clean
+    {
+        TreatmentEditor e(*dm, pacmov, dialogs, l("C50.1"), std::nullopt);
+        EXPECT_EQ(e.serviceId(), 2);
+        ASSERT_TRUE(e.addInjection(injection("cancelled")));
+        e.dropUnsaved();
+    }
+    EXPECT_EQ(drugs(2), QString());
+    EXPECT_EQ(drugs(1), l("kept"));
+
+    // injections an older database kept of a cancelled service are passed by
+    exec("insert into ZNO_LEK_PR (ID_POLY, ID_ONK_USL, ID, REGNUM) values (804, 2, 1, 'left')");
+    TreatmentEditor e(*dm, pacmov, dialogs, l("C50.1"), std::nullopt);
+    EXPECT_EQ(e.serviceId(), 3);
+    EXPECT_TRUE(e.injections().empty());
+    ASSERT_TRUE(e.addInjection(injection("saved")));
+    e.tickKind(5, true);
+    ASSERT_TRUE(e.save());
+    e.dropUnsaved();  // a saved service keeps them
+    EXPECT_EQ(row("select ID, TIP_USL from ZNO_LECHENIE where ID_POLY = 804 order by ID", {}), l("1|2;3|5"));
+    EXPECT_EQ(drugs(3), l("saved"));
+    EXPECT_EQ(drugs(2), l("left"));
 }
 
 TEST_F(TreatmentDb, WhatEachKindShows)

@@ -218,6 +218,31 @@ TEST_F(OncologyFormDb, ABadConsiliumDateKeepsTheEditorOpen)
     EXPECT_TRUE(f->consiliumDateBox()->isHidden());
 }
 
+TEST_F(OncologyFormDb, APickSurvivesASaveRefusedForTheConsiliumDate)
+{
+    exec("insert into SPR_N002 (ID_ST, DS_ST, KOD_ST) values (41, 'C50', 'IIA')");
+    Dataset& pacmov = movementOf("C50.1");
+    hold = std::make_unique<CardTransaction>(*dm);
+    auto f = form(pacmov);
+    const qint64 id = f->editor().id();
+    f->headerGrid()->setItem(0, 1, new QTableWidgetItem(l("40")));  // the stage before the pick
+    f->purposeBox(2)->click();
+    f->consiliumDateBox()->setText(l("05.0"));
+    script.push_back([](QDialog& d) {
+        static_cast<OncoPickerDialog&>(d).chooseRow(0);
+        return int(QDialog::Accepted);
+    });
+    f->headerHelp(onco::HeaderColumn::Stage);
+    EXPECT_EQ(dialogs.texts(), QStringList{u("Неправильная дата проведения консилиума")});
+    EXPECT_EQ(count("select count(*) from ONK_SL where ID = ?", {id}), 0);
+    EXPECT_EQ(f->headerGrid()->item(0, 1)->text(), l("41"));
+
+    f->consiliumDateBox()->setText(l("05.03.2023"));
+    f->okClick();
+    EXPECT_EQ(f->result(), int(QDialog::Accepted));
+    EXPECT_EQ(count("select STAD from ONK_SL where ID = ?", {id}), 41);
+}
+
 TEST_F(OncologyFormDb, TreatmentButtonsAndHelpTexts)
 {
     Dataset& pacmov = movementOf("U07.1");
@@ -345,12 +370,14 @@ TEST_F(OncologyFormDb, TheUnitAndRouteButtonsPickFromTheirReferenceLists)
         EXPECT_EQ(t.unitBox()->text(), l("7"));
         EXPECT_EQ(t.routeBox()->text(), l("2"));
         EXPECT_EQ(t.injectionDateBox()->text(), l("10.03.2023"));
+        EXPECT_EQ(count("select count(*) from ZNO_LEK_PR where ID_POLY = ? and ED_IZM = '7' and METHOD_INJ = '2'",
+                        {f->editor().id()}),
+                  1);
         return int(QDialog::Rejected);
     });
     f->addTreatmentClick();
-    EXPECT_EQ(count("select count(*) from ZNO_LEK_PR where ID_POLY = ? and ED_IZM = '7' and METHOD_INJ = '2'",
-                    {f->editor().id()}),
-              1);
+    // the new service was never saved: its injection went with it
+    EXPECT_EQ(count("select count(*) from ZNO_LEK_PR where ID_POLY = ?", {f->editor().id()}), 0);
 }
 
 }  // namespace

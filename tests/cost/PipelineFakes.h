@@ -12,9 +12,11 @@
 
 namespace taven::test {
 
-// What the stand-in grouper gives a movement, by its diagnosis.
+// What the stand-in grouper gives a movement, by its diagnosis; with a
+// failure, the grouper's "0" and its reason.
 struct GroupedAs {
     QString ksg, mkbClass, profile;
+    QString failure = {};
 };
 
 class FixedGrouper : public KsgGrouper {
@@ -33,6 +35,7 @@ public:
         m_mkbClass = g.mkbClass;
         m_movProf = g.profile;
         m_foundCodes = {g.ksg};
+        m_failure = g.failure;
     }
 
 private:

@@ -8,7 +8,9 @@
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,7 +80,7 @@ protected:
         QFile f(folder.filePath(QStringLiteral("errmoney150624")));
         if (!f.open(QIODevice::ReadOnly))
             return QStringLiteral("<none>");
-        return QString::fromLatin1(f.readAll());
+        return QStringDecoder("windows-1251").decode(f.readAll());
     }
 
     static inline const QDate Today{2024, 6, 15};
@@ -127,6 +129,7 @@ TEST_F(CaseCostDispatcherTest, FailedCasesAreListedInOrderAndLeaveNothing)
 {
     for (int k = 1; k <= 4; ++k)
         patient(k, QDate(2024, 5, 1));
+    db.exec("update pacient set account = null, ac_date = null");  // only a case in no account is stamped
     engines.throwing = {3};
     engines.notPriced = {2};
     RecalcCostRequest stamp;
@@ -134,11 +137,15 @@ TEST_F(CaseCostDispatcherTest, FailedCasesAreListedInOrderAndLeaveNothing)
     stamp.accountDate = QStringLiteral("31.05.2024");
     const RecalcCostResult r = run({1, 3, 2, 4, 99}, stamp);
     EXPECT_TRUE(r.anyFailed);
-    EXPECT_EQ(errorList(), QStringLiteral("N3\r\nN2\r\n99\r\n"));
+    EXPECT_EQ(errorList(), QStringLiteral("N3\tсбой\r\nN2\tнет тарифа\r\n99\tСлучай 99 организации 001 не найден\r\n"));
     EXPECT_EQ(r.failedNibs, QStringList({QStringLiteral("N3"), QStringLiteral("N2"), QStringLiteral("99")}));
+    EXPECT_EQ(recalcCostFailedText(r),
+              QStringLiteral("Пересчет стоимости завершен. Есть записи с ошибками\nНе рассчитано случаев: 3\n"
+                             "N3: сбой\nN2: нет тарифа\n99: Случай 99 организации 001 не найден\nСписок случаев: ") +
+                  QDir::toNativeSeparators(folder.filePath(QStringLiteral("errmoney150624"))));
     EXPECT_EQ(caseRow(1), QStringLiteral("777/42/31.05.2024"));
-    EXPECT_EQ(caseRow(2), QStringLiteral("1/5/01.01.2020"));
-    EXPECT_EQ(caseRow(3), QStringLiteral("1/5/01.01.2020"));
+    EXPECT_EQ(caseRow(2), QStringLiteral("1/0/"));
+    EXPECT_EQ(caseRow(3), QStringLiteral("1/0/"));
     EXPECT_EQ(caseRow(4), QStringLiteral("777/42/31.05.2024"));
     EXPECT_EQ(dialogs.progressPosition, 2);
     EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -164,12 +171,29 @@ TEST_F(CaseCostDispatcherTest, ABadAccountDateTouchesNoCase)
     stamp.accountDate = QStringLiteral("31.02.2024");
     const RecalcCostResult r = run({1, 2}, stamp);
     EXPECT_TRUE(r.anyFailed);
-    EXPECT_EQ(errorList(), QStringLiteral("N1\r\nN2\r\n"));
+    const QString why = QStringLiteral("\tДата счета \"31.02.2024\" не является датой: стоимость не пересчитана\r\n");
+    EXPECT_EQ(errorList(), QStringLiteral("N1") + why + QStringLiteral("N2") + why);
     EXPECT_EQ(caseRow(1), QStringLiteral("1/5/01.01.2020"));
     EXPECT_EQ(caseRow(2), QStringLiteral("1/5/01.01.2020"));
     EXPECT_TRUE(engines.calls.isEmpty());
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("31.02.2024")));
+}
+
+// The message names the first five cases and their reasons only.
+TEST(CaseCostErrorList, TheMessageShowsTheFirstReasons)
+{
+    RecalcCostResult r;
+    r.anyFailed = true;
+    for (int i = 1; i <= 6; ++i) {
+        r.failedNibs << QString::number(i);
+        r.reasons << QStringLiteral("нет тарифа %1").arg(i);
+    }
+    const QStringList lines = recalcCostFailedText(r).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[1], QStringLiteral("Не рассчитано случаев: 6"));
+    EXPECT_EQ(lines[6], QStringLiteral("5: нет тарифа 5"));
+    EXPECT_EQ(lines[7], QStringLiteral("…"));
 }
 
 TEST(CaseCostErrorList, NamedByTheDay)
@@ -221,7 +245,9 @@ TEST_F(CaseCostDispatcherTest, AFailedHighTechCaseIsShownAndListed)
     request.today = Today;
     const RecalcCostResult r = RecalcCost(db.connection(), real, dialogs, cases, request);
     EXPECT_TRUE(r.anyFailed);
-    EXPECT_EQ(errorList(), QStringLiteral("N1\r\n"));
+    // The database's text of several lines stays on the case's one line.
+    EXPECT_TRUE(errorList().startsWith(QStringLiteral("N1\t"))) << errorList().toStdString();
+    EXPECT_EQ(errorList().count(QLatin1Char('\n')), 1);
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Ошибка рассчёта ВМП № истории болезни: N1"));
     EXPECT_DOUBLE_EQ(db.scalar("select summa from pacient where indef = 1").toDouble(), 1);

@@ -40,6 +40,9 @@ const RouteCase Cases[] = {
     // A refused high-tech case is a refusal, not a stay at the group tariff.
     {"high-tech refusal 2024", {2024, 6, 15}, "99", 1, "", R::Mes, R::Mes},
     {"high-tech refusal 31.03.2014", {2014, 3, 31}, "99", 2, "", R::Mes, R::Mes},
+    // Mend: the refusal test comes first in every year.
+    {"high-tech refusal 31.12.2012", {2012, 12, 31}, "99", 1, "", R::MesBefore2013, R::Mes},
+    {"high-tech refusal 2013", {2013, 6, 1}, "99", 1, "", R::Mes2013, R::Mes},
     {"no discharge date", {}, "", 0, "", R::MesBefore2013, R::Mes},
 };
 

@@ -23,7 +23,6 @@ QString describe(const CostEraRow& e)
                                                     : QStringLiteral("the beginning"));
     lines << QStringLiteral("  pipeline: %1")
                  .arg(!e.pipeline                    ? QStringLiteral("not built")
-                      : e.pipeline == tariffPipeline ? QStringLiteral("the tariff stage")
                       : e.pipeline == ksgPipeline    ? QStringLiteral("the KSG pipeline")
                       : e.pipeline == ksgPipeline2021 ? QStringLiteral("the KSG pipeline of 2021")
                       : e.pipeline == ksgPipelineBefore2021 ? QStringLiteral("the pipeline before 2021")

@@ -239,14 +239,15 @@ TEST_F(KsgCostEngineTest, TheSecondKsgIsPricedAtItsOwnLevel)
     movement(1, "003", 11, "20", QDate(2024, 2, 1), QDate(2024, 2, 10));
     const KsgCostOutcome o = price(1, "003", "st04.002");
     ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
-    // 1.0 × 1.25 × 31955.85 = 39944.8125, × 0.8 × 0.5
-    EXPECT_EQ(moneyRows(1), t("41/57520.53 42/15977.92 43/0"));
-    EXPECT_DOUBLE_EQ(summa(1), 73498.45);
-        // The regrouping books the one movement to KSG 1: KSG 2 has no day, so
-    // its short-stay share.
+    // 1.0 × 1.25 × 31955.85 = 39944.8125, × 0.8 specific × 0.8 interrupted
+    EXPECT_EQ(moneyRows(1), t("41/57520.53 42/25564.68 43/0"));
+    EXPECT_DOUBLE_EQ(summa(1), 83085.21);
+    // The regrouping books the one movement to KSG 1; KSG 2, which no
+    // movement carries, is priced for that stay's 9 days: no short stay, and
+    // a second KSG of more than 3 days is interrupted.
     EXPECT_EQ(o.pricing().trails[1].toText(),
-              t("kf=1; level=1.25; rate=31955.85; tariff=39944.8125; days=0; specific=0.8; shortStay=0.5; "
-                "interrupted=1; kslp=0; base=28031.45; percentage=100; part=15977.92"));
+              t("kf=1; level=1.25; rate=31955.85; tariff=39944.8125; days=9; specific=0.8; shortStay=1; "
+                "interrupted=0.8; kslp=0; base=28031.45; percentage=100; part=25564.68"));
     EXPECT_EQ(links(1), t("11/1/st04.002"));
     EXPECT_EQ(rowsOf(db, "select n_ksg, ksg, k_f_103, ves_ksg_104 from koef_ksg where id_indef = ? order by n_ksg", 1),
               t("1/st04.002/1.2/1.5 2/st12.016/1.25/1"));

@@ -213,7 +213,8 @@ TEST_F(KsgPipelineTest, MovementsOfTheMainProfileStayWithKsg1AndAnotherKsgGoesTo
 TEST_F(KsgPipelineTest, InJanuaryToMarch2022TheMainMovementsKsgDecidesTheSide)
 {
     // The earlier movement shares the main movement's profile and carries a
-    // rehabilitation KSG: KSG 1's in January to March 2022, KSG 2's after.
+    // rehabilitation KSG: KSG 1's in January to March 2022 (KSG 2, carried by
+    // none, is priced for the stay the walk ended on), KSG 2's after.
     for (const QDate end : {QDate(2022, 3, 20), QDate(2022, 4, 20)}) {
         patient(1, "st04.002", "st21.001");
         movements[1].clear();
@@ -223,7 +224,7 @@ TEST_F(KsgPipelineTest, InJanuaryToMarch2022TheMainMovementsKsgDecidesTheSide)
         grouped("I69", "st37.005", "I", "20");
         const KsgCostOutcome o = price(1, "st04.002");
         ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
-        EXPECT_EQ(days(o), end.month() == 3 ? QStringLiteral("10/0") : QStringLiteral("5/5"))
+        EXPECT_EQ(days(o), end.month() == 3 ? QStringLiteral("10/5") : QStringLiteral("5/5"))
             << end.toString().toStdString();
     }
 }
@@ -289,7 +290,9 @@ TEST_F(KsgPipelineTest, ShortPregnancyStaysStayWithKsg1)
 
     const KsgCostOutcome o = price(1, "st02.004");
     ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
-    EXPECT_EQ(days(o), QStringLiteral("11/0"));
+    // KSG 1 keeps the pregnancy days; KSG 2, carried by no movement, is
+    // priced for the stay the walk ended on.
+    EXPECT_EQ(days(o), QStringLiteral("11/5"));
 }
 
 // Mend: a one-movement case on the rehabilitation list was linked to a KSG 2
@@ -351,7 +354,8 @@ TEST_F(KsgPipelineTest, In2022AKsg2WithoutAMovementTakesTheFirstMovement)
         const KsgCostOutcome o = price(1, "st04.002");
         ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
         EXPECT_EQ(links(o), end.year() == 2022 ? QStringLiteral("12:1 11:2") : QStringLiteral("12:1 11:1"));
-        EXPECT_EQ(days(o), QStringLiteral("10/0")) << "the link moves no day";
+        // KSG 2 is priced for the days of that movement; KSG 1 keeps them too.
+        EXPECT_EQ(days(o), QStringLiteral("10/5"));
     }
 }
 

@@ -171,8 +171,7 @@ TEST_F(PricingBefore2021Test, KslpOf2019AndItsCap)
     EXPECT_EQ(k.surgery, dec("1.2"));
     EXPECT_EQ(k.prm, dec("1.05"));
     EXPECT_EQ(k.kskp, dec("1"));
-    EXPECT_EQ(o.pricing().linkWrite, LinkWrite::AddMissing);
-    EXPECT_TRUE(o.pricing().links.empty());  // no new links before March 2020
+    EXPECT_TRUE(o.pricing().links.empty());  // no links before March 2020
 
     // Intensive care worth 1.5 more: 2.1, capped at 1.8.
     reference->addReanimation(1, 100, "1.5", QDate(2019, 1, 1), QDate(2019, 12, 31));
@@ -198,7 +197,7 @@ TEST_F(PricingBefore2021Test, Cases2016AddTheirCoefficients)
     ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
     EXPECT_EQ(o.pricing().trails[0].find(t("caseKoef")), dec("1.45"));
     EXPECT_EQ(o.pricing().parts.ksg1, money("20001.30"));  // 1 × 0.75 × 18392 × 1.45
-    EXPECT_EQ(o.pricing().linkWrite, LinkWrite::Keep);
+    EXPECT_TRUE(o.pricing().links.empty());
     EXPECT_FALSE(o.pricing().writesKoef);
 }
 

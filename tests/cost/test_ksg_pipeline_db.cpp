@@ -86,6 +86,25 @@ TEST_F(KsgPipelineDbTest, EveryMovementHasOneRowAtEveryPricing)
     }
 }
 
+// Mend: a grouper that failed inside pricing gave its movement the KSG "0"
+// and the case was priced on days no grouper had split.
+TEST_F(KsgPipelineDbTest, AGrouperFailureLeavesTheCaseUnpricedWithItsReason)
+{
+    patient(4, "st04.002", "st21.001");
+    movement(4, 41, "K81", QDate(2024, 6, 1), QDate(2024, 6, 6));
+    movement(4, 42, "K80", QDate(2024, 6, 6), QDate(2024, 6, 16));
+    fakes.grouped[t("K80")] = {t("st04.002"), t("K"), t("20")};
+    fakes.grouped[t("K81")] = {t("0"), QString(), QString(), t("no table SPR_KSG_GROUPING_MKB2_202401")};
+    db.exec("insert into ksg_money (indef, lpu, st, money) values (4, 1, 41, 100)");
+    db.exec("insert into pacmov_ksg (indef, id_pacmov, n_ksg, ksg) values (4, 41, 2, 'st21.001')");
+
+    const KsgCostOutcome o = engine->CalcKsgCost(4, t("001"), t("st04.002"), 101);
+    EXPECT_FALSE(o.isPriced());
+    EXPECT_EQ(o.reason(), t("КСГ движения 41 (диагноз K81) не определена: no table SPR_KSG_GROUPING_MKB2_202401"));
+    EXPECT_EQ(rows("select st, money from ksg_money where indef = ?", 4), t("41/100"));
+    EXPECT_EQ(links(4), t("41/2/st21.001"));
+}
+
 TEST_F(KsgPipelineDbTest, WhatThePipelineReadsInTheDatabase)
 {
     patient(2, "st19.152", "0");

@@ -1,7 +1,7 @@
 // The KSG pricing before 2021 through the engine on an embedded database:
 // what it reads there (ksg_iskl, SPR_KSG_TAR, ksg_odnotip, ksg_hir) and the
-// rows it leaves: a stored movement link keeps its KSG number, coefficient
-// records from 2018 only. The groupers stand in.
+// rows it leaves: the movement links rebuilt at every pricing (none before
+// March 2020), coefficient records from 2018 only. The groupers stand in.
 
 #include "cost/KsgCostEngine.h"
 #include "cost/KsgPipeline.h"
@@ -37,11 +37,17 @@ protected:
         db.exec("insert into pacient (lpu, indef, nib, ksg, ksg2, sex, out_date, pr_m) values ('001', ?, ?, ?, '0', 1, ?, ?)",
                 {indef, QString::number(indef), ksg, out, prM});
     }
-    void movement(int indef, int pk, QDate in, QDate out, int operList = 0)
+    void movement(int indef, int pk, QDate in, QDate out, int operList = 0, const char* prof = "20",
+                  const char* mkb = "I10")
     {
         db.exec("insert into pacmov (lpu, indef, pk, prof, mkb, date_in, date_out, kdfact, oper_list_id) "
-                "values ('001', ?, ?, '20', 'I10', ?, ?, ?, ?)",
-                {indef, pk, in, out, int(in.daysTo(out)), operList ? QVariant(operList) : QVariant()});
+                "values ('001', ?, ?, ?, ?, ?, ?, ?, ?)",
+                {indef, pk, prof, mkb, in, out, int(in.daysTo(out)), operList ? QVariant(operList) : QVariant()});
+    }
+    QString links(int indef)
+    {
+        return rowsOf(db, "select id_pacmov, n_ksg, ksg from pacmov_ksg where indef = ? order by id_pacmov, n_ksg",
+                      indef);
     }
 
     TempDatabase db;
@@ -70,7 +76,8 @@ TEST_F(PricingBefore2021DbTest, Year2019)
     EXPECT_EQ(rowsOf(db, "select n_ksg, ksg, k_f_103, k_3d_115116, k_odnotip_118, k_pr_m_123 from koef_ksg "
                          "where id_indef = ?", 1),
               t("1/st04.002/0.9/1/1.25/1.05"));
-    EXPECT_EQ(rowsOf(db, "select id_pacmov, n_ksg, ksg from pacmov_ksg where indef = ?", 1), t("11/2/0"));
+    // Mend: the link of an earlier pricing stayed; 2019 writes none.
+    EXPECT_EQ(links(1), QString());
 }
 
 TEST_F(PricingBefore2021DbTest, Before2016TheTariffTable)
@@ -86,7 +93,31 @@ TEST_F(PricingBefore2021DbTest, Before2016TheTariffTable)
     ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
     EXPECT_EQ(rowsOf(db, "select st, money from ksg_money where indef = ? order by st", 2), t("41/10000 42/0 43/0"));
     EXPECT_EQ(rowsOf(db, "select count(*) from koef_ksg where id_indef = ?", 2), t("1"));
-    EXPECT_EQ(rowsOf(db, "select id_pacmov, n_ksg, ksg from pacmov_ksg where indef = ?", 2), t("21/1/55"));
+    EXPECT_EQ(links(2), QString());
+}
+
+// Mend: from March 2020 the links of the first pricing and of deleted
+// movements stayed, and a case whose KSG 2 is "0" kept the walk's KSG-2 side.
+TEST_F(PricingBefore2021DbTest, From2020TheLinksAreRebuiltAndWithoutKsg2AllAreKsg1s)
+{
+    fakes.grouped[t("I10")] = {t("st04.002"), t("I"), t("20")};
+    fakes.grouped[t("K80")] = {t("st27.004"), t("K"), t("30")};
+    db.exec("insert into spr_ksg (ksg, kf, date_begin, date_end) values ('st04.002', 1, ?, ?)",
+            {QDate(2020, 1, 1), QDate(2020, 12, 31)});
+    patient(3, "st04.002", QDate(2020, 5, 20));
+    movement(3, 31, QDate(2020, 5, 10), QDate(2020, 5, 20));
+    movement(3, 32, QDate(2020, 5, 4), QDate(2020, 5, 10), 0, "30", "K80");
+    db.exec("insert into pacmov_ksg (indef, id_pacmov, n_ksg, ksg) values (3, 32, 2, 'st27.004')");
+    db.exec("insert into pacmov_ksg (indef, id_pacmov, n_ksg, ksg) values (3, 39, 1, 'st04.002')");
+
+    const KsgCostOutcome o = engine->CalcKsgCost(3, t("001"), t("st04.002"), 101);
+    ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
+    EXPECT_EQ(links(3), t("31/1/st04.002 32/1/st04.002"));
+
+    db.exec("update pacient set ksg2 = 'st27.004' where indef = 3");
+    db.exec("delete from pacmov where pk = 31");
+    ASSERT_TRUE(engine->CalcKsgCost(3, t("001"), t("st04.002"), 101).isPriced());
+    EXPECT_EQ(links(3), t("32/1/st04.002"));
 }
 
 } // namespace

@@ -165,7 +165,7 @@ TEST_F(TariffBefore2021Test, Before2016TheTariffTablePricesAndNoSecondKsgIsNoFai
     EXPECT_EQ(parts.supplement, money("500.00"));
 
     calc.CareLevel = t("1.1");  // no row at this level
-    EXPECT_EQ(ksg1("55", d), t("Нет тарифа КСГ 55 для уровня 1.1 на 15.09.2015"));
+    EXPECT_EQ(ksg1("55", d), t("Нет тарифа КСГ 55 для уровня 1.1 на 15.09.2015 (таблица SPR_KSG_TAR)"));
     EXPECT_EQ(parts, MoneyParts());
 }
 

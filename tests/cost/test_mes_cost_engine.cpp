@@ -175,3 +175,26 @@ TEST_F(MesCostEngineTest, ProfileNormWithTheOrganisationCoefficient)
     db.exec("update pacmov set perv = 1, prof = '73' where pk = 10");
     EXPECT_EQ(price(1).total, money("1200.00"));  // 100 x 10 days (Std) x 0.8 x 1.5
 }
+
+// Mend: the paid services were priced by the working organisation's level,
+// so a case of another organisation got 0.00 where the working one has none.
+TEST_F(MesCostEngineTest, PaidServicesByTheLevelOfTheCasesOwnOrganisation)
+{
+    db.exec("insert into mes_dpl (mes, tarif_1, tarif_2, date_input, date_close) values ('B01.001', 150.5, 170, ?, ?)",
+            {QDate(2014, 1, 1), QDate(2025, 12, 31)});
+    db.exec("insert into operlist (id, nomk_id, data_oper) values (500, 'B01.001', ?)", {QDate(2022, 6, 1)});
+    db.exec("insert into spr_ksg_lpu_levels (lpu, date_begin, date_end, lvl, lvl_app) values ('002', ?, ?, '3', 25)",
+            {QDate(2014, 1, 1), QDate(2025, 12, 31)});
+    db.exec("insert into pacient (lpu, indef, nib, out_date, otkaz, effect, summa) values ('002', 1, '1', ?, 0, 1, 1)",
+            {QDate(2022, 6, 15)});
+    db.exec("insert into pacmov (lpu, indef, pk, prof, date_in, date_out, mesl, kdfact, oper_list_id) "
+            "values ('002', 1, 10, '20', ?, ?, '6099999', 5, 500)",
+            {QDate(2022, 6, 10), QDate(2022, 6, 15)});
+    CostCaseHeader h;
+    h.key = {1, QStringLiteral("002")};
+    h.outDate = QDate(2022, 6, 15);
+    h.effect = QStringLiteral("1");
+    const MesCostResult r = CalcMesCost(db.db(), h, QStringLiteral("001"));
+    ASSERT_EQ(r.movements.size(), 1u);
+    EXPECT_EQ(r.movements[0].st2, money("170.00"));
+}

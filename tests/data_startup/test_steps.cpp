@@ -172,6 +172,41 @@ TEST(StartupSteps, ListGeneratorIsBroughtPastTheGreatestId)
     }
 }
 
+// The account key becomes unique at start once no two accounts of one
+// organisation share a number and date; until then those accounts are
+// reported and the start goes on.
+TEST(StartupSteps, AccountNumbersBecomeUniqueOnceNoTwoAccountsShareOne)
+{
+    StartupEnvironment env(schemaWith(
+        "DROP INDEX ACCOUNT_IDX1;\n"
+        "CREATE INDEX ACCOUNT_IDX1 ON ACCOUNT (ACCOUNT, AC_DATE, LPU);\n"
+        "INSERT INTO ACCOUNT (ID, ACCOUNT, AC_DATE, LPU, WORK_STATUS) VALUES (1, 7, '2022-01-10', '001', 5);\n"
+        "INSERT INTO ACCOUNT (ID, ACCOUNT, AC_DATE, LPU, WORK_STATUS) VALUES (2, 7, '2022-01-10', '001', 5);\n"
+        "INSERT INTO ACCOUNT (ID, ACCOUNT, AC_DATE, LPU, WORK_STATUS) VALUES (3, 7, '2022-01-10', '002', 5);\n"));
+    ASSERT_TRUE(env.isValid()) << env.db.error().toStdString();
+    env.backupStandsIn = true;
+    auto unique = [&] {
+        return env.db.scalar(QStringLiteral("SELECT RDB$UNIQUE_FLAG FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'ACCOUNT_IDX1'"))
+                   .toInt() == 1;
+    };
+    ASSERT_TRUE(env.startup()->run(25, 25).completed);
+    EXPECT_EQ(env.dialogs.texts(),
+              QStringList{QStringLiteral("Счета с одинаковыми номером и датой в одной организации:\n"
+                                         "№7 от 10.01.2022, ЛПУ 001\n"
+                                         "Номер счета не защищен от повторного формирования, пока они не исправлены.")});
+    EXPECT_FALSE(unique());
+
+    env.db.exec(QStringLiteral("DELETE FROM ACCOUNT WHERE ID = 2"));
+    env.db.connection().commitRestart();
+    env.dialogs.clear();
+    ASSERT_TRUE(env.startup()->run(25, 25).completed);
+    EXPECT_TRUE(env.dialogs.texts().isEmpty());
+    EXPECT_TRUE(unique());
+    EXPECT_THROW(env.db.exec(QStringLiteral("INSERT INTO ACCOUNT (ID, ACCOUNT, AC_DATE, LPU, WORK_STATUS) "
+                                            "VALUES (4, 7, '2022-01-10', '001', 3)")),
+                 DataError);
+}
+
 TEST(StartupSteps, SeedRowsAreAddedOnlyWhereMissing)
 {
     StartupEnvironment env(schemaWith("INSERT INTO LPU_ALL (LPU, LPU_RANG, TYPE1) VALUES ('372', 1, 2);\n"

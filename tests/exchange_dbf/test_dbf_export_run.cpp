@@ -11,6 +11,10 @@
 
 #include <QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace taven;
 using namespace taven::exchange;
 
@@ -271,31 +275,77 @@ TEST_F(DbfExportRun, TransferLeavesChecksumAndVersionEmpty)
     EXPECT_FALSE(QFile::exists(request.logPath));
 }
 
+// The transfer says there is nothing once; the package leaves it to its
+// report, which names the account.
 TEST_F(DbfExportRun, EmptySelectionLeavesNoEarlierFiles)
 {
-    QDir().mkpath(folder);
-    QFile old(QDir(folder).filePath(QStringLiteral("hospcard.dbf")));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.close();
-    request.caseIds = {999};
-    const DbfExportResult r = exportDbfSet(s_db->db(), request, dialogs);
-    EXPECT_EQ(r.status, DbfExportResult::Status::NothingToExport);
-    EXPECT_FALSE(r.ok());
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Данные по выбранным критериям отсутствуют")});
-    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    for (const bool package : {false, true}) {
+        SCOPED_TRACE(package);
+        ScriptedUserDialogs quiet;
+        QDir().mkpath(folder);
+        QFile old(QDir(folder).filePath(QStringLiteral("hospcard.dbf")));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.close();
+        request.caseIds = {999};
+        request.packageMode = package;
+        const DbfExportResult r = exportDbfSet(s_db->db(), request, quiet);
+        EXPECT_EQ(r.status, DbfExportResult::Status::NothingToExport);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(quiet.texts(), package ? QStringList()
+                                         : QStringList{QStringLiteral("Данные по выбранным критериям отсутствуют")});
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
 }
 
-TEST_F(DbfExportRun, FailingCaseStopsAndRemovesThePartialSet)
+// Field errors in kv.log: the transfer's end message says so after the folder.
+TEST_F(DbfExportRun, TransferWithFieldErrorsSaysSo)
 {
     seed();
-    exec("update PACIENT set lpu_home = 'abc' where indef = 102", {});
-    request.caseIds = {101, 102};
+    request.packageMode = false;
+    request.folder = folder = QDir(dir.path()).filePath(QStringLiteral("001send"));
+    request.caseIds = {101};
     const DbfExportResult r = exportDbfSet(s_db->db(), request, dialogs);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r.fieldErrors);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Перенос данных завершен. Данные перенесены в папку: ") + folder
+                                      + QStringLiteral("\nОшибки-kv.log: ") + QDir::toNativeSeparators(request.logPath));
+}
+
+// A disk that fills up while the set is written is no case's fault: the
+// message says the disk is full, and nothing of the set stays.
+TEST_F(DbfExportRun, FullDiskIsToldAsSuchNotBlamedOnACase)
+{
+    // Cases in memory: no database file is written while the limit holds.
+    MemoryDbfExportSource source;
+    for (int i = 1; i <= 60; ++i) {
+        DbfCase c;
+        c.indef = i;
+        c.lpu = QStringLiteral("001");
+        c.nib = QString::number(500 + i);
+        c.sur_name = QStringLiteral("Фамилия для объёма записи");
+        c.out_prof = QStringLiteral("029");
+        c.ksg = QStringLiteral("0");
+        c.insur_c = 1;
+        c.lpu_home = QString();
+        source.caseRows.push_back(c);
+        request.caseIds.push_back(i);
+    }
+    // Files may not grow beyond 4 KB: every write past it fails as on a full disk.
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const DbfExportResult r = exportDbfSet(source, request, dialogs);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+
     EXPECT_EQ(r.status, DbfExportResult::Status::Failed);
-    EXPECT_EQ(r.failedNib, QStringLiteral("777"));
-    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Мед карта где ошибка 777"), QStringLiteral("Отмена выгрузки")}));
+    EXPECT_EQ(r.failedNib, QString());
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Отмена выгрузки: на диске нет места, набор в папке %1 не записан")
+                                               .arg(QDir::toNativeSeparators(folder))});
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(logText().contains(QStringLiteral("Ошибка в случае - 777\r\n")));
 }
 
 struct PaymentCase {

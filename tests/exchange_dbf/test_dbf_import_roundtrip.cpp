@@ -1,5 +1,6 @@
 // A set written by the DBF export from a fixture database and imported into
-// an empty one gives the cases back, but for the differences listed here.
+// an empty one gives the cases back, but for the differences listed here;
+// the registry's fixture account gives back every column the set carries.
 
 #include "DbfTestSupport.h"
 
@@ -8,6 +9,8 @@
 #include "exchange/dbf/DbfExport.h"
 #include "exchange/dbf/DbfImport.h"
 #include "platform/ScriptedUserDialogs.h"
+#include "exchange_registry/CaseTablesSnapshot.h"
+#include "exchange_registry/RegistryFixtureScript.h"
 #include "support/TestDatabase.h"
 
 #include <QTemporaryDir>
@@ -98,8 +101,9 @@ TEST(DbfImportRoundTrip, ExportedSetComesBackButForTheListedDifferences)
     in.regionCode = QStringLiteral("45");
     in.errorListFolder = dir.path();
     const DbfImportResult r = importDbfSet(dm, dialogs, in);
-    ASSERT_EQ(r.errorCount, 0);
-    ASSERT_EQ(r.cases.size(), 2u);
+    // The case without movements goes out but is no case to take in.
+    ASSERT_EQ(r.errorCount, 1);
+    ASSERT_EQ(r.cases.size(), 1u);
 
     // Case row: what differs after the trip, and why.
     struct Difference {
@@ -134,7 +138,7 @@ TEST(DbfImportRoundTrip, ExportedSetComesBackButForTheListedDifferences)
         EXPECT_EQ(rowsOf(target.db(), select), QStringList{QString::fromUtf8(d.imported)}) << d.column << ": " << d.why;
     }
     EXPECT_EQ(rowsOf(target.db(), QStringLiteral("select NIB, SUR_NAME from PACIENT order by NIB")),
-              (QStringList{QStringLiteral("12345|Иванов"), QStringLiteral("777|Петров")}));
+              QStringList{QStringLiteral("12345|Иванов")});
 
     // Movements: the same but for the profile's text and the keys of their lists.
     const QString movements = QStringLiteral("select DATE_IN, DATE_OUT, MESL, MKB, KDFACT, DR_CODE, UKMP from PACMOV "
@@ -163,6 +167,95 @@ TEST(DbfImportRoundTrip, ExportedSetComesBackButForTheListedDifferences)
     EXPECT_EQ(rowsOf(target.db(), QStringLiteral("select FIO, TERR from PACINO where INDEF = (select INDEF from PACIENT "
                                                  "where NIB = '12345')")),
               QStringList{QStringLiteral("|40")});
+}
+
+} // namespace
+
+namespace {
+
+// The columns of the case tables the DBF set does not carry besides the keys
+// the database generates, with why: "TABLE.COLUMN" for every row,
+// "TABLE.COLUMN@NIB" or "TABLE@NIB" for one case.
+const std::pair<const char*, const char*> kNotCarriedByTheSet[] = {
+    {"ZNO_LEK_PR.ID", "injections are numbered anew in the order of the set"},
+    {"OPERLIST.NPP_OPER", "operations are numbered anew"},
+    {"CONS_MOV.NPP", "the case's number in the set"},
+    {"CONS_MOV.NPPD", "the movement's number in the set"},
+    {"ZNO_LECHENIE.NPP", "the case's number in the set"},
+    {"ZNO_LECHENIE.NPPD", "the movement's number in the set"},
+    {"ZNO_LEK_PR.NPP", "the case's number in the set"},
+    {"ZNO_LEK_PR.NPPD", "the movement's number in the set"},
+    {"PACIENT.ACCOUNT", "accounts are not imported"},
+    {"PACIENT.AC_DATE", "accounts are not imported"},
+    {"PACIENT.SUMMA", "money is not imported"},
+    {"PACMOV.SUMMA", "money is not imported"},
+    {"PACIENT.IN_DATE", "a summary column the import does not write"},
+    {"PACIENT.OUT_KDFACT", "a summary column the import does not write"},
+    {"PACIENT.PRIZ_ZNO", "set by the case routines, which the import does not run"},
+    {"PACMOV.OTDELENIE", "hospdep carries no department"},
+    {"PACINO.TERR_REG", "the import writes the home region"},
+    {"PACIENT.EFFECT@5/25", "the set marks a case without KSG (MES 6400001) with effect 6"},
+    {"PACIENT.VMP@5/25", "the import marks a high-tech stay with 99"},
+    {"PACIENT.LPU_DIRECT@5/25", "a three-digit referring organisation comes back as its regional code"},
+    {"PACINO.FAM_P@6/25", "the representative's names come back cut from FIO"},
+    {"PACINO.IM_P@6/25", "the representative's names come back cut from FIO"},
+    {"PACINO.OT_P@6/25", "the representative's names come back cut from FIO"},
+    {"PACINO@1/25", "every imported case gets an out-of-region row"},
+    {"PACINO@2/25", "every imported case gets an out-of-region row"},
+    {"PACINO@3/25", "every imported case gets an out-of-region row"},
+    {"PACINO@4/25", "every imported case gets an out-of-region row"},
+    {"PACINO@5/25", "every imported case gets an out-of-region row"},
+};
+
+// The fixture account written as the DBF set and imported into a database
+// holding only its reference rows gives back every column the set carries.
+TEST(DbfImportRoundTrip, FixtureAccountComesBackWithEveryColumnTheSetCarries)
+{
+    test::TempDatabase source;
+    test::TempDatabase target;
+    ASSERT_TRUE(source.isValid() && target.isValid());
+    regtest::loadFixture(source);
+    regtest::storeAsTheCardDoes(source);
+    regtest::loadFixture(target, true);
+    QTemporaryDir dir;
+    ScriptedUserDialogs dialogs;
+    DbfExportRequest out;
+    for (const QVariantList& c : source.rows(QStringLiteral("select INDEF from PACIENT order by INDEF")))
+        out.caseIds.push_back(c[0].toLongLong());
+    out.folder = QDir(dir.path()).filePath(QStringLiteral("123pac"));
+    out.packageMode = true;
+    out.settings = {QStringLiteral("123"), QStringLiteral("63"), {}};
+    out.logPath = QDir(dir.path()).filePath(QStringLiteral("kv.log"));
+    out.accountNumber = 7;
+    out.accountDate = QDate(2025, 1, 15);
+    out.programVersion = QStringLiteral("2.3.0.118");
+    ASSERT_TRUE(exportDbfSet(source.db(), out, dialogs).ok()) << dialogs.lastText().toStdString();
+
+    TDM dm(target.connection(), dialogs);
+    DbfImportRequest in;
+    in.folder = out.folder;
+    in.regionCode = QStringLiteral("63");
+    in.errorListFolder = dir.path();
+    // The validation pass, as the run's caller hands it in.
+    const DbfImportResult r = importDbfSet(dm, dialogs, in, [&](const std::vector<DbfImportedCase>& cases, DbfImportPassLog&) {
+        CaseRoutines routines(dm, dialogs);
+        for (const DbfImportedCase& c : cases)
+            target.exec(QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ?"),
+                        {routines.validateStored(c.lpu, int(c.indef)).code, c.lpu, c.indef});
+    });
+    ASSERT_EQ(r.errorCount, 0);
+    ASSERT_EQ(r.cases.size(), 6u);
+    target.connection().commitRestart();
+
+    QSet<QString> notCarried = regtest::generatedKeys();
+    for (const auto& [column, why] : kNotCarriedByTheSet)
+        notCarried << QString::fromLatin1(column);
+    // A number field of the set does not tell an empty value from 0.
+    const QMap<QString, QString> before = regtest::CaseTablesSnapshot(source.db(), notCarried, true).take();
+    const QMap<QString, QString> after = regtest::CaseTablesSnapshot(target.db(), notCarried, true).take();
+    EXPECT_EQ(after.value(QStringLiteral("PACIENT 1/25 NUMBER")), QStringLiteral("635000000000001"));
+    const QStringList differences = regtest::snapshotDifferences(before, after);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
 }
 
 } // namespace

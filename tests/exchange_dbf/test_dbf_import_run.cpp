@@ -13,7 +13,11 @@
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
 
+#include <QMap>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
 
 using namespace taven;
 using namespace taven::exchange;
@@ -78,6 +82,32 @@ protected:
             w.appendRecord(r);
         w.close();
         return path;
+    }
+
+    // Bytes written over a field of a record (from 1) of a file of the set.
+    void patch(const char* file, int record, const char* field, const QByteArray& bytes)
+    {
+        dbf::DbfReader r(QDir(folder).filePath(QString::fromLatin1(file)));
+        int offset = 1;
+        for (const dbf::Field& f : r.fields()) {
+            if (f.name == QString::fromLatin1(field))
+                break;
+            offset += f.width;
+        }
+        QFile f(r.path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray head = f.read(12);
+        const int headerLength = quint8(head[8]) | quint8(head[9]) << 8;
+        const int recordLength = quint8(head[10]) | quint8(head[11]) << 8;
+        f.seek(headerLength + qint64(record - 1) * recordLength + offset);
+        f.write(bytes);
+    }
+    // A file of the set that ends inside its last record.
+    void cut(DbfTable t)
+    {
+        QFile f(QDir(folder).filePath(dbfFileName(t)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() - 10));
     }
 
     DbfImportResult run(const DbfImportPasses& passes = {})
@@ -375,22 +405,6 @@ TEST_F(DbfImportRun, FailuresAreNamedByFileAndRecordWhileTheRestImports)
                               hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5), id2),
                               hospdepRow(2, QDate(2024, 3, 5), QDate(2024, 3, 10), id2),
                               hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5), id3)});
-    const auto patch = [&](const char* file, int record, const char* field, const QByteArray& bytes) {
-        dbf::DbfReader r(QDir(folder).filePath(QString::fromLatin1(file)));
-        int offset = 1;
-        for (const dbf::Field& f : r.fields()) {
-            if (f.name == QString::fromLatin1(field))
-                break;
-            offset += f.width;
-        }
-        QFile f(r.path());
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const QByteArray head = f.read(12);
-        const int headerLength = quint8(head[8]) | quint8(head[9]) << 8;
-        const int recordLength = quint8(head[10]) | quint8(head[11]) << 8;
-        f.seek(headerLength + qint64(record - 1) * recordLength + offset);
-        f.write(bytes);
-    };
     patch("hospdep.dbf", 3, "arriv_d", "20241345");
     patch("hospcard.dbf", 3, "leave_d", "2024ab10");
     // An optional table with a broken header, and a cut one.
@@ -473,21 +487,214 @@ TEST_F(DbfImportRun, QuotesInTheFileAreValuesNotStatementText)
     EXPECT_EQ(value("select SUR_NAME from PACIENT").toString(), surname);
 }
 
-TEST_F(DbfImportRun, PassesSeeTheCasesOfThisRunOnly)
+// Cases an earlier run left at 500 (it was ended before its passes) are
+// taken up by the next run's passes, for the organisations of that run.
+TEST_F(DbfImportRun, PassesTakeUpTheCasesAnInterruptedRunLeft)
 {
+    db.exec(QStringLiteral("insert into PACIENT (LPU, INDEF, NIB, DIRECT) values ('001', 9000, '4', 500)"));
     db.exec(QStringLiteral("insert into PACIENT (LPU, INDEF, NIB, DIRECT) values ('002', 9100, '5', 500)"));
+    db.exec(QStringLiteral("insert into PACIENT (LPU, INDEF, NIB, DIRECT) values ('001', 9200, '6', 0)"));
     db.connection().commitRestart();
-    struct Log {
+    const struct {
+        QStringList organisations;  // the working organisation's set
+        QList<qint64> earlier;      // the earlier run's cases the passes see
+    } runs[] = {
+        {{}, {9000}},  // the set's own organisation
+        {{QStringLiteral("002")}, {9000, 9100}},
+    };
+    for (const auto& r : runs) {
+        request.organisations = r.organisations;
+        request.mode = DbfImportMode::AllAsNew;
         std::vector<DbfImportedCase> seen;
-    } log;
-    const DbfImportResult r = run([&](const std::vector<DbfImportedCase>& cases, DbfImportPassLog& l) {
-        log.seen = cases;
-        l.validationFailed(cases.front());
-    });
-    ASSERT_EQ(log.seen.size(), 1u);
-    EXPECT_EQ(log.seen.front().lpu, QStringLiteral("001"));
-    EXPECT_EQ(r.errorCount, 1);
-    EXPECT_TRUE(listLines().contains(QStringLiteral("Ошибка проверки ID= ") + QString::number(log.seen.front().indef)));
+        const DbfImportResult result = run([&](const std::vector<DbfImportedCase>& cases, DbfImportPassLog& l) {
+            seen = cases;
+            l.validationFailed(cases.back());
+        });
+        ASSERT_EQ(result.cases.size(), 1u);
+        QList<qint64> earlier;
+        for (const DbfImportedCase& c : seen)
+            if (c.indef != result.cases.front().indef)
+                earlier << c.indef;
+        EXPECT_EQ(earlier, r.earlier);
+        EXPECT_EQ(seen.back().indef, result.cases.front().indef);
+        EXPECT_EQ(result.leftUnchecked, r.earlier.size());
+        EXPECT_TRUE(listLines().contains(QStringLiteral("Случаев, не проверенных прерванной загрузкой (DIRECT 500): %1; "
+                                                        "проверяются в этой загрузке")
+                                             .arg(r.earlier.size())));
+        // This run's own case is validated by its pass, not taken up again.
+        db.exec(QStringLiteral("update PACIENT set DIRECT = 0 where INDEF = ?"), {result.cases.front().indef});
+        db.connection().commitRestart();
+    }
+}
+
+// Three cases: the first and third of two movements, the second of one.
+class DbfDamagedSet : public DbfImportRun {
+protected:
+    void SetUp() override
+    {
+        DbfImportRun::SetUp();
+        write(DbfTable::Patinfo, {patinfoRow(), patinfoRow(kId2), patinfoRow(kId3)});
+        write(DbfTable::Hospcard, {hospcardRow(), hospcardRow(kId2), hospcardRow(kId3)});
+        write(DbfTable::Hospdep, {hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5)),
+                                  hospdepRow(2, QDate(2024, 3, 5), QDate(2024, 3, 10)),
+                                  hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 10), kId2),
+                                  hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5), kId3),
+                                  hospdepRow(2, QDate(2024, 3, 5), QDate(2024, 3, 10), kId3)});
+    }
+    // Case-history number -> movements stored.
+    QMap<QString, int> stored()
+    {
+        QMap<QString, int> out;
+        for (const QVariantList& r : db.rows(QStringLiteral("select p.NIB, count(m.PK) from PACIENT p left join PACMOV m "
+                                                            "on m.INDEF = p.INDEF group by p.NIB")))
+            out.insert(r[0].toString(), r[1].toInt());
+        return out;
+    }
+    const QString kId2 = QStringLiteral("1001240000000124");
+    const QString kId3 = QStringLiteral("1001240000000125");
+};
+
+// A set that does not hold together: each fault listed with what it concerns,
+// its case written whole or not at all.
+TEST_F(DbfDamagedSet, EachFaultIsListedAndNoHalfCaseIsWritten)
+{
+    const QString failed = QStringLiteral("Ошибка вкачки  ID= ");
+    const QString hospdep = QDir(folder).filePath(QStringLiteral("hospdep.dbf"));
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        QStringList lines;            // error-list lines between the start line and "Обработано записей"
+        QMap<QString, int> cases;     // what is stored
+    } sets[] = {
+        {"a hospdep row no case has",
+         [&] {
+             patch("hospdep.dbf", 3, "id_record", "1001249999999999");
+         },
+         {QStringLiteral("Файл hospdep.dbf, запись 3: случая id_record 1001249999999999 нет в patinfo.dbf, строка "
+                         "не загружена"),
+          failed + kId2 + QStringLiteral(" (в hospdep.dbf нет ни одного движения случая)")},
+         {{"123", 2}, {"125", 2}}},
+        {"two patinfo records of one case",
+         [&] {
+             write(DbfTable::Patinfo, {patinfoRow(), patinfoRow(kId2), patinfoRow(kId3),
+                                       patinfoRow(kId, QStringLiteral("ПЕТРОВ"))});
+         },
+         {failed + kId + QStringLiteral(" (в patinfo.dbf несколько записей этого случая (записи 1, 4), ни одна не "
+                                        "загружена)")},
+         {{"124", 1}, {"125", 2}}},
+        {"junk in a number field of a movement",
+         [&] { patch("hospdep.dbf", 5, "kdfact", " 1a"); },
+         {failed + kId3 + QStringLiteral(" (Файл %1, запись 5, поле kdfact: «1a» не число)").arg(hospdep)},
+         {{"123", 2}, {"124", 1}, {"125", 1}}},
+        {"junk in the only movement",
+         [&] { patch("hospdep.dbf", 3, "kdfact", " 1a"); },
+         {failed + kId2 + QStringLiteral(" (Файл %1, запись 3, поле kdfact: «1a» не число)").arg(hospdep),
+          failed + kId2 + QStringLiteral(" (ни одно движение случая не загружено)")},
+         {{"123", 2}, {"125", 2}}},
+        {"a value too long for its column",
+         [&] {
+             QList<dbf::Field> fields = dbfFields(DbfTable::Patinfo);
+             for (dbf::Field& f : fields)
+                 if (f.name == QStringLiteral("ogrn_si"))
+                     f.width = 30;
+             QVariantMap p = patinfoRow(kId2);
+             p.insert("ogrn_si", "12345678901234567890");
+             write(DbfTable::Patinfo, {patinfoRow(), p, patinfoRow(kId3)}, fields);
+         },
+         {failed + kId2 + QStringLiteral(" (поле ogrn_si (PACINO.OGRN_SMO): значение «12345678901234567890» длиннее "
+                                         "15 знаков)")},
+         {{"123", 2}, {"125", 2}}},
+        {"a character windows-1251 lacks",
+         [&] {
+             write(DbfTable::Patinfo, {patinfoRow(), patinfoRow(kId2, QStringLiteral("ИВ╬НОВ")), patinfoRow(kId3)});
+         },
+         // The list is windows-1251 too: the character itself shows as "?".
+         {failed + kId2 + QStringLiteral(" (поле surname (PACIENT.SUR_NAME): в значении «ИВ?НОВ» знак U+256c, которого "
+                                         "нет в кодировке windows-1251)")},
+         {{"123", 2}, {"125", 2}}},
+    };
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.name);
+        SetUp();
+        set.damage();
+        const DbfImportResult r = run();
+        ASSERT_EQ(r.status, DbfImportResult::Status::Completed);
+        const QStringList lines = listLines();
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.mid(1, lines.size() - 3), set.lines);
+        EXPECT_EQ(r.errorCount, set.lines.size());
+        EXPECT_EQ(stored(), set.cases);
+        EXPECT_EQ(sql::intOf(value("select count(*) from PACMOV where KDFACT is null")), 0);
+        EXPECT_EQ(messages().last(), QStringLiteral("Список ошибочных ID_record в файле: errinp131226"));
+        db.exec(QStringLiteral("delete from PACINO"));
+        db.exec(QStringLiteral("delete from PACMOV"));
+        db.exec(QStringLiteral("delete from PACIENT"));
+        db.connection().commitRestart();
+        dialogs.shown.clear();
+    }
+}
+
+// A required table that ends inside a record: the cases whose rows it may
+// have lost are not written (nor overwrite a stored case) and are named; the
+// end message says so.
+TEST_F(DbfDamagedSet, CutTableGivesNoHalfCase)
+{
+    const QString failed = QStringLiteral("Ошибка вкачки  ID= ");
+    const struct {
+        DbfTable table;
+        const char* file;
+        QStringList named;         // lines naming what was not taken
+        QMap<QString, int> cases;  // stored after an import into an empty database
+    } cuts[] = {
+        {DbfTable::Hospdep, "hospdep.dbf",
+         {failed + kId3 + QStringLiteral(" (файл hospdep.dbf обрезан, строки случая могли быть потеряны; случай не загружен)")},
+         {{"123", 2}, {"124", 1}}},
+        {DbfTable::Hospcard, "hospcard.dbf",
+         {failed + kId3 + QStringLiteral(" (файл hospcard.dbf обрезан, строки случая могли быть потеряны; случай не загружен)")},
+         {{"123", 2}, {"124", 1}}},
+        {DbfTable::Patinfo, "patinfo.dbf",
+         {QStringLiteral("Файл hospcard.dbf, запись 3: случая id_record %1 нет в patinfo.dbf, строка не загружена "
+                         "(файл patinfo.dbf обрезан)").arg(kId3),
+          QStringLiteral("Файл hospdep.dbf, запись 4: случая id_record %1 нет в patinfo.dbf, строка не загружена "
+                         "(файл patinfo.dbf обрезан)").arg(kId3),
+          QStringLiteral("Файл hospdep.dbf, запись 5: случая id_record %1 нет в patinfo.dbf, строка не загружена "
+                         "(файл patinfo.dbf обрезан)").arg(kId3)},
+         {{"123", 2}, {"124", 1}}},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.file);
+        SetUp();
+        cut(c.table);
+        const DbfImportResult r = run();
+        const QStringList lines = listLines();
+        for (const QString& line : c.named)
+            EXPECT_TRUE(lines.contains(line)) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(std::ranges::any_of(lines, [&](const QString& l) {
+            return l.startsWith(QStringLiteral("Файл ")) && l.contains(QLatin1String(c.file)) && l.contains(QStringLiteral("обрезан"));
+        }));
+        EXPECT_EQ(stored(), c.cases);
+        const bool casesCut = c.table != DbfTable::Patinfo;
+        EXPECT_EQ(r.cutCases, casesCut ? 1 : 0);
+        if (casesCut) {
+            EXPECT_TRUE(messages().contains(QStringLiteral("Перенос данных завершен \nФайлы набора обрезаны (%1): не "
+                                                           "загружено случаев: 1, они названы в списке ошибок")
+                                                .arg(QLatin1String(c.file))))
+                << messages().join(u'\n').toStdString();
+        }
+        db.exec(QStringLiteral("delete from PACINO"));
+        db.exec(QStringLiteral("delete from PACMOV"));
+        db.exec(QStringLiteral("delete from PACIENT"));
+        db.connection().commitRestart();
+        dialogs.shown.clear();
+    }
+
+    // Over a stored case, in overwrite mode: the stored case keeps both its movements.
+    SetUp();
+    ASSERT_EQ(run().errorCount, 0);
+    cut(DbfTable::Hospdep);
+    request.mode = DbfImportMode::OverwriteSame;
+    run();
+    EXPECT_EQ(stored(), (QMap<QString, int>{{"123", 2}, {"124", 1}, {"125", 2}}));
 }
 
 } // namespace

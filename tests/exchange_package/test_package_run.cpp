@@ -56,6 +56,7 @@ public:
         touch(QStringLiteral("P%1.DBF").arg(account.number));
         r.status = DbfExportResult::Status::Written;
         r.packageInsurerId = 45;
+        r.fieldErrors = fieldErrors.contains(account.number);
         return r;
     }
     bool registryWorkbook(const PackageAccount& account, const RegistryKindRow&) override
@@ -72,7 +73,7 @@ public:
         return true;
     }
 
-    std::set<int> noCases, throwing, failingWorkbook;
+    std::set<int> noCases, throwing, failingWorkbook, fieldErrors;
 
 private:
     void touch(const QString& name)
@@ -160,6 +161,22 @@ TEST_F(PayerPackageRun, AFailingAccountIsReportedAndTheOthersStillLeave)
     EXPECT_EQ(archiveEntries(archive(QStringLiteral("10001345M.6C5"))),
               (std::set<QString>{"P15.DBF", "rz_15.xlsx"}));
     EXPECT_EQ(dialogs.texts(), QStringList{report});
+}
+
+// kv.log got lines for an account: the page's status is marked, for the
+// rest of the run.
+TEST_F(PayerPackageRun, FieldErrorsMarkTheStatus)
+{
+    FakeSteps own(settings.exportFolder);
+    own.fieldErrors = {13};
+    QStringList events;
+    settings.status = [&](const QString& text) { events << text; };
+    settings.statusMarker = [&](const QString& marker) { events << QStringLiteral("marker:") + marker; };
+    runPayerPackage({{12, QDate(2026, 11, 30), insured, 5}, {13, QDate(2026, 11, 30), insured, 5}}, own, settings,
+                    dialogs);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("Формируется пакет по счету №12 от 30.11.2026"),
+                                   QStringLiteral("Формируется пакет по счету №13 от 30.11.2026"),
+                                   QStringLiteral("marker: Ошибки-kv.log")}));
 }
 
 TEST_F(PayerPackageRun, NothingTickedShowsNothing)

@@ -3,7 +3,10 @@
 // database, all of it or only its reference rows (a database the registry
 // is imported into), and the account handed to the export.
 
+#include "card/CaseRoutines.h"
+#include "data/DM.h"
 #include "exchange/registry/RegistryExport.h"
+#include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -35,6 +38,23 @@ inline void loadFixture(test::TempDatabase& db, bool referenceOnly = false)
 {
     db.execFile(kRegistryTestsDir + QStringLiteral("fixture_account.sql"),
                 [referenceOnly](const QString& statement) { return !(referenceOnly && isCaseStatement(statement)); });
+}
+
+// The cases of the database as the case card leaves them: summary columns,
+// the first KSG and the validation code stored.
+inline void storeAsTheCardDoes(test::TempDatabase& db)
+{
+    ScriptedUserDialogs quiet;
+    TDM dm{db.connection(), quiet};
+    CaseRoutines routines(dm, quiet);
+    for (const QVariantList& c : db.rows(QStringLiteral("select LPU, INDEF from PACIENT"))) {
+        routines.storeSummary(c[0].toString(), c[1].toInt(), CaseRoutines::MalignancyDate::NewSummary);
+        db.exec(QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ?"),
+                {routines.validateStored(c[0].toString(), c[1].toInt()).code, c[0], c[1]});
+    }
+    db.exec(QStringLiteral("update PACIENT p set KSG = (select first 1 k.KSG from PACMOV_KSG k where k.INDEF = "
+                           "p.INDEF order by k.N_KSG)"));
+    db.connection().commitRestart();
 }
 
 // Account 7 of 15.01.2025 of organisation 123, an oncology registry (105).

@@ -113,3 +113,38 @@ TEST(AccountXmlExport, KeptOutCasesAreInTheLog)
         logged = logged || line.endsWith(out.keptOut.first());
     EXPECT_TRUE(logged);
 }
+
+// A full disk: a pair that cannot be written with its log neither stays
+// under its names nor spends a package number, and the message names the
+// first file that failed (the data file before the log).
+TEST(AccountXmlExport, FailedAttemptSpendsNoPackageNumberAndLeavesNoPair)
+{
+    const struct {
+        const char* name;
+        QStringList blocked;  // folders in the way of these files
+        const char* failed;   // the file the message names
+    } attempts[] = {
+        {"xml.log cannot be written", {QStringLiteral("xml.log")}, "xml.log"},
+        {"nothing can be written",
+         {QStringLiteral("HM630123S63009_24121.xml"), QStringLiteral("xml.log")},
+         "HM630123S63009_24121.xml"},
+    };
+    for (const auto& a : attempts) {
+        SCOPED_TRACE(a.name);
+        QTemporaryDir dir;
+        for (const QString& f : a.blocked)
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(f)));
+        MemoryRegistryExportSource src = oneCaseSource();
+        AccountXmlExport exporter(src, kRegion, {kLpu});
+        const AccountXmlOutcome out = exporter.ExportAccount(accountOf(3, XmlFileTypeH), dir.path());
+        EXPECT_FALSE(out.ok);
+        EXPECT_TRUE(out.message.endsWith(QDir::toNativeSeparators(dir.filePath(QString::fromLatin1(a.failed)))))
+            << out.message.toStdString();
+        EXPECT_TRUE(files(dir.path()).isEmpty()) << files(dir.path()).join(u' ').toStdString();
+        EXPECT_EQ(src.packageNumber, 0);
+        // The next attempt, on a sound folder, takes the same number.
+        QTemporaryDir sound;
+        ASSERT_TRUE(exporter.ExportAccount(accountOf(3, XmlFileTypeH), sound.path()).ok);
+        EXPECT_TRUE(QFile::exists(sound.filePath(QStringLiteral("HM630123S63009_24121.xml"))));
+    }
+}

@@ -155,6 +155,13 @@ TEST_F(RegistryDatabase, EveryExportDrawsANewPackageNumber)
     const QString second = build({QStringLiteral("123")}).Handle.FileName;
     EXPECT_EQ(first.toStdString(), "CM630123S63001_24121");
     EXPECT_EQ(second.toStdString(), "CM630123S63001_24122");
+
+    // A number given back is drawn again, but only the last one drawn.
+    SqlRegistryExportSource numbers(db.db());
+    numbers.returnPackageNumber(1);
+    EXPECT_EQ(numbers.nextPackageNumber(), 3);
+    numbers.returnPackageNumber(3);
+    EXPECT_EQ(numbers.nextPackageNumber(), 3);
 }
 
 TEST_F(RegistryDatabase, RecodeValidToday)

@@ -348,7 +348,18 @@ TEST(RegistryExport, ListsFollowTheFileType)
     EXPECT_EQ(s(k.CRIT), "rb3");
     EXPECT_EQ(s(k.SL_K), "0");
     EXPECT_EQ(s(k.NPN), "11_1");
-    EXPECT_EQ(s(sl.REAB), "");  // the rehabilitation scheme is read in lower case only
+    // The scheme counts in any case, for REAB as for CRIT.
+    EXPECT_EQ(s(sl.REAB), "1");
+    const struct {
+        const char* sh;
+        const char* reab;
+    } schemes[] = {{"rbs", "1"}, {"Rb5", "1"}, {"RBS", "1"}, {"rb1", ""}, {"rb", ""}};
+    for (const auto& row : schemes) {
+        m.sh = QString::fromLatin1(row.sh);
+        src.movementRows = {m};
+        const Struct_XML_SL again = build(src, accountOf(3, XmlFileTypeH)).registry.ZAPS.Items[0].Z_SL.SL.Items[0];
+        EXPECT_EQ(s(again.REAB), row.reab) << row.sh;
+    }
 }
 
 // A KSG without a valid reference row once vanished without a word.

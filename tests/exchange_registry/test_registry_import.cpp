@@ -2,6 +2,7 @@
 // and imported into a database holding only its reference rows, imported
 // twice, with a broken case, with a person missing, and over stored cases.
 
+#include "exchange_registry/CaseTablesSnapshot.h"
 #include "exchange_registry/RegistryFixtureScript.h"
 #include "support/TestDatabase.h"
 
@@ -31,16 +32,22 @@ const QString kRegion = QStringLiteral("63");
 const QString kDataName = QStringLiteral("CM630123S63009_24121.xml");
 const QString kPersonsName = QStringLiteral("LCM630123S63009_24121.xml");
 
+// The fixture account of the database written as its pair into the folder.
+void exportPair(test::TempDatabase& source, const QString& folder)
+{
+    SqlRegistryExportSource reads(source.db());
+    AccountXmlExport exporter(reads, kRegion, {QStringLiteral("123")});
+    const AccountXmlOutcome out = exporter.WriteAccountXml(regtest::fixtureAccount(), folder);
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+}
+
 // The fixture account written as its pair into the folder.
 void exportFixturePair(const QString& folder)
 {
     test::TempDatabase source;
     ASSERT_TRUE(source.isValid()) << source.error().toStdString();
     regtest::loadFixture(source);
-    SqlRegistryExportSource reads(source.db());
-    AccountXmlExport exporter(reads, kRegion, {QStringLiteral("123")});
-    const AccountXmlOutcome out = exporter.WriteAccountXml(regtest::fixtureAccount(), folder);
-    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    exportPair(source, folder);
 }
 
 // A file of the pair as text, changed and written back.
@@ -51,109 +58,6 @@ void editFile(const QString& path, const std::function<void(QString&)>& change)
     change(text);
     ASSERT_NE(text, before) << "the edit changed nothing in " << path.toStdString();
     writeBytes(path, encodeText(text, CodePage::Windows1251));
-}
-
-// What the database holds of the cases, one entry per value, keyed by the
-// case-history number and the admission date (never by generated keys).
-QMap<QString, QString> snapshot(test::TempDatabase& db)
-{
-    QMap<QString, QString> out;
-    auto text = [](const QVariant& v) {
-        if (v.isNull())
-            return QStringLiteral("<null>");
-        if (v.metaType().id() == QMetaType::QDate)
-            return v.toDate().toString(Qt::ISODate);
-        return v.toString().trimmed();
-    };
-    auto take = [&](const QString& prefix, const QString& sql, const QStringList& columns, int keyColumns,
-                    const QVariantList& values = {}) {
-        for (const QVariantList& row : db.rows(sql, values)) {
-            QStringList key;
-            for (int k = 0; k < keyColumns; ++k)
-                key << text(row[k]);
-            for (int c = keyColumns; c < columns.size(); ++c)
-                out.insert(prefix + QLatin1Char(' ') + key.join(QLatin1Char(' ')) + QLatin1Char(' ') + columns[c],
-                           text(row[c]));
-        }
-    };
-    const QStringList caseColumns = {
-        "NIB",      "LPU",       "SUR_NAME",  "FIRST_NAME", "LAST_NAME",   "DOCTYPE", "SERIA",    "NUMBER",
-        "COMPANY",  "SEX",       "BDATE",     "PASPORTTYPE", "PSERIA",     "PNUMBER", "FORM_POM", "LPU_DIRECT",
-        "NPR_DATE", "DIRECT_ID", "INSUR_C",   "NOVOR",      "BIRTHWEIGHT", "REZOBR",  "ISHOD",    "EFFECT",
-        "RESULT",   "KONTING",   "PAYTYPE_ID", "ANONYM_ID", "PRIZ_ZNO",    "ACCOUNT"};
-    take(QStringLiteral("PACIENT"), QStringLiteral("select %1 from PACIENT").arg(caseColumns.join(u',')), caseColumns, 1);
-    const QStringList inoColumns = {"NIB",    "FIO",   "VPOLIS", "STATUS_P", "W_P",      "DR_P",    "MR",
-                                    "SNILS",  "OKATOG", "COMPANY", "OGRN_SMO", "TERR", "VIDPOM"};
-    QStringList inoSelect;
-    for (const QString& c : inoColumns)
-        inoSelect << (c == QLatin1String("NIB") ? QStringLiteral("P.NIB") : QStringLiteral("I.") + c);
-    take(QStringLiteral("PACINO"),
-         QStringLiteral("select %1 from PACINO I join PACIENT P on P.LPU = I.LPU and P.INDEF = I.INDEF")
-             .arg(inoSelect.join(u',')),
-         inoColumns, 1);
-
-    const QStringList movColumns = {"NIB",    "DATE_IN", "DATE_OUT", "PROF",   "MESL",  "MKB",     "KDFACT",
-                                    "DR_CODE", "PRVS",   "PROFIL",   "OTDELENIE", "VID_HMP", "METOD_HMP", "C_ZAB",
-                                    "DS_ONK", "SH"};
-    QStringList movSelect;
-    for (const QString& c : movColumns)
-        movSelect << (c == QLatin1String("NIB") ? QStringLiteral("P.NIB") : QStringLiteral("M.") + c);
-    const QString movFrom = QStringLiteral(" from PACMOV M join PACIENT P on P.INDEF = M.INDEF");
-    take(QStringLiteral("PACMOV"), QStringLiteral("select ") + movSelect.join(u',') + movFrom, movColumns, 2);
-
-    // The lists of each movement, each as one sorted text.
-    for (const QVariantList& m :
-         db.rows(QStringLiteral("select P.NIB, M.DATE_IN, M.MKB_LIST_ID, M.OPER_LIST_ID, M.ONK_SL_LIST") + movFrom)) {
-        const QString key = text(m[0]) + QLatin1Char(' ') + text(m[1]);
-        auto list = [&](const QString& name, const QString& sql, const QVariant& listKey) {
-            QStringList items;
-            if (!listKey.isNull())
-                for (const QVariantList& row : db.rows(sql, {listKey})) {
-                    QStringList cells;
-                    for (const QVariant& v : row)
-                        cells << text(v);
-                    items << cells.join(u'|');
-                }
-            items.sort();
-            out.insert(QStringLiteral("LIST ") + key + QLatin1Char(' ') + name, items.join(QStringLiteral("; ")));
-        };
-        list(QStringLiteral("MKB_LIST"), QStringLiteral("select MKB from MKB_LIST where ID = ?"), m[2]);
-        list(QStringLiteral("OPERLIST"),
-             QStringLiteral("select NOMK_ID, DATA_OPER, PRVS, NPP_OPER from OPERLIST where ID = ?"), m[3]);
-        const QVariant onk = m[4];
-        const QVariant onkText = onk.isNull() ? QVariant() : QVariant(onk.toString());
-        list(QStringLiteral("ONK_SL"),
-             QStringLiteral("select DS1_T, STAD, ONK_T, ONK_N, ONK_M, MTSTZ, SOD from ONK_SL where ID = ?"), onk);
-        list(QStringLiteral("DIAG_CODE_MOV"),
-             QStringLiteral("select ID_IGH, STATUS, DIAG_DATE from DIAG_CODE_MOV where ID_POLY = ?"), onkText);
-        list(QStringLiteral("DIAG_RSLT_MOV"),
-             QStringLiteral("select ID_R_M, STATUS, DIAG_DATE from DIAG_RSLT_MOV where ID_POLY = ?"), onkText);
-        list(QStringLiteral("CONS_MOV"), QStringLiteral("select ID_CONS, DATA_CONS from CONS_MOV where ID_POLY = ?"),
-             onkText);
-        list(QStringLiteral("ZNO_LECHENIE"),
-             QStringLiteral("select ID, TIP_USL, LEK_TIP_L, LEK_TIP_V, PPTR, K_FR, WEI, HEI, BSA from ZNO_LECHENIE "
-                            "where ID_POLY = ?"),
-             onk);
-        list(QStringLiteral("ZNO_LEK_PR"),
-             QStringLiteral("select DATE_INJ, REGNUM, CODE_SH from ZNO_LEK_PR where ID_POLY = ?"), onk);
-    }
-    return out;
-}
-
-// "key: before -> after" for every value that differs.
-QStringList differences(const QMap<QString, QString>& before, const QMap<QString, QString>& after)
-{
-    QStringList out;
-    QStringList keys = before.keys() + after.keys();
-    keys.removeDuplicates();
-    keys.sort();
-    for (const QString& k : keys) {
-        const QString b = before.value(k, QStringLiteral("<none>"));
-        const QString a = after.value(k, QStringLiteral("<none>"));
-        if (a != b)
-            out << k + QStringLiteral(": ") + b + QStringLiteral(" -> ") + a;
-    }
-    return out;
 }
 
 int count(test::TempDatabase& db, const char* table)
@@ -210,85 +114,81 @@ TEST(RegistryImportTexts, CountersAndModes)
     EXPECT_EQ(int(XmlImportMode::UpdateAndAdd), 3);
 }
 
-// What an exported pair imported into an empty database gives otherwise
-// than the database it came from. "*" stands for every case (and movement)
-// of the account the line names.
-const char* const kRoundTripDifferences[] = {
-    // The import writes no account link; payment kind 1, not anonymous (2).
-    "PACIENT * ACCOUNT: 7 -> <null>",
-    "PACIENT * PAYTYPE_ID: <null> -> 1",
-    "PACIENT * ANONYM_ID: <null> -> 2",
-    // The case's results go into EFFECT and RESULT.
-    "PACIENT * REZOBR: 101 -> <null>",
-    "PACIENT * ISHOD: 101 -> <null>",
-    "PACIENT * EFFECT: <null> -> 101",
-    "PACIENT * RESULT: <null> -> 101",
-    // No birth weight in the file is no weight; the malignancy flag is set
-    // by the case routines (the oncology stay's C34.1).
-    "PACIENT * BIRTHWEIGHT: 0 -> <null>",
-    "PACIENT * PRIZ_ZNO: <null> -> 0",
-    "PACIENT 4/25 PRIZ_ZNO: <null> -> 1",
-    // A locally insured case stores the policy kind as the file gives it;
-    // series and case MES are stored as the file's (empty) text.
-    "PACIENT * DOCTYPE: 6 -> 1",
-    "PACIENT * SERIA: <null> -> ",
-    "PACMOV * MESL: <null> -> ",
-    "PACMOV * DS_ONK: <null> -> 0",
-    // Every imported case gets its out-of-region row.
-    "PACINO * FIO: <none> -> ",
-    "PACINO * MR: <none> -> ",
-    "PACINO * SNILS: <none> -> ",
-    "PACINO * OKATOG: <none> -> ",
-    "PACINO * VPOLIS: <none> -> 1",
-    "PACINO * VIDPOM: <none> -> 3",
-    "PACINO * COMPANY: <none> -> <null>",
-    "PACINO * OGRN_SMO: <none> -> <null>",
-    "PACINO * TERR: <none> -> <null>",
-    "PACINO * STATUS_P: <none> -> <null>",
-    "PACINO * W_P: <none> -> <null>",
-    "PACINO * DR_P: <none> -> <null>",
-    "PACINO * VIDPOM: <null> -> 3",
-    // The payer of the file (not the regional fund) makes every case a
-    // locally insured one: the newborn's out-of-region insurer is not kept,
-    // its policy kind is the file's, its name is not in the pair.
-    "PACIENT 6/25 INSUR_C: 3 -> 1",
-    "PACIENT 6/25 DOCTYPE: 26 -> 3",
-    "PACIENT 6/25 COMPANY: 2 -> 0",
-    "PACIENT 6/25 SUR_NAME: Смирнова -> ",
-    "PACIENT 6/25 FIRST_NAME: Дочь -> ",
-    "PACIENT 6/25 LAST_NAME: <null> -> ",
-    "PACIENT 6/25 PASPORTTYPE: <null> -> 9",
-    "PACIENT 6/25 PSERIA: <null> -> ",
-    "PACIENT 6/25 PNUMBER: <null> -> ",
-    "PACINO 6/25 COMPANY: РЕСО-Мед -> <null>",
-    "PACINO 6/25 OGRN_SMO: 1027700000000 -> <null>",
-    "PACINO 6/25 TERR: 45 -> <null>",
-    // Bed profiles without a V020 code come back as "00".
-    "PACMOV 2/25 2024-12-05 PROF: 30 -> 00",
-    "PACMOV 3/25 2024-12-10 PROF: 55 -> 00",
-    // An oncology registry carries no high-tech method.
-    "PACMOV 5/25 2024-12-04 VID_HMP: 09.00.34.001 -> <null>",
-    "PACMOV 5/25 2024-12-04 METOD_HMP: 450 -> <null>",
-    // DS2 never repeats DS1; services are not numbered within their list.
-    "LIST 2/25 2024-12-01 MKB_LIST: I10; I63.5 -> I10",
-    "LIST 3/25 2024-12-10 OPERLIST: A11.20.017|2024-12-11|76|1; A11.20.017|2024-12-13|76|2 -> "
-    "A11.20.017|2024-12-11|76|<null>; A11.20.017|2024-12-13|76|<null>",
-    // The oncology values as the file writes them: SOD 0.00, weight with two
-    // decimals, a zero PPTR left out, the registration number of six digits;
-    // the services numbered from 1.
-    "LIST 4/25 2024-12-03 ONK_SL: 1|17|182|99|51|<null>|<null> -> 1|17|182|99|51|<null>|0",
-    "LIST 4/25 2024-12-03 ZNO_LECHENIE: 401|2|3|1|0|<null>|70.5|176|1.86 -> 1|2|3|1|<null>|<null>|70.50|176|1.86",
-    "LIST 4/25 2024-12-03 ZNO_LEK_PR: 2024-12-04|1234|sh0019; 2024-12-06|1234|sh0019 -> "
-    "2024-12-04|001234|sh0019; 2024-12-06|001234|sh0019",
+// The columns of the case tables an XML pair does not carry besides the
+// generated keys, with why: "TABLE.COLUMN" for every row, "TABLE.COLUMN@NIB"
+// or "TABLE@NIB" for one case. Every other column comes back as it was.
+// Every column of the case tables but the keys this database generates.
+QMap<QString, QString> snapshot(test::TempDatabase& db)
+{
+    return regtest::CaseTablesSnapshot(db.db(), regtest::generatedKeys()).take();
+}
+
+QStringList differences(const QMap<QString, QString>& before, const QMap<QString, QString>& after)
+{
+    return regtest::snapshotDifferences(before, after);
+}
+
+const std::pair<const char*, const char*> kNotCarriedByThePair[] = {
+    {"ZNO_LECHENIE.ID", "treatments are numbered anew from 1 within the stay"},
+    {"ZNO_LEK_PR.ID_ONK_USL", "the number of the treatment, numbered anew"},
+    {"ZNO_LECHENIE.NPP", "numbers of the DBF set, not of the pair"},
+    {"ZNO_LEK_PR.NPP", "numbers of the DBF set, not of the pair"},
+    {"ZNO_LEK_PR.NPPD", "numbers of the DBF set, not of the pair"},
+    {"CONS_MOV.NPP", "numbers of the DBF set, not of the pair"},
+    {"OPERLIST.NPP_OPER", "services are not numbered in the pair"},
+    {"OPERLIST.PROFIL", "a service's PROFIL in the pair is its stay's"},
+    {"ZNO_LECHENIE.PPTR", "a zero PPTR is left out of the pair"},
+    {"ZNO_LEK_PR.REGNUM", "the registration number goes out with six digits"},
+    {"ONK_SL.SOD", "an empty total dose goes out as 0.00"},
+    {"PACMOV.DS_ONK", "an empty suspicion flag goes out as 0"},
+    {"PACMOV.SUMMA", "money is the pricing's: the import stores none"},
+    {"PACIENT.SUMMA", "money is the pricing's: the import stores none"},
+    {"PACIENT.ACCOUNT", "the import writes no account link"},
+    {"PACIENT.AC_DATE", "the import writes no account link"},
+    {"PACIENT.PAYTYPE_ID", "the import writes payment kind 1"},
+    {"PACIENT.ANONYM_ID", "the import writes 2 (not anonymous)"},
+    {"PACIENT.EFFECT", "the local result is not in the pair: the import writes RSLT"},
+    {"PACIENT.RESULT", "the local outcome is not in the pair: the import writes ISHOD"},
+    {"PACIENT.BIRTHWEIGHT", "the pair carries a birth weight below 2500 only"},
+    {"PACIENT.PR_M", "an empty PR_M comes back as 0"},
+    {"PACINO.VIDPOM", "the kind of care of the account type, written for every case"},
+    {"MKB_LIST@2/25", "DS2 never repeats the stay's DS1 (I63.5)"},
+    {"PACMOV.VID_HMP@5/25", "an oncology registry carries no high-tech method"},
+    {"PACMOV.METOD_HMP@5/25", "an oncology registry carries no high-tech method"},
+    // Every imported case gets an out-of-region row; these had none.
+    {"PACINO@1/25", "every imported case gets an out-of-region row"},
+    {"PACINO@2/25", "every imported case gets an out-of-region row"},
+    {"PACINO@3/25", "every imported case gets an out-of-region row"},
+    {"PACINO@4/25", "every imported case gets an out-of-region row"},
+    {"PACINO@5/25", "every imported case gets an out-of-region row"},
+    // The out-of-region newborn: the pair's payer (not the regional fund)
+    // makes it a locally insured case, and a newborn's names are not in it.
+    {"PACIENT.INSUR_C@6/25", "the payer of the pair decides the insurance"},
+    {"PACIENT.DOCTYPE@6/25", "an out-of-region VPOLIS taken as a local one"},
+    {"PACIENT.COMPANY@6/25", "the out-of-region insurer is not one of the local ones"},
+    {"PACINO.COMPANY@6/25", "written for out-of-region cases only"},
+    {"PACINO.OGRN_SMO@6/25", "written for out-of-region cases only"},
+    {"PACINO.TERR@6/25", "written for out-of-region cases only"},
+    {"PACIENT.SUR_NAME@6/25", "a newborn's names are not in the pair"},
+    {"PACIENT.FIRST_NAME@6/25", "a newborn's names are not in the pair"},
+    {"PACIENT.PASPORTTYPE@6/25", "no document: the pair says 18, which comes back as 9"},
 };
 
-// Exported from one database and imported into another, the cases come back
-// but for the differences above.
+// The fixture account exported to its pair and imported into a database
+// holding only its reference rows gives back every column the pair carries.
 TEST_F(RegistryImportTest, ExportedPairComesBackIntoAnEmptyDatabase)
 {
     test::TempDatabase source;
     ASSERT_TRUE(source.isValid());
     regtest::loadFixture(source);
+    regtest::storeAsTheCardDoes(source);
+    // Bed profiles with their V020 codes, so that they come back.
+    for (test::TempDatabase* d : {&source, &db}) {
+        d->exec(QStringLiteral("insert into V020_RECODE (PROF_ID, ID_V020) values ('30', 30)"));
+        d->exec(QStringLiteral("insert into V020_RECODE (PROF_ID, ID_V020) values ('55', 55)"));
+        d->connection().commitRestart();
+    }
+    exportPair(source, dir.path());
 
     const XmlImportOutcome out = run(XmlImportMode::AddOnlyNew);
     ASSERT_TRUE(out.committed) << out.message.toStdString();
@@ -303,31 +203,19 @@ TEST_F(RegistryImportTest, ExportedPairComesBackIntoAnEmptyDatabase)
     ASSERT_TRUE(other) << error.toStdString();
     EXPECT_EQ(sql::scalar(other->database(), QStringLiteral("select count(*) from PACIENT")).toInt(), 6);
 
-    QSet<QString> expected;
-    for (const char* line : kRoundTripDifferences)
-        expected << QString::fromUtf8(line);
-    QSet<QString> seen;
-    static const QRegularExpression anyCase(QStringLiteral("^(\\w+) \\S+( \\d{4}-\\d\\d-\\d\\d)? "));
-    for (const QString& d : differences(snapshot(source), snapshot(db))) {
-        QString general = d;
-        general.replace(anyCase, QStringLiteral("\\1 * "));
-        if (expected.contains(d))
-            seen << d;
-        else if (expected.contains(general))
-            seen << general;
-        else
-            ADD_FAILURE() << "unexpected: " << d.toStdString();
-    }
-    for (const QString& line : expected - seen)
-        ADD_FAILURE() << "no longer differs: " << line.toStdString();
-    // The case routines ran on every case: summary columns and a validation code.
-    EXPECT_EQ(db.rows(QStringLiteral("select OUT_DATE, IN_DATE, OUT_KDFACT from PACIENT where NIB = '2/25'")),
-              (QList<QVariantList>{{QDate(2024, 12, 9), QDate(2024, 12, 1), 8}}));
-    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where DIRECT is null or OUT_DATE is null")).toInt(),
-              0);
-    // Money is the pricing's: the import stores none.
-    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where SUMMA <> 0")).toInt(), 0);
-    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACMOV where SUMMA <> 0")).toInt(), 0);
+    QSet<QString> notCarried = regtest::generatedKeys();
+    for (const auto& [column, why] : kNotCarriedByThePair)
+        notCarried << QString::fromLatin1(column);
+    const QMap<QString, QString> before = regtest::CaseTablesSnapshot(source.db(), notCarried).take();
+    const QMap<QString, QString> after = regtest::CaseTablesSnapshot(db.db(), notCarried).take();
+    // What is compared: the cases with their summary, stays and lists.
+    EXPECT_EQ(after.value(QStringLiteral("PACIENT 1/25 DOCTYPE")), QStringLiteral("6"));
+    EXPECT_EQ(after.value(QStringLiteral("PACIENT 2/25 REZOBR")), QStringLiteral("101"));
+    EXPECT_EQ(after.value(QStringLiteral("PACIENT 2/25 OUT_DATE")), QStringLiteral("2024-12-09"));
+    EXPECT_EQ(after.value(QStringLiteral("PACMOV 3/25 2024-12-10 PROF")), QStringLiteral("55"));
+    EXPECT_EQ(after.value(QStringLiteral("ZNO_LEK_PR 4/25 2024-12-03 #2 DATE_INJ")), QStringLiteral("2024-12-06"));
+    const QStringList differences = regtest::snapshotDifferences(before, after);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
 }
 
 // The same pair again finds every case by the discharge date the first run
@@ -442,43 +330,220 @@ TEST_F(RegistryImportTest, FailedOverwriteKeepsTheStoredCase)
               2);
 }
 
-// Persons and cases are joined by position: a persons file without a
-// case's person (or with its persons in another order) is refused whole.
-TEST_F(RegistryImportTest, PersonsFileLackingAPersonIsRefused)
+// Cases find their persons by ID_PAC: a persons file with fewer persons
+// than cases, or without a case's person, is refused before anything is
+// written; persons no case names are read and named in the log; persons in
+// another order still join the right case.
+TEST_F(RegistryImportTest, PersonsAreJoinedByIdAndCountsAreChecked)
 {
+    const auto pers = [](QString& t, const char* id) -> std::pair<qsizetype, qsizetype> {
+        const qsizetype from = t.lastIndexOf(QStringLiteral("<PERS>"), t.indexOf(QStringLiteral("<ID_PAC>%1<").arg(QLatin1String(id))));
+        const qsizetype to = t.indexOf(QStringLiteral("</PERS>"), from) + 7;
+        return {from, to};
+    };
     const struct {
         const char* name;
         std::function<void(QString&)> edit;
-        const char* message;
+        const char* message;  // empty: imported
     } files[] = {
         {"person 3 missing",
-         [](QString& t) {
-             const qsizetype from = t.indexOf(QStringLiteral("<PERS>"), t.indexOf(QStringLiteral("<ID_PAC>3<")) - 20);
-             const qsizetype to = t.indexOf(QStringLiteral("</PERS>"), from) + 7;
+         [&](QString& t) {
+             const auto [from, to] = pers(t, "3");
              t.remove(from, to - from);
          },
+         "В файле данных CM630123S63009_24121.xml случаев (6) больше, чем пациентов в файле "
+         "LCM630123S63009_24121.xml (5). Файл не загружен."},
+        {"person 3 under another id",
+         [](QString& t) { t.replace(QStringLiteral("<ID_PAC>3<"), QStringLiteral("<ID_PAC>33<")); },
          "В файле LCM630123S63009_24121.xml нет пациента ID_PAC 3. Файл не загружен."},
+        {"person 1 twice",
+         [](QString& t) { t.replace(QStringLiteral("<ID_PAC>2<"), QStringLiteral("<ID_PAC>1<")); },
+         "В файле LCM630123S63009_24121.xml пациент ID_PAC 1 указан несколько раз. Файл не загружен."},
         {"persons 1 and 2 swapped",
-         [](QString& t) {
-             t.replace(QStringLiteral("<ID_PAC>1<"), QStringLiteral("<ID_PAC>x<"));
-             t.replace(QStringLiteral("<ID_PAC>2<"), QStringLiteral("<ID_PAC>1<"));
-             t.replace(QStringLiteral("<ID_PAC>x<"), QStringLiteral("<ID_PAC>2<"));
+         [&](QString& t) {
+             const auto [from, to] = pers(t, "1");
+             const QString first = t.mid(from, to - from);
+             t.remove(from, to - from);
+             const auto [at, end] = pers(t, "2");
+             t.insert(end, first);
          },
-         "Порядок пациентов в файле LCM630123S63009_24121.xml не совпадает с файлом данных (ID_PAC 1). "
-         "Файл не загружен."},
+         ""},
+        {"a person no case names between persons 2 and 3",
+         [&](QString& t) {
+             const auto [from, to] = pers(t, "2");
+             QString extra = t.mid(from, to - from);
+             extra.replace(QStringLiteral("<ID_PAC>2<"), QStringLiteral("<ID_PAC>77<"));
+             extra.replace(QStringLiteral("Петров"), QStringLiteral("Лишний"));
+             t.insert(to, extra);
+         },
+         ""},
     };
     const QByteArray original = fileBytes(persons);
     for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
         writeBytes(persons, original);
         editFile(persons, f.edit);
+        log.Clear();
         const XmlImportOutcome out = run(XmlImportMode::AddAllAsNew);
-        EXPECT_EQ(out.message, QString::fromUtf8(f.message)) << f.name;
-        EXPECT_EQ(out.infoText(), out.message);
-        EXPECT_EQ(out.picture(), XmlRowPicture::NotReadOrFailed);
-        EXPECT_FALSE(out.committed);
-        EXPECT_EQ(count(db, "PACIENT"), 0) << f.name;
-        EXPECT_EQ(count(db, "PACMOV"), 0) << f.name;
+        if (*f.message) {
+            EXPECT_EQ(out.message, QString::fromUtf8(f.message));
+            EXPECT_EQ(out.infoText(), out.message);
+            EXPECT_EQ(out.picture(), XmlRowPicture::NotReadOrFailed);
+            EXPECT_TRUE(logMessages(log).contains(out.message));
+            EXPECT_FALSE(out.committed);
+            EXPECT_EQ(count(db, "PACIENT"), 0);
+            continue;
+        }
+        EXPECT_EQ(out.infoText(), QStringLiteral(" Добавлено 6; Обновлено 0; В счетах 0; Ошибок 0 из [6]"));
+        // Each case has its own person whatever the order of the file.
+        EXPECT_EQ(db.rows(QStringLiteral("select NIB, SUR_NAME from PACIENT where NIB in ('1/25', '2/25', '3/25') "
+                                         "order by NIB")),
+                  (QList<QVariantList>{{QStringLiteral("1/25"), QStringLiteral("Иванов")},
+                                       {QStringLiteral("2/25"), QStringLiteral("Петров")},
+                                       {QStringLiteral("3/25"), QStringLiteral("Сидорова")}}));
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where SUR_NAME = 'Лишний'")).toInt(), 0);
+        const bool extra = QByteArray(f.name).startsWith("a person");
+        EXPECT_EQ(logMessages(log).contains(QStringLiteral("В файле LCM630123S63009_24121.xml пациентов, которых не "
+                                                           "называет ни один случай: 1 (ID_PAC 77)")),
+                  extra);
+        db.exec(QStringLiteral("delete from PACINO"));
+        db.exec(QStringLiteral("delete from PACMOV"));
+        db.exec(QStringLiteral("delete from PACIENT"));
+        db.connection().commitRestart();
     }
+}
+
+// FILENAME1 names a file beside the persons file: a name with a folder
+// part, "..", or a drive is refused with a message naming the file, and a
+// data file outside the folder is never read.
+TEST_F(RegistryImportTest, DataFileNamedOutsideTheFolderIsRefused)
+{
+    const QString outside = QDir(dir.path()).filePath(QStringLiteral("../outside"));
+    QDir().mkpath(outside);
+    writeBytes(QDir(outside).filePath(kDataName), fileBytes(data));
+    const QByteArray original = fileBytes(persons);
+    for (const char* named : {"../outside/CM630123S63009_24121", "..\\outside\\CM630123S63009_24121",
+                              "sub/CM630123S63009_24121", "C:CM630123S63009_24121"}) {
+        SCOPED_TRACE(named);
+        writeBytes(persons, original);
+        editFile(persons, [&](QString& t) {
+            t.replace(QStringLiteral("<FILENAME1>CM630123S63009_24121<"),
+                      QStringLiteral("<FILENAME1>%1<").arg(QString::fromUtf8(named)));
+        });
+        const XmlImportOutcome out = run(XmlImportMode::AddAllAsNew);
+        EXPECT_EQ(out.message, QStringLiteral("Файл пациентов LCM630123S63009_24121.xml называет файл данных «%1» "
+                                              "(FILENAME1) не в своей папке: допускается только имя файла. "
+                                              "Файл не загружен.")
+                                   .arg(QString::fromUtf8(named)));
+        EXPECT_FALSE(out.dataRead);
+        EXPECT_EQ(count(db, "PACIENT"), 0);
+    }
+    QDir(outside).removeRecursively();
+}
+
+// A pair that does not read says which file and why, in the outcome cell
+// and in the log; nothing of it is written.
+TEST_F(RegistryImportTest, DamagedPairsNameTheFileAndTheReason)
+{
+    const QString dataPrefix = QStringLiteral("Файл данных CM630123S63009_24121.xml не прочитан: ");
+    const struct {
+        const char* name;
+        bool personsFile;
+        std::function<void(QByteArray&)> edit;
+        QString message;
+        const char* logged;  // a line the log must hold besides the message
+    } pairs[] = {
+        {"data file cut after its 100th line", false,
+         [](QByteArray& b) {
+             qsizetype at = 0;
+             for (int line = 0; line < 100; ++line)
+                 at = b.indexOf('\n', at) + 1;
+             b.truncate(at);
+         },
+         dataPrefix + QStringLiteral("файл обрывается на строке 101: документ не дописан до конца"), nullptr},
+        {"wrong root", false, [](QByteArray& b) { b.replace("ZL_LIST>", "ZL_LISTS>"); },
+         dataPrefix + QStringLiteral("корневой элемент «ZL_LISTS», а нужен ZL_LIST"), nullptr},
+        {"no ZAP", false,
+         [](QByteArray& b) {
+             const qsizetype from = b.indexOf("\t<ZAP>");
+             const qsizetype to = b.lastIndexOf("</ZAP>") + 8;
+             b.remove(from, to - from);
+         },
+         dataPrefix + QStringLiteral("в заголовке указано записей 6 (SD_Z), а в файле записей ZAP 0"),
+         "Import [ZAP] Указанное кол-во записей[6] не совпадает с фактическим[0]!"},
+        {"SD_Z above the records", false, [](QByteArray& b) { b.replace("<SD_Z>6</SD_Z>", "<SD_Z>7</SD_Z>"); },
+         dataPrefix + QStringLiteral("в заголовке указано записей 7 (SD_Z), а в файле записей ZAP 6"),
+         "Import [ZAP] Указанное кол-во записей[7] не совпадает с фактическим[6]!"},
+        {"a DTD", false,
+         [](QByteArray& b) { b.replace("?>\r\n<ZL_LIST>", "?>\r\n<!DOCTYPE ZL_LIST [<!ENTITY a \"b\">]>\r\n<ZL_LIST>"); },
+         dataPrefix + QStringLiteral("документ с объявлением DOCTYPE (DTD) не принимается"), nullptr},
+        {"an external entity declared", false,
+         [](QByteArray& b) {
+             b.replace("?>\r\n<ZL_LIST>", "?>\r\n<!DOCTYPE ZL_LIST [<!ENTITY x SYSTEM \"/etc/hostname\">]>\r\n<ZL_LIST>");
+             b.replace("<NHISTORY>1/25</NHISTORY>", "<NHISTORY>&x;</NHISTORY>");
+         },
+         dataPrefix + QStringLiteral("документ с объявлением DOCTYPE (DTD) не принимается"), nullptr},
+        {"an entity the file does not declare", false,
+         [](QByteArray& b) { b.replace("<NHISTORY>1/25</NHISTORY>", "<NHISTORY>&x;</NHISTORY>"); },
+         QString(), nullptr},
+        {"persons file with another root", true, [](QByteArray& b) { b.replace("PERS_LIST>", "PERSONS>"); },
+         QStringLiteral("Файл пациентов LCM630123S63009_24121.xml не прочитан: корневой элемент «PERSONS», а нужен "
+                        "PERS_LIST"),
+         nullptr},
+        {"empty persons file", true, [](QByteArray& b) { b.clear(); },
+         QStringLiteral("Файл пациентов LCM630123S63009_24121.xml не прочитан: файл пуст"), nullptr},
+    };
+    const QByteArray dataBytes = fileBytes(data);
+    const QByteArray personsBytes = fileBytes(persons);
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.name);
+        writeBytes(data, dataBytes);
+        writeBytes(persons, personsBytes);
+        QByteArray bytes = p.personsFile ? personsBytes : dataBytes;
+        p.edit(bytes);
+        writeBytes(p.personsFile ? persons : data, bytes);
+        log.Clear();
+        const XmlImportOutcome out = run(XmlImportMode::AddAllAsNew);
+        if (p.message.isEmpty()) {
+            // the line of the reference is named
+            const int line = int(bytes.left(bytes.indexOf("&x;")).count('\n')) + 1;
+            EXPECT_EQ(out.message, dataPrefix + QStringLiteral("строка %1: ссылка на сущность, которой нет в файле "
+                                                               "(внешние сущности не принимаются)")
+                                                    .arg(line));
+        } else {
+            EXPECT_EQ(out.message, p.message);
+        }
+        EXPECT_EQ(out.infoText(), out.message);
+        EXPECT_EQ(out.picture(), p.personsFile ? XmlRowPicture::NotReadOrFailed : XmlRowPicture::PartlyRead);
+        const QStringList lines = logMessages(log);
+        EXPECT_TRUE(lines.contains(out.message)) << lines.join(u'\n').toStdString();
+        if (p.logged) {
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(p.logged))) << lines.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(count(db, "PACIENT"), 0);
+    }
+}
+
+// A record whose dates are no dates is listed with the element and its
+// value; a long value is cut short in the line; the others are imported.
+TEST_F(RegistryImportTest, ImpossibleDatesAndLongValuesAreListed)
+{
+    const QString longValue(500, u'9');
+    editFile(data, [&](QString& t) {
+        t.replace(QStringLiteral("<DATE_Z_2>2024-12-12</DATE_Z_2>"), QStringLiteral("<DATE_Z_2>2024-13-45</DATE_Z_2>"));
+        t.replace(QStringLiteral("<DATE_1>2024-12-05</DATE_1>"), QStringLiteral("<DATE_1>%1</DATE_1>").arg(longValue));
+    });
+    const XmlImportOutcome out = run(XmlImportMode::AddOnlyNew);
+    ASSERT_TRUE(out.committed);
+    EXPECT_EQ(out.infoText(), QStringLiteral(" Добавлено 4; Обновлено 0; В счетах 0; Ошибок 2 из [6]"));
+    ASSERT_EQ(out.failures.size(), 2);
+    EXPECT_EQ(out.failures[0].line(), QStringLiteral("N_ZAP 1, Иванов, история 1/25: DATE_Z_2: «2024-13-45» не является датой"));
+    EXPECT_EQ(out.failures[1].line(), QStringLiteral("N_ZAP 2, Петров, история 2/25: DATE_1: «")
+                                          + longValue.left(40) + QStringLiteral("…» не является датой"));
+    const QStringList lines = logMessages(log);
+    EXPECT_TRUE(lines.contains(out.failures[0].line()));
+    EXPECT_TRUE(lines.contains(out.failures[1].line()));
+    EXPECT_EQ(count(db, "PACIENT"), 4);
 }
 
 // A data file that is not there, and a persons file that does not load.
@@ -514,7 +579,7 @@ TEST_F(RegistryImportTest, PayerDecidesOutOfRegionColumns)
         int insurC, doctype, effect, result;
         QVariant inoCompany, terr;
     } payers[] = {
-        {"63009", 1, 1, 102, 101, QVariant(), QVariant()},
+        {"63009", 1, 6, 102, 101, QVariant(), QVariant()},
         {"63000", 3, 6, 101, 102, QStringLiteral("СК Здоровье"), 45},
     };
     for (const auto& p : payers) {
@@ -544,4 +609,35 @@ TEST_F(RegistryImportTest, PayerDecidesOutOfRegionColumns)
     EXPECT_EQ(newborn[0][0].toString(), QString());
     EXPECT_EQ(newborn[0][1].toString(), QStringLiteral("770000000000002"));
     EXPECT_EQ(newborn[0][2].toInt(), 7);
+}
+
+// The policy kind goes out as VPOLIS and comes back as the kind it was; a
+// single policy number of 16 digits comes back split as the case card
+// stores it (series edit first), so no case fails on the number's length.
+TEST_F(RegistryImportTest, PolicyKindsAndTheSinglePolicyNumberComeBack)
+{
+    test::TempDatabase source;
+    ASSERT_TRUE(source.isValid());
+    regtest::loadFixture(source);
+    source.exec(QStringLiteral("update PACIENT set DOCTYPE = 7, SERIA = '635000000000000', NUMBER = '2' "
+                               "where NIB = '2/25'"));
+    source.exec(QStringLiteral("update PACIENT set DOCTYPE = 26, SERIA = '', NUMBER = '123456789' where NIB = '3/25'"));
+    source.connection().commitRestart();
+    QTemporaryDir out;
+    exportPair(source, out.path());
+    // What the pair carries: VPOLIS 1, 3, 2 and the number whole.
+    const QString text = decodeText(fileBytes(QDir(out.path()).filePath(kDataName)), CodePage::Windows1251);
+    EXPECT_TRUE(text.contains(QStringLiteral("<VPOLIS>3</VPOLIS>\r\n\t\t\t<NPOLIS>6350000000000002</NPOLIS>")));
+
+    RegistryImport import(dm, dialogs, kRegion);
+    const XmlImportOutcome r =
+        import.importPair(QDir(out.path()).filePath(kPersonsName), {}, XmlImportMode::AddAllAsNew, {}, &log);
+    ASSERT_TRUE(r.committed) << r.message.toStdString();
+    EXPECT_EQ(r.Info.Errors, 0);
+    const QString policies = QStringLiteral("select NIB, DOCTYPE, coalesce(SERIA, ''), NUMBER from PACIENT "
+                                            "where NIB in ('1/25', '2/25', '3/25') order by NIB");
+    EXPECT_EQ(db.rows(policies), source.rows(policies));
+    // Again over the stored cases: the kinds do not drift.
+    ASSERT_TRUE(import.importPair(QDir(out.path()).filePath(kPersonsName), {}, XmlImportMode::UpdateAndAdd).committed);
+    EXPECT_EQ(db.rows(policies), source.rows(policies));
 }

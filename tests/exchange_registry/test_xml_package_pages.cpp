@@ -81,36 +81,52 @@ TEST_F(XmlPackagePagesTest, OnlyPersonsFilesAreListed)
     EXPECT_EQ(rows[1].folder, QDir::toNativeSeparators(QStringLiteral("/in/b/")));
 }
 
+// Every row goes through the import with the mode; the import's log lines
+// of the whole run make the tab "Ошибки" and each record's progress goes to
+// the status panel.
 TEST_F(XmlPackagePagesTest, ImportRunsEveryRowWithTheChosenMode)
 {
     pages.chooseImportFiles({QStringLiteral("/in/L1.xml"), QStringLiteral("/in/L2.xml")});
     QStringList calls;
-    pages.setImportAction([&](const QString& persons, const QString& data, int mode) {
+    pages.setImportAction([&](const QString& persons, const QString& data, int mode, const XmlImportProgress& progress,
+                              XmlLogMemo* log) {
         calls << QStringLiteral("%1|%2|%3").arg(QDir::fromNativeSeparators(persons), data).arg(mode);
         XmlPairImportResult r;
         if (persons.endsWith(QStringLiteral("L1.xml"))) {
-            r.Info = {2, 0, 0, 1};
+            progress(1, 2, QStringLiteral("11"));
+            progress(2, 2, QStringLiteral("12"));
+            log->Add(QStringLiteral("N_ZAP 12, Иванов, история 5: нет профиля"));
+            r.Info = {1, 0, 0, 1};
             r.dataFileName = QStringLiteral("H1.xml");
             r.picture = XmlRowPicture::NotReadOrFailed;
-            r.failureLines = {QStringLiteral("N_ZAP 2, Иванов: нет профиля")};
         } else {
+            log->Add(QStringLiteral("H2.xml FILENOTFOUND /in/H2.xml"));
             r.infoText = QStringLiteral("H2.xml FILENOTFOUND /in/H2.xml");
             r.picture = XmlRowPicture::PartlyRead;
         }
         return r;
     });
     std::vector<int> shown;
-    pages.runImport(3, [&](int row) { shown.push_back(row); });
+    QStringList statuses;
+    pages.runImport(3, [&](int row) { shown.push_back(row); }, [&](const QString& text) { statuses << text; });
     EXPECT_EQ(calls, (QStringList{QStringLiteral("/in/L1.xml||3"), QStringLiteral("/in/L2.xml||3")}));
     EXPECT_EQ(shown, (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("1 / 2 = 11"), QStringLiteral("2 / 2 = 12")}));
     const QList<XmlImportRow>& rows = pages.importRows();
     EXPECT_EQ(rows[0].dataFile, QStringLiteral("H1.xml"));
-    EXPECT_EQ(rows[0].info, QStringLiteral(" Добавлено 2; Обновлено 0; В счетах 0; Ошибок 1"));
+    EXPECT_EQ(rows[0].info, QStringLiteral(" Добавлено 1; Обновлено 0; В счетах 0; Ошибок 1"));
     EXPECT_EQ(rows[0].picture, XmlRowPicture::NotReadOrFailed);
     EXPECT_EQ(rows[1].dataFile, QStringLiteral("***"));
     EXPECT_EQ(rows[1].info, QStringLiteral("H2.xml FILENOTFOUND /in/H2.xml"));
-    EXPECT_EQ(pages.importErrors(), QStringList{QStringLiteral("L1.xml: N_ZAP 2, Иванов: нет профиля")});
+    EXPECT_EQ(pages.importErrors(), (QStringList{QStringLiteral("N_ZAP 12, Иванов, история 5: нет профиля"),
+                                                 QStringLiteral("H2.xml FILENOTFOUND /in/H2.xml")}));
     EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // A new choice of files, and a new run, start the tab afresh.
+    pages.runImport(3);
+    EXPECT_EQ(pages.importErrors().size(), 2);
+    pages.chooseImportFiles({QStringLiteral("/in/L1.xml")});
+    EXPECT_TRUE(pages.importErrors().isEmpty());
 }
 
 TEST_F(XmlPackagePagesTest, ImportWithoutAModeOrAnImportSaysSo)
@@ -118,7 +134,7 @@ TEST_F(XmlPackagePagesTest, ImportWithoutAModeOrAnImportSaysSo)
     pages.chooseImportFiles({QStringLiteral("/in/L1.xml")});
     int calls = 0;
     pages.runImport(1);
-    pages.setImportAction([&](const QString&, const QString&, int) {
+    pages.setImportAction([&](const QString&, const QString&, int, const XmlImportProgress&, XmlLogMemo*) {
         ++calls;
         return XmlPairImportResult{};
     });

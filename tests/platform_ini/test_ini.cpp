@@ -3,9 +3,13 @@
 #include "platform/IniFile.h"
 #include "platform/SettingsIni.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace taven;
 
@@ -187,9 +191,74 @@ TEST_F(IniTest, RefusedWritesChangeNothing)
         nowhere.write(kv::StartLpu, u("002"));
         ADD_FAILURE() << "write succeeded";
     } catch (const IniWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + unwritable.toStdString());
+        EXPECT_TRUE(e.text().startsWith(u("Не удается записать файл настроек ") + unwritable + u(": ")))
+            << e.text().toStdString();
+        EXPECT_EQ(QString::fromUtf8(e.what()), e.text());
     }
     EXPECT_EQ(nowhere.read(kv::StartLpu), QString());
+}
+
+// What a clerk's kv.ini holds beside the key being written: none of it may
+// be lost by a write that fails.
+constexpr const char* WholeSettings = "[DataBase]\nserver_name=srv:/db/kv.fdb\n[Site]\nRegionCode=26\n"
+                                      "[Up]\nup13=0\nup40=0\n[CaseRemovalList]\nfile=C:\\list.txt\n";
+
+TEST_F(IniTest, AFileMarkedReadOnlyIsNeverWrittenEvenByRoot)
+{
+    writeText(WholeSettings);
+    const QByteArray before = bytes();
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    SettingsFile ini(path);
+    try {
+        ini.write(kv::ConstantsSmoplat, u("СОГАЗ"));
+        ADD_FAILURE() << "write succeeded";
+    } catch (const IniWriteError& e) {
+        EXPECT_EQ(e.text(), u("Не удается записать файл настроек ") + path + u(": файл только для чтения"));
+    }
+    EXPECT_THROW(ini.deleteKey(u("Up"), u("up13")), IniWriteError);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(ini.read(kv::SiteRegionCode), u("26"));
+    EXPECT_FALSE(ini.hasKey(u("Constants"), u("smoplat")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u("kv.ini")});
+}
+
+// The file system refuses the write halfway (as a full disk does): the old
+// file stays byte for byte, nothing is left beside it, and the next write
+// that goes through keeps every section.
+TEST_F(IniTest, AWriteThatFailsHalfwayLeavesTheOldFileWhole)
+{
+    writeText(WholeSettings);
+    const QByteArray before = bytes();
+    SettingsFile ini(path);
+    ASSERT_EQ(ini.read(kv::DataBaseServerName), u("srv:/db/kv.fdb"));
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(before.size() + 16);  // room for part of the new file only
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    try {
+        ini.write(kv::ConstantsSmoplat, QString(200, QLatin1Char('x')));
+    } catch (const IniWriteError& e) {
+        error = e.text();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(error, u("Не удается записать файл настроек ") + path + u(": превышен допустимый размер файла"));
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u("kv.ini")});
+    EXPECT_FALSE(ini.hasKey(u("Constants"), u("smoplat")));
+
+    ini.write(kv::ConstantsSmoplat, u("СОГАЗ"));
+    SettingsFile again(path);
+    EXPECT_EQ(again.read(kv::DataBaseServerName), u("srv:/db/kv.fdb"));
+    EXPECT_EQ(again.read(kv::SiteRegionCode), u("26"));
+    EXPECT_FALSE(again.read(kv::upFlag("up40")));
+    EXPECT_EQ(again.readText(u("CaseRemovalList"), u("file")), u("C:\\list.txt"));
+    EXPECT_EQ(again.read(kv::ConstantsSmoplat), u("СОГАЗ"));
 }
 
 TEST_F(IniTest, WriteKeepsAPrivateFilePrivate)

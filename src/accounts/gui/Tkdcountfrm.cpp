@@ -5,6 +5,7 @@
 #include "accounts/gui/Treestrfrm.h"
 #include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
+#include "data/DataError.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
@@ -39,13 +40,16 @@ public:
         if (QProgressBar* bar = m_form.currentBar()) {
             bar->setRange(0, std::max(maximum, 1));
             bar->setValue(0);
+            showPosition(0);
         }
         QApplication::processEvents();
     }
     void progressStep(int by) override
     {
-        if (QProgressBar* bar = m_form.currentBar())
+        if (QProgressBar* bar = m_form.currentBar()) {
             bar->setValue(std::min(bar->maximum(), bar->value() + by));
+            showPosition(bar->value());
+        }
         QApplication::processEvents();
     }
     void progressFinish() override
@@ -57,12 +61,35 @@ public:
     }
 
 private:
+    // The import page shows the bar's position as a number too.
+    void showPosition(int position)
+    {
+        if (m_form.m_page == BatchPage::Import)
+            m_form.m_import.Label8->setText(QString::number(position));
+    }
+
     const Tkdcountfrm& m_form;
 };
 
 namespace {
 
 DateBox* dateEdit(QWidget* parent) { return new DateBox(parent); }
+
+// A folder box under its caption with the button beside it that opens the
+// folder dialog there.
+QPushButton* folderRow(QVBoxLayout* into, QLineEdit* box, const QString& caption, QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setBuddy(box);
+    into->addWidget(label);
+    auto* row = new QHBoxLayout;
+    auto* choose = new QPushButton(QStringLiteral("..."), parent);
+    choose->setToolTip(QStringLiteral("Выбрать папку"));
+    row->addWidget(box, 1);
+    row->addWidget(choose);
+    into->addLayout(row);
+    return choose;
+}
 
 QHBoxLayout* buttonRow(QPushButton*& ok, QPushButton*& cancel, QWidget* parent, const QString& okText)
 {
@@ -226,11 +253,22 @@ void Tkdcountfrm::buildImportPage()
         c.modes->addButton(b, id++);
         r->addWidget(b);
     }
+    c.modes->button(0)->setChecked(true);
     v->addWidget(c.RadioGroup1);
     c.RecdataFile = new QLineEdit(page);
-    v->addWidget(c.RecdataFile);
+    c.chooseFolder = folderRow(v, c.RecdataFile, QStringLiteral("Папка с данными для приема:"), page);
+    connect(c.chooseFolder, &QPushButton::clicked, this, [this] {
+        const QString folder = m_dialogs.chooseFolder(QStringLiteral("Выберите папку с данными для приема"),
+                                                      m_import.RecdataFile->text().trimmed());
+        if (!folder.isEmpty())
+            m_import.RecdataFile->setText(QDir::toNativeSeparators(folder));
+    });
     c.progress = new QProgressBar(page);
-    v->addWidget(c.progress);
+    c.Label8 = new QLabel(page);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(c.progress, 1);
+    bar->addWidget(c.Label8);
+    v->addLayout(bar);
     v->addLayout(buttonRow(c.Recdatabtn, c.cancel, page, QStringLiteral("Принять")));
     connect(c.Recdatabtn, &QPushButton::clicked, this, &Tkdcountfrm::runOk);
     connect(c.cancel, &QPushButton::clicked, this, &QDialog::close);
@@ -244,12 +282,19 @@ void Tkdcountfrm::buildPackagePage()
     auto* v = new QVBoxLayout(page);
     PackageControls& c = m_package;
     c.DE = new QLineEdit(page);
-    v->addWidget(c.DE);
+    c.chooseFolder = folderRow(v, c.DE, QStringLiteral("Папка для пакетов:"), page);
+    connect(c.chooseFolder, &QPushButton::clicked, this, [this] {
+        const QString folder =
+            m_dialogs.chooseFolder(QStringLiteral("Выберите папку для выгрузки"), m_package.DE->text().trimmed());
+        if (!folder.isEmpty())
+            m_package.DE->setText(QDir::toNativeSeparators(folder));
+    });
     c.ComboBox1 = new QComboBox(page);
     c.ComboBox1->addItems({QStringLiteral("Отделение, фамилия"), QStringLiteral("Отделение, № истории болезни")});
     v->addWidget(c.ComboBox1);
-    connect(c.ComboBox1, &QComboBox::currentIndexChanged, this,
-            [this](int index) { m_settings.write(kv::PathAccSort, index); });
+    connect(c.ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
+        settingsWritten(m_dialogs, [&] { m_settings.write(kv::PathAccSort, index); });
+    });
     c.ListView = new QTreeWidget(page);
     c.ListView->setObjectName(QStringLiteral("ListView"));
     c.ListView->setHeaderLabels({QStringLiteral("Номер счета"), QStringLiteral("Дата"), QStringLiteral("Тип счета"),
@@ -326,7 +371,9 @@ void Tkdcountfrm::setUpPage()
                     " В связи с  установленным режимом \"Не проверять № истории болезни\",прием данных "
                     "осуществляется только в режиме \"Добавить как новые\".Если вы хотите использовать другой "
                     "режим измените настройки проверки истории болезни"));
-            m_import.modes->button(unchecked ? 2 : 0)->setChecked(true);
+            // the mode the user chose stays chosen while it is open to choice
+            if (unchecked)
+                m_import.modes->button(2)->setChecked(true);
             m_import.RadioGroup1->setEnabled(!unchecked);
         }
     }
@@ -357,7 +404,7 @@ void Tkdcountfrm::setUpPackagePage()
         const QSignalBlocker block(c.ComboBox1);
         c.ComboBox1->setCurrentIndex(sort);
     }
-    m_settings.write(kv::PathAccSort, sort);
+    settingsWritten(m_dialogs, [&] { m_settings.write(kv::PathAccSort, sort); });
     const QString path = m_settings.read(kv::PathAccPath);
     c.DE->setText(path == QLatin1String("error") ? QDir::toNativeSeparators(QDir::cleanPath(state().ProgramDir)) : path);
     fillPackageAccountList();
@@ -460,14 +507,32 @@ void Tkdcountfrm::runOk()
             if (m_package.ListView->topLevelItem(i)->checkState(0) == Qt::Checked)
                 input.packageAccounts.push_back(m_packageRows.at(size_t(i)));
         input.packageFolder = m_package.DE->text();
+        m_packageMarker.clear();
+        m_package.status->setStyleSheet(QString());
         input.status = [this](const QString& text) {
-            m_package.status->setText(text);
+            m_package.status->setText(text + m_packageMarker);
             QApplication::processEvents();
+        };
+        // Once marked, the status keeps its marker, in red, for the run.
+        input.statusMarker = [this](const QString& marker) {
+            if (m_packageMarker.isEmpty())
+                m_package.status->setText(m_package.status->text() + marker);
+            m_packageMarker = marker;
+            m_package.status->setStyleSheet(QStringLiteral("color: red"));
         };
     }
     const int before = m_model.actionCode();
     const bool had = m_model.hasAction(before);
-    const BatchRunEnd end = m_model.ok(input);
+    BatchRunEnd end;
+    try {
+        end = m_model.ok(input);
+    } catch (const IniWriteError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+        return;
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+        return;
+    }
     if (had && end.closeDialog) {
         accept();
         return;

@@ -79,12 +79,15 @@ public:
         QGroupBox* RadioGroup1 = nullptr;
         QButtonGroup* modes = nullptr;
         QLineEdit* RecdataFile = nullptr;
+        QPushButton* chooseFolder = nullptr;  // the folder dialog beside it
         QProgressBar* progress = nullptr;
+        QLabel* Label8 = nullptr;  // the bar's position as a number
         QPushButton* Recdatabtn = nullptr;
         QPushButton* cancel = nullptr;
     };
     struct PackageControls {  // paketpage
         QLineEdit* DE = nullptr;
+        QPushButton* chooseFolder = nullptr;  // the folder dialog beside it
         QComboBox* ComboBox1 = nullptr;
         QTreeWidget* ListView = nullptr;
         QProgressBar* PB1 = nullptr;
@@ -126,6 +129,7 @@ private:
     BatchControls m_batch;
     FormationControls m_formation;
     ImportControls m_import;
+    QString m_packageMarker;  // what the package run appended to its status
     PackageControls m_package;
     bool m_setUpDone = false;
     // The package page is set up until a package run starts; after it the

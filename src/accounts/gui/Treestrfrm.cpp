@@ -12,6 +12,7 @@
 #include "data/Sql.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramState.h"
+#include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
 
@@ -258,8 +259,10 @@ QWidget* Treestrfrm::buildOrderPage()
     order.BitBtn7 = button("BitBtn7", "Ок", page);
     order.BitBtn8 = button("BitBtn8", "Отмена", page);
     connect(order.BitBtn7, &QPushButton::clicked, this, [this] {
-        if (order.RG2->checkedId() >= 0)
-            applyOrderChoice(m_settings, m_mode, order.RG2->checkedId());
+        // a choice the settings file cannot take keeps the form open
+        if (order.RG2->checkedId() >= 0
+            && !settingsWritten(m_dialogs, [this] { applyOrderChoice(m_settings, m_mode, order.RG2->checkedId()); }))
+            return;
         accept();
     });
     connect(order.BitBtn8, &QPushButton::clicked, this, &QDialog::reject);
@@ -306,8 +309,21 @@ QWidget* Treestrfrm::buildAccountListPage()
 void Treestrfrm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_activated)
+    // The value editor is shown once for every value of its caller.
+    if (m_mode == RegistryFormMode::Expression)
+        setUpExpression();
+    else if (!m_activated)
         QTimer::singleShot(0, this, [this] { activate(); });
+}
+
+void Treestrfrm::setUpExpression()
+{
+    setWindowTitle(u("Параметры"));
+    expression.cbValues->setVisible(m_hasValueList);
+    expression.Edit2->setVisible(!m_hasValueList);
+    operatorChanged();
+    if (expression.ComboBox1->currentIndex() != IsNullOperator)
+        (m_hasValueList ? static_cast<QWidget*>(expression.cbValues) : expression.Edit2)->setFocus();
 }
 
 void Treestrfrm::activate()
@@ -356,12 +372,7 @@ void Treestrfrm::activate()
         structure.deBegin->setDate(QDate::currentDate().addMonths(-1));
         return;
     case RegistryFormMode::Expression:
-        setWindowTitle(u("Параметры"));
-        expression.cbValues->setVisible(m_hasValueList);
-        expression.Edit2->setVisible(!m_hasValueList);
-        operatorChanged();
-        if (expression.ComboBox1->currentIndex() != IsNullOperator)
-            (m_hasValueList ? static_cast<QWidget*>(expression.cbValues) : expression.Edit2)->setFocus();
+        setUpExpression();
         return;
     default:
         if (isCertificateMode(m_mode))

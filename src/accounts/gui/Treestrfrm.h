@@ -127,6 +127,7 @@ private:
     // Moves the bar case by case (or profile by profile).
     static RegistryProgress progressOn(QProgressBar* bar);
     void operatorChanged();
+    void setUpExpression();
 
     TDM& m_dm;
     UserDialogs& m_dialogs;

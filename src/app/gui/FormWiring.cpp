@@ -26,6 +26,7 @@
 #include "platform/workbook/ReportWorkbook.h"
 
 #include <QDate>
+#include <QPointer>
 
 #include <memory>
 
@@ -34,6 +35,34 @@ namespace taven {
 namespace {
 
 AccountKey keyOf(const AccountNode& node) { return {node.data.Account, node.data.AcDate}; }
+
+// The XML package form, made at its first use and kept until the program
+// ends (the window owns it): the package runs write their pairs through it,
+// so every xml.log it saves holds all its accounts, and its own command
+// shows its pages.
+using XmlPackageForm = std::function<TfXML&()>;
+
+XmlPackageForm xmlPackageForm(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
+{
+    auto form = std::make_shared<QPointer<TfXML>>();
+    return [form, &window, &dm, &dialogs]() -> TfXML& {
+        const QString region = settingsIni().read(kv::SiteRegionCode);
+        const QStringList setCodes = dm.sets.BuildLpuFilters().codes;
+        if (!*form) {
+            *form = new TfXML(dm.database(), region, setCodes, dialogs, settingsIni(), &window);
+            // Its import page writes cases: the case list shows them afterwards.
+            (*form)->setImportAction([&window, import = xmlPairImportAction(dm, dialogs)](
+                                         const QString& personsFile, const QString& dataFile, int mode,
+                                         const XmlImportProgress& progress, XmlLogMemo* log) {
+                XmlPairImportResult result = import(personsFile, dataFile, mode, progress, log);
+                window.reloadCaseList();
+                return result;
+            });
+        }
+        (*form)->setExportScope(region, setCodes);
+        return **form;
+    };
+}
 
 // The commands on the selected account and the service menu's backup and
 // restore: headless routines, with the window's tree and lists around them.
@@ -132,24 +161,17 @@ void wireCaseCostSheet(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 
 // The batch dialog and the runs of its modes. Each part that builds a run
 // adds it to the table here; a mode without one stays disabled in the menus.
-std::shared_ptr<const BatchActions> wireBatchDialog(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
+std::shared_ptr<const BatchActions> wireBatchDialog(Tmainfrm& window, TDM& dm, UserDialogs& dialogs,
+                                                    const XmlPackageForm& xmlForm)
 {
     auto actions = std::make_shared<BatchActions>();
     addAccountActions(*actions, dm, {[]() -> SettingsFile& { return settingsIni(); }, programVersionText()});
     BatchRunSetup runs{[]() -> SettingsFile& { return settingsIni(); }, state().ProgramDir, programVersionText(), {}};
-    // The package run's XML step shows the XML package form, one per run.
-    runs.xmlPackageView = [&window, &dm, &dialogs]() -> XmlPairWriter {
-        auto form = std::make_shared<TfXML>(dm.database(), settingsIni().read(kv::SiteRegionCode),
-                                            dm.sets.BuildLpuFilters().codes, dialogs, settingsIni(), &window);
-        // Its import page writes cases: the case list shows them afterwards.
-        form->setImportAction([&window, import = xmlPairImportAction(dm, dialogs)](
-                                  const QString& personsFile, const QString& dataFile, int mode) {
-            XmlPairImportResult result = import(personsFile, dataFile, mode);
-            window.reloadCaseList();
-            return result;
-        });
+    // The package run's XML step writes through the XML package form.
+    runs.xmlPackageView = [xmlForm]() -> XmlPairWriter {
+        QPointer<TfXML> form = &xmlForm();
         return [form](const Struct_Account& account, const QString& folder) {
-            return form->ExportAccount(account, folder).ok;
+            return form && form->ExportAccount(account, folder).ok;
         };
     };
     addBatchRunActions(*actions, dm, runs);
@@ -182,7 +204,11 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         return Treestrfrm::builds(RegistryFormMode(int(mode)));
     };
     wireAccountCommands(window, dm, dialogs);
-    const std::shared_ptr<const BatchActions> batchActions = wireBatchDialog(window, dm, dialogs);
+    const XmlPackageForm xmlForm = xmlPackageForm(window, dm, dialogs);
+    window.openers().itemWork[QStringLiteral("fXML")] = [xmlForm, &dm] {
+        xmlForm().ShowPages(workingLpuCode(dm));
+    };
+    const std::shared_ptr<const BatchActions> batchActions = wireBatchDialog(window, dm, dialogs, xmlForm);
     wireToolsAndReports(window, dm, dialogs);
     wireCaseCostSheet(window, dm, dialogs);
     window.openers().xmlExport = [&window, &dm, &dialogs] {
@@ -198,6 +224,10 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         };
         // The batch dialog's report of cases outside accounts fills this browser.
         Tstatfrm* browser = nullptr;
+        // "Настройка таблицы": the settings dialog on its column page.
+        openers.columnSettings = [&window, &dm, &dialogs, &browser](Dataset& grid, std::function<void()> changed) {
+            openColumnSettings(window, dm, dialogs, grid, std::move(changed), browser);
+        };
         openers.casesOutsideAccounts = [&window, &dm, &dialogs, &browser, batchActions] {
             BatchActions actions = *batchActions;
             addCasesOutsideAccountsAction(

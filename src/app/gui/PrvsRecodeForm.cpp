@@ -39,7 +39,7 @@ PrvsRecodeForm::PrvsRecodeForm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         m_validity->addButton(b, int(v));
         layout->addWidget(b, row++, 0, 1, 2);
     }
-    m_accounts = new QCheckBox(l("Данные без счетов"));
+    m_accounts = new QCheckBox(l("Данные не в счетах"));
     connect(m_accounts, &QCheckBox::toggled, this, [this](bool on) {
         m_accounts->setText(on ? l("Все данные (даже в счетах!)") : l("Данные без счетов"));
     });

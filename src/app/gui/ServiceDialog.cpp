@@ -113,6 +113,7 @@ void Tservicefrm::buildSettingsPage()
 {
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
+    m_pages = tabs;
     layout->addWidget(tabs);
 
     auto* lpuPage = new QWidget;
@@ -211,6 +212,8 @@ void Tservicefrm::buildSettingsPage()
     m_columns = new QListWidget;
     columnsLayout->addWidget(m_columns);
     tabs->addTab(columnsPage, l("Настройка таблиц"));
+    if (m_context.columnPage)
+        tabs->setCurrentWidget(columnsPage);
 
     auto* loadPage = new QWidget;
     auto* loadLayout = new QVBoxLayout(loadPage);
@@ -269,7 +272,9 @@ void Tservicefrm::fillSettings()
     m_allowAccountEdit->setChecked(false);
 
     // Both take effect at once, whatever closes the dialog.
-    connect(m_months, &QSpinBox::valueChanged, this, [](int months) { settingsIni().write(kv::ConstansMonthp, months); });
+    connect(m_months, &QSpinBox::valueChanged, this, [this](int months) {
+        settingsWritten(m_dialogs, [&] { settingsIni().write(kv::ConstansMonthp, months); });
+    });
     connect(m_allowAccountEdit, &QCheckBox::toggled, this, [](bool on) {
         if (on)
             state().AllowAccountEdit = 1;
@@ -357,18 +362,33 @@ void Tservicefrm::applyColumnVisibility()
     Dataset* d = m_context.activeDataset;
     if (!d || m_columns->count() == 0)
         return;
+    // Stored whole first: a settings file that cannot take the choice leaves
+    // the grid as it was and the ticks as the user left them.
+    settingsIni().writeTogether([&] {
+        for (int i = 0; i < m_columns->count(); ++i) {
+            const QListWidgetItem* item = m_columns->item(i);
+            kv::setColumnHidden(settingsIni(), d->name(), item->data(Qt::UserRole).toString(),
+                                item->checkState() != Qt::Checked);
+        }
+    });
     for (int i = 0; i < m_columns->count(); ++i) {
         const QListWidgetItem* item = m_columns->item(i);
-        const QString field = item->data(Qt::UserRole).toString();
-        const bool shown = item->checkState() == Qt::Checked;
-        d->setFieldVisible(field, shown);
-        kv::setColumnHidden(settingsIni(), d->name(), field, !shown);
+        d->setFieldVisible(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
     }
     if (m_context.movementFieldsChanged)
         m_context.movementFieldsChanged();
 }
 
 bool Tservicefrm::storeSettings()
+{
+    // A settings file that cannot be written is told; the dialog stays open
+    // with everything as typed.
+    bool stored = false;
+    settingsWritten(m_dialogs, [&] { stored = writeSettings(); });
+    return stored;
+}
+
+bool Tservicefrm::writeSettings()
 {
     applyColumnVisibility();
     SettingsPageValues v = readSettingsPage(settingsIni(), m_context.workingLpu);

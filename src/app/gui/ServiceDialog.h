@@ -17,6 +17,7 @@ class QLineEdit;
 class QListWidget;
 class QSlider;
 class QSpinBox;
+class QTabWidget;
 class QTreeWidget;
 
 namespace taven {
@@ -33,6 +34,9 @@ struct ServiceContext {
     // what follows a change of the movement grid's fields.
     Dataset* activeDataset = nullptr;
     std::function<void()> movementFieldsChanged;
+    // Opened on the column settings (the fourth page), as the statistics
+    // browser's "Настройка таблицы" does.
+    bool columnPage = false;
     // The organisation picked in the reference book; nothing when none.
     std::function<std::optional<QString>()> pickOrganisation;
     // The sort page: the columns of the grid to sort, and the title of the
@@ -60,6 +64,7 @@ public:
     QSpinBox* monthsBox() const { return m_months; }
     QCheckBox* allowAccountEditTick() const { return m_allowAccountEdit; }
     QListWidget* columnList() const { return m_columns; }
+    QTabWidget* pages() const { return m_pages; }
     // The tab "Обновление".
     CaseRemovalPage* caseRemovalPage() const { return m_removal; }
     // "Ок": stores everything; false when a value stopped it (the dialog stays open).
@@ -82,6 +87,7 @@ private:
     void fillSettings();
     void fillColumnList();
     void applyColumnVisibility();
+    bool writeSettings();
     void addLpuRow(const QString& code);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -113,6 +119,7 @@ private:
     QCheckBox* m_keepBatchOpen = nullptr;
     QCheckBox* m_allowAccountEdit = nullptr;
     QListWidget* m_columns = nullptr;
+    QTabWidget* m_pages = nullptr;
     CaseRemovalPage* m_removal = nullptr;
 
     QListWidget* m_fields = nullptr;

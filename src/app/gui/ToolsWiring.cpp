@@ -13,6 +13,7 @@
 #include "data/Startup.h"
 #include "data/gui/Spravfrm.h"
 #include "platform/ProgramState.h"
+#include "platform/Utility.h"
 #include "platform/workbook/ReportWorkbook.h"
 
 #include <QAbstractProxyModel>
@@ -59,6 +60,18 @@ Dataset* datasetOf(Tmainfrm& window, TDM& dm, QObject* grid)
     return datasetModel ? datasetModel->dataset() : nullptr;
 }
 
+// The organisation picked in the reference book, for the settings page.
+std::function<std::optional<QString>()> organisationPicker(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
+{
+    return [&window, &dm, &dialogs]() -> std::optional<QString> {
+        Tspravfrm form(dm, dialogs, SpravMode::Lpu, &window);
+        form.exec();
+        if (form.picked())
+            return form.picked()->code;
+        return std::nullopt;
+    };
+}
+
 void openSettings(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
     ServiceContext context;
@@ -79,13 +92,7 @@ void openSettings(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
                 m->rebuildColumns();
         }
     };
-    context.pickOrganisation = [&window, &dm, &dialogs]() -> std::optional<QString> {
-        Tspravfrm form(dm, dialogs, SpravMode::Lpu, &window);
-        form.exec();
-        if (form.picked())
-            return form.picked()->code;
-        return std::nullopt;
-    };
+    context.pickOrganisation = organisationPicker(window, dm, dialogs);
     Tservicefrm dialog(dm, dialogs, SettingsMode::Settings, std::move(context), &window);
     dialog.exec();
 }
@@ -131,6 +138,20 @@ std::function<void()> report(Tmainfrm& window, UserDialogs& dialogs, Fill fill)
 }
 
 } // namespace
+
+void openColumnSettings(Tmainfrm& window, TDM& dm, UserDialogs& dialogs, Dataset& grid,
+                        std::function<void()> columnsChanged, QWidget* parent)
+{
+    ServiceContext context;
+    context.workingLpu = workingLpuOf(dm);
+    context.activeDataset = &grid;
+    context.movementFieldsChanged = std::move(columnsChanged);
+    context.pickOrganisation = organisationPicker(window, dm, dialogs);
+    context.columnPage = true;
+    SwitchKeyboardLayout(QStringLiteral("Ru"));
+    Tservicefrm dialog(dm, dialogs, SettingsMode::Settings, std::move(context), parent ? parent : &window);
+    dialog.exec();
+}
 
 void wireToolsAndReports(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {

@@ -1,5 +1,6 @@
 #include "batch/gui/Tqueryfrm.h"
 
+#include "accounts/gui/Treestrfrm.h"
 #include "batch/gui/Tstatfrm.h"
 #include "data/DM.h"
 #include "data/Sql.h"
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -64,44 +64,6 @@ double shortStayShare()
 }
 
 } // namespace
-
-CriterionEditor::CriterionEditor(const QString& caption, const QStringList& names, QWidget* parent)
-    : QDialog(parent)
-{
-    setWindowTitle(QStringLiteral("Параметры"));
-    auto* form = new QFormLayout(this);
-    auto* field = new QLineEdit(caption, this);
-    field->setReadOnly(true);
-    form->addRow(field);
-    m_operators = new QComboBox(this);
-    for (const char* op : SelectionOperators)
-        m_operators->addItem(QLatin1String(op));
-    form->addRow(m_operators);
-    m_value = new QLineEdit(this);
-    m_values = new QComboBox(this);
-    m_values->addItems(names);
-    m_values->setCurrentIndex(-1);
-    const bool list = !names.isEmpty();
-    m_value->setVisible(!list);
-    m_values->setVisible(list);
-    form->addRow(m_value);
-    form->addRow(m_values);
-    connect(m_operators, &QComboBox::currentTextChanged, this, [this](const QString& op) {
-        const bool value = op != QLatin1String(NullTest);
-        m_value->setEnabled(value);
-        m_values->setEnabled(value);
-    });
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(buttons);
-}
-
-QString CriterionEditor::op() const { return m_operators->currentText(); }
-QString CriterionEditor::typedValue() const { return m_value->text(); }
-int CriterionEditor::chosenName() const { return m_values->currentIndex(); }
 
 Tqueryfrm::Tqueryfrm(TDM& dm, UserDialogs& dialogs, Tstatfrm& browser, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_dialogs(dialogs), m_browser(browser),
@@ -215,6 +177,14 @@ Tqueryfrm::Tqueryfrm(TDM& dm, UserDialogs& dialogs, Tstatfrm& browser, QWidget* 
         });
     }
 
+    m_valueEditor = new Treestrfrm(dm, dialogs, settingsIni(), RegistryFormMode::Expression, this);
+    try {
+        m_caseWidths = selectionTextWidths(dm.database(), false);
+        m_movementWidths = selectionTextWidths(dm.database(), true);
+    } catch (const DataError& e) {
+        dialogs.message(e.text(), MessageKind::Error);
+    }
+
     // set "1" down without showing it, then the last selection
     m_setButtons[0]->setChecked(true);
     readIntoLists(QString::fromLatin1(LastSelectionSection), 1);
@@ -258,20 +228,37 @@ void Tqueryfrm::enterValue(bool movement, const QString& field)
             return;
         }
     }
-    CriterionEditor editor(f->caption, names, this);
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    const QString op = editor.op();
-    QString value;
-    if (op != QLatin1String(NullTest)) {
+    // The editor keeps the operator and the value out of a value list until
+    // a value is chosen or it is cancelled.
+    Treestrfrm& editor = *m_valueEditor;
+    Treestrfrm::ExpressionPage& page = editor.expression;
+    page.Edit1->setText(f->caption);
+    page.ComboBox1->setCurrentIndex(0);
+    page.Edit2->clear();
+    page.cbValues->clear();
+    page.cbValues->addItems(names);
+    page.cbValues->setCurrentIndex(-1);
+    editor.setHasValueList(!names.isEmpty());
+    QString op, value;
+    for (;;) {
+        if (editor.exec() != QDialog::Accepted)
+            return;
+        op = page.ComboBox1->currentText();
+        if (op == QLatin1String(NullTest))
+            break;
         if (!names.isEmpty()) {
-            const int chosen = editor.chosenName();
-            if (chosen < 0)
-                return;  // nothing chosen: no criterion
-            value = codedCriterionValue(*f, codes[names.indexOf(names[chosen])]);
-        } else {
-            value = typedCriterionValue(*f, editor.typedValue());
+            const qsizetype at = names.indexOf(page.cbValues->currentText());
+            if (at < 0)
+                return;
+            value = codedCriterionValue(*f, codes[at]);
+            break;
         }
+        value = typedCriterionValue(*f, page.Edit2->text());
+        // a value its column cannot hold is refused here, the editor kept as typed
+        const QString tooLong = valueTooLong(*f, value, movement ? m_movementWidths : m_caseWidths);
+        if (tooLong.isEmpty())
+            break;
+        m_dialogs.message(tooLong, MessageKind::Warning);
     }
     addCriterion(f->name, movement, op, value);
 }
@@ -339,9 +326,13 @@ void Tqueryfrm::saveSet()
     const int n = currentSet();
     if (n == 0)
         return;
-    writeSavedSet(settingsIni(), QString::fromLatin1(SavedSetsSection), n,
-                  {m_name->text(), caseCriteria(), movementCriteria()});
-    showSet(QString::fromLatin1(SavedSetsSection), n);
+    // A set the settings file cannot take is told; the lists and the name
+    // stay as typed.
+    if (settingsWritten(m_dialogs, [&] {
+            writeSavedSet(settingsIni(), QString::fromLatin1(SavedSetsSection), n,
+                          {m_name->text(), caseCriteria(), movementCriteria()});
+        }))
+        showSet(QString::fromLatin1(SavedSetsSection), n);
 }
 
 void Tqueryfrm::loadSet()
@@ -352,11 +343,35 @@ void Tqueryfrm::loadSet()
     readIntoLists(QString::fromLatin1(SavedSetsSection), n);
 }
 
+QString Tqueryfrm::criterionTooLong() const
+{
+    for (bool movement : {false, true})
+        for (const Criterion& c : movement ? movementCriteria() : caseCriteria()) {
+            const SelectionField* f = findSelectionField(movement ? m_movementFieldDefs : m_caseFieldDefs, c.field);
+            const std::optional<ParsedCriterion> parsed = parseCriterion(c.text);
+            if (!f || !parsed || parsed->nullTest)
+                continue;
+            const QString tooLong = valueTooLong(*f, parsed->value, movement ? m_movementWidths : m_caseWidths);
+            if (!tooLong.isEmpty())
+                return tooLong;
+        }
+    return {};
+}
+
 bool Tqueryfrm::confirm()
 {
-    writeSavedSet(settingsIni(), QString::fromLatin1(LastSelectionSection), 1,
-                  {m_name->text(), caseCriteria(), movementCriteria()});
-    showSet(QString::fromLatin1(LastSelectionSection), 1);
+    // The last selection is kept for the next time; when the settings file
+    // cannot keep it the user is told and the selection is shown all the same.
+    if (settingsWritten(m_dialogs, [&] {
+            writeSavedSet(settingsIni(), QString::fromLatin1(LastSelectionSection), 1,
+                          {m_name->text(), caseCriteria(), movementCriteria()});
+        }))
+        showSet(QString::fromLatin1(LastSelectionSection), 1);
+    // a criterion read back from the settings may be too long as well
+    if (const QString tooLong = criterionTooLong(); !tooLong.isEmpty()) {
+        m_dialogs.message(tooLong, MessageKind::Warning);
+        return false;
+    }
     try {
         m_browser.showSelection(buildSelectionSql(request(), m_browser.workingLpu()));
     } catch (const SelectionError&) {

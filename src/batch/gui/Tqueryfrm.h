@@ -18,27 +18,9 @@ class QToolButton;
 namespace taven {
 
 class TDM;
+class Treestrfrm;
 class Tstatfrm;
 class UserDialogs;
-
-// The value editor of one criterion: the field's caption, an operator and a
-// typed value or a name of the field's value list.
-class CriterionEditor : public QDialog {
-    Q_OBJECT
-public:
-    CriterionEditor(const QString& caption, const QStringList& names, QWidget* parent = nullptr);
-    QString op() const;
-    QString typedValue() const;
-    int chosenName() const;  // index into the names, -1 when none
-    QComboBox* operators() const { return m_operators; }
-    QLineEdit* valueEdit() const { return m_value; }
-    QComboBox* valueList() const { return m_values; }
-
-private:
-    QComboBox* m_operators;
-    QLineEdit* m_value;
-    QComboBox* m_values;
-};
 
 class Tqueryfrm : public QDialog {
     Q_OBJECT
@@ -65,6 +47,9 @@ public:
     QComboBox* sortBox() const { return m_sort; }
     QListWidget* criteriaList(bool movement) const { return movement ? m_movementCriteria : m_caseCriteria; }
     QListWidget* fieldList(bool movement) const { return movement ? m_movementFields : m_caseFields; }
+    // The registry form in its expression mode, the editor of every value
+    // while the dialog lives.
+    Treestrfrm* valueEditor() const { return m_valueEditor; }
 
     // OK: stores the last selection, builds and shows it; false (the dialog
     // stays) when the selection is refused.
@@ -81,6 +66,8 @@ private:
     void showSet(const QString& section, int n);
     void readIntoLists(const QString& section, int n);
     void removeSelected(QListWidget* list);
+    // The refusal of the first criterion too long for its column; empty when none.
+    QString criterionTooLong() const;
 
     TDM& m_dm;
     UserDialogs& m_dialogs;
@@ -97,6 +84,8 @@ private:
     QListWidget* m_preview1;
     QListWidget* m_preview2;
     QToolButton* m_setButtons[SavedSetCount];
+    Treestrfrm* m_valueEditor = nullptr;
+    QHash<QString, int> m_caseWidths, m_movementWidths;  // of the text columns
 };
 
 } // namespace taven

@@ -2,7 +2,6 @@
 
 #include "batch/StatColumns.h"
 #include "batch/StatDocuments.h"
-#include "batch/gui/StatColumnsDialog.h"
 #include "batch/gui/Tqueryfrm.h"
 #include "data/DM.h"
 #include "data/DatasetModel.h"
@@ -194,7 +193,8 @@ void Tstatfrm::buildMenu()
     add(selections, "N4", QStringLiteral("Данные не попадающие в счет"), [this] { openCasesOutsideAccounts(); })
         ->setEnabled(bool(m_openers.casesOutsideAccounts));
     QMenu* service = menu->addMenu(QStringLiteral("Сервис"));
-    add(service, "N9", QStringLiteral("Настройка таблицы"), [this] { columnSettings(); });
+    add(service, "N9", QStringLiteral("Настройка таблицы"), [this] { columnSettings(); })
+        ->setEnabled(bool(m_openers.columnSettings));
     QMenu* excel = service->addMenu(QStringLiteral("Перебросить в Excel"));
     const bool registryForm = bool(m_openers.registryForm);
     add(excel, "N10", QStringLiteral("в виде реестра"),
@@ -348,19 +348,29 @@ void Tstatfrm::openCasesOutsideAccounts()
 
 void Tstatfrm::columnSettings()
 {
-    if (m_openers.columnSettings) {
-        m_openers.columnSettings();
-        return;
-    }
-    const Dataset& shown = state().ActiveGrid == m_movementGrid ? m_statmov : m_statquery;
-    StatColumnsDialog dialog(shown, this);
-    if (dialog.exec() == QDialog::Accepted)
-        dialog.store(settingsIni());
+    const bool movements = state().ActiveGrid == m_movementGrid;
+    m_openers.columnSettings(movements ? m_statmov : m_statquery, [this, movements] {
+        if (movements)
+            m_movementModel->rebuildColumns();
+        else
+            m_caseModel->rebuildColumns();
+    });
+}
+
+bool Tstatfrm::casesShown()
+{
+    if (!m_shown.sql.isEmpty() && m_caseModel->rowCount() > 0)
+        return true;
+    m_dialogs.message(QString::fromUtf8(NothingShownText), MessageKind::Information);
+    return false;
 }
 
 void Tstatfrm::registry(int mode, const QString& question)
 {
     const bool copy = mode == 4;
+    // A registry is of the cases shown, never of more.
+    if (!copy && !casesShown())
+        return;
     if (m_dialogs.question(question, DialogButton::Yes | DialogButton::No, MessageKind::Confirmation,
                            copy ? QStringLiteral("Подтверждение") : QStringLiteral("Вывод реестра в Excel"))
         != DialogButton::Yes)
@@ -377,9 +387,9 @@ void Tstatfrm::registry(int mode, const QString& question)
 
 void Tstatfrm::document(int which)
 {
+    if (!casesShown())
+        return;
     DbStatCaseSource source(m_dm.connection(), m_shown);
-    if (m_shown.sql.isEmpty())
-        return;  // nothing shown yet
     const QString dir = state().ProgramDir;
     if (which == 0)
         sumsByProfileDocument(source, dir, m_dialogs);

@@ -30,8 +30,9 @@ class UserDialogs;
 // command disabled.
 struct StatFormOpeners {
     std::function<void()> casesOutsideAccounts;  // batch dialog, report of cases outside accounts
-    // column settings of the grid that last had the focus; empty: the browser's own list
-    std::function<void()> columnSettings;
+    // the settings dialog on its column page for the dataset of the grid
+    // that last had the focus; `changed` follows a stored change
+    std::function<void(Dataset& grid, std::function<void()> changed)> columnSettings;
     std::function<void(int mode)> registryForm;  // 105, 110 (registry), 4 (grid copy), 34 (structure)
 };
 
@@ -82,6 +83,8 @@ private:
     void columnSettings();
     void document(int which);
     void registry(int mode, const QString& question);
+    // False, with the user told, when no command has shown any case.
+    bool casesShown();
 
     TDM& m_dm;
     UserDialogs& m_dialogs;

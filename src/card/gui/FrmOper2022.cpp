@@ -4,6 +4,7 @@
 #include "data/DataError.h"
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"
+#include "data/ReportFailures.h"
 #include "data/gui/Spravfrm.h"
 #include "platform/UserDialogs.h"
 
@@ -325,18 +326,21 @@ void TfrmOPER2022::deleteChildClick(ChildList list)
     const QModelIndex index = p.grid->currentIndex();
     if (!p.rows->isActive() || p.rows->isEmpty() || !index.isValid())
         return;
-    p.rows->moveTo(index.row());
-    try {
+    reportFailures(m_dialogs, [&] {
+        p.rows->moveTo(index.row());
         m_editor.deleteChild(list, p.rows->value(l("NPP")));
-    } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-    }
+    });
     activate();
 }
 
 // ---- pickers -------------------------------------------------------------------------------
 
 void TfrmOPER2022::nomenclatureClick()
+{
+    reportFailures(m_dialogs, [this] { pickNomenclature(); });
+}
+
+void TfrmOPER2022::pickNomenclature()
 {
     if (m_editor.nomenclatureFromMesList()) {
         if (const auto picked = pickFromPlainList(m_dm, m_dialogs, operrecord::ListPicker::MesNomenclature, this, m_run))
@@ -378,7 +382,9 @@ void TfrmOPER2022::specialtyClick()
 void TfrmOPER2022::saveClick()
 {
     takeBoxes();
-    if (m_editor.save() == OperRecordEditor::SaveResult::Saved)
+    bool saved = false;
+    reportFailures(m_dialogs, [&] { saved = m_editor.save() == OperRecordEditor::SaveResult::Saved; });
+    if (saved)
         accept();
 }
 

@@ -88,6 +88,7 @@ private:
     void yearChosen(int year);
     void takeBoxes();
     bool ensureKeys();
+    void pickNomenclature();
 
     TDM& m_dm;
     Dataset& m_pacmov;

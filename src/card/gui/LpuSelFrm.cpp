@@ -4,6 +4,7 @@
 
 #include "data/DM.h"
 #include "data/Dataset.h"
+#include "data/ReportFailures.h"
 #include "data/gui/Spravfrm.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
@@ -358,7 +359,8 @@ void Tselectlpufrm::cancelOrganisation()
 void Tselectlpufrm::pickOrganisationCode()
 {
     QLineEdit* code = m_organisation.code;
-    const std::optional<SpravPick> pick = pickFromSprav(m_dm, m_dialogs, SpravMode::Lpu, this);
+    std::optional<SpravPick> pick;
+    reportFailures(m_dialogs, [&] { pick = pickFromSprav(m_dm, m_dialogs, SpravMode::Lpu, this); });
     const QString picked = pick ? pick->code.trimmed() : QString();
     if (!picked.isEmpty())
         code->setText(picked);
@@ -429,10 +431,12 @@ void Tselectlpufrm::storePosition()
 
 void Tselectlpufrm::find()
 {
-    storePosition();
+    // a settings file that cannot be written keeps the last place; the search goes on
+    reportFailures(m_dialogs, [this] { storePosition(); });
     if (!m_gridSearch)
         return;
-    const GridSearch::Result r = m_gridSearch->find(m_search.column->currentIndex(), m_search.value->text());
+    GridSearch::Result r = GridSearch::Result::Error;
+    reportFailures(m_dialogs, [&] { r = m_gridSearch->find(m_search.column->currentIndex(), m_search.value->text()); });
     if (r == GridSearch::Result::MesPositioned) {
         accept();
         return;
@@ -448,8 +452,10 @@ void Tselectlpufrm::find()
 
 void Tselectlpufrm::findNext()
 {
-    if (m_gridSearch && m_gridSearch->findNext() == GridSearch::Result::NoMore)
-        m_search.findNext->setEnabled(false);
+    reportFailures(m_dialogs, [this] {
+        if (m_gridSearch && m_gridSearch->findNext() == GridSearch::Result::NoMore)
+            m_search.findNext->setEnabled(false);
+    });
 }
 
 void Tselectlpufrm::stopSearch()
@@ -464,7 +470,8 @@ void Tselectlpufrm::stopSearch()
 
 void Tselectlpufrm::cancelSearch()
 {
-    storePosition();
+    // a settings file that cannot be written keeps the last place
+    reportFailures(m_dialogs, [this] { storePosition(); });
     reject();
 }
 
@@ -559,7 +566,11 @@ void Tselectlpufrm::buildNamePage()
 void Tselectlpufrm::confirmName()
 {
     const QString name = m_name.name->text();
-    if (taven::confirmName(m_dm, m_dialogs, nameKindOfMode(m_mode), name, m_name.sex->currentText())) {
+    bool stored = false;
+    reportFailures(m_dialogs, [&] {
+        stored = taven::confirmName(m_dm, m_dialogs, nameKindOfMode(m_mode), name, m_name.sex->currentText());
+    });
+    if (stored) {
         m_pickedName = name;
         accept();
     }

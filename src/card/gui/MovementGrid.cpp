@@ -3,6 +3,7 @@
 #include "card/gui/OperListPage.h"
 #include "data/DM.h"
 #include "data/DataError.h"
+#include "data/ReportFailures.h"
 #include "data/gui/Spravfrm.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
@@ -288,7 +289,9 @@ void MovementGrid::addRecord()
             m_delegate->finishEditor(editor);
     if (!m_pacmov.isActive())
         return;
-    if (m_movements.addMovement()) {
+    bool added = false;
+    reportFailures(m_dialogs, [&] { added = m_movements.addMovement(); });
+    if (added) {
         followDataset(m_pacmov.recNo());
         setCurrentField(l("PROF"));
     }
@@ -298,7 +301,7 @@ void MovementGrid::deleteRecord()
 {
     if (!m_pacmov.isActive())
         return;
-    m_movements.deleteMovement();
+    reportFailures(m_dialogs, [this] { m_movements.deleteMovement(); });
     followDataset(m_pacmov.recNo());
 }
 
@@ -320,15 +323,9 @@ void MovementGrid::pickForCurrentColumn()
 std::optional<SpravPick> MovementGrid::runPicker(SpravMode mode)
 {
     SwitchKeyboardLayout(l("En"));
-    try {
-        return pickFromSprav(m_dm, m_dialogs, mode, window());
-    } catch (const SilentAbort&) {
-    } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-    } catch (const std::exception& e) {
-        m_dialogs.message(QString::fromLocal8Bit(e.what()), MessageKind::Error);
-    }
-    return std::nullopt;
+    std::optional<SpravPick> pick;
+    reportFailures(m_dialogs, [&] { pick = pickFromSprav(m_dm, m_dialogs, mode, window()); });
+    return pick;
 }
 
 void MovementGrid::openColumnButton(const QString& field)
@@ -339,8 +336,10 @@ void MovementGrid::openColumnButton(const QString& field)
         if (m_openOncology)
             m_openOncology();
     } else if (same(field, "OPERLISTSTR") || same(field, "MKBLISTSTR")) {
-        m_openList(same(field, "OPERLISTSTR") ? MovementListsPage::Kind::Operations
-                                              : MovementListsPage::Kind::Diagnoses);
+        reportFailures(m_dialogs, [&] {
+            m_openList(same(field, "OPERLISTSTR") ? MovementListsPage::Kind::Operations
+                                                  : MovementListsPage::Kind::Diagnoses);
+        });
     } else {
         return;
     }

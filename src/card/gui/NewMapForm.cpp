@@ -7,6 +7,7 @@
 #include "card/CardRules.h"
 #include "data/gui/Spravfrm.h"
 #include "data/DM.h"
+#include "data/ReportFailures.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
@@ -59,16 +60,10 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
       m_dialogs(dialogs),
       m_data(dm, dialogs)
 {
-    m_openPicker = [this](SpravMode mode, QWidget* owner) -> std::optional<SpravPick> {
-        try {
-            return pickFromSprav(m_dm, m_dialogs, mode, owner);
-        } catch (const SilentAbort&) {
-        } catch (const DataError& e) {
-            m_dialogs.message(e.text(), MessageKind::Error);
-        } catch (const std::exception& e) {
-            m_dialogs.message(QString::fromLocal8Bit(e.what()), MessageKind::Error);
-        }
-        return std::nullopt;
+    m_openPicker = [this](SpravMode mode, QWidget* owner) {
+        std::optional<SpravPick> pick;
+        reportFailures(m_dialogs, [&] { pick = pickFromSprav(m_dm, m_dialogs, mode, owner); });
+        return pick;
     };
     m_openSelection = [this](SelectionMode mode, QWidget* owner) {
         return openSelectionPage(m_dm, m_dialogs, mode, owner);
@@ -119,10 +114,12 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
                 QAction* add = menu.addAction(u("Добавить"));
                 QAction* del = menu.addAction(u("Удалить"));
                 QAction* chosen = menu.exec(names->mapToGlobal(at));
-                if (chosen && chosen == add)
-                    addName(list);
-                else if (chosen == del)
-                    deleteName(list);
+                reportFailures(m_dialogs, [&] {
+                    if (chosen && chosen == add)
+                        addName(list);
+                    else if (chosen == del)
+                        deleteName(list);
+                });
             });
         }
     }
@@ -229,7 +226,7 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         m_c.refusal = new QCheckBox(u("Отказник"), ksgRow);
         m_c.refusal->setObjectName(l("CB_otkaz"));
         connect(m_c.refusal, &QCheckBox::toggled, this, [this](bool on) {
-            m_data.setRefusal(on);
+            reportFailures(m_dialogs, [&] { m_data.setRefusal(on); });
             refreshControls();
         });
         h->addWidget(m_c.refusal);
@@ -348,8 +345,11 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     m_grid = new MovementGrid(dm, dialogs, movements);
     m_grid->setSaveHandler([this] { save(); });
     m_grid->setOncologyOpener([this] {
-        OncologyCaseForm form(m_dm, m_dm.sets.qpacmov, m_dialogs, this);
-        form.exec();
+        // rows the editor cannot read are told; the card and its edits stay
+        reportFailures(m_dialogs, [this] {
+            OncologyCaseForm form(m_dm, m_dm.sets.qpacmov, m_dialogs, this);
+            form.exec();
+        });
     });
     mv->addWidget(m_grid);
     top->addWidget(movements, 1);
@@ -375,7 +375,7 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     // field rules on leaving
     auto onExit = [this](QLineEdit* edit, std::function<void()> rule) {
         connect(edit, &QLineEdit::editingFinished, this, [this, rule] {
-            rule();
+            reportFailures(m_dialogs, rule);
             refreshControls();
         });
     };
@@ -392,7 +392,9 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
             if (m_closing)
                 return;
-            if (!m_data.nibExit())
+            bool kept = true;
+            reportFailures(m_dialogs, [&] { kept = m_data.nibExit(); });
+            if (!kept)
                 edit->setFocus();
             refreshControls();
         });
@@ -407,7 +409,7 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
 
     auto onChoose = [this](QComboBox* box, std::function<void()> rule) {
         connect(box, qOverload<int>(&QComboBox::activated), this, [this, rule] {
-            rule();
+            reportFailures(m_dialogs, rule);
             refreshControls();
         });
     };
@@ -535,13 +537,11 @@ void Tnewmapfrm::commitTypedName(QComboBox* box)
     if (!p.isActive() || typed == p.value(b.field).toString().trimmed())
         return;
     storeValue(p, b.field, typed.isEmpty() ? QVariant() : QVariant(typed));
-    try {
+    reportFailures(m_dialogs, [&] {
         if (box == m_c.firstName)
             m_data.firstNameChosen(readSetting(kv::CardOtchA, false));
         m_data.fillFromPreviousCase();
-    } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-    }
+    });
     refreshControls();
 }
 
@@ -606,13 +606,11 @@ QComboBox* Tnewmapfrm::addLookup(QComboBox*& slot, const QString& name, const QS
     m_listViews.insert(box->view(), box);
     connect(box, qOverload<int>(&QComboBox::activated), this, [this, box, field, pacino](int index) {
         Dataset& ds = pacino ? m_dm.sets.qpacino : m_dm.sets.qPacient;
-        try {
+        reportFailures(m_dialogs, [&] {
             if (!ds.isEditing())
                 ds.edit();
             ds.setValue(field, box->itemData(index));
-        } catch (const DataError& e) {
-            m_dialogs.message(e.text(), MessageKind::Error);
-        }
+        });
     });
     return box;
 }
@@ -654,7 +652,14 @@ void Tnewmapfrm::reloadLookup(QComboBox* box)
     box->setCurrentIndex(index < 0 ? 0 : index);
 }
 
+// The boxes show what the case holds; a value that cannot be read is told
+// and the card stays open with its edits.
 void Tnewmapfrm::refreshControls()
+{
+    reportFailures(m_dialogs, [this] { fillControls(); });
+}
+
+void Tnewmapfrm::fillControls()
 {
     Dataset& p = m_dm.sets.qPacient;
     Dataset& ino = m_dm.sets.qpacino;
@@ -746,7 +751,8 @@ void Tnewmapfrm::save()
     if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()))
         emit edit->editingFinished();
     m_data.secondKsgBox = m_c.secondKsg->text();
-    const SaveOutcome out = m_data.save();
+    SaveOutcome out;
+    reportFailures(m_dialogs, [&] { out = m_data.save(); });
     if (out.saved) {
         m_saved = true;
         m_closing = true;
@@ -989,9 +995,11 @@ void Tnewmapfrm::pickOrganisation(OrganisationBox which)
 
 void Tnewmapfrm::openAddressPage()
 {
-    const int insur = m_dm.sets.qPacient.value(l("INSUR_C")).toInt();
     SwitchKeyboardLayout(l("Ru"));
-    m_openSelection(insur == 3 || insur == 4 ? SelectionMode::AddressCoded : SelectionMode::Address, this);
+    reportFailures(m_dialogs, [this] {
+        const int insur = m_dm.sets.qPacient.value(l("INSUR_C")).toInt();
+        m_openSelection(insur == 3 || insur == 4 ? SelectionMode::AddressCoded : SelectionMode::Address, this);
+    });
     refreshControls();
 }
 
@@ -1006,7 +1014,8 @@ void Tnewmapfrm::openDocumentsPage()
             m_dialogs.message(e.text(), MessageKind::Error);
         }
     }
-    m_openSelection(ino ? SelectionMode::DocumentsOutOfRegion : SelectionMode::Documents, this);
+    reportFailures(m_dialogs,
+                   [&] { m_openSelection(ino ? SelectionMode::DocumentsOutOfRegion : SelectionMode::Documents, this); });
     refreshControls();
     moveFocusTo(ino ? static_cast<QWidget*>(m_c.childCare) : m_c.contractNumber);
 }
@@ -1027,7 +1036,7 @@ void Tnewmapfrm::openSpecialCasePage()
             }
         }
     }
-    m_openSelection(SelectionMode::SpecialCase, this);
+    reportFailures(m_dialogs, [this] { m_openSelection(SelectionMode::SpecialCase, this); });
     refreshControls();
 }
 

@@ -179,6 +179,7 @@ private:
     // The box in a row with its "..." button, which opens the box's page.
     QWidget* withPageButton(QLineEdit* box, std::function<void()> open, QPushButton** held = nullptr);
     void refreshControls();
+    void fillControls();
     // Reads the box's look-up table again and keeps the chosen value.
     void reloadLookup(QComboBox* box);
     void fillLookup(QComboBox* box, Dataset& lookup, const QString& key, const QString& display);

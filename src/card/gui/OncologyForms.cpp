@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
+#include "data/ReportFailures.h"
 #include "data/Sql.h"
 #include "platform/UserDialogs.h"
 
@@ -119,11 +120,7 @@ OncoPickerDialog::OncoPickerDialog(TDM& dm, UserDialogs& dialogs, onco::PickerMo
 
 void OncoPickerDialog::run(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-    }
+    reportFailures(m_dialogs, action);
     fill();
 }
 
@@ -248,9 +245,13 @@ OncologyCaseForm::OncologyCaseForm(TDM& dm, Dataset& pacmov, UserDialogs& dialog
     setWindowTitle(u(onco::kCaption));
     m_editor.open();
     m_treatment = [this, &dm, &pacmov, &dialogs](bool edit, const QVariant& id) {
-        TreatmentForm form(dm, pacmov, dialogs, m_editor.mkb(), edit ? std::optional<int>(id.toInt()) : std::nullopt,
-                           m_run, this);
-        m_run(form);
+        reportFailures(m_dialogs, [&] {
+            TreatmentForm form(dm, pacmov, dialogs, m_editor.mkb(),
+                               edit ? std::optional<int>(id.toInt()) : std::nullopt, m_run, this);
+            m_run(form);
+            // however it was closed: a new service not saved takes its injections along
+            form.editor().dropUnsaved();
+        });
     };
     build();
     // a sign or marker without a stored date starts at its picker's date
@@ -569,8 +570,10 @@ void OncologyCaseForm::headerHelp(onco::HeaderColumn column)
     const int index = int(column);
     m_header->horizontalHeaderItem(index)->setText(onco::categoryTitle(mode) + picker.picked()->caption);
     takeHeader();
-    if (m_editor.pick(column, picker.picked()->code.toInt()))
-        showHeader();
+    // the pick stays in the header whether or not the save took it: a save
+    // refused for the consilium date leaves it for the OK
+    reportFailures(m_dialogs, [&] { m_editor.pick(column, picker.picked()->code.toInt()); });
+    showHeader();
 }
 
 bool OncologyCaseForm::eventFilter(QObject* watched, QEvent* event)
@@ -884,8 +887,8 @@ void TreatmentForm::pickInto(QLineEdit* box, operrecord::ListPicker list)
 void TreatmentForm::addInjectionClick()
 {
     treatment::Injection in;
-    in.date = onco::typedDate(maskedDateText(*m_injDate)).value_or(QDate());
-    in.until = onco::typedDate(maskedDateText(*m_until)).value_or(QDate());
+    in.dateText = maskedDateText(*m_injDate);
+    in.untilText = maskedDateText(*m_until);
     in.regnum = m_drug->text();
     in.scheme = m_scheme->text();
     in.mark = m_mark->text();
@@ -893,7 +896,9 @@ void TreatmentForm::addInjectionClick()
     in.dose = m_dose->text();
     in.route = m_route->text();
     in.count = m_count->text();
-    if (!m_editor.addInjection(in))
+    bool added = false;
+    reportFailures(m_dialogs, [&] { added = m_editor.addInjection(in); });
+    if (!added)
         return;
     reloadInjections();
     for (QLineEdit* b : {m_drug, m_scheme, m_injDate, m_until, m_mark, m_unit, m_dose, m_route, m_count})
@@ -915,7 +920,9 @@ void TreatmentForm::deleteInjectionClick()
 
 void TreatmentForm::showInjectionClick()
 {
-    const auto rows = m_editor.injections();
+    std::vector<treatment::InjectionRow> rows;
+    if (!reportFailures(m_dialogs, [&] { rows = m_editor.injections(); }))
+        return;
     const int row = m_injections->currentRow() >= 0 ? m_injections->currentRow() : 0;
     if (row >= int(rows.size()))
         return;
@@ -933,11 +940,7 @@ void TreatmentForm::showInjectionClick()
 void TreatmentForm::reloadInjections()
 {
     std::vector<treatment::InjectionRow> rows;
-    try {
-        rows = m_editor.injections();
-    } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-    }
+    reportFailures(m_dialogs, [&] { rows = m_editor.injections(); });
     m_injections->setRowCount(int(rows.size()));
     for (int i = 0; i < int(rows.size()); ++i) {
         const treatment::InjectionRow& x = rows[i];

@@ -3,6 +3,7 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
+#include "data/ReportFailures.h"
 #include "data/gui/Spravfrm.h"
 #include "platform/UserDialogs.h"
 
@@ -45,22 +46,21 @@ ModalRunner execRunner()
 std::optional<operrecord::Picked> pickFromPlainList(TDM& dm, UserDialogs& dialogs, operrecord::ListPicker picker,
                                                     QWidget* owner, const ModalRunner& run)
 {
-    const operrecord::PlainList list = operrecord::plainList(picker);
-    Tspravfrm form(dm, dialogs, SpravMode::CallerList, owner);
-    Dataset& rows = dm.sets.SprQuery;
-    try {
+    std::optional<operrecord::Picked> picked;
+    reportFailures(dialogs, [&] {
+        const operrecord::PlainList list = operrecord::plainList(picker);
+        Tspravfrm form(dm, dialogs, SpravMode::CallerList, owner);
+        Dataset& rows = dm.sets.SprQuery;
         operrecord::openPlainList(rows, list);
-    } catch (const DataError& e) {
-        dialogs.message(e.text(), MessageKind::Error);
-        return std::nullopt;
-    }
-    form.bindSprQuery();
-    form.setColumnTitle(0, QStringLiteral("№"), 50);
-    form.setColumnTitle(1, QStringLiteral("Наименование"), 200);
-    form.setWindowTitle(list.caption);
-    form.resize(operrecord::kPlainListWidth, form.height());
-    const bool chosen = run(form) == QDialog::Accepted;
-    return operrecord::pickedFromList(rows, list, chosen);
+        form.bindSprQuery();
+        form.setColumnTitle(0, QStringLiteral("№"), 50);
+        form.setColumnTitle(1, QStringLiteral("Наименование"), 200);
+        form.setWindowTitle(list.caption);
+        form.resize(operrecord::kPlainListWidth, form.height());
+        const bool chosen = run(form) == QDialog::Accepted;
+        picked = operrecord::pickedFromList(rows, list, chosen);
+    });
+    return picked;
 }
 
 // ---- the common frame ------------------------------------------------------------------
@@ -109,12 +109,8 @@ QWidget* OperChildDialog::pickerBox(QLineEdit* box, operrecord::ListPicker picke
 
 void OperChildDialog::addClick()
 {
-    try {
-        write();
+    if (reportFailures(m_dialogs, [this] { write(); }))
         accept();
-    } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-    }
 }
 
 // ---- devices ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "data/DataError.h"
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"
+#include "data/ReportFailures.h"
 #include "data/gui/Spravfrm.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
@@ -74,12 +75,10 @@ OperListPage::~OperListPage() = default;
 
 void OperListPage::refreshList()
 {
-    try {
+    reportFailures(m_dialogs, [this] {
         person::refrList(*m_list, m_pacmov, int(m_kind));
         m_grid->setColumnWidth(0, 100);
-    } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-    }
+    });
 }
 
 void OperListPage::runEditor(const OperEditorStart& start)
@@ -116,37 +115,37 @@ bool OperListPage::selectRow()
 void OperListPage::addEntry()
 {
     SwitchKeyboardLayout(l("En"));
-    if (m_kind == MovementListsPage::Kind::Operations)
-        runEditor(m_page.prepareNewOperation());
-    else
-        m_page.AddMkbToList(pickDiagnosis());
+    reportFailures(m_dialogs, [this] {
+        if (m_kind == MovementListsPage::Kind::Operations)
+            runEditor(m_page.prepareNewOperation());
+        else
+            m_page.AddMkbToList(pickDiagnosis());
+    });
     refreshList();
 }
 
 void OperListPage::deleteEntry()
 {
-    if (!selectRow())
-        return;
-    try {
+    reportFailures(m_dialogs, [this] {
+        if (!selectRow())
+            return;
         if (m_kind == MovementListsPage::Kind::Operations)
             m_page.delOperFromList(m_list->value(l("NPP_OPER")));
         else
             m_page.DelMkbFromList(m_list->value(l("MKB")).toString());
-    } catch (const DataError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-    }
+    });
     refreshList();
 }
 
 void OperListPage::editOperation()
 {
-    if (m_kind != MovementListsPage::Kind::Operations || !selectRow())
-        return;
-    const OperEditorStart start =
-        m_page.prepareEditOperation(m_list->value(l("NOMK_ID")), m_list->value(l("PROFIL")),
-                                    m_list->value(l("PRVS")), m_list->value(l("NPP_OPER")),
-                                    m_list->value(l("DATA_OPER")));
-    runEditor(start);
+    reportFailures(m_dialogs, [this] {
+        if (m_kind != MovementListsPage::Kind::Operations || !selectRow())
+            return;
+        runEditor(m_page.prepareEditOperation(m_list->value(l("NOMK_ID")), m_list->value(l("PROFIL")),
+                                              m_list->value(l("PRVS")), m_list->value(l("NPP_OPER")),
+                                              m_list->value(l("DATA_OPER"))));
+    });
     refreshList();
 }
 

@@ -4,12 +4,15 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Sql.h"
+#include "exchange/dbf/RowMisfits.h"
 #include "exchange/registry/RegistryValues.h"
 #include "platform/Utility.h"
 
 #include <QHash>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace taven::exchange {
@@ -21,11 +24,25 @@ QString L(const char* s) { return QString::fromLatin1(s); }
 
 // ---- the rules a column is read by -----------------------------------------------
 
-// Whole number; 0 when absent, empty or unreadable.
+// A whole number, or nothing for an empty value; junk ("1a") is an error
+// naming the file, record and field, never a silent null or 0.
+std::optional<qint64> wholeOf(const Row& r, const char* c, const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    if (const std::optional<qint64> w = dbfWhole(v))
+        return w;
+    const QString t = dbfText(v);
+    if (t.trimmed().isEmpty())
+        return std::nullopt;
+    throw r.error(L(c), quotedValue(t) + QStringLiteral(" не число"));
+}
+
+// Whole number; 0 when absent or empty.
 qint64 intRule(const Row& r, const char* c)
 {
     const std::optional<QVariant> v = r.tryValue(L(c));
-    return v ? dbfWhole(*v).value_or(0) : 0;
+    return v ? wholeOf(r, c, *v).value_or(0) : 0;
 }
 
 // As read when its trimmed text is non-empty, else empty; absent or unreadable empty.
@@ -72,12 +89,7 @@ qint64 presentInt(const Row& r, const char* c)
 // A whole number that must read; empty gives `empty`.
 qint64 wholeValue(const Row& r, const char* c, qint64 empty = 0)
 {
-    const QVariant v = r.value(L(c));
-    if (v.isNull())
-        return empty;
-    if (const std::optional<qint64> w = dbfWhole(v))
-        return *w;
-    throw dbf::DbfError(QStringLiteral("Поле %1: «%2» не число").arg(L(c), dbfText(v)));
+    return wholeOf(r, c, r.value(L(c))).value_or(empty);
 }
 
 // A number that must read, decimals kept; empty gives 0.
@@ -88,10 +100,13 @@ double realValue(const Row& r, const char* c)
         return 0;
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
         return v.toDouble();
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return 0;
     bool ok = false;
-    const double x = v.toString().trimmed().toDouble(&ok);
+    const double x = t.toDouble(&ok);
     if (!ok)
-        throw dbf::DbfError(QStringLiteral("Поле %1: «%2» не число").arg(L(c), dbfText(v)));
+        throw r.error(L(c), quotedValue(t) + QStringLiteral(" не число"));
     return x;
 }
 
@@ -108,17 +123,12 @@ QString textNotZero(const Row& r, const char* c)
     return t.trimmed() == QStringLiteral("0") ? QString() : t;
 }
 
-// The line of a record or movement that failed, with what failed.
-QString failureLine(const QString& id, const QString& why)
-{
-    return QString::fromUtf8(kDbfImportFailed) + id + QStringLiteral(" (") + why + QStringLiteral(")");
-}
 
 // The patinfo record's npp when it is above 0: its rows are then also chosen by it.
 std::optional<qint64> recordNpp(const Row& p)
 {
     const std::optional<QVariant> v = p.tryValue(QStringLiteral("npp"));
-    const std::optional<qint64> npp = v ? dbfWhole(*v) : std::nullopt;
+    const std::optional<qint64> npp = v ? wholeOf(p, "npp", *v) : std::nullopt;
     return npp && *npp > 0 ? npp : std::nullopt;
 }
 
@@ -138,7 +148,7 @@ public:
         if (m_missing)
             return;
         for (int row = 0; row < table.size(); ++row) {
-            const std::optional<QVariant> v = table.tryValue(row, m_column);
+            const std::optional<QVariant> v = table.readable(row, m_column);
             if (!v)
                 continue;
             m_rows[key(*v, numeric)].push_back(row);
@@ -189,6 +199,35 @@ bool sameNumber(const DbfImportTable& t, int row, const char* column, qint64 wan
     return v && *v == wanted;
 }
 
+// The fields of the set the text columns are written from ("TABLE.COLUMN"),
+// for the messages.
+const QHash<QString, QString>& dbfSources()
+{
+    static const QHash<QString, QString> sources = [] {
+        QHash<QString, QString> m;
+        const auto add = [&m](const char* table, std::initializer_list<std::pair<const char*, const char*>> pairs) {
+            for (const auto& [column, field] : pairs)
+                m.insert(L(table) + u'.' + L(column), L(field));
+        };
+        add("PACIENT", {{"NIB", "doc_med"}, {"SUR_NAME", "surname"}, {"FIRST_NAME", "first_name"},
+                        {"LAST_NAME", "sec_name"}, {"SERIA", "policy_s"}, {"NUMBER", "policy_n"},
+                        {"NDOG", "contract_n"}, {"POST_IDX", "post_index"}, {"RAION", "region"}, {"PLACE", "place"},
+                        {"STREET", "street"}, {"HOME", "house_n"}, {"ROOM", "flat_n"}, {"LPU_DIRECT", "lpu_send"},
+                        {"LPU_HOME", "lpu_base"}, {"OUT_PROF", "base_prof"}, {"OUT_MES", "mes_final"},
+                        {"PSERIA", "doc_s"}, {"PNUMBER", "doc_n"}, {"KORP", "korp"}, {"KSG", "ksg"},
+                        {"TAL_NUM", "TAL_NUM"}, {"DOCORG", "DOCORG"}, {"SHRM", "SHRM"}, {"OUT_MKB", "ds_final"}});
+        add("PACMOV", {{"MESL", "mes"}, {"PROF", "base_prof"}, {"MKB", "ds_mkb"}, {"DR_CODE", "doctor_c"},
+                       {"KOD_SPEC", "k_spec"}, {"NOMK_ID", "nomk_id"}, {"VID_HMP", "vid_hmp"}, {"SH", "SH"},
+                       {"OTDELENIE", "LPU_1"}, {"HGR", "HGR"}, {"IDMODP", "IDMODP"}});
+        add("PACINO", {{"COMPANY", "smo_name"}, {"COMP_PLACE", "smo_place"}, {"WORKPL", "estab_name"},
+                       {"FIO", "fio"}, {"GRAJD", "grajd"}, {"OS_SL", "os_sl"}, {"OGRN_SMO", "ogrn_si"},
+                       {"FAM_P", "FAM_P"}, {"IM_P", "IM_P"}, {"OT_P", "OT_P"}, {"MR", "MR"}, {"SNILS", "SNILS"},
+                       {"OKATOG", "OKATOG"}, {"OKATOP", "OKATOP"}});
+        return m;
+    }();
+    return sources;
+}
+
 constexpr const char* kPacmovColumns[] = {
     "LPU",  "INDEF", "MESL", "PROF", "DATE_IN", "DATE_OUT", "MKB", "KDFACT", "TIPE", "UKMP", "DR_CODE", "VR",
     "ST1",  "ST2",   "ST9",  "ST10", "ST14",    "SUMMA",    "SUMMA_12", "OPER", "KOD_SPEC", "PERV", "STF1", "STF2",
@@ -227,6 +266,11 @@ QVariant dbfReferringLpu(const QString& lpuSend, const QString& regionCode)
     }
 }
 
+QString dbfFailureLine(const QString& idRecord, const QString& why)
+{
+    return QString::fromUtf8(kDbfImportFailed) + idRecord + QStringLiteral(" (") + why + QStringLiteral(")");
+}
+
 int dbfPassportType(int pasTyp)
 {
     switch (pasTyp) {
@@ -245,6 +289,7 @@ struct DbfCaseImport::Impl {
     QSqlDatabase db;
 
     const DbfImportTable& patinfo;
+    RowMisfits misfits{db};
     TableRows hospcard, hospdep, operlist, mkblist, medDev, mrUslN, operUsl;
     TableRows bDiag, napr, bProt, cons, onkUsl, lekPr;
     bool commitRequested = false;
@@ -283,6 +328,25 @@ struct DbfCaseImport::Impl {
     sql::Statement& statement(std::unique_ptr<sql::Statement>& slot, const char* text)
     {
         return sql::prepareOnce(slot, db, text);
+    }
+    // Runs a statement of the slot; a row the database refuses is told by
+    // the field whose value does not fit, where one is at fault.
+    void exec(std::unique_ptr<sql::Statement>& slot, const QString& text, const QVariantList& values)
+    {
+        try {
+            statement(slot, text).exec(values);
+        } catch (const DataError& e) {
+            throw explained(e, text, values);
+        }
+    }
+    DataError explained(const DataError& e, const QString& text, const QVariantList& values)
+    {
+        const QString why = misfits.explain(text, values, dbfSources());
+        return DataError(why.isEmpty() ? QStringLiteral("ошибка базы данных: ") + e.text() : why);
+    }
+    void exec(std::unique_ptr<sql::Statement>& slot, const char* text, const QVariantList& values)
+    {
+        exec(slot, QString::fromLatin1(text), values);
     }
     qint64 next(const char* generator) { return dm.nextGeneratorValue(L(generator)); }
 
@@ -490,12 +554,11 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
     QString nib = id.mid(6);
     while (nib.startsWith(u'0'))
         nib.remove(0, 1);
-    const std::optional<qint64> npp = recordNpp(p);
-
     commitRequested = false;
     try {
         std::optional<DbfImportedCase> written;
         dm.part([&] {
+            const std::optional<qint64> npp = recordNpp(p);
             const std::vector<int> cards = rowsOf(hospcard, id, npp);
             const Row hc = cards.empty() ? Row() : Row(hospcard.table, cards.front());
             const std::vector<int> movements = rowsOf(hospdep, id, npp);
@@ -512,8 +575,8 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
                 const QVariantList values{sql::text(c.lpu), sql::text(c.nib),
                                           sql::text(dbfText(p.value(L("surname"))).trimmed()), QDate(year, 1, 1),
                                           QDate(year, 12, 31)};
-                QSqlQuery& q =
-                    check == 0
+                const auto match = [&]() -> QSqlQuery& {
+                    return check == 0
                         ? statement(matchByAdmission,
                                     "select p.INDEF, p.ACCOUNT, p.NIB from PACIENT p where p.LPU = ? and p.NIB = ? "
                                     "and trim(p.SUR_NAME) = ? and exists (select 1 from PACMOV m where "
@@ -523,6 +586,16 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
                                     "select p.INDEF, p.ACCOUNT, p.NIB from PACIENT p where p.LPU = ? and p.NIB = ? "
                                     "and trim(p.SUR_NAME) = ? and p.OUT_DATE between ? and ?")
                               .run(values);
+                };
+                QSqlQuery* found = nullptr;
+                try {
+                    found = &match();
+                } catch (const DataError& e) {
+                    // The values compared are those of the case row.
+                    throw explained(e, QStringLiteral("insert into PACIENT (LPU, NIB, SUR_NAME) values (?, ?, ?)"),
+                                    values.mid(0, 3));
+                }
+                QSqlQuery& q = *found;
                 if (q.next()) {
                     const qint64 indef = sql::keyOf(q.value(0));
                     const qint64 account = q.value(1).isNull() ? 0 : sql::keyOf(q.value(1));
@@ -553,9 +626,9 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
         });
         return written;
     } catch (const DataError& e) {
-        log.failed(failureLine(id, e.text()));
+        log.failed(dbfFailureLine(id, e.text()));
     } catch (const dbf::DbfError& e) {
-        log.failed(failureLine(id, e.text()));
+        log.failed(dbfFailureLine(id, e.text()));
     }
     commitRequested = false;
     return std::nullopt;
@@ -571,42 +644,46 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
         columns << L(column);
     if (overwrite) {
         const QVariantList key{sql::text(c.lpu), c.indef};
-        statement(removeMkb, "delete from MKB_LIST where ID in (select MKB_LIST_ID from PACMOV where LPU = ? and "
-                             "INDEF = ?)")
-            .exec(key);
-        statement(removeOper, "delete from OPERLIST where ID in (select OPER_LIST_ID from PACMOV where LPU = ? and "
-                              "INDEF = ?)")
-            .exec(key);
-        statement(removeMovements, "delete from PACMOV where LPU = ? and INDEF = ?").exec(key);
-        statement(removeOutOfRegion, "delete from PACINO where LPU = ? and INDEF = ?").exec(key);
+        exec(removeMkb, "delete from MKB_LIST where ID in (select MKB_LIST_ID from PACMOV where LPU = ? and "
+                             "INDEF = ?)", key);
+        exec(removeOper, "delete from OPERLIST where ID in (select OPER_LIST_ID from PACMOV where LPU = ? and "
+                              "INDEF = ?)", key);
+        exec(removeMovements, "delete from PACMOV where LPU = ? and INDEF = ?", key);
+        exec(removeOutOfRegion, "delete from PACINO where LPU = ? and INDEF = ?", key);
         QStringList sets;
         for (const QString& column : columns)
             sets << column + QStringLiteral(" = ?");
-        statement(updateCase,
-                  QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ?").arg(sets.join(QStringLiteral(", "))))
-            .exec(values + key);
+        exec(updateCase,
+             QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ?").arg(sets.join(QStringLiteral(", "))),
+             values + key);
     } else {
-        statement(insertCase, sql::insertText(QStringLiteral("PACIENT"), columns)).exec(values);
+        exec(insertCase, sql::insertText(QStringLiteral("PACIENT"), columns), values);
     }
 
     const QString id = asRead(p, "id_record").trimmed();
     const std::optional<qint64> npp = recordNpp(p);
+    int written = 0;
     for (int row : movements) {
         const Row m(hospdep.table, row);
         try {
             dm.part([&] { writeMovement(hc, m, c, id, npp); });
+            ++written;
         } catch (const DataError& e) {
-            log.failed(failureLine(id, e.text()));
+            log.failed(dbfFailureLine(id, e.text()));
         } catch (const dbf::DbfError& e) {
-            log.failed(failureLine(id, e.text()));
+            log.failed(dbfFailureLine(id, e.text()));
         }
     }
+    // A case without a single movement is no case: the whole record fails.
+    if (written == 0)
+        throw dbf::DbfError(movements.empty()
+                                ? QStringLiteral("в hospdep.dbf нет ни одного движения случая")
+                                : QStringLiteral("ни одно движение случая не загружено"));
 
     // The passport type, recoded; its failure is of no consequence.
     try {
         dm.part([&] {
-            statement(passport, "update PACIENT set PASPORTTYPE = ? where LPU = ? and INDEF = ?")
-                .exec({dbfPassportType(int(intRule(p, "PAS_TYP"))), sql::text(c.lpu), c.indef});
+            exec(passport, "update PACIENT set PASPORTTYPE = ? where LPU = ? and INDEF = ?", {dbfPassportType(int(intRule(p, "PAS_TYP"))), sql::text(c.lpu), c.indef});
         });
     } catch (const DataError&) {
     }
@@ -630,12 +707,10 @@ void DbfCaseImport::Impl::writeOutOfRegion(const Row& p, const Row& hc, const Db
     QVariant drP;
     if (const std::optional<QVariant> v = p.tryValue(L("DR_P")); v && !v->isNull() && v->toDate() != QDate(1899, 12, 30))
         drP = *v;
-    statement(outOfRegion,
-              "insert into PACINO (LPU, INDEF, COMPANY, COMP_PLACE, TERR, WORKPL, POST, FIO, TERR_REG, STATUS_P, "
+    exec(outOfRegion, "insert into PACINO (LPU, INDEF, COMPANY, COMP_PLACE, TERR, WORKPL, POST, FIO, TERR_REG, STATUS_P, "
               "P_BEGIN, P_END, GRAJD, OS_SL, OGRN_SMO, W_P, DR_P, FAM_P, IM_P, OT_P, MR, SNILS, OKATOG, OKATOP, "
               "VIDPOM, VPOLIS, PROFIL, PRVS) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-              "?, ?, ?, ?, ?, ?)")
-        .exec({sql::text(c.lpu), c.indef, sql::text(asRead(p, "smo_name").left(100)),
+              "?, ?, ?, ?, ?, ?)", {sql::text(c.lpu), c.indef, sql::text(asRead(p, "smo_name").left(100)),
                sql::text(asRead(p, "smo_place").left(30)), intRule(p, "area_c"), sql::text(leftRule(p, "estab_name", 150)),
                sql::text(QString()), sql::text(asRead(p, "fio").left(80)), request.regionCode.toLongLong(),
                intRule(p, "s_opec"), dateRule(p, "p_beg"), dateRule(p, "p_end"), sql::text(asRead(p, "grajd")),
@@ -666,15 +741,15 @@ void DbfCaseImport::Impl::writeMovement(const Row& hc, const Row& m, const DbfIm
     QStringList columns;
     for (const char* column : kPacmovColumns)
         columns << L(column);
-    statement(movement, sql::insertText(QStringLiteral("PACMOV"), columns))
-        .exec({sql::text(c.lpu),
+    exec(movement, sql::insertText(QStringLiteral("PACMOV"), columns),
+         {sql::text(c.lpu),
                c.indef,
                sql::text(asRead(m, "mes")),
                sql::text(profileText(dbfText(m.value(L("base_prof"))).trimmed())),
                dateValue(m, "arriv_d"),
                dateValue(m, "leave_d"),
                sql::text(mkbText),
-               kdfact ? nullable(dbfWhole(*kdfact)) : QVariant(),
+               kdfact ? nullable(wholeOf(m, "kdfact", *kdfact)) : QVariant(),
                0,
                ukmp.isNull() ? QVariant(0) : ukmp,
                sql::text(textRule(m, "doctor_c")),
@@ -720,13 +795,12 @@ qint64 DbfCaseImport::Impl::operationList(const Row& m)
             return d.isNull() || d.toDate() == QDate(1899, 12, 30) ? QVariant() : d;
         };
         const qint64 operationNumber = next("GEN_OPER_LIST");
-        statement(operation, "insert into OPERLIST (ID, NOMK_ID, PR_CONS, USL_TIP, HIR_TIP, LEK_TIP_L, LEK_TIP_V, "
-                             "LUCH_TIP, DATA_OPER, PROFIL, PRVS, NPP_OPER) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .exec({listId, sql::text(dbfText(o.value(L("op_nomk")))), presentInt(o, "PR_CONS"),
+        exec(operation, "insert into OPERLIST (ID, NOMK_ID, PR_CONS, USL_TIP, HIR_TIP, LEK_TIP_L, LEK_TIP_V, "
+                             "LUCH_TIP, DATA_OPER, PROFIL, PRVS, NPP_OPER) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", {listId, sql::text(dbfText(o.value(L("op_nomk")))), presentInt(o, "PR_CONS"),
                    presentInt(o, "USL_TIP"), presentInt(o, "HIR_TIP"), presentInt(o, "LEK_TIP_L"),
                    presentInt(o, "LEK_TIP_V"), presentInt(o, "LUCH_TIP"), operDate(o, "DATA_OPER"),
                    intRule(o, "PROFIL"), intRule(o, "PRVS"), operationNumber});
-        const std::optional<qint64> dbfNumber = dbfWhole(o.value(L("NPP_OPER")));
+        const std::optional<qint64> dbfNumber = wholeOf(o, "NPP_OPER", o.value(L("NPP_OPER")));
         if (!dbfNumber || *dbfNumber <= 0)
             continue;
         // The operation's devices, workers and services, each table only when
@@ -739,19 +813,16 @@ qint64 DbfCaseImport::Impl::operationList(const Row& m)
                     write(Row(t.table, childRow), next("GEN_OPER_LIST"));
         };
         children(medDev, [&](const Row& r, qint64 number) {
-            statement(device, "insert into MED_DEV (ID, NPP_OPER, NPP, DATE_MED, CODE_MEDDEV, NUMBER_SER) "
-                              "values (?, ?, ?, ?, ?, ?)")
-                .exec({listId, operationNumber, number, operDate(r, "DATE_MED"),
-                       nullable(dbfWhole(r.value(L("CODEMEDDEV")))), sql::text(dbfText(r.value(L("NUMBER_SER"))))});
+            exec(device, "insert into MED_DEV (ID, NPP_OPER, NPP, DATE_MED, CODE_MEDDEV, NUMBER_SER) "
+                              "values (?, ?, ?, ?, ?, ?)", {listId, operationNumber, number, operDate(r, "DATE_MED"),
+                       nullable(wholeOf(r, "CODEMEDDEV", r.value(L("CODEMEDDEV")))), sql::text(dbfText(r.value(L("NUMBER_SER"))))});
         });
         children(mrUslN, [&](const Row& r, qint64 number) {
-            statement(worker, "insert into MR_USL_N (ID, NPP_OPER, NPP, MR_N, PRVS, CODE_MD) values (?, ?, ?, ?, ?, ?)")
-                .exec({listId, operationNumber, number, nullable(dbfWhole(r.value(L("MR_N")))),
-                       nullable(dbfWhole(r.value(L("PRVS")))), sql::text(dbfText(r.value(L("CODE_MD"))))});
+            exec(worker, "insert into MR_USL_N (ID, NPP_OPER, NPP, MR_N, PRVS, CODE_MD) values (?, ?, ?, ?, ?, ?)", {listId, operationNumber, number, nullable(wholeOf(r, "MR_N", r.value(L("MR_N")))),
+                       nullable(wholeOf(r, "PRVS", r.value(L("PRVS")))), sql::text(dbfText(r.value(L("CODE_MD"))))});
         });
         children(operUsl, [&](const Row& r, qint64 number) {
-            statement(service, "insert into OPER_USL (ID, NPP_OPER, NPP, DATE_USL, CODE_USL) values (?, ?, ?, ?, ?)")
-                .exec({listId, operationNumber, number, operDate(r, "DATE_USL"),
+            exec(service, "insert into OPER_USL (ID, NPP_OPER, NPP, DATE_USL, CODE_USL) values (?, ?, ?, ?, ?)", {listId, operationNumber, number, operDate(r, "DATE_USL"),
                        sql::text(dbfText(r.value(L("CODE_USL"))))});
         });
     }
@@ -768,7 +839,7 @@ qint64 DbfCaseImport::Impl::mkbList(const Row& m)
     for (int row : rows) {
         const QString code = dbfText(mkblist.table->value(row, QStringLiteral("mkb")));
         if (!code.trimmed().isEmpty())
-            statement(mkb, "insert into MKB_LIST (ID, MKB) values (?, ?)").exec({listId, sql::text(code)});
+            exec(mkb, "insert into MKB_LIST (ID, MKB) values (?, ?)", {listId, sql::text(code)});
     }
     return rows.empty() ? 0 : listId;
 }
@@ -791,9 +862,8 @@ QVariant DbfCaseImport::Impl::oncology(const Row& m, const QString& id, std::opt
             if ((staged = wholeValue(m, column) > 0))
                 break;
         if (staged)
-            statement(onkSl, "insert into ONK_SL (ID, DS1_T, STAD, ONK_T, ONK_N, ONK_M, MTSTZ, SOD) "
-                             "values (?, ?, ?, ?, ?, ?, ?, ?)")
-                .exec({draw(), whole(m, "DS1_T"), whole(m, "STAD"), whole(m, "ONK_T"), whole(m, "ONK_N"),
+            exec(onkSl, "insert into ONK_SL (ID, DS1_T, STAD, ONK_T, ONK_N, ONK_M, MTSTZ, SOD) "
+                             "values (?, ?, ?, ?, ?, ?, ?, ?)", {draw(), whole(m, "DS1_T"), whole(m, "STAD"), whole(m, "ONK_T"), whole(m, "ONK_N"),
                        whole(m, "ONK_M"), whole(m, "MTSTZ"), m.has(L("SOD")) ? realValue(m, "SOD") : 0.0});
     }
     const qint64 nppd = wholeValue(m, "nppd");
@@ -811,12 +881,10 @@ QVariant DbfCaseImport::Impl::oncology(const Row& m, const QString& id, std::opt
             const qint64 type = wholeValue(r, "DIAG_TIP");
             const QVariant date = dated ? sql::text(dbfText(r.value(L("DIAG_DATE")))) : QVariant();
             if (type == 1) {
-                statement(diagResult, "insert into DIAG_RSLT_MOV (ID_R_M, STATUS, ID_POLY, DIAG_DATE) values (?, ?, ?, ?)")
-                    .exec({QString::number(wholeValue(r, "DIAG_RSLT")), QString::number(wholeValue(r, "DIAG_CODE")),
+                exec(diagResult, "insert into DIAG_RSLT_MOV (ID_R_M, STATUS, ID_POLY, DIAG_DATE) values (?, ?, ?, ?)", {QString::number(wholeValue(r, "DIAG_RSLT")), QString::number(wholeValue(r, "DIAG_CODE")),
                            QString::number(*key), date});
             } else if (type == 2) {
-                statement(diagCode, "insert into DIAG_CODE_MOV (ID_IGH, STATUS, ID_POLY, DIAG_DATE) values (?, ?, ?, ?)")
-                    .exec({QString::number(wholeValue(r, "DIAG_CODE")), sql::text(dbfText(r.value(L("DIAG_RSLT")))),
+                exec(diagCode, "insert into DIAG_CODE_MOV (ID_IGH, STATUS, ID_POLY, DIAG_DATE) values (?, ?, ?, ?)", {QString::number(wholeValue(r, "DIAG_CODE")), sql::text(dbfText(r.value(L("DIAG_RSLT")))),
                            QString::number(*key), date});
             }
         }
@@ -829,9 +897,8 @@ QVariant DbfCaseImport::Impl::oncology(const Row& m, const QString& id, std::opt
         QVariant mo;
         if (r.has(L("NAPR_MO")) && !dbfText(r.value(L("NAPR_MO"))).trimmed().isEmpty())
             mo = wholeValue(r, "NAPR_MO");
-        statement(referral, "insert into ZNO_PODOZRENIE (NPP, NPPD, NAPR_DATE, NAPR_V, MET_ISSL, NAPR_USL, NAPR_MO, "
-                            "ID_POLY, ID) values (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .exec({wholeValue(r, "npp"), wholeValue(r, "nppd"), dateValue(r, "NAPR_DATE"), wholeValue(r, "NAPR_V"),
+        exec(referral, "insert into ZNO_PODOZRENIE (NPP, NPPD, NAPR_DATE, NAPR_V, MET_ISSL, NAPR_USL, NAPR_MO, "
+                            "ID_POLY, ID) values (?, ?, ?, ?, ?, ?, ?, ?, ?)", {wholeValue(r, "npp"), wholeValue(r, "nppd"), dateValue(r, "NAPR_DATE"), wholeValue(r, "NAPR_V"),
                    wholeValue(r, "MET_ISSL"), sql::text(dbfText(r.value(L("NAPR_USL")))), mo, draw(), ++number});
     }
 
@@ -839,8 +906,7 @@ QVariant DbfCaseImport::Impl::oncology(const Row& m, const QString& id, std::opt
     for (int row : rowsOf(cons, id, npp, nppd)) {
         const Row r(cons.table, row);
         const QVariant purpose = r.value(L("PR_CONS"));
-        statement(consilium, "insert into CONS_MOV (NPP, NPPD, DATA_CONS, ID_POLY, ID_CONS) values (?, ?, ?, ?, ?)")
-            .exec({wholeValue(r, "npp"), wholeValue(r, "nppd"), sql::text(dbfText(r.value(L("DT_CONS")))),
+        exec(consilium, "insert into CONS_MOV (NPP, NPPD, DATA_CONS, ID_POLY, ID_CONS) values (?, ?, ?, ?, ?)", {wholeValue(r, "npp"), wholeValue(r, "nppd"), sql::text(dbfText(r.value(L("DT_CONS")))),
                    QString::number(draw()),
                    purpose.isNull() ? QVariant() : QVariant(QString::number(wholeValue(r, "PR_CONS")))});
     }
@@ -849,9 +915,8 @@ QVariant DbfCaseImport::Impl::oncology(const Row& m, const QString& id, std::opt
     bool firstService = true;
     for (int row : rowsOf(onkUsl, id, npp, nppd)) {
         const Row r(onkUsl.table, row);
-        statement(treatment, "insert into ZNO_LECHENIE (NPP, NPPD, TIP_USL, HIR_TIP, LEK_TIP_L, LEK_TIP_V, LUCH_TIP, "
-                             "PPTR, ID_POLY, ID, K_FR, WEI, HEI, BSA) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .exec({wholeValue(r, "npp"), wholeValue(r, "nppd"), wholeValue(r, "USL_TIP"), wholeValue(r, "HIR_TIP"),
+        exec(treatment, "insert into ZNO_LECHENIE (NPP, NPPD, TIP_USL, HIR_TIP, LEK_TIP_L, LEK_TIP_V, LUCH_TIP, "
+                             "PPTR, ID_POLY, ID, K_FR, WEI, HEI, BSA) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", {wholeValue(r, "npp"), wholeValue(r, "nppd"), wholeValue(r, "USL_TIP"), wholeValue(r, "HIR_TIP"),
                    wholeValue(r, "LEK_TIP_L"), wholeValue(r, "LEK_TIP_V"), wholeValue(r, "LUCH_TIP"),
                    r.has(L("PPTR")) ? wholeValue(r, "PPTR") : 0, draw(), wholeValue(r, "ID_ONK_USL"),
                    firstService ? intRule(m, "K_FR") : 0, sql::text(asRead(m, "WEI")), intRule(m, "HEI"),
@@ -863,9 +928,8 @@ QVariant DbfCaseImport::Impl::oncology(const Row& m, const QString& id, std::opt
     number = 0;
     for (int row : rowsOf(lekPr, id, npp, nppd)) {
         const Row r(lekPr.table, row);
-        statement(drug, "insert into ZNO_LEK_PR (NPP, NPPD, REGNUM, ID_ONK_USL, DATE_INJ, ID_POLY, ID, CODE_SH, "
-                        "COD_MARK, ED_IZM, METHOD_INJ, DOSE_INJ, COL_INJ) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .exec({wholeValue(m, "npp"), nppd, sql::text(dbfText(r.value(L("REGNUM")))), wholeValue(r, "ID_ONK_USL"),
+        exec(drug, "insert into ZNO_LEK_PR (NPP, NPPD, REGNUM, ID_ONK_USL, DATE_INJ, ID_POLY, ID, CODE_SH, "
+                        "COD_MARK, ED_IZM, METHOD_INJ, DOSE_INJ, COL_INJ) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", {wholeValue(m, "npp"), nppd, sql::text(dbfText(r.value(L("REGNUM")))), wholeValue(r, "ID_ONK_USL"),
                    dateValue(r, "DATE_INJ"), draw(), ++number, sql::text(dbfText(r.value(L("code_sh")))),
                    sql::text(asRead(r, "COD_MARK")), sql::text(asRead(r, "ED_IZM")), sql::text(asRead(r, "METHOD_INJ")),
                    r.has(L("DOSE_INJ")) ? realValue(r, "DOSE_INJ") : 0.0, whole(r, "COL_INJ")});
@@ -874,8 +938,7 @@ QVariant DbfCaseImport::Impl::oncology(const Row& m, const QString& id, std::opt
     // 7. Contraindications: under the movement's own key, drawn for them too.
     for (int row : rowsOf(bProt, id, npp, nppd)) {
         const Row r(bProt.table, row);
-        statement(contra, "insert into PROT_MOV (ID_PROT, DATA, ID_POLY) values (?, ?, ?)")
-            .exec({QString::number(wholeValue(r, "prot")), sql::text(dbfText(r.value(L("D_PROT")))),
+        exec(contra, "insert into PROT_MOV (ID_PROT, DATA, ID_POLY) values (?, ?, ?)", {QString::number(wholeValue(r, "prot")), sql::text(dbfText(r.value(L("D_PROT")))),
                    QString::number(draw())});
     }
     return key ? QVariant(*key) : QVariant();

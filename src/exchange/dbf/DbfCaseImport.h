@@ -43,6 +43,8 @@ int dbfInsurerCode(const std::optional<QVariant>& smo, const QString& regionCode
 QVariant dbfReferringLpu(const QString& lpuSend, const QString& regionCode);
 // Passport type after the movements.
 int dbfPassportType(int pasTyp);
+// The error list's line of a record that was not written, with why.
+QString dbfFailureLine(const QString& idRecord, const QString& why);
 
 class DbfCaseImport {
 public:

@@ -13,13 +13,8 @@ namespace {
 QByteArray logBytes(const QStringList& lines)
 {
     QByteArray out;
-    for (const QString& line : lines) {
-        QString clean = line;
-        for (QChar& c : clean)
-            if (!canEncode(QString(c), CodePage::Windows1251))
-                c = u'?';
-        out += encodeText(clean, CodePage::Windows1251) + "\r\n";
-    }
+    for (const QString& line : lines)
+        out += encodeText(encodableText(line, CodePage::Windows1251), CodePage::Windows1251) + "\r\n";
     return out;
 }
 
@@ -74,7 +69,9 @@ DbfExportResult exportDbfSet(DbfExportSource& source, const DbfExportRequest& re
     if (cases.empty()) {
         if (QDir(request.folder).exists())
             DeleteFolderFiles(request.folder);
-        dialogs.message(QString::fromUtf8(kDbfNoCasesMessage));
+        // The package's report names the account that had none.
+        if (!request.packageMode)
+            dialogs.message(QString::fromUtf8(kDbfNoCasesMessage));
         result.status = DbfExportResult::Status::NothingToExport;
         return result;
     }
@@ -126,6 +123,16 @@ DbfExportResult exportDbfSet(DbfExportSource& source, const DbfExportRequest& re
         }
         writer->writeDemand(demand);
         writer->close();
+    } catch (const dbf::DbfWriteError& e) {
+        // The files, not the case: a full disk is no fault of the case being written.
+        writer.reset();
+        DeleteFolderFiles(request.folder);
+        dialogs.message(QString::fromUtf8(kDbfCancelledMessage) + QStringLiteral(": ")
+                            + (e.noRoom() ? QStringLiteral("на диске нет места, набор в папке %1 не записан")
+                                                .arg(QDir::toNativeSeparators(request.folder))
+                                          : e.text()),
+                        MessageKind::Error);
+        return result;
     } catch (const std::exception& e) {
         // Nothing of a failed run may be taken for a set.
         QStringList lines = writer && current ? writer->caseLog() : QStringList();
@@ -145,7 +152,10 @@ DbfExportResult exportDbfSet(DbfExportSource& source, const DbfExportRequest& re
     if (progress)
         progress(total, total);
     if (!request.packageMode)
-        dialogs.message(QString::fromUtf8(kDbfDoneMessage) + request.folder);
+        dialogs.message(QString::fromUtf8(kDbfDoneMessage) + request.folder
+                        + (result.fieldErrors ? QStringLiteral("\n") + QString::fromUtf8(kDbfFieldErrorsMarker).trimmed()
+                                                    + QStringLiteral(": ") + QDir::toNativeSeparators(request.logPath)
+                                              : QString()));
     result.status = DbfExportResult::Status::Written;
     return result;
 }

@@ -24,6 +24,9 @@ inline constexpr const char* kDbfNoCasesMessage = "Данные по выбра�
 inline constexpr const char* kDbfCaseFailedMessage = "Мед карта где ошибка ";
 inline constexpr const char* kDbfCancelledMessage = "Отмена выгрузки";
 inline constexpr const char* kDbfDoneMessage = "Перенос данных завершен. Данные перенесены в папку: ";
+// What the package page's status gets (in red) when kv.log got lines; the
+// transfer's end message names kv.log after it.
+inline constexpr const char* kDbfFieldErrorsMarker = " Ошибки-kv.log";
 
 struct DbfExportRequest {
     std::vector<qint64> caseIds; // PACIENT.INDEF, in the order to write
@@ -44,7 +47,7 @@ struct DbfExportResult {
     Status status = Status::Failed;
     qint64 packageInsurerId = 0; // company of the first case
     int caseCount = 0;
-    bool fieldErrors = false;    // kv.log got lines in this run
+    bool fieldErrors = false;    // kv.log got lines in this run (the marker is due)
     QString failedNib;
     bool ok() const { return status == Status::Written; }
 };

@@ -1,5 +1,6 @@
 #include "exchange/dbf/DbfImport.h"
 
+#include "card/CaseChecks.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/ErrorListFile.h"
@@ -7,11 +8,14 @@
 #include "exchange/dbf/DbfCaseImport.h"
 #include "exchange/dbf/DbfImportTable.h"
 #include "exchange/dbf/DbfSetLayout.h"
+#include "platform/CodePage.h"
 #include "platform/UserDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <QSqlQuery>
 
 #include <array>
 #include <memory>
@@ -63,6 +67,98 @@ QString stamp(const QDateTime& t)
     return t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
+QString idOf(const DbfImportTable& table, int row)
+{
+    const std::optional<QVariant> v = table.readable(row, QStringLiteral("id_record"));
+    return v ? dbfText(*v).trimmed() : QString();
+}
+
+QString fileNameOf(const DbfImportTable& table) { return QFileInfo(table.path()).fileName(); }
+
+// What of the set does not hold together, found before any case is written:
+// the cases not to write, each with its reason, and the rows no case has.
+struct SetCheck {
+    QHash<QString, QString> refused;  // id_record -> why the case is not written
+    int cutCases = 0;
+    QStringList cutFiles;
+    QStringList strayRows;            // lines for rows of hospcard and hospdep no case has
+};
+
+SetCheck checkSet(const DbfImportSet& set)
+{
+    SetCheck out;
+    const DbfImportTable& patinfo = *set.table(DbfTable::Patinfo);
+    const DbfImportTable& hospcard = *set.table(DbfTable::Hospcard);
+    const DbfImportTable& hospdep = *set.table(DbfTable::Hospdep);
+    QHash<QString, QList<int>> records;
+    for (int row = 0; row < patinfo.size(); ++row)
+        records[idOf(patinfo, row)] << patinfo.recordNumber(row);
+    // Two records of one case: the second would overwrite the first.
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        if (it->size() > 1) {
+            QStringList numbers;
+            for (int n : *it)
+                numbers << QString::number(n);
+            out.refused.insert(it.key(), QStringLiteral("в patinfo.dbf несколько записей этого случая (записи %1), "
+                                                        "ни одна не загружена")
+                                             .arg(numbers.join(QStringLiteral(", "))));
+        }
+    for (DbfTable t : {DbfTable::Patinfo, DbfTable::Hospcard, DbfTable::Hospdep})
+        if (set.table(t)->cutRecords() > 0)
+            out.cutFiles << fileNameOf(*set.table(t));
+    const QString patinfoCut =
+        patinfo.cutRecords() > 0 ? QStringLiteral(" (файл patinfo.dbf обрезан)") : QString();
+    QHash<QString, int> rowsOfCase[2];
+    const DbfImportTable* rowTables[2] = {&hospcard, &hospdep};
+    for (int k = 0; k < 2; ++k)
+        for (int row = 0; row < rowTables[k]->size(); ++row) {
+            const QString id = idOf(*rowTables[k], row);
+            ++rowsOfCase[k][id];
+            if (!records.contains(id))
+                out.strayRows << QStringLiteral("Файл %1, запись %2: случая id_record %3 нет в patinfo.dbf, "
+                                                "строка не загружена%4")
+                                     .arg(fileNameOf(*rowTables[k]))
+                                     .arg(rowTables[k]->recordNumber(row))
+                                     .arg(id, patinfoCut);
+        }
+    // A cut table may have lost the rows of the cases whose rows it does not
+    // hold, and the rest of the case of its last whole row.
+    const auto refuseCut = [&](const QString& id, const DbfImportTable& table) {
+        if (!records.contains(id) || out.refused.contains(id))
+            return;
+        out.refused.insert(id, QStringLiteral("файл %1 обрезан, строки случая могли быть потеряны; случай не загружен")
+                                   .arg(fileNameOf(table)));
+        ++out.cutCases;
+    };
+    for (int k = 0; k < 2; ++k) {
+        const DbfImportTable& table = *rowTables[k];
+        if (table.cutRecords() == 0)
+            continue;
+        for (auto it = records.cbegin(); it != records.cend(); ++it)
+            if (!rowsOfCase[k].contains(it.key()))
+                refuseCut(it.key(), table);
+        if (&table == &hospdep && table.size() > 0)
+            refuseCut(idOf(table, table.size() - 1), table);
+    }
+    return out;
+}
+
+// The cases of the organisations that an earlier run left at 500.
+std::vector<DbfImportedCase> leftUnchecked(TDM& dm, const QStringList& organisations)
+{
+    std::vector<DbfImportedCase> out;
+    if (organisations.isEmpty())
+        return out;
+    QSqlQuery q = sql::run(dm.database(),
+                           QStringLiteral("select LPU, INDEF, NIB from PACIENT where DIRECT = ? and LPU in (%1) "
+                                          "order by LPU, INDEF")
+                               .arg(sql::placeholders(organisations.size())),
+                           QVariantList{kCodeImportedUnchecked} + QVariantList(organisations.cbegin(), organisations.cend()));
+    while (q.next())
+        out.push_back({sql::textOf(q.value(0)).trimmed(), sql::keyOf(q.value(1)), sql::textOf(q.value(2)).trimmed()});
+    return out;
+}
+
 // The run's error list with its counters.
 class RunLog : public DbfImportLog, public DbfImportPassLog {
 public:
@@ -72,7 +168,7 @@ public:
     }
     ErrorListFile& list() { return m_list; }
 
-    void line(const QString& text) override { m_list.add(text, QStringLiteral("?")); }
+    void line(const QString& text) override { m_list.add(encodableText(text, CodePage::Windows1251)); }
     void failed(const QString& text) override
     {
         ++m_result.errorCount;
@@ -176,6 +272,13 @@ DbfImportResult importDbfSet(TDM& dm, UserDialogs& dialogs, const DbfImportReque
 
     result.status = DbfImportResult::Status::Completed;
     const DbfImportTable& patinfo = *set.table(DbfTable::Patinfo);
+    const SetCheck check = checkSet(set);
+    result.cutCases = check.cutCases;
+    QStringList organisations = request.organisations;
+    for (int row = 0; row < patinfo.size(); ++row)
+        organisations << idOf(patinfo, row).mid(1, 3);
+    organisations.removeDuplicates();
+    organisations.removeAll(QString());
     const int maximum = 3 * patinfo.size();
     int position = 0;
     if (progress)
@@ -186,12 +289,28 @@ DbfImportResult importDbfSet(TDM& dm, UserDialogs& dialogs, const DbfImportReque
     try {
         log.emplace(listPath, result, progress, dialogs);
         log->line(QString::fromUtf8(kDbfImportStarted) + stamp(request.now));
+        // Taken before this run marks its own cases.
+        const std::vector<DbfImportedCase> earlier = leftUnchecked(dm, organisations);
+        result.leftUnchecked = int(earlier.size());
+        if (!earlier.empty())
+            log->line(QStringLiteral("Случаев, не проверенных прерванной загрузкой (DIRECT 500): %1; "
+                                     "проверяются в этой загрузке")
+                          .arg(earlier.size()));
         for (const QString& note : notes)
             log->failed(note);
+        for (const QString& stray : check.strayRows)
+            log->failed(stray);
         DbfCaseImport import(dm, set, request, *log);
+        QSet<QString> named;
         dm.work([&] {
             for (int row = 0; row < patinfo.size(); ++row) {
-                if (const std::optional<DbfImportedCase> c = import.importRecord(row)) {
+                const QString id = idOf(patinfo, row);
+                if (const auto refused = check.refused.constFind(id); refused != check.refused.constEnd()) {
+                    if (!named.contains(id)) {
+                        named.insert(id);
+                        log->failed(dbfFailureLine(id, *refused));
+                    }
+                } else if (const std::optional<DbfImportedCase> c = import.importRecord(row)) {
                     result.cases.push_back(*c);
                     // A case that numbered an operation list is committed
                     // with it, as soon as it is whole.
@@ -205,8 +324,11 @@ DbfImportResult importDbfSet(TDM& dm, UserDialogs& dialogs, const DbfImportReque
         });
         log->line(QString::fromUtf8(kDbfImportProcessed) + QString::number(result.importCount));
         log->line(QString::fromUtf8(kDbfImportFinished) + stamp(QDateTime::currentDateTime()));
-        if (passes)
-            passes(result.cases, *log);
+        if (passes) {
+            std::vector<DbfImportedCase> toCheck = earlier;
+            toCheck.insert(toCheck.end(), result.cases.begin(), result.cases.end());
+            passes(toCheck, *log);
+        }
     } catch (const DataError& e) {
         // The list cannot be written or a statement outside the cases failed:
         // what was committed stays, the rest was rolled back.
@@ -216,7 +338,12 @@ DbfImportResult importDbfSet(TDM& dm, UserDialogs& dialogs, const DbfImportReque
         dialogs.message(e.text(), MessageKind::Error);
         return result;
     }
-    dialogs.message(QString::fromUtf8(kDbfImportDone));
+    dialogs.message(QString::fromUtf8(kDbfImportDone)
+                    + (check.cutCases > 0 ? QStringLiteral("\nФайлы набора обрезаны (%1): не загружено случаев: %2, "
+                                                           "они названы в списке ошибок")
+                                                .arg(check.cutFiles.join(QStringLiteral(", ")))
+                                                .arg(check.cutCases)
+                                          : QString()));
     if (result.errorCount == 0) {
         log->list().discard();
     } else {

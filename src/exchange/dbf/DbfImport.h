@@ -6,9 +6,13 @@
 //
 // Every case goes in inside a savepoint of its own: a case that fails leaves
 // nothing behind, is listed in the run's error list ("errinp" + ddmmyy) and
-// counted. The imported cases carry DIRECT 500 until the passes after the
-// import (validation, bed-day recount), which the caller hands in, give them
-// their code; those passes see the cases of this run only.
+// counted. A set that does not hold together is not taken in silently:
+// rows no case has, two records of one case, a case without a movement and
+// the cases whose rows a cut table may have lost are listed, and those cases
+// are not written. The imported cases carry DIRECT 500 until the passes
+// after the import (validation, bed-day recount), which the caller hands in,
+// give them their code; those passes see the cases of this run and the
+// cases an interrupted run left at 500 for the organisations of this one.
 
 #include <QDateTime>
 #include <QString>
@@ -54,6 +58,10 @@ struct DbfImportRequest {
     DbfImportMode mode = DbfImportMode::OverwriteSame;
     int duplicateCheckMode = 1; // 0 by admission year, 1 by discharge year, 2 no check
     QString regionCode;         // [Site] RegionCode
+    // The working organisation's set: its cases still at 500 (an earlier run
+    // ended before its passes) are taken up by this run's passes, as are
+    // those of the organisations the set's records name.
+    QStringList organisations;
     QString errorListFolder;    // empty: the working folder
     QDateTime now = QDateTime::currentDateTime();
 };
@@ -90,6 +98,8 @@ struct DbfImportResult {
     Status status = Status::MissingFiles;
     int importCount = 0;  // records handed to the case import, then cases validated
     int errorCount = 0;
+    int cutCases = 0;     // cases not written because a table of the set is cut
+    int leftUnchecked = 0; // cases an earlier run left at 500, taken up by this one
     QString errorList;    // its path while it is kept (something failed)
     std::vector<DbfImportedCase> cases;
     bool closesDialog() const { return status == Status::Completed; }

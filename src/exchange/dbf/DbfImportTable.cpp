@@ -46,9 +46,27 @@ std::optional<QVariant> DbfImportTable::tryValue(int row, const QString& column)
 {
     const Row& r = m_rows.at(size_t(row));
     const auto at = m_columns.constFind(column.toLower());
+    if (at == m_columns.constEnd())
+        return std::nullopt;
+    if (const auto e = r.errors.constFind(*at); e != r.errors.constEnd())
+        throw dbf::DbfError(*e);
+    return r.values.at(*at);
+}
+
+std::optional<QVariant> DbfImportTable::readable(int row, const QString& column) const
+{
+    const Row& r = m_rows.at(size_t(row));
+    const auto at = m_columns.constFind(column.toLower());
     if (at == m_columns.constEnd() || r.errors.contains(*at))
         return std::nullopt;
     return r.values.at(*at);
+}
+
+dbf::DbfError DbfImportTable::error(int row, const QString& column, const QString& why) const
+{
+    const auto at = m_columns.constFind(column.toLower());
+    const QString name = at == m_columns.constEnd() ? column : m_names.at(*at);
+    return dbf::DbfError(QStringLiteral("Файл %1, запись %2, поле %3: %4").arg(m_path).arg(recordNumber(row)).arg(name, why));
 }
 
 QVariant DbfImportRow::value(const QString& column) const
@@ -63,6 +81,13 @@ std::optional<QVariant> DbfImportRow::tryValue(const QString& column) const
     if (!m_table)
         return std::nullopt;
     return m_table->tryValue(m_row, column);
+}
+
+dbf::DbfError DbfImportRow::error(const QString& column, const QString& why) const
+{
+    if (!m_table)
+        return dbf::DbfError(QStringLiteral("Нет записи с полем %1: %2").arg(column, why));
+    return m_table->error(m_row, column, why);
 }
 
 QString dbfText(const QVariant& v)

@@ -32,8 +32,14 @@ public:
     // The value; throws dbf::DbfError naming file, record and field when the
     // column is absent or its value did not read.
     QVariant value(int row, const QString& column) const;
-    // The value, or nothing when absent or unreadable.
+    // The value, or nothing when the column is absent; a value that did not
+    // read (junk in a number or date field) throws as value() does: a rule's
+    // default is for what is missing, not for what is damaged.
     std::optional<QVariant> tryValue(int row, const QString& column) const;
+    // The value, or nothing when absent or unreadable; never throws.
+    std::optional<QVariant> readable(int row, const QString& column) const;
+    // An error naming the file, the record and the field.
+    dbf::DbfError error(int row, const QString& column, const QString& why) const;
 
 private:
     struct Row {
@@ -59,6 +65,7 @@ public:
     bool has(const QString& column) const { return m_table && m_table->has(column); }
     QVariant value(const QString& column) const;
     std::optional<QVariant> tryValue(const QString& column) const;
+    dbf::DbfError error(const QString& column, const QString& why) const;
 
 private:
     const DbfImportTable* m_table = nullptr;

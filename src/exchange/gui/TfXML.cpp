@@ -1,5 +1,6 @@
 #include "exchange/gui/TfXML.h"
 
+#include "data/DataError.h"
 #include "exchange/registry/AccountXmlExport.h"
 #include "exchange/registry/XmlPackagePages.h"
 #include "platform/UserDialogs.h"
@@ -106,14 +107,16 @@ void TfXML::buildAccountPage()
                                QStringLiteral("WORK_STATUS"), QStringLiteral("COMM1")});
     v->addWidget(m_c.accounts);
     connect(m_c.lpuButton, &QPushButton::clicked, this, [this] {
-        m_pages->openAccounts(m_c.cxLPU->text().trimmed());
-        fillAccounts();
+        guarded([this] {
+            m_pages->openAccounts(m_c.cxLPU->text().trimmed());
+            fillAccounts();
+        });
     });
     connect(m_c.accounts, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column == 0)
             m_pages->setTicked(m_c.accounts->indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);
     });
-    connect(m_c.exportButton, &QPushButton::clicked, this, &TfXML::exportTicked);
+    connect(m_c.exportButton, &QPushButton::clicked, this, [this] { guarded([this] { exportTicked(); }); });
     m_c.pages->addTab(page, QStringLiteral("Формирование XML"));
 }
 
@@ -132,7 +135,7 @@ void TfXML::buildViewerPage()
     m_c.outline = new QTreeWidget(split);
     m_c.outline->setHeaderHidden(true);
     v->addWidget(split);
-    connect(m_c.openFile, &QPushButton::clicked, this, &TfXML::openFile);
+    connect(m_c.openFile, &QPushButton::clicked, this, [this] { guarded([this] { openFile(); }); });
     m_c.pages->addTab(page, QStringLiteral("Просмотр XML"));
 }
 
@@ -161,8 +164,8 @@ void TfXML::buildImportPage()
     m_c.importErrors->setReadOnly(true);
     tabs->addTab(m_c.importErrors, QStringLiteral("Ошибки"));
     v->addWidget(tabs);
-    connect(m_c.chooseFiles, &QPushButton::clicked, this, &TfXML::chooseImportFiles);
-    connect(m_c.importButton, &QPushButton::clicked, this, &TfXML::runImport);
+    connect(m_c.chooseFiles, &QPushButton::clicked, this, [this] { guarded([this] { chooseImportFiles(); }); });
+    connect(m_c.importButton, &QPushButton::clicked, this, [this] { guarded([this] { runImport(); }); });
     connect(m_c.importMode, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
             m_c.importMode->setCurrentIndex(0);
@@ -171,6 +174,11 @@ void TfXML::buildImportPage()
 }
 
 void TfXML::setImportAction(XmlPairImportAction action) { m_pages->setImportAction(std::move(action)); }
+
+void TfXML::setExportScope(const QString& regionCode, const QStringList& setCodes)
+{
+    m_exporter->SetScope(regionCode, setCodes);
+}
 
 void TfXML::setOrganisation(const QString& lpu)
 {
@@ -251,8 +259,45 @@ void TfXML::showImportRow(int row)
 
 void TfXML::runImport()
 {
-    m_pages->runImport(m_c.importMode->currentIndex() + 1, [this](int row) { showImportRow(row); });
-    m_c.importErrors->setPlainText(m_pages->importErrors().join(u'\n'));
+    m_c.importErrors->clear();
+    m_pages->runImport(
+        m_c.importMode->currentIndex() + 1,
+        [this](int row) {
+            showImportRow(row);
+            showImportLog();
+        },
+        [this](const QString& text) {
+            m_c.status->setText(text);
+            QApplication::processEvents();
+        });
+    showImportLog();
+}
+
+void TfXML::showImportLog() { m_c.importErrors->setPlainText(m_pages->importErrors().join(u'\n')); }
+
+void TfXML::guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    } catch (const std::runtime_error& e) {
+        m_dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
+    }
+}
+
+void TfXML::ShowPages(const QString& lpu)
+{
+    if (m_c.cxLPU->text().trimmed().isEmpty())
+        setOrganisation(lpu);
+    m_c.pages->tabBar()->show();
+    m_c.pages->setCurrentIndex(0);
+    setWindowTitle(m_c.pages->tabText(0));
+    if (width() < 700 || height() < 450)
+        resize(900, 600);
+    show();
+    raise();
+    activateWindow();
 }
 
 void TfXML::showLog() { m_c.mErrorLog->setPlainText(m_exporter->Log().Lines().join(u'\n')); }

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -45,7 +46,12 @@ public:
     AccountXmlOutcome ExportAccount(const Struct_Account& account, const QString& folder);
 
     void setImportAction(XmlPairImportAction action);
+    // The region and organisation set of the next exports.
+    void setExportScope(const QString& regionCode, const QStringList& setCodes);
     void setOrganisation(const QString& lpu);
+    // The form as a window of its own: the account page with every tab
+    // shown; the organisation field takes lpu when it is still empty.
+    void ShowPages(const QString& lpu);
 
     struct Controls {
         QTabWidget* pages = nullptr;
@@ -81,7 +87,10 @@ private:
     void chooseImportFiles();
     void runImport();
     void showImportRow(int row);
+    void showImportLog();
     void showLog();
+    // A slot's work: the data and file errors it raises are shown.
+    void guarded(const std::function<void()>& work);
 
     UserDialogs& m_dialogs;
     const IniFile& m_settings;

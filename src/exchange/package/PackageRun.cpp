@@ -37,6 +37,8 @@ AccountOutcome packAccount(const PackageAccount& account, PackageSteps& steps, c
     DeleteFolderFiles(settings.exportFolder);
 
     const DbfExportResult dbf = steps.dbfSet(account);
+    if (dbf.fieldErrors && settings.statusMarker)
+        settings.statusMarker(QString::fromUtf8(kDbfFieldErrorsMarker));
     if (dbf.status == DbfExportResult::Status::NothingToExport)
         return {{}, QString::fromUtf8(kDbfNoCasesMessage)};
     if (!dbf.ok())

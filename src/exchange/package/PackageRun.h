@@ -53,6 +53,7 @@ struct PackageRunSettings {
     bool withXml = true;
     QDate today = QDate::currentDate();
     std::function<void(const QString&)> status;           // "Формируется пакет по счету №..."
+    std::function<void(const QString&)> statusMarker;     // kDbfFieldErrorsMarker, in red
     std::function<void(const QString&)> rememberFolder;   // [PathAcc] path
 };
 

@@ -17,6 +17,12 @@ AccountXmlExport::AccountXmlExport(RegistryExportSource& source, QString regionC
 {
 }
 
+void AccountXmlExport::SetScope(QString regionCode, QStringList setCodes)
+{
+    m_region = std::move(regionCode);
+    m_setCodes = std::move(setCodes);
+}
+
 AccountXmlOutcome AccountXmlExport::fail(AccountXmlOutcome outcome, const QString& message)
 {
     outcome.ok = false;
@@ -40,9 +46,11 @@ AccountXmlOutcome AccountXmlExport::WriteAccountXml(const Struct_Account& accoun
     try {
         parser.Registry() = build.Build(account, m_setCodes);
     } catch (const RegistryValueError& e) {
+        m_source.returnPackageNumber(build.PackageNumber());
         parser.Log(title + QStringLiteral(": ") + e.text());
         return fail(outcome, title + QStringLiteral(": ") + e.text());
     }
+    outcome.packageNumber = build.PackageNumber();
     parser.SetFileType(account.XmlType);
     outcome.keptOut = build.KeptOut();
 
@@ -55,9 +63,10 @@ AccountXmlOutcome AccountXmlExport::WriteAccountXml(const Struct_Account& accoun
     else if (!parser.WritePersonsFile(outcome.personsPath))
         failed = outcome.personsPath;
     if (!failed.isEmpty()) {
-        // Half a pair is no registry: neither file stays.
+        // Half a pair is no registry: neither file stays, nor is its number spent.
         QFile::remove(outcome.dataPath);
         QFile::remove(outcome.personsPath);
+        m_source.returnPackageNumber(outcome.packageNumber);
         const QString message = QStringLiteral("%1: не удалось записать файл %2").arg(title, QDir::toNativeSeparators(failed));
         parser.Log(message);
         return fail(outcome, message);
@@ -73,6 +82,14 @@ AccountXmlOutcome AccountXmlExport::ExportAccount(const Struct_Account& account,
     try {
         m_log.SaveToFile(logPath);
     } catch (const std::exception&) {
+        // A pair that failed keeps its own message (it names the data file).
+        if (!outcome.ok)
+            return outcome;
+        // The pair goes with its log or not at all: it must not stay under
+        // its final names beside a failure, nor keep its package number.
+        QFile::remove(outcome.dataPath);
+        QFile::remove(outcome.personsPath);
+        m_source.returnPackageNumber(outcome.packageNumber);
         return fail(outcome, QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(logPath)));
     }
     return outcome;

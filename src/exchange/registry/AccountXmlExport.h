@@ -27,6 +27,7 @@ struct AccountXmlOutcome {
     QString dataPath;     // the files written
     QString personsPath;
     QStringList keptOut;  // cases left out of the registry
+    qint64 packageNumber = 0;  // the number in the file names; 0 none
 };
 
 class AccountXmlExport {
@@ -49,6 +50,9 @@ public:
                                              const IniFile& settings);
 
     const XmlLogMemo& Log() const { return m_log; }
+    // The region and the working organisation's set of the next exports
+    // (the organisation may have changed since the exporter was made).
+    void SetScope(QString regionCode, QStringList setCodes);
 
 private:
     AccountXmlOutcome fail(AccountXmlOutcome outcome, const QString& message);

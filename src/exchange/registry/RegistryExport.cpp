@@ -119,6 +119,7 @@ QString RegistryExport::Insurer(const QString& company) const
 Struct_XML RegistryExport::Build(const Struct_Account& account, const QStringList& setCodes)
 {
     m_keptOut.clear();
+    m_packageNumber = 0;
     bool numberOk = false;
     const AccountKey key{account.AccountNumber.trimmed().toInt(&numberOk),
                          QDate::fromString(account.AccountDate.trimmed(), QStringLiteral("dd.MM.yyyy"))};
@@ -195,7 +196,8 @@ Struct_XML RegistryExport::Build(const Struct_Account& account, const QStringLis
     if (first) {
         insurer = QString::number(first->company);
         period = previousMonth.toString(QStringLiteral("yyMM"));
-        package = QString::number(m_source.nextPackageNumber());
+        m_packageNumber = m_source.nextPackageNumber();
+        package = QString::number(m_packageNumber);
     }
     h.FileName = RegistryFileName(DataFileLetter(account.XmlType), m_region, account.AccountLpu, insurer, period,
                                   package);
@@ -433,7 +435,8 @@ Struct_XML_SL RegistryExport::BuildSl(const Struct_Account& account, const CaseD
 
     static const QStringList rehabilitation = {QStringLiteral("rb2"), QStringLiteral("rb3"), QStringLiteral("rb4"),
                                                QStringLiteral("rb5"), QStringLiteral("rbs")};
-    sl.REAB = rehabilitation.contains(m.sh) ? QStringLiteral("1") : QString();
+    // Written in any case, as CRIT takes it.
+    sl.REAB = rehabilitation.contains(m.sh, Qt::CaseInsensitive) ? QStringLiteral("1") : QString();
     sl.PRVS = m.prvs;
     sl.VERS_SPEC = QStringLiteral("v021");
     sl.IDDOKT = m.drCode;

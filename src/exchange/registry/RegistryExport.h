@@ -46,6 +46,8 @@ public:
 
     // Cases kept out by the last Build, one text each.
     const QStringList& KeptOut() const { return m_keptOut; }
+    // The package number the last Build drew for the file names; 0 none.
+    qint64 PackageNumber() const { return m_packageNumber; }
 
 private:
     struct CaseData;
@@ -63,6 +65,7 @@ private:
     QString m_region;
     std::function<void(const QString&)> m_log;
     QStringList m_keptOut;
+    qint64 m_packageNumber = 0;
     QString m_accountLpuCode; // the LPU of the case being built
     // Read once per account.
     RegistryExportSource::KsgsByMovement m_ksgs;

@@ -124,6 +124,12 @@ int MemoryRegistryExportSource::recodeOut(int recoderId, const QString& input)
 
 qint64 MemoryRegistryExportSource::nextPackageNumber() { return ++packageNumber; }
 
+void MemoryRegistryExportSource::returnPackageNumber(qint64 number)
+{
+    if (number != 0 && number == packageNumber)
+        --packageNumber;
+}
+
 // ---- the database ------------------------------------------------------------
 
 namespace {
@@ -690,6 +696,15 @@ int SqlRegistryExportSource::recodeOut(int recoderId, const QString& input)
 qint64 SqlRegistryExportSource::nextPackageNumber()
 {
     return sql::keyOf(sql::scalar(m_db, QStringLiteral("select gen_id(GEN_N_PAKETA, 1) from RDB$DATABASE")));
+}
+
+void SqlRegistryExportSource::returnPackageNumber(qint64 number)
+{
+    // Generators stand outside transactions: only the last number drawn
+    // can go back without leaving a gap or giving a number twice.
+    if (number != 0
+        && sql::keyOf(sql::scalar(m_db, QStringLiteral("select gen_id(GEN_N_PAKETA, 0) from RDB$DATABASE"))) == number)
+        sql::scalar(m_db, QStringLiteral("select gen_id(GEN_N_PAKETA, -1) from RDB$DATABASE"));
 }
 
 } // namespace taven

@@ -143,6 +143,9 @@ public:
     // RECODER.OUTPUT_ID of the recoder and input valid today; 0 when none.
     virtual int recodeOut(int recoderId, const QString& input) = 0;
     virtual qint64 nextPackageNumber() = 0;
+    // A number drawn for a pair that was not written: back to the
+    // generator, when no other number was drawn after it.
+    virtual void returnPackageNumber(qint64 number) = 0;
 };
 
 // The rows in memory, for tests: every row given belongs to the account
@@ -183,6 +186,7 @@ public:
     std::vector<RegService> services(int operListId) override;
     int recodeOut(int recoderId, const QString& input) override;
     qint64 nextPackageNumber() override;
+    void returnPackageNumber(qint64 number) override;
 };
 
 // The database, each statement prepared once for the run (see sql::Statement).
@@ -208,6 +212,7 @@ public:
     std::vector<RegService> services(int operListId) override;
     int recodeOut(int recoderId, const QString& input) override;
     qint64 nextPackageNumber() override;
+    void returnPackageNumber(qint64 number) override;
 
 private:
     enum Statement {

@@ -13,10 +13,13 @@
 #include "platform/UserDialogs.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <optional>
+#include <utility>
 
 namespace taven {
 
@@ -52,6 +55,18 @@ private:
 
 QString withoutRegion(const QString& code) { return code.mid(3); }
 
+// The policy's series and number as the case card stores them: a single
+// policy number longer than the number column (16 digits) fills the card's
+// series edit (15 characters) first and the number with the rest; any
+// other keeps its series and number as written.
+constexpr qsizetype kPolicyNumberWidth = 15;
+std::pair<QString, QString> storedPolicy(const QString& spolis, const QString& npolis)
+{
+    if (!spolis.isEmpty() || npolis.size() <= kPolicyNumberWidth)
+        return {spolis, npolis};
+    return {npolis.left(kPolicyNumberWidth), npolis.mid(kPolicyNumberWidth)};
+}
+
 const QStringList kPacientColumns = {
     QStringLiteral("LPU"),        QStringLiteral("INDEF"),     QStringLiteral("NIB"),        QStringLiteral("SUR_NAME"),
     QStringLiteral("FIRST_NAME"), QStringLiteral("LAST_NAME"), QStringLiteral("DOCTYPE"),    QStringLiteral("SERIA"),
@@ -64,6 +79,9 @@ const QStringList kPacientColumns = {
     QStringLiteral("NPR_DATE"),   QStringLiteral("OS_SLUCH"),  QStringLiteral("NOVOR"),      QStringLiteral("LPU_DIRECT"),
     QStringLiteral("PAYTYPE_ID"), QStringLiteral("ANONYM_ID"), QStringLiteral("INSUR_C"),    QStringLiteral("PRIZ_ZNO"),
     QStringLiteral("TAL_D"),      QStringLiteral("TAL_P"),     QStringLiteral("TAL_NUM"),
+    // The federal result and outcome as the pair carries them, so that the
+    // case goes out again as it came in.
+    QStringLiteral("REZOBR"),     QStringLiteral("ISHOD"),
 };
 
 QString pacientUpdateText()
@@ -92,7 +110,9 @@ QVariant newbornNumber(const QString& novor)
 
 QString XmlImportFailure::line() const
 {
-    return QStringLiteral("N_ZAP %1, %2, история %3: %4").arg(nZap, surname, nhistory, reason);
+    // The file's values may be of any length; the line stays readable.
+    return QStringLiteral("N_ZAP %1, %2, история %3: %4")
+        .arg(nZap, shortenedText(surname), shortenedText(nhistory), shortenedText(reason, 300));
 }
 
 XmlRowPicture XmlImportOutcome::picture() const
@@ -138,57 +158,96 @@ XmlImportOutcome RegistryImport::importPair(const QString& personsFile, const QS
     const auto detach = qScopeGuard([this] { m_parser = nullptr; });
     const QFileInfo persons(personsFile);
     const QString folder = persons.absolutePath() + QLatin1Char('/');
+    const auto refuse = [&](const QString& message) {
+        out.message = message;
+        log(message);
+        return out;
+    };
 
-    QStringList personIds;
+    QList<Struct_XML_PACIENT> people;
     try {
-        if (!parser.LoadDocument(personsFile)) {
-            out.message = QStringLiteral("Файл не прочитан: ") + personsFile;
-            return out;
-        }
+        if (!parser.LoadDocument(personsFile))
+            return refuse(QStringLiteral("Файл пациентов %1 не прочитан: %2").arg(persons.fileName(), parser.LastError()));
         out.personsRead = parser.ParsePersonsFile();
         parser.CloseDocument();
+        if (!out.personsRead)
+            return refuse(QStringLiteral("Файл пациентов %1 не прочитан: %2").arg(persons.fileName(), parser.LastError()));
         const Struct_XML_ZAP_LIST& read = parser.Registry().ZAPS;
         for (qint32 i = 0; i < read.Walked(); ++i)
-            personIds << read.Items[i].PACIENT.ID_PAC;
-        out.dataFileName = parser.Registry().Handle.FileName + QStringLiteral(".xml");
+            people << read.Items[i].PACIENT;
+        const QString named = parser.Registry().Handle.FileName;
+        out.dataFileName = named + QStringLiteral(".xml");
+        if (dataFile.isEmpty() && !isBareFileName(named))
+            return refuse(QStringLiteral("Файл пациентов %1 называет файл данных %2 (FILENAME1) не в своей папке: "
+                                         "допускается только имя файла. Файл не загружен.")
+                              .arg(persons.fileName(), quotedValue(named)));
         const QString dataPath = dataFile.isEmpty() ? folder + out.dataFileName : dataFile;
         if (!dataFile.isEmpty())
             out.dataFileName = QFileInfo(dataFile).fileName();
-        if (!QFileInfo(dataPath).isFile()) {
-            out.message = out.dataFileName + QStringLiteral(" FILENOTFOUND ") + folder + out.dataFileName;
-            log(out.message);
-            return out;
-        }
+        if (!QFileInfo(dataPath).isFile())
+            return refuse(out.dataFileName + QStringLiteral(" FILENOTFOUND ") + folder + out.dataFileName);
         if (parser.LoadDocument(dataPath)) {
             out.dataRead = parser.ParseDataFile();
             parser.CheckRequiredFields();
             parser.CloseDocument();
         }
-    } catch (const std::exception&) {
+        if (!out.dataRead)
+            return refuse(QStringLiteral("Файл данных %1 не прочитан: %2").arg(out.dataFileName, parser.LastError()));
+    } catch (const std::exception& e) {
         out.personsRead = out.dataRead = false;
-    }
-    if (!out.personsRead || !out.dataRead) {
-        if (out.message.isEmpty())
-            out.message = QStringLiteral("Пара файлов не прочитана: ") + persons.fileName();
-        return out;
+        return refuse(QStringLiteral("Пара файлов %1 не прочитана: %2").arg(persons.fileName(), QString::fromUtf8(e.what())));
     }
 
-    const Struct_XML& registry = parser.Registry();
+    Struct_XML& registry = parser.Registry();
     out.Records = registry.ZAPS.Walked();
-    // Persons and cases are joined by position: a case whose person is not
-    // at its place would be written with another patient's data.
+    if (out.Records > people.size())
+        return refuse(QStringLiteral("В файле данных %1 случаев (%2) больше, чем пациентов в файле %3 (%4). "
+                                     "Файл не загружен.")
+                          .arg(out.dataFileName)
+                          .arg(out.Records)
+                          .arg(persons.fileName())
+                          .arg(people.size()));
+    // A case is joined with its person by ID_PAC: a person at another place
+    // (or persons no case names between them) must not give a case another
+    // patient's data.
+    QHash<QString, qsizetype> personAt;
+    QSet<QString> repeated;
+    for (qsizetype h = 0; h < people.size(); ++h)
+        if (personAt.contains(people[h].ID_PAC))
+            repeated << people[h].ID_PAC;
+        else
+            personAt.insert(people[h].ID_PAC, h);
+    std::vector<bool> named(size_t(people.size()), false);
     for (qint32 i = 0; i < out.Records; ++i) {
-        const QString id = registry.ZAPS.Items[i].PACIENT.ID_PAC;
-        if (i < personIds.size() && personIds.at(i) == id)
+        Struct_XML_PACIENT& patient = registry.ZAPS.Items[i].PACIENT;
+        const QString id = patient.ID_PAC;
+        if (i < people.size() && people[i].ID_PAC == id && !repeated.contains(id)) {
+            named[size_t(i)] = true;
             continue;
-        out.message = personIds.contains(id)
-                          ? QStringLiteral("Порядок пациентов в файле %1 не совпадает с файлом данных (ID_PAC %2). "
-                                           "Файл не загружен.")
-                                .arg(persons.fileName(), id)
-                          : QStringLiteral("В файле %1 нет пациента ID_PAC %2. Файл не загружен.")
-                                .arg(persons.fileName(), id);
-        log(out.message);
-        return out;
+        }
+        if (repeated.contains(id))
+            return refuse(QStringLiteral("В файле %1 пациент ID_PAC %2 указан несколько раз. Файл не загружен.")
+                              .arg(persons.fileName(), shortenedText(id)));
+        const auto at = personAt.constFind(id);
+        if (at == personAt.constEnd())
+            return refuse(QStringLiteral("В файле %1 нет пациента ID_PAC %2. Файл не загружен.")
+                              .arg(persons.fileName(), shortenedText(id)));
+        patient = TXML_PARSER::MergePacient(patient, people[*at]);
+        named[size_t(*at)] = true;
+    }
+    QStringList unused;
+    for (qsizetype h = 0; h < people.size(); ++h)
+        if (!named[size_t(h)])
+            unused << people[h].ID_PAC;
+    if (!unused.isEmpty()) {
+        constexpr qsizetype kNamed = 20;
+        QString list = unused.mid(0, kNamed).join(QStringLiteral(", "));
+        if (unused.size() > kNamed)
+            list += QStringLiteral(" и ещё %1").arg(unused.size() - kNamed);
+        log(QStringLiteral("В файле %1 пациентов, которых не называет ни один случай: %2 (ID_PAC %3)")
+                .arg(persons.fileName())
+                .arg(unused.size())
+                .arg(list));
     }
 
     try {
@@ -239,6 +298,18 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
             progress(i + 1, out.Records, QString::number(zap.N_ZAP));
         const Struct_XML_SL* first = zap.Z_SL.SL.Walked() > 0 ? &zap.Z_SL.SL.Items[0] : nullptr;
 
+        const auto failed = [&](const RecordFailure& failure) {
+            ++out.Info.Errors;
+            log(QStringLiteral("[%1][%2][%3]on CkeckPos(%4) %5 : %6")
+                    .arg(registry.Handle.FileName, registry.Handle.VersionTag)
+                    .arg(i)
+                    .arg(failure.step)
+                    .arg(failure.kind, failure.text));
+            out.failures << XmlImportFailure{i, QString::number(zap.N_ZAP), zap.PACIENT.FAM,
+                                             first ? first->NHISTORY : QString(), failure.text};
+            log(out.failures.back().line());
+        };
+
         // The case the record is already stored as: found by its discharge
         // date, which the summary below writes for every imported case.
         const QString foundLpu = withoutRegion(zap.Z_SL.LPU);
@@ -246,10 +317,12 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
         bool inAccount = false;
         QVariant from, to;
         try {
-            from = registryDate(zap.Z_SL.DATE_Z_1);
-            to = registryDate(zap.Z_SL.DATE_Z_2);
-        } catch (const RegistryValueError&) {
-            // dates that are no dates find no stored case
+            from = registryDate(zap.Z_SL.DATE_Z_1, "DATE_Z_1");
+            to = registryDate(zap.Z_SL.DATE_Z_2, "DATE_Z_2");
+        } catch (const RegistryValueError& e) {
+            // A case whose dates are no dates can neither be found nor stored.
+            failed({StepCaseRow, QStringLiteral("RegistryValueError"), e.text()});
+            continue;
         }
         if (!from.isNull() && !to.isNull()) {
             QSqlQuery& q = findCase.run({sql::text(foundLpu), sql::text(zap.PACIENT.FAM),
@@ -318,14 +391,7 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
             failure.kind = QStringLiteral("RegistryValueError");
             failure.text = e.text();
         }
-        ++out.Info.Errors;
-        log(QStringLiteral("[%1][%2][%3]on CkeckPos(%4) %5 : %6")
-                .arg(registry.Handle.FileName, registry.Handle.VersionTag)
-                .arg(i)
-                .arg(failure.step)
-                .arg(failure.kind, failure.text));
-        out.failures << XmlImportFailure{i, QString::number(zap.N_ZAP), zap.PACIENT.FAM,
-                                         first ? first->NHISTORY : QString(), failure.text};
+        failed(failure);
     }
 }
 
@@ -337,12 +403,14 @@ QVariantList RegistryImport::caseRow(const Struct_XML_ZAP& zap, const QString& l
     const Struct_XML_SL* first = z.SL.Walked() > 0 ? &z.SL.Items[0] : nullptr;
     const QString nib = first ? first->NHISTORY : QString();
 
-    int doctype = registryWhole(p.VPOLIS, "VPOLIS");
-    if (outOfRegion)
-        doctype = PolicyTypeToDocType(doctype);
-    // A policy without a series keeps its number whole.
-    const QString seria = p.SPOLIS;
-    const QString number = p.NPOLIS;
+    // The policy kind comes back as the export sends it out (6 as 1, 26 as
+    // 2, 7 and 8 as 3), whoever pays; a kind the file does not know stays
+    // as written for a locally insured case.
+    const int vpolis = registryWhole(p.VPOLIS, "VPOLIS");
+    int doctype = PolicyTypeToDocType(vpolis);
+    if (doctype < 0 && !outOfRegion)
+        doctype = vpolis;
+    const auto [seria, number] = storedPolicy(p.SPOLIS, p.NPOLIS);
 
     // No social code (empty or "0", as the export writes a contingent the
     // recoder lacks) leaves the contingent empty.
@@ -361,19 +429,20 @@ QVariantList RegistryImport::caseRow(const Struct_XML_ZAP& zap, const QString& l
     row << sql::text(lpu) << indef << sql::text(nib) << sql::text(p.FAM) << sql::text(p.IM) << sql::text(p.OT)
         << doctype << sql::text(seria) << sql::text(number)
         << (p.SMO_NAM.isEmpty() ? QVariant() : QVariant(lookups.CompanyIdByName(p.SMO_NAM)))
-        << registryWhole(p.W, "W") << registryDate(p.DR) << TextOrNull(z.LPU_PRIK)
+        << registryWhole(p.W, "W") << registryDate(p.DR, "DR") << TextOrNull(z.LPU_PRIK)
         << registryWholeOrNull(z.HOSP_EXTR, "HOSP_EXTR") << registryWholeOrNull(z.REPEAT, "REPEAT") << 0 << konting
         << effect << result << registryWholeOrNull(z.DISEASE_H, "DISEASE_H")
         << registryWholeOrNull(z.DIRECT, "DIRECT")
         << (p.DOCTYPE.isEmpty() ? QVariant() : QVariant(DocTypeToPassportType(registryWhole(p.DOCTYPE, "DOCTYPE"))))
         << sql::text(p.DOCSER) << sql::text(p.DOCNUM) << IntTextOrNull(z.OTKAZ)
-        << (z.PR_M.isEmpty() ? 0 : registryWhole(z.PR_M, "PR_M")) << registryDate(z.DATE_TR)
+        << (z.PR_M.isEmpty() ? 0 : registryWhole(z.PR_M, "PR_M")) << registryDate(z.DATE_TR, "DATE_TR")
         << registryWholeOrNull(z.VID_TR, "VID_TR") << registryWholeOrNull(p.VNOV_D, "VNOV_D")
         << registryWholeOrNull(p.SOCIUM, "SOCIUM") << registryWhole(z.FOR_POM, "FOR_POM") << sql::text(ksg)
-        << registryDate(z.NPR_DATE) << registryWholeOrNull(z.OS_SLUCH, "OS_SLUCH") << newbornNumber(p.NOVOR)
+        << registryDate(z.NPR_DATE, "NPR_DATE") << registryWholeOrNull(z.OS_SLUCH, "OS_SLUCH") << newbornNumber(p.NOVOR)
         << TextOrNull(withoutRegion(z.NPR_MO)) << 1 << 2 << (outOfRegion ? 3 : 1)
-        << (fileType == XmlFileTypeC ? 1 : 0) << registryDate(first ? first->TAL_D : QString())
-        << registryDate(first ? first->TAL_P : QString()) << sql::text(first ? first->TAL_NUM : QString());
+        << (fileType == XmlFileTypeC ? 1 : 0) << registryDate(first ? first->TAL_D : QString(), "TAL_D")
+        << registryDate(first ? first->TAL_P : QString(), "TAL_P") << sql::text(first ? first->TAL_NUM : QString())
+        << registryWholeOrNull(z.RSLT, "RSLT") << registryWholeOrNull(z.ISHOD, "ISHOD");
     return row;
 }
 
@@ -383,7 +452,7 @@ QVariantList RegistryImport::outOfRegionRow(const Struct_XML_ZAP& zap, const QSt
     const Struct_XML_PACIENT& p = zap.PACIENT;
     QVariantList row;
     row << sql::text(lpu) << indef << sql::text(p.FAM_P + QLatin1Char(' ') + p.IM_P + QLatin1Char(' ') + p.OT_P)
-        << IntTextOrNull(p.STAT_P) << registryWholeOrNull(p.W_P, "W_P") << registryDate(p.DR_P) << sql::text(p.MR)
+        << IntTextOrNull(p.STAT_P) << registryWholeOrNull(p.W_P, "W_P") << registryDate(p.DR_P, "DR_P") << sql::text(p.MR)
         << sql::text(p.SNILS) << sql::text(p.OKATOG) << sql::text(p.OKATOP)
         << VidpomToLocal(registryWhole(zap.Z_SL.VIDPOM, "VIDPOM")) << registryWhole(p.VPOLIS, "VPOLIS");
     if (outOfRegion)
@@ -402,20 +471,29 @@ XmlImportOutcome importXmlPair(TDM& dm, const QString& personsFile, const QStrin
     return run.importPair(personsFile, dataFile, mode, progress, log);
 }
 
-XmlPairImportAction xmlPairImportAction(TDM& dm, UserDialogs& dialogs, XmlImportProgress progress)
+XmlPairImportAction xmlPairImportAction(TDM& dm, UserDialogs& dialogs)
 {
-    return [&dm, &dialogs, progress](const QString& personsFile, const QString& dataFile, int mode) {
+    return [&dm, &dialogs](const QString& personsFile, const QString& dataFile, int mode,
+                           const XmlImportProgress& progress, XmlLogMemo* log) {
         const XmlImportOutcome r =
-            importXmlPair(dm, personsFile, dataFile, static_cast<XmlImportMode>(mode), dialogs, progress);
+            importXmlPair(dm, personsFile, dataFile, static_cast<XmlImportMode>(mode), dialogs, progress, log);
         XmlPairImportResult out;
         out.Info = r.Info;
         out.dataFileName = r.dataFileName;
         out.infoText = r.infoText();
         out.picture = r.picture();
-        for (const XmlImportFailure& failure : r.failures)
-            out.failureLines << failure.line();
         return out;
     };
+}
+
+bool isBareFileName(const QString& name)
+{
+    if (name == QLatin1String(".") || name.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : name)
+        if (c == u'/' || c == u'\\' || c == u':')
+            return false;
+    return true;
 }
 
 } // namespace taven

@@ -65,22 +65,24 @@ struct XmlImportOutcome {
     QString infoText() const;
 };
 
-// Called before each record with its position (from 1), the record count
-// and its N_ZAP; the form shows "i / n = N_ZAP" and lets the window repaint.
-using XmlImportProgress = std::function<void(int position, int count, const QString& nZap)>;
-
 // Imports one pair. dataFile empty: the data file is the one the persons
-// file names, in the persons file's folder. A pair whose persons file lacks
-// a person of the data file (or that does not read whole) is refused before
-// anything is written. log (may be null) takes the readers' and the
-// import's lines, as the page's memo shows them.
+// file names (FILENAME1: a bare name, in the persons file's folder). Cases
+// find their persons by ID_PAC. A pair that does not read whole, that has
+// more cases than persons or a case whose person is missing is refused
+// before anything is written, with a message naming the file and the
+// reason; persons no case names are logged. log (may be null) takes the
+// readers' and the import's lines, as the page's memo shows them.
 XmlImportOutcome importXmlPair(TDM& dm, const QString& personsFile, const QString& dataFile, XmlImportMode mode,
                                UserDialogs& dialogs, const XmlImportProgress& progress = {},
                                XmlLogMemo* log = nullptr);
 
 // The package form's "Импорт" over this database: each pair imported as
 // importXmlPair does, its outcome put in the form's terms.
-XmlPairImportAction xmlPairImportAction(TDM& dm, UserDialogs& dialogs, XmlImportProgress progress = {});
+XmlPairImportAction xmlPairImportAction(TDM& dm, UserDialogs& dialogs);
+
+// Whether a FILENAME1 names a file in the persons file's own folder: no
+// folder part, no "..", no drive.
+bool isBareFileName(const QString& name);
 
 // The same run with the home region named by the caller (importXmlPair takes
 // it from [Site] RegionCode): a data file whose payer is that region's fund

@@ -75,7 +75,7 @@ void RegistryStayWriter::write(const QString& lpu, qint64 indef, const Struct_XM
     }
     for (qint32 n = 0; n < s.NAPR.Walked(); ++n) {
         const Struct_XML_NAPR& r = s.NAPR.Items[n];
-        m_sql->referral.exec({onkKey, n, registryDate(r.NAPR_DATE), registryWholeOrNull(r.NAPR_V, "NAPR_V"),
+        m_sql->referral.exec({onkKey, n, registryDate(r.NAPR_DATE, "NAPR_DATE"), registryWholeOrNull(r.NAPR_V, "NAPR_V"),
                               registryWholeOrNull(r.MET_ISSL, "MET_ISSL"), TextOrNull(r.NAPR_USL),
                               registryWholeOrNull(r.NAPR_MO, "NAPR_MO")});
     }
@@ -84,7 +84,7 @@ void RegistryStayWriter::write(const QString& lpu, qint64 indef, const Struct_XM
         operList = nextKey(Key::OperationList);
         for (qint32 u = 0; u < s.USL.Walked(); ++u) {
             const Struct_XML_USL& usl = s.USL.Items[u];
-            m_sql->service.exec({operList, sql::text(usl.VID_VME), registryDate(usl.DATE_IN),
+            m_sql->service.exec({operList, sql::text(usl.VID_VME), registryDate(usl.DATE_IN, "DATE_IN"),
                                  registryWholeOrNull(usl.PROFIL, "PROFIL"), registryWholeOrNull(usl.PRVS, "PRVS")});
         }
     }
@@ -94,8 +94,8 @@ void RegistryStayWriter::write(const QString& lpu, qint64 indef, const Struct_XM
             m_sql->diagnosis.exec({mkbList, sql::text(s.DS2.Items[d])});
     }
     const QVariant crit = s.KSG_KPG.Walked() > 0 ? TextOrNull(s.KSG_KPG.Items[0].CRIT) : QVariant();
-    m_sql->movement.exec({sql::text(lpu), indef, sql::text(s.CODE_MES1), bedProfile(s.PROFIL_K), registryDate(s.DATE_1),
-                          registryDate(s.DATE_2), sql::text(s.DS1), registryWholeOrNull(s.KD, "KD"),
+    m_sql->movement.exec({sql::text(lpu), indef, sql::text(s.CODE_MES1), bedProfile(s.PROFIL_K), registryDate(s.DATE_1, "DATE_1"),
+                          registryDate(s.DATE_2, "DATE_2"), sql::text(s.DS1), registryWholeOrNull(s.KD, "KD"),
                           sql::text(s.IDDOKT), 0, pk, id, TextOrNull(s.VID_HMP),
                           registryWholeOrNull(s.METOD_HMP, "METOD_HMP"), TextOrNull(s.LPU_1),
                           onkKey == 0 ? QVariant() : QVariant(onkKey), registryWholeOrNull(s.DS_ONK, "DS_ONK"),
@@ -138,7 +138,7 @@ void RegistryStayWriter::writeOncology(qint64 key, const Struct_XML_SL& s)
         for (qint32 j = 0; j < u.LEK_PR.Walked(); ++j) {
             const Struct_XML_LEK_PR& lek = u.LEK_PR.Items[j];
             for (qint32 d = 0; d < lek.DATE_INJ.Walked(); ++d)
-                m_sql->drug.exec({key, k + 1, d + 1, registryDate(lek.DATE_INJ.Items[d]), TextOrNull(lek.REGNUM),
+                m_sql->drug.exec({key, k + 1, d + 1, registryDate(lek.DATE_INJ.Items[d], "DATE_INJ"), TextOrNull(lek.REGNUM),
                                   TextOrNull(lek.CODE_SH), j + 1, d + 1});
         }
     }

@@ -14,11 +14,12 @@ bool isEmptyDateText(const QString& text)
         || text == QLatin1String("00.00.0000");
 }
 
-QDate readDate(const QString& text, const QString& format)
+QDate readDate(const QString& text, const QString& format, const char* element = nullptr)
 {
     const QDate d = QDate::fromString(text.trimmed(), format);
     if (!d.isValid())
-        throw RegistryValueError(QStringLiteral("«%1» не является датой").arg(text));
+        throw RegistryValueError((element ? QLatin1String(element) + QStringLiteral(": ") : QString())
+                                 + quotedValue(text) + QStringLiteral(" не является датой"));
     return d;
 }
 
@@ -26,7 +27,7 @@ Decimal readNumber(const QString& text)
 {
     const std::optional<Decimal> d = Decimal::fromText(text);
     if (!d)
-        throw RegistryValueError(QStringLiteral("«%1» не является числом").arg(text));
+        throw RegistryValueError(quotedValue(text) + QStringLiteral(" не является числом"));
     return *d;
 }
 
@@ -48,6 +49,16 @@ bool isWhole(const QString& text)
 
 } // namespace
 
+QString shortenedText(const QString& text, int shown)
+{
+    return text.size() > shown ? text.left(shown) + QStringLiteral("…") : text;
+}
+
+QString quotedValue(const QString& text)
+{
+    return QStringLiteral("«") + shortenedText(text) + QStringLiteral("»");
+}
+
 QVariant TextOrNull(const QString& text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
@@ -65,7 +76,7 @@ QVariant IntTextOrNull(const QString& text)
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
     if (!ok)
-        throw RegistryValueError(QStringLiteral("«%1» не является целым числом").arg(text));
+        throw RegistryValueError(quotedValue(text) + QStringLiteral(" не является целым числом"));
     return IntOrNull(v);
 }
 
@@ -80,7 +91,8 @@ int registryWhole(const QString& text, const char* element)
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     if (!ok)
-        throw RegistryValueError(QStringLiteral("%1: «%2» не является целым числом").arg(QLatin1String(element), text));
+        throw RegistryValueError(QLatin1String(element) + QStringLiteral(": ") + quotedValue(text)
+                                 + QStringLiteral(" не является целым числом"));
     return v;
 }
 
@@ -96,15 +108,16 @@ QVariant registryNumberOrNull(const QString& text, const char* element)
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     if (!ok)
-        throw RegistryValueError(QStringLiteral("%1: «%2» не является числом").arg(QLatin1String(element), text));
+        throw RegistryValueError(QLatin1String(element) + QStringLiteral(": ") + quotedValue(text)
+                                 + QStringLiteral(" не является числом"));
     return v;
 }
 
-QVariant registryDate(const QString& text)
+QVariant registryDate(const QString& text, const char* element)
 {
     if (text.isEmpty())
         return {};
-    return readDate(text, QStringLiteral("yyyy-MM-dd"));
+    return readDate(text, QStringLiteral("yyyy-MM-dd"), element);
 }
 
 QString DateToXml(const QString& text)

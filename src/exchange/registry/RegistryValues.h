@@ -28,6 +28,11 @@ private:
 // ---- values for query parameters (a null QVariant stores a database null) ----
 QVariant TextOrNull(const QString& text);
 QVariant IntOrNull(qint64 value);
+// A value as a message shows it: cut short after shown characters ("…").
+QString shortenedText(const QString& text, int shown = 40);
+// A value as a message quotes it: «text», shortened.
+QString quotedValue(const QString& text);
+
 // Null for an empty text or 0; throws RegistryValueError when it is no whole number.
 QVariant IntTextOrNull(const QString& text);
 // Null when the registry date is empty, else the date as dd.mm.yyyy.
@@ -41,8 +46,8 @@ QVariant registryWholeOrNull(const QString& text, const char* element);
 // A number with decimals; null for an empty text.
 QVariant registryNumberOrNull(const QString& text, const char* element);
 // The date of a yyyy-mm-dd text; null for an empty text; throws
-// RegistryValueError for a text that is no date.
-QVariant registryDate(const QString& text);
+// RegistryValueError for a text that is no date (named by element when given).
+QVariant registryDate(const QString& text, const char* element = nullptr);
 
 // ---- dates ----
 // dd.mm.yyyy to yyyy-mm-dd; "  .  .    ", "30.12.1899", "00.00.0000" and ""

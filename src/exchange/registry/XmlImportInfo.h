@@ -9,6 +9,8 @@
 
 namespace taven {
 
+class XmlLogMemo;
+
 // The outcome counters of one pair.
 struct TInfo {
     int Added = 0;       // records inserted as new cases
@@ -33,12 +35,18 @@ struct XmlPairImportResult {
     QString dataFileName;      // as the persons file names it, with ".xml"; empty when not read
     QString infoText;          // the row's outcome cell
     XmlRowPicture picture = XmlRowPicture::NotReadOrFailed;
-    QStringList failureLines;  // one per case that could not be written
 };
 
+// Called before each record with its position (from 1), the record count
+// and its N_ZAP; the form shows "i / n = N_ZAP" and lets the window repaint.
+using XmlImportProgress = std::function<void(int position, int count, const QString& nZap)>;
+
 // The import of one pair: the persons file (full path), the data file (empty:
-// the one the persons file names) and the mode of the combo, from 1.
-using XmlPairImportAction =
-    std::function<XmlPairImportResult(const QString& personsFile, const QString& dataFile, int mode)>;
+// the one the persons file names), the mode of the combo, from 1, the
+// progress and the log the readers' and the import's lines go to (may be
+// null).
+using XmlPairImportAction = std::function<XmlPairImportResult(
+    const QString& personsFile, const QString& dataFile, int mode, const XmlImportProgress& progress,
+    XmlLogMemo* log)>;
 
 } // namespace taven

@@ -90,7 +90,7 @@ QList<AccountXmlOutcome> XmlPackagePages::exportTicked(const IniFile& settings)
 void XmlPackagePages::chooseImportFiles(const QStringList& paths)
 {
     m_rows.clear();
-    m_errors.clear();
+    m_log.Clear();
     for (const QString& path : paths) {
         const QFileInfo file(path);
         // Persons files only: their name begins with a capital L.
@@ -103,7 +103,8 @@ void XmlPackagePages::chooseImportFiles(const QStringList& paths)
     }
 }
 
-void XmlPackagePages::runImport(int mode, const std::function<void(int)>& rowChanged)
+void XmlPackagePages::runImport(int mode, const std::function<void(int)>& rowChanged,
+                                const std::function<void(const QString&)>& status)
 {
     if (mode < 1 || mode > xmlImportModeTexts().size()) {
         m_dialogs.message(QStringLiteral("Выберите режим импорта!"), MessageKind::Warning);
@@ -113,7 +114,11 @@ void XmlPackagePages::runImport(int mode, const std::function<void(int)>& rowCha
         m_dialogs.message(QStringLiteral("Импорт пар XML в этой версии пока недоступен"), MessageKind::Warning);
         return;
     }
-    m_errors.clear();
+    m_log.Clear();
+    const XmlImportProgress progress = [&status](int position, int count, const QString& nZap) {
+        if (status)
+            status(QStringLiteral("%1 / %2 = %3").arg(position).arg(count).arg(nZap));
+    };
     for (int i = 0; i < m_rows.size(); ++i) {
         XmlImportRow& row = m_rows[i];
         row.picture = XmlRowPicture::Importing;
@@ -121,13 +126,11 @@ void XmlPackagePages::runImport(int mode, const std::function<void(int)>& rowCha
         if (rowChanged)
             rowChanged(i);
         const QString personsPath = QDir(QDir::fromNativeSeparators(row.folder)).filePath(row.personsFile);
-        const XmlPairImportResult r = m_import(personsPath, QString(), mode);
+        const XmlPairImportResult r = m_import(personsPath, QString(), mode, progress, &m_log);
         if (!r.dataFileName.isEmpty())
             row.dataFile = r.dataFileName;
         row.info = r.infoText.isEmpty() ? r.Info.ToText() : r.infoText;
         row.picture = r.picture;
-        for (const QString& line : r.failureLines)
-            m_errors << row.personsFile + QStringLiteral(": ") + line;
         if (rowChanged)
             rowChanged(i);
     }

@@ -5,6 +5,7 @@
 
 #include "exchange/registry/RegistryDataModule.h"
 #include "exchange/registry/XmlImportInfo.h"
+#include "exchange/xml/XmlLogMemo.h"
 
 #include <QList>
 #include <QString>
@@ -56,10 +57,13 @@ public:
     void chooseImportFiles(const QStringList& paths);
     const QList<XmlImportRow>& importRows() const { return m_rows; }
     // "Импорт": every listed row with the mode (1 to 3; 0 when none is
-    // chosen). rowChanged is told each row before and after its pair.
-    void runImport(int mode, const std::function<void(int row)>& rowChanged = {});
-    // The lines of the tab "Ошибки" from the last run.
-    const QStringList& importErrors() const { return m_errors; }
+    // chosen). rowChanged is told each row before and after its pair;
+    // status each record's "i / n = N_ZAP" for the status panel.
+    void runImport(int mode, const std::function<void(int row)>& rowChanged = {},
+                   const std::function<void(const QString&)>& status = {});
+    // The lines of the tab "Ошибки": the run's log (the readers' messages,
+    // the required-field check, the cases that failed).
+    const QStringList& importErrors() const { return m_log.Lines(); }
 
 private:
     TxmlDM& m_dm;
@@ -70,7 +74,7 @@ private:
     std::vector<bool> m_ticked;
     XmlPairImportAction m_import;
     QList<XmlImportRow> m_rows;
-    QStringList m_errors;
+    XmlLogMemo m_log;
 };
 
 } // namespace taven

@@ -278,6 +278,34 @@ void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
     xmlStopParser(parser);
 }
 
+// Why a file did not load, for the user; the log keeps the parser's own words.
+QString loadFailureText(const ParseFailure& f)
+{
+    if (f.refused)
+        return f.reason;
+    if (!f.seen || (f.code >= XML_IO_UNKNOWN && f.code < XML_IO_UNKNOWN + 100))
+        return QStringLiteral("файл не открывается");
+    switch (f.code) {
+    case XML_ERR_DOCUMENT_EMPTY:
+        return QStringLiteral("файл пуст");
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY:
+    case XML_ERR_UNPARSED_ENTITY:
+    case XML_ERR_ENTITY_IS_EXTERNAL:
+        return QStringLiteral("строка %1: ссылка на сущность, которой нет в файле (внешние сущности не принимаются)")
+            .arg(f.line);
+    case XML_ERR_TAG_NOT_FINISHED:
+    case XML_ERR_LTSLASH_REQUIRED:
+    case XML_ERR_DOCUMENT_END:
+        if (f.reason.startsWith(QLatin1String("Premature end")) || f.reason.contains(QLatin1String("not found")))
+            return QStringLiteral("файл обрывается на строке %1: документ не дописан до конца").arg(f.line);
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("ошибка разметки XML в строке %1, позиция %2: %3").arg(f.line).arg(f.column).arg(f.reason);
+}
+
 QString sourceLine(const QString& path, int line)
 {
     QFile file(path);
@@ -489,8 +517,10 @@ bool TXML_PARSER::LoadDocument(const QString& path)
     }
     if (parsed) {
         m_document = document;
+        m_lastError.clear();
         return true;
     }
+    m_lastError = loadFailureText(failure);
     if (document)
         xmlFreeDoc(document);
     // The document stays open, with no content.

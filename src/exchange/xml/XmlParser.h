@@ -105,6 +105,9 @@ public:
     bool ParseDataFile();
     // Logs every required value the registry lacks after a read.
     void CheckRequiredFields();
+    // Why the last load or read failed, in words for the user (the reason
+    // alone, without the file's name); empty after a success.
+    const QString& LastError() const { return m_lastError; }
 
 private:
     bool WriteDataBody(XmlNode root);
@@ -155,6 +158,7 @@ private:
     XmlLogMemo* m_logMemo = nullptr;
     UserDialogs* m_dialogs = nullptr;
     QString m_writtenCase;  // "N_ZAP=.., IDCASE=.." while a case is written
+    QString m_lastError;
 };
 
 } // namespace taven

@@ -122,6 +122,16 @@ xmlNode* rootNamed(_xmlDoc* document, const char* name)
     return hasName(root, name) ? root : nullptr;
 }
 
+// What is wrong with the root for a file that should have the named one.
+QString rootProblem(_xmlDoc* document, const char* name)
+{
+    const xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
+    if (!root)
+        return QStringLiteral("в файле нет ни одного элемента");
+    return QStringLiteral("корневой элемент «%1», а нужен %2")
+        .arg(QString::fromUtf8(reinterpret_cast<const char*>(root->name)).left(40), QLatin1String(name));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- persons file
@@ -130,11 +140,14 @@ bool TXML_PARSER::ParsePersonsFile()
 {
     using P = Struct_XML_PACIENT;
     m_registry = Struct_XML();
+    m_lastError.clear();
     try {
         const xmlNode* root = rootNamed(m_document, "PERS_LIST");
         const xmlNode* zglv = firstChildNamed(root, "ZGLV");
-        if (!zglv)
+        if (!zglv) {
+            m_lastError = root ? QStringLiteral("нет заголовка ZGLV") : rootProblem(m_document, "PERS_LIST");
             return false;
+        }
         Struct_XML_Handle& handle = m_registry.Handle;
         readFields(zglv, handle, {{"FILENAME", &Struct_XML_Handle::PersonFileName},
                                   {"FILENAME1", &Struct_XML_Handle::FileName}});
@@ -170,6 +183,7 @@ bool TXML_PARSER::ParsePersonsFile()
         }
         return true;
     } catch (const std::exception&) {
+        m_lastError = QStringLiteral("список PERS не прочитан");
         return false;
     }
 }
@@ -178,6 +192,7 @@ bool TXML_PARSER::ParsePersonsFile()
 
 bool TXML_PARSER::ParseDataFile()
 {
+    m_lastError.clear();
     const bool header = ReadZglv();
     const bool account = ReadSchet();
     const bool cases = ReadZapList();
@@ -186,10 +201,14 @@ bool TXML_PARSER::ParseDataFile()
 
 bool TXML_PARSER::ReadZglv()
 {
-    const xmlNode* zglv = firstChildNamed(rootNamed(m_document, "ZL_LIST"), "ZGLV");
-    if (!zglv)
+    const xmlNode* root = rootNamed(m_document, "ZL_LIST");
+    const xmlNode* zglv = firstChildNamed(root, "ZGLV");
+    if (!zglv) {
+        m_lastError = root ? QStringLiteral("нет заголовка ZGLV") : rootProblem(m_document, "ZL_LIST");
         return false;
+    }
     Struct_XML_Handle& handle = m_registry.Handle;
+    QString sdZ;
     try {
         for (const xmlNode* child = zglv->children; child; child = child->next) {
             if (hasName(child, "VERSION"))
@@ -199,12 +218,13 @@ bool TXML_PARSER::ReadZglv()
             else if (hasName(child, "FILENAME"))
                 handle.FileName = textOf(child);
             else if (hasName(child, "SD_Z"))
-                m_registry.ZAPS.Count = wholeNumber(textOf(child));
+                m_registry.ZAPS.Count = wholeNumber(sdZ = textOf(child));
             else if (hasName(child, "TAVEN_XML_VERSION"))
                 handle.VersionTag = textOf(child);
         }
         return true;
     } catch (const std::exception&) {
+        m_lastError = QStringLiteral("SD_Z «%1» не является целым числом").arg(sdZ.left(40));
         return false;
     }
 }
@@ -212,9 +232,13 @@ bool TXML_PARSER::ReadZglv()
 bool TXML_PARSER::ReadSchet()
 {
     using S = Struct_XML_SCHET;
-    const xmlNode* schet = firstChildNamed(rootNamed(m_document, "ZL_LIST"), "SCHET");
-    if (!schet)
+    const xmlNode* root = rootNamed(m_document, "ZL_LIST");
+    const xmlNode* schet = firstChildNamed(root, "SCHET");
+    if (!schet) {
+        if (root && m_lastError.isEmpty())
+            m_lastError = QStringLiteral("нет заголовка счёта SCHET");
         return false;
+    }
     try {
         readFields(schet, m_registry.SCHET,
                    {{"CODE", &S::CODE},         {"CODE_MO", &S::CODE_MO},     {"YEAR", &S::YEAR},
@@ -236,13 +260,18 @@ bool TXML_PARSER::ReadZapList()
     if (found != list.Count) {
         Log(QStringLiteral("Import [ZAP] Указанное кол-во записей[") + QString::number(list.Count)
             + QStringLiteral("] не совпадает с фактическим[") + QString::number(found) + QStringLiteral("]!"));
+        if (m_lastError.isEmpty())
+            m_lastError = QStringLiteral("в заголовке указано записей %1 (SD_Z), а в файле записей ZAP %2")
+                              .arg(list.Count)
+                              .arg(found);
         return false;
     }
     // A data file read without its persons file gets slots of its own.
     if (list.Items.size() < found)
         list.Items.resize(found);
+    qint32 i = 0;
     try {
-        for (qint32 i = 0; i < found; ++i) {
+        for (; i < found; ++i) {
             Struct_XML_ZAP& slot = list.Items[i];
             slot.N_ZAP = 0;
             slot.PR_NOV.clear();
@@ -265,6 +294,8 @@ bool TXML_PARSER::ReadZapList()
         }
         return true;
     } catch (const std::exception&) {
+        if (m_lastError.isEmpty())
+            m_lastError = QStringLiteral("запись ZAP № %1 по порядку не прочитана: N_ZAP не является целым числом").arg(i + 1);
         return false;
     }
 }

@@ -6,7 +6,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <shapefil.h>
 
@@ -19,6 +21,9 @@ namespace {
 // and never remove anything, and keep shapelib's error text for our messages.
 thread_local QByteArray t_path;
 thread_local QString t_error;
+// The system's error of the first write or close that failed since it was
+// last cleared: stdio keeps what it could not write and tells only later.
+thread_local int t_writeErrno = 0;
 
 SAFile hookOpen(const char* name, const char* access)
 {
@@ -33,6 +38,50 @@ int hookRemove(const char*)
     return 0;
 }
 
+// Runs a stdio call on the file; one that fails (`failed` of its result)
+// keeps the system's error for the writer to report.
+template <typename Call, typename Failed>
+auto noted(Call call, Failed failed)
+{
+    errno = 0;
+    const auto result = call();
+    if (failed(result) && t_writeErrno == 0)
+        t_writeErrno = errno != 0 ? errno : EIO;
+    return result;
+}
+
+FILE* stream(SAFile file) { return reinterpret_cast<FILE*>(file); }
+bool nonZero(int r) { return r != 0; }
+
+SAOffset hookWrite(void* data, SAOffset size, SAOffset count, SAFile file)
+{
+    return noted([&] { return SAOffset(std::fwrite(data, size, count, stream(file))); },
+                 [&](SAOffset written) { return written < count; });
+}
+
+// A seek flushes what stdio still holds: it fails as the write would.
+SAOffset hookSeek(SAFile file, SAOffset offset, int whence)
+{
+    return SAOffset(noted([&] { return std::fseek(stream(file), long(offset), whence); }, nonZero));
+}
+
+int hookFlush(SAFile file)
+{
+    return noted([&] { return std::fflush(stream(file)); }, nonZero);
+}
+
+int hookClose(SAFile file)
+{
+    return noted([&] { return std::fclose(stream(file)); }, nonZero);
+}
+
+QString systemErrorText(int code)
+{
+    if (code == ENOSPC || code == EDQUOT || code == EFBIG)
+        return QStringLiteral("на диске нет места");
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
 void hookError(const char* message)
 {
     t_error = QString::fromLocal8Bit(message);
@@ -43,6 +92,10 @@ SAHooks hooks()
     SAHooks h;
     SASetupDefaultHooks(&h);
     h.FOpen = hookOpen;
+    h.FWrite = hookWrite;
+    h.FSeek = hookSeek;
+    h.FFlush = hookFlush;
+    h.FClose = hookClose;
     h.Remove = hookRemove;
     h.Error = hookError;
     return h;
@@ -155,6 +208,11 @@ int indexOf(const QList<Field>& fields, const QString& name)
 }
 
 } // namespace
+
+bool DbfWriteError::noRoom() const
+{
+    return m_errorCode == ENOSPC || m_errorCode == EDQUOT || m_errorCode == EFBIG;
+}
 
 bool isNumberValue(const QVariant& v)
 {
@@ -528,15 +586,20 @@ DbfWriter::DbfWriter(const QString& path, const QList<Field>& fields, CodePage c
 
 DbfWriter::~DbfWriter()
 {
-    close();
+    if (d->handle)
+        DBFClose(d->handle);
 }
 
 void DbfWriter::close()
 {
-    if (d->handle) {
-        DBFClose(d->handle);
-        d->handle = nullptr;
-    }
+    if (!d->handle)
+        return;
+    t_writeErrno = 0;
+    DBFClose(d->handle);
+    d->handle = nullptr;
+    if (t_writeErrno != 0)
+        throw DbfWriteError(QStringLiteral("Таблица %1 не записана: %2").arg(d->path, systemErrorText(t_writeErrno)),
+                            t_writeErrno);
 }
 
 const QList<Field>& DbfWriter::fields() const { return d->fields; }
@@ -583,10 +646,18 @@ int DbfWriter::appendEncoded(const QList<QByteArray>& values)
             d->fail(i, QStringLiteral("значение длиннее поля"));
     const int record = DBFGetRecordCount(d->handle);
     t_error.clear();
+    t_writeErrno = 0;
     static const QByteArray blank;
     for (int i = 0; i < d->fields.size(); ++i) {
         const QByteArray& v = i < values.size() ? values.at(i) : blank;
-        if (!DBFWriteAttributeDirectly(d->handle, record, i, const_cast<char*>(v.constData())))
+        const bool written = DBFWriteAttributeDirectly(d->handle, record, i, const_cast<char*>(v.constData()));
+        if (t_writeErrno != 0)
+            throw DbfWriteError(QStringLiteral("Таблица %1: запись %2 не записана: %3")
+                                    .arg(d->path)
+                                    .arg(record + 1)
+                                    .arg(systemErrorText(t_writeErrno)),
+                                t_writeErrno);
+        if (!written)
             throw DbfError(QStringLiteral("Таблица %1: запись %2 не записана%3").arg(d->path).arg(record + 1).arg(shapelibError()));
     }
     return record;

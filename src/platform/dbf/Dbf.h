@@ -45,6 +45,19 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
+// A table's file could not be written (a full disk, a size limit, a medium
+// gone): nothing is wrong with the values. errorCode is the system's.
+class DbfWriteError : public DbfError {
+public:
+    DbfWriteError(const QString& text, int errorCode) : DbfError(text), m_errorCode(errorCode) {}
+    int errorCode() const { return m_errorCode; }
+    // The disk (or the size a file may have) has no room left.
+    bool noRoom() const;
+
+private:
+    int m_errorCode = 0;
+};
+
 // Language-driver bytes of the header.
 inline constexpr unsigned char LanguageDriver866 = 0x26;
 inline constexpr unsigned char LanguageDriver1251 = 0xC9;
@@ -128,7 +141,8 @@ public:
     //   N  a number, or a text that reads as one (blank text gives blank)
     //   D  QDate/QDateTime, or a text dd.MM.yyyy or yyyyMMdd
     //   L  bool
-    // Returns the number of the new record. On an error nothing is appended.
+    // Returns the number of the new record. On an error nothing is appended;
+    // a file that cannot be written throws DbfWriteError.
     int appendRecord(const QVariantList& values);
     int appendRecord(const QVariantMap& valuesByName);
 
@@ -142,7 +156,9 @@ public:
 
     void markDeleted(int record, bool deleted = true);
     int recordCount() const;
-    // Writes the header and closes the file; later calls do nothing.
+    // Writes the header and closes the file; later calls do nothing. Throws
+    // DbfWriteError when the file could not be written whole (the
+    // destructor closes without telling).
     void close();
 
 private:

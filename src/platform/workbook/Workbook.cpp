@@ -67,37 +67,81 @@ QString relativeTarget(const QString& sourcePart, const QString& part)
     return u'/' + part;
 }
 
+// A template is some kilobytes, a large one some megabytes; an archive that
+// unpacks to more is refused before it fills the memory. An archive may
+// understate what an entry holds, so the reading counts as well.
+constexpr qint64 kMaxPartBytes = 64LL * 1024 * 1024;
+constexpr qint64 kMaxBookBytes = 256LL * 1024 * 1024;
+
+// A part name that stays inside the book: no root, drive or "..", read as
+// a path with either slash, leads out of it.
+bool insideBook(const QString& name)
+{
+    QString path = name;
+    path.replace(u'\\', u'/');
+    if (path.startsWith(u'/') || (path.size() > 1 && path[1] == u':'))
+        return false;
+    int depth = 0;
+    for (const QString& seg : path.split(u'/')) {
+        if (seg == u"..") {
+            if (--depth < 0)
+                return false;
+        } else if (!seg.isEmpty() && seg != u".") {
+            ++depth;
+        }
+    }
+    return true;
+}
+
 std::map<QString, QByteArray> readZip(const QString& path)
 {
+    const QString shown = QDir::toNativeSeparators(path);
     if (!QFileInfo::exists(path))
-        throw WorkbookError(QStringLiteral("Не найден файл книги Excel: %1").arg(QDir::toNativeSeparators(path)));
+        throw WorkbookError(QStringLiteral("Не найден файл книги Excel: %1").arg(shown));
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
     if (!z)
-        throw WorkbookError(
-            QStringLiteral("Файл не является книгой Excel (xlsx): %1").arg(QDir::toNativeSeparators(path)));
+        throw WorkbookError(QStringLiteral("Файл не является книгой Excel (xlsx): %1").arg(shown));
+    const auto refuse = [&](const QString& text) {
+        zip_discard(z);
+        throw WorkbookError(text);
+    };
+    const auto tooLarge = [&](const QString& name) {
+        refuse(QStringLiteral("Книга Excel %1 не открыта: часть «%2» распаковывается больше допустимого размера")
+                   .arg(shown, name));
+    };
     std::map<QString, QByteArray> parts;
+    qint64 total = 0;
     const zip_int64_t n = zip_get_num_entries(z, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
             continue;
         const QString name = QString::fromUtf8(st.name);
+        if (!insideBook(name))
+            refuse(QStringLiteral("Книга Excel %1 не открыта: часть «%2» лежит вне книги").arg(shown, name));
         if (name.endsWith(u'/'))
             continue;
+        if ((st.valid & ZIP_STAT_SIZE) && (st.size > zip_uint64_t(kMaxPartBytes) ||
+                                           total + qint64(st.size) > kMaxBookBytes))
+            tooLarge(name);
         zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
         if (!f)
             continue;
         QByteArray data;
         char buf[65536];
         zip_int64_t got;
-        while ((got = zip_fread(f, buf, sizeof buf)) > 0)
+        while ((got = zip_fread(f, buf, sizeof buf)) > 0) {
+            if (data.size() + got > kMaxPartBytes || total + data.size() + got > kMaxBookBytes) {
+                zip_fclose(f);
+                tooLarge(name);
+            }
             data.append(buf, qsizetype(got));
-        zip_fclose(f);
-        if (got < 0) {
-            zip_discard(z);
-            throw WorkbookError(QStringLiteral("Ошибка чтения книги Excel: %1").arg(QDir::toNativeSeparators(path)));
         }
+        zip_fclose(f);
+        if (got < 0)
+            refuse(QStringLiteral("Ошибка чтения книги Excel: %1").arg(shown));
+        total += data.size();
         parts.emplace(name, std::move(data));
     }
     zip_discard(z);

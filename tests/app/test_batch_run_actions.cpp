@@ -1,0 +1,89 @@
+// The batch dialog's runs above the accounts layer as the dialog calls them:
+// what the register of deceased leaves of the dialog, and the DBF import's
+// folder setting when the settings file cannot take it.
+
+#include "app/BatchRunActions.h"
+#include "data/DM.h"
+#include "platform/ProgramState.h"
+#include "platform/ScriptedUserDialogs.h"
+#include "platform/SettingsIni.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace taven;
+
+namespace {
+
+class BatchRunActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+        resetState();
+        db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
+        dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
+        dm.sets.LPUWork.open();
+        state().ProgramDir = db.folder() + QStringLiteral("/");
+        addBatchRunActions(actions, dm,
+                           BatchRunSetup{[this]() -> SettingsFile& { return settings; }, state().ProgramDir,
+                                         QStringLiteral("8.9.2022.0"), {}});
+    }
+
+    test::TempDatabase db;
+    ScriptedUserDialogs dialogs;
+    TDM dm{db.connection(), dialogs};
+    SettingsFile settings{db.folder() + QStringLiteral("/kv.ini")};
+    BatchActions actions;
+};
+
+// The register of deceased closes the dialog unless the setting that keeps
+// it open after a formation is on; without an insurer it always stays.
+TEST_F(BatchRunActionsTest, TheRegisterOfDeceasedKeepsTheDialogOpenAsFormationDoes)
+{
+    const struct {
+        bool keepOpen;
+        std::optional<int> insurer;
+        bool closes;
+    } table[] = {{false, 7, true}, {true, 7, false}, {false, std::nullopt, false}};
+    for (const auto& row : table) {
+        settings.write(kv::CardAccountClose, row.keepOpen);
+        BatchRunInput in;
+        in.actionCode = 50;
+        in.dialogs = &dialogs;
+        in.formation.periodBegin = QDate(2024, 2, 1);
+        in.formation.periodEnd = QDate(2024, 2, 29);
+        in.formation.insurerId = row.insurer;
+        dialogs.clear();
+        EXPECT_EQ(actions.at(50)(in).closeDialog, row.closes) << row.keepOpen;
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        if (row.insurer) {
+            EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Нет данных")) << row.keepOpen;
+        }
+    }
+}
+
+// "Принять" keeps its folder in the settings first; a settings file marked
+// read-only is told with its name, and the import goes on to the folder.
+TEST_F(BatchRunActionsTest, TheImportGoesOnWhenItsFolderCannotBeKept)
+{
+    settings.write(kv::InputPathForDbfPath, QStringLiteral("/data/in"));
+    ASSERT_TRUE(QFile::setPermissions(settings.path(), QFileDevice::ReadOwner));
+    BatchRunInput in;
+    in.actionCode = 16;
+    in.dialogs = &dialogs;
+    in.importFolder = db.folder() + QStringLiteral("/empty");
+    ASSERT_TRUE(QDir().mkpath(in.importFolder));
+    EXPECT_NO_THROW(actions.at(16)(in));
+    ASSERT_GE(dialogs.texts().size(), 2);
+    EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Не удается записать файл настроек ") + settings.path() +
+                                      QStringLiteral(": файл только для чтения"));
+    // the import looked at the folder: it finds no exchange set there
+    EXPECT_EQ(dialogs.shown[1].kind, MessageKind::Error);
+    EXPECT_EQ(settings.read(kv::InputPathForDbfPath), QStringLiteral("/data/in"));
+}
+
+} // namespace
