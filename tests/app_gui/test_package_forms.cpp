@@ -133,6 +133,7 @@ TEST(OlderPackageFormWindow, RunsWithoutTestFolderSettings)
     EXPECT_FALSE(dialogs.texts().join(u'|').contains(QStringLiteral("Не задана"))) << dialogs.texts().join(u'|').toStdString();
     EXPECT_TRUE(QFile::exists(program + QStringLiteral("xmltest/test.xml")));
     EXPECT_TRUE(QDir(program + QStringLiteral("xmltestpac")).exists()) << "the test run's folder";
+}
 
 // The form's own command shows it with every tab, on its account page; its
 // import page reads a pair, writes its cases and shows the log of the run.
