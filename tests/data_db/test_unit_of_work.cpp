@@ -113,23 +113,25 @@ TEST_F(UnitOfWork, AHeldRowIsWaitedForABoundedTime)
 {
     insert(1);
     insert(2);
-    db.connection().commitRestart();
+    const auto limit = lockWaitLimit();
+    setLockWaitLimit(std::chrono::seconds(1));
+    db.connection().commitRestart();  // the limit holds from the next transaction on
     Connection other;
     ASSERT_TRUE(other.open(db.login()));
     sql::exec(other.database(), QStringLiteral("UPDATE T SET NAME = 'other' WHERE ID = 1"));
 
-    const auto limit = lockWaitLimit();
-    setLockWaitLimit(std::chrono::milliseconds(1200));
     QElapsedTimer t;
     t.start();
     try {
         sql::exec(db.db(), QStringLiteral("UPDATE T SET NAME = 'mine' WHERE ID = 1"));
         ADD_FAILURE() << "the held row was written";
-    } catch (const RowLockedError&) {
+    } catch (const RowLockedError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("запись занята или изменена другим пользователем: ")))
+            << e.text().toStdString();
     }
     const qint64 waited = t.elapsed();
-    EXPECT_GE(waited, 1100);
-    EXPECT_LT(waited, 5000);
+    EXPECT_GE(waited, 900);
+    EXPECT_LT(waited, 3500);
 
     t.restart();
     EXPECT_EQ(sql::exec(db.db(), QStringLiteral("UPDATE T SET NAME = 'mine' WHERE ID = 2")), 1);
@@ -142,6 +144,37 @@ TEST_F(UnitOfWork, AHeldRowIsWaitedForABoundedTime)
     db.connection().commitRestart();
     EXPECT_EQ(sql::scalar(db.db(), QStringLiteral("SELECT NAME FROM T WHERE ID = 2")).toString(),
               QStringLiteral("mine"));
+}
+
+// The limit is the engine's own: the transactions of the program carry it,
+// and a write that runs longer than the limit, with no row held by anyone
+// else, runs to its end.
+TEST_F(UnitOfWork, AStatementThatRunsLongerThanTheLimitIsNoHeldRow)
+{
+    const auto limit = lockWaitLimit();
+    setLockWaitLimit(std::chrono::seconds(1));
+    db.connection().rollbackRestart();
+    EXPECT_EQ(sql::scalar(db.db(), QStringLiteral("SELECT MON$LOCK_TIMEOUT FROM MON$TRANSACTIONS"
+                                                  " WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION"))
+                  .toInt(),
+              2) << "a second more than the limit, as the engine counts whole seconds";
+    insert(1);
+    QElapsedTimer t;
+    t.start();
+    // busy for 1.5 s, then a write
+    EXPECT_NO_THROW(sql::exec(db.db(), QStringLiteral("EXECUTE BLOCK AS DECLARE S TIMESTAMP; BEGIN"
+                                                      " S = CAST('NOW' AS TIMESTAMP);"
+                                                      " WHILE (DATEDIFF(MILLISECOND FROM S TO CAST('NOW' AS TIMESTAMP))"
+                                                      " < 1500) DO S = S;"
+                                                      " UPDATE T SET NAME = 'long' WHERE ID = 1; END")));
+    EXPECT_EQ(sql::scalar(db.db(), QStringLiteral("SELECT NAME FROM T WHERE ID = 1")).toString(), QStringLiteral("long"));
+    EXPECT_GE(t.elapsed(), 1400);
+    setLockWaitLimit(limit);
+    db.connection().rollbackRestart();
+    EXPECT_EQ(sql::scalar(db.db(), QStringLiteral("SELECT MON$LOCK_TIMEOUT FROM MON$TRANSACTIONS"
+                                                  " WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION"))
+                  .toInt(),
+              5);
 }
 
 }  // namespace
