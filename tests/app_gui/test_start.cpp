@@ -6,8 +6,11 @@
 #include "app/gui/Tmainfrm.h"
 #include "app/gui/PanelBar.h"
 #include "app/gui/ProgramStart.h"
+#include "app/gui/TLoadForm.h"
 #include "data/Connection.h"
 #include "data/DM.h"
+#include "data/Dataset.h"
+#include "data/LockWait.h"
 #include "data/ProgramFolder.h"
 #include "data/Sql.h"
 #include "platform/SettingsIni.h"
@@ -15,6 +18,8 @@
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +27,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -96,6 +102,65 @@ TEST(ProgramStart, OnTheFixtureDatabaseTheWindowShowsOrganisationTreeAndCases)
     EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 24"));
     EXPECT_EQ(w->notebookPage(), QStringLiteral("pacient"));
     EXPECT_GT(w->accountTree()->topLevelItem(1)->childCount(), 0);
+}
+
+// A database of an older version, without PACIENT.OUT_OTDEL and OUT_MKB:
+// the start brings the columns in before the window reads a case, so the
+// first start says nothing and lists the cases.
+TEST(ProgramStart, AnOlderDatabaseIsUpgradedBeforeTheWindowReadsIt)
+{
+    QTemporaryDir folder;
+    auto db = test::appProgramFolder(folder.path());
+    ASSERT_TRUE(db->isValid()) << db->error().toStdString();
+    {
+        Connection c;
+        ASSERT_TRUE(c.open(db->login()));
+        QSqlQuery q(c.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("ALTER TABLE PACIENT DROP OUT_OTDEL, DROP OUT_MKB")))
+            << q.lastError().text().toStdString();
+        c.close(true);
+    }
+
+    ScriptedUserDialogs dialogs;
+    Program program;
+    ASSERT_EQ(startWithoutWindow(program, folder.path(), dialogs), StartOutcome::Running)
+        << program.connectionError().toStdString();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    Tmainfrm* w = program.window();
+    EXPECT_EQ(w->caseList()->list().totalCount(), 24);
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 24"));
+    EXPECT_TRUE(program.dm()->sets.qPacient.hasField(QStringLiteral("OUT_OTDEL")));
+}
+
+// A repair of the start that fails (here: a case it must fill is held by
+// another user past the lock wait) is reported, and the start goes on.
+TEST(ProgramStart, AFailingRepairIsReportedAndTheStartGoesOn)
+{
+    QTemporaryDir folder;
+    auto db = test::appProgramFolder(folder.path());
+    ASSERT_TRUE(db->isValid()) << db->error().toStdString();
+    Connection other;
+    ASSERT_TRUE(other.open(db->login()));
+    sql::exec(other.database(),
+              QStringLiteral("INSERT INTO PACIENT (LPU, INDEF, NIB, SUR_NAME, OUT_DATE, EFFECT, INSUR_C, DIRECT) "
+                             "VALUES ('001', 9101, 'H1', 'Занятов', '2024-03-01', 1, 1, 0)"));
+    other.commitRestart();
+    sql::exec(other.database(), QStringLiteral("UPDATE PACIENT SET SUR_NAME = 'Правкин' WHERE INDEF = 9101"));
+
+    const auto limit = lockWaitLimit();
+    setLockWaitLimit(std::chrono::seconds(1));
+    ScriptedUserDialogs dialogs;
+    Program program;
+    const StartOutcome outcome = startWithoutWindow(program, folder.path(), dialogs);
+    setLockWaitLimit(limit);
+    ASSERT_EQ(outcome, StartOutcome::Running) << program.connectionError().toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Результат и исход обращения не заполнены: "
+                                                                "запись занята или изменена другим пользователем")))
+        << dialogs.shown[0].text.toStdString();
+    EXPECT_EQ(program.window()->caseList()->list().totalCount(), 25);
+    other.rollbackRestart();
 }
 
 TEST(ProgramStart, TheOneTimeRevalidationsRunWithTheProgramsValidation)

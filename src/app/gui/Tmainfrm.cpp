@@ -93,11 +93,13 @@ Tmainfrm::Tmainfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     setObjectName(QStringLiteral("mainfrm"));
     setWindowTitle(QString::fromUtf8(MainWindowDesignCaption));
 
+    // Opened by the data module's start once the database is up to date
+    // (an older database lacks its columns), or after a start that stopped
+    // early (afterDataModuleStart).
     Dataset& pacient = m_dm.sets.qPacient;
     pacient.setSql(QString::fromLatin1(CurrentCaseSql));
     pacient.setParam(QStringLiteral("lpu"), QVariant());
     pacient.setParam(QStringLiteral("indef"), QVariant());
-    guarded([&] { pacient.open(); });
 
     buildLayout();
     buildCommands();
@@ -664,6 +666,8 @@ void Tmainfrm::setDuplicateCheckVisible(bool visible) { m_tools.duplicateCheck->
 
 void Tmainfrm::afterDataModuleStart(const StartupResult& start)
 {
+    if (!m_dm.sets.qPacient.isActive())
+        guarded([this] { m_dm.sets.qPacient.open(); });
     // In the order of the steps that left them.
     if (start.organisation) {
         resetCaseListSort();
@@ -680,8 +684,15 @@ void Tmainfrm::afterDataModuleStart(const StartupResult& start)
     }
     if (start.movementGridColumns)
         setMovementGridColumns(*start.movementGridColumns);
-    if (start.runRepair)
-        button1Click();
+    if (start.runRepair) {
+        // A repair that fails leaves the cases as they were; the start goes on.
+        try {
+            button1Click();
+        } catch (const DataError& e) {
+            m_dialogs.message(QStringLiteral("Результат и исход обращения не заполнены: ") + e.text(),
+                              MessageKind::Error);
+        }
+    }
     if (start.duplicateCheckVisible)
         setDuplicateCheckVisible(*start.duplicateCheckVisible);
 
