@@ -206,6 +206,104 @@ TEST(ProgramStart, TheOneTimeRevalidationsRunWithTheProgramsValidation)
     EXPECT_FALSE(settingsIni().read(kv::upFlag("up43")));
 }
 
+// Whether the splash, which stays on top of every window, is up.
+bool splashShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TLoadForm*>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+// Dialogs that note every one the start opens while the splash is up.
+struct SplashWatchingDialogs : ScriptedUserDialogs {
+    int seen = 0;
+    QStringList underSplash;
+    void note(const QString& what)
+    {
+        ++seen;
+        if (splashShown())
+            underSplash << what;
+    }
+    void message(const QString& text, MessageKind kind, const QString& title) override
+    {
+        note(text);
+        ScriptedUserDialogs::message(text, kind, title);
+    }
+    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title) override
+    {
+        note(text);
+        return ScriptedUserDialogs::question(text, buttons, kind, title);
+    }
+    void progressStart(int maximum, const QString& caption) override
+    {
+        note(caption);
+        ScriptedUserDialogs::progressStart(maximum, caption);
+    }
+};
+
+// No dialog of the start opens under the splash: a message of the start
+// (the password of a settings file others may read), the progress of the
+// backup before a change of structure, and the organisation choice.
+TEST(ProgramStart, NoDialogOfTheStartOpensUnderTheSplash)
+{
+    struct Case {
+        const char* name;
+        QByteArray kv;           // after [Start] Lpu=001
+        const char* statement;   // run on the database first, or null
+        bool passwordInKv;
+    };
+    const Case cases[] = {
+        {"message", {}, nullptr, true},
+        {"backup progress", {}, "ALTER TABLE PACIENT DROP OUT_OTDEL", false},
+        {"organisation choice", "Lpu_select=1\r\n", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        auto db = test::appProgramFolder(folder.path(), c.kv);
+        ASSERT_TRUE(db->isValid()) << db->error().toStdString();
+        if (c.statement) {
+            Connection connection;
+            ASSERT_TRUE(connection.open(db->login()));
+            QSqlQuery q(connection.database());
+            ASSERT_TRUE(q.exec(QString::fromLatin1(c.statement))) << q.lastError().text().toStdString();
+            connection.close(true);
+        }
+        if (c.passwordInKv) {
+            QFile kv(folder.filePath(QStringLiteral("kv.ini")));
+            ASSERT_TRUE(kv.open(QIODevice::ReadWrite));
+            const QByteArray text = kv.readAll().replace("[DataBase]\r\n", "[DataBase]\r\npassword=secret\r\n");
+            kv.resize(0);
+            kv.write(text);
+            kv.close();
+            kv.setPermissions(kv.permissions() | QFileDevice::ReadOther);
+        }
+        SplashWatchingDialogs dialogs;
+        // the organisation choice is a window of its own: noted when it is up, then cancelled
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                dialogs.note(modal->windowTitle());
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+            }
+        });
+        watch.start();
+        Program program;
+        StartOptions options;
+        options.programDir = folder.path();
+        options.dialogs = &dialogs;
+        options.showWindow = false;
+        program.start(options);
+        watch.stop();
+        EXPECT_GT(dialogs.seen, 0);
+        EXPECT_EQ(dialogs.underSplash, QStringList());
+        EXPECT_FALSE(splashShown());
+    }
+}
+
 TEST(ProgramStart, ANewProgramFolderGetsEveryTemplate)
 {
     // The set-up makes the folder with an empty reports folder; the first
