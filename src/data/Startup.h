@@ -194,6 +194,7 @@ private:
     void createTable(const QString& table, const QString& columns);
     void createIndex(const QString& name, const QString& table, const QString& columns, bool silent = false);
     void accountKeyUnique();
+    void createExpressionIndex(const char* name, const QString& table, const char* expression);
     void createGenerator(const QString& name, qint64 value);
     void retypeColumn(const QString& table, const QString& column, const QString& type);
     void retypeToText(const QString& table, const QString& column, int length);
