@@ -1800,11 +1800,8 @@ void DataModuleStartup::step45()
 
 void DataModuleStartup::step46()
 {
-    // The current case of the window: its statement is set when the window
-    // is made, and it opens only now, on the structure this start brought
-    // up to date.
-    if (Dataset* pacient = dataset("qPacient"); pacient && !pacient->isActive() && !pacient->sql().isEmpty())
-        pacient->open();
+    if (hooks.openWindowDatasets)
+        hooks.openWindowDatasets();
     if (Dataset* profiles = dataset("profiles"))
         profiles->open();
     if (Dataset* pacmov = dataset("qpacmov"))

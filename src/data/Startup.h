@@ -122,6 +122,9 @@ struct StartupHooks {
     std::function<void()> chooseOrganisation;
     // A named dataset of the data module; null when there is none.
     std::function<Dataset*(QStringView name)> findDataset;
+    // Step 46: the window opens the datasets it has set up, on the structure
+    // this start brought up to date.
+    std::function<void()> openWindowDatasets;
     // Rebuilds LpuFilter, LpuFilterP and LpuList of the program state for
     // the working organisation (default: from the settings).
     std::function<void(const QString& workingLpu)> buildLpuFilters;

@@ -187,6 +187,7 @@ StartOutcome Program::start(const StartOptions& options)
             m_splash.reset();  // the choice is a window of its own, not one of the dialogs
             m_window->chooseOrganisation();
         };
+        startup.hooks.openWindowDatasets = [this] { m_window->openDatasets(); };
         CaseRoutines routines(*m_dm, dialogs);
         startup.hooks.validateBatchCase = [this, &routines] {
             return routines.ValidateCase(batchCaseDatasets(m_dm->sets));

@@ -93,9 +93,8 @@ Tmainfrm::Tmainfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     setObjectName(QStringLiteral("mainfrm"));
     setWindowTitle(QString::fromUtf8(MainWindowDesignCaption));
 
-    // Opened by the data module's start once the database is up to date
-    // (an older database lacks its columns), or after a start that stopped
-    // early (afterDataModuleStart).
+    // Opened once the data module's start has brought the database up to
+    // date (openDatasets): an older database lacks its columns.
     Dataset& pacient = m_dm.sets.qPacient;
     pacient.setSql(QString::fromLatin1(CurrentCaseSql));
     pacient.setParam(QStringLiteral("lpu"), QVariant());
@@ -664,10 +663,16 @@ void Tmainfrm::button1Click()
 
 void Tmainfrm::setDuplicateCheckVisible(bool visible) { m_tools.duplicateCheck->setVisible(visible); }
 
-void Tmainfrm::afterDataModuleStart(const StartupResult& start)
+void Tmainfrm::openDatasets()
 {
     if (!m_dm.sets.qPacient.isActive())
-        guarded([this] { m_dm.sets.qPacient.open(); });
+        m_dm.sets.qPacient.open();
+}
+
+void Tmainfrm::afterDataModuleStart(const StartupResult& start)
+{
+    // a start that stopped before its step 46
+    guarded([this] { openDatasets(); });
     // In the order of the steps that left them.
     if (start.organisation) {
         resetCaseListSort();

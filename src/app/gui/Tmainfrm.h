@@ -51,6 +51,9 @@ public:
     void chooseOrganisation();
     // After the start: what the start left for the window (the parts of the
     // steps it reached), then the grids take the fields as it left them.
+    // The datasets the window has set up (the current case), opened by the
+    // data module's start once the database is up to date.
+    void openDatasets();
     void afterDataModuleStart(const StartupResult& start);
 
     void resetCaseListSort();
