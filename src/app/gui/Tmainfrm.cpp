@@ -39,6 +39,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace taven {
 
 namespace {
@@ -888,17 +890,37 @@ void Tmainfrm::writeCaseCount()
     // The list is on screen before its rows are counted: the count follows
     // as soon as the window is idle, unless another list came first.
     m_peopleStatus->setText(0, QStringLiteral("Кол-во записей"));
-    QTimer::singleShot(0, this, [this, request] {
-        if (request != m_countRequest || !m_caseModel->isOpen())
-            return;
-        int count = 0;
-        try {
-            count = m_caseModel->list().totalCount();
-        } catch (const DataError&) {
-            count = m_caseModel->rowCount();
-        }
-        m_peopleStatus->setText(0, QStringLiteral("Кол-во записей ") + QString::number(count));
-    });
+    QTimer::singleShot(0, this, [this, request] { countCases(request); });
+}
+
+void Tmainfrm::countCases(int request)
+{
+    if (request != m_countRequest || !m_caseModel->isOpen())
+        return;
+    // A window on its way to the screen shows itself first: the count of a
+    // large list would hold up its first paint.
+    if (isVisible() && !m_painted) {
+        m_countAfterPaint = request;
+        return;
+    }
+    int count = 0;
+    try {
+        count = m_caseModel->list().totalCount();
+    } catch (const DataError&) {
+        count = m_caseModel->rowCount();
+    }
+    m_peopleStatus->setText(0, QStringLiteral("Кол-во записей ") + QString::number(count));
+}
+
+bool Tmainfrm::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        if (const int request = std::exchange(m_countAfterPaint, 0))
+            QTimer::singleShot(0, this, [this, request] { countCases(request); });
+    }
+    return handled;
 }
 
 void Tmainfrm::reloadCaseList()

@@ -159,8 +159,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void countCases(int request);
     // Both account trees: flat or by year.
     void buildAccountTree(bool byYear);
     void buildLayout();
@@ -263,6 +265,8 @@ private:
     bool m_connectionClosed = false;
     bool m_endWithoutQuestions = false;
     int m_countRequest = 0;  // the case count shown belongs to the latest list
+    int m_countAfterPaint = 0;  // a count waiting for the window's first paint
+    bool m_painted = false;
     QStringList m_reopenAfterRestore;  // the datasets open before the connection closed
 };
 
