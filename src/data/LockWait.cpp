@@ -40,13 +40,23 @@ QByteArray transactionParameters()
     return tpb;
 }
 
-void failWrite(const QSqlError& error, const QString& prefix)
+bool heldElsewhere(const WriteFailure& failure)
 {
-    // The engine answers a wait that ran out and a row changed since this
-    // transaction began alike.
-    if (isRowConflict(error))
-        throw RowLockedError(prefix + QStringLiteral("запись занята или изменена другим пользователем: ") + error.text());
-    throw DataError(prefix + error.text());
+    if (isRowConflict(failure.error))
+        return true;
+    if (failure.waited < lockWaitLimit())
+        return false;
+    const QString text = failure.error.text();
+    return text.contains(QLatin1String("attempt to store duplicate value"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("violation of PRIMARY or UNIQUE KEY constraint"), Qt::CaseInsensitive);
+}
+
+void failWrite(const WriteFailure& failure, const QString& prefix)
+{
+    if (heldElsewhere(failure))
+        throw RowLockedError(prefix + QStringLiteral("запись занята или изменена другим пользователем: ")
+                             + failure.error.text());
+    throw DataError(prefix + failure.error.text());
 }
 
 bool isRowConflict(const QSqlError& error)

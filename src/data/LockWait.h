@@ -35,9 +35,21 @@ void setLockWaitLimit(std::chrono::milliseconds limit);
 // isolation, and a wait for held rows of lockWaitLimit().
 QByteArray transactionParameters();
 
+// A write that failed, and how long it waited.
+struct WriteFailure {
+    QSqlError error;
+    std::chrono::milliseconds waited{0};
+};
+
+// True when the write met a row another transaction holds or changed. The
+// engine answers a key that an unfinished transaction holds, once the wait
+// has run out, as it answers a key that is there: a duplicate that came
+// only after the whole lock wait is taken as held.
+bool heldElsewhere(const WriteFailure& failure);
+
 // The error of a write: RowLockedError for a row another transaction holds
 // or changed, else DataError.
-[[noreturn]] void failWrite(const QSqlError& error, const QString& prefix = QString());
+[[noreturn]] void failWrite(const WriteFailure& failure, const QString& prefix = QString());
 
 // True for the server's answers to a write on a row another transaction
 // holds or changed (lock time-out, update conflict, deadlock).

@@ -2,6 +2,7 @@
 
 #include "data/LockWait.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QStringList>
 
@@ -30,12 +31,24 @@ void bindAndRun(QSqlQuery& q, const QVariantList& values)
 }
 
 // A write may meet a row another transaction holds: the transaction's lock
-// wait bounds it, and the failure says so.
-int bindAndWrite(QSqlQuery& q, const QVariantList& values)
+// wait bounds it, and the failure says so. False (with the error and how
+// long the write waited) when it failed.
+bool tryWrite(QSqlQuery& q, const QVariantList& values, WriteFailure& failure)
 {
     bind(q, values);
-    if (!q.exec())
-        failWrite(q.lastError());
+    QElapsedTimer waited;
+    waited.start();
+    if (q.exec())
+        return true;
+    failure = {q.lastError(), std::chrono::milliseconds(waited.elapsed())};
+    return false;
+}
+
+int bindAndWrite(QSqlQuery& q, const QVariantList& values)
+{
+    WriteFailure failure;
+    if (!tryWrite(q, values, failure))
+        failWrite(failure);
     return q.numRowsAffected();
 }
 
@@ -164,12 +177,12 @@ QSqlQuery& Statement::run(const QVariantList& values)
 int Statement::exec(const QVariantList& values)
 {
     m_query.finish();
-    bind(m_query, values);
-    if (m_query.exec())
+    WriteFailure failure;
+    if (tryWrite(m_query, values, failure))
         return m_query.numRowsAffected();
     // a held row is no stale statement: it is not written twice
-    if (isRowConflict(m_query.lastError()))
-        failWrite(m_query.lastError());
+    if (heldElsewhere(failure))
+        failWrite(failure);
     prepareAgain();
     return bindAndWrite(m_query, values);
 }

@@ -146,6 +146,37 @@ TEST_F(UnitOfWork, AHeldRowIsWaitedForABoundedTime)
               QStringLiteral("mine"));
 }
 
+// A key another transaction is inserting is held like a row: the engine
+// answers it, once the wait has run out, as a duplicate. A key that is there
+// is refused at once as what it is.
+TEST_F(UnitOfWork, AKeyAnotherUserIsInsertingIsHeldAndAKeyThatIsThereIsADuplicate)
+{
+    insert(1);
+    const auto limit = lockWaitLimit();
+    setLockWaitLimit(std::chrono::seconds(1));
+    db.connection().commitRestart();
+    Connection other;
+    ASSERT_TRUE(other.open(db.login()));
+    sql::exec(other.database(), QStringLiteral("INSERT INTO T (ID) VALUES (2)"));
+
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(insert(2), RowLockedError);
+    EXPECT_GE(t.elapsed(), 900);
+    t.restart();
+    try {
+        insert(1);
+        ADD_FAILURE() << "a second row of key 1";
+    } catch (const RowLockedError& e) {
+        ADD_FAILURE() << "taken as held: " << e.text().toStdString();
+    } catch (const DataError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("PRIMARY or UNIQUE KEY"))) << e.text().toStdString();
+    }
+    EXPECT_LT(t.elapsed(), 900);
+    setLockWaitLimit(limit);
+    other.rollbackRestart();
+}
+
 // The limit is the engine's own: the transactions of the program carry it,
 // and a write that runs longer than the limit, with no row held by anyone
 // else, runs to its end.
