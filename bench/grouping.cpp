@@ -1,16 +1,18 @@
 // Grouping over synthetic cases of 2019 to 2024 and a reference set of about
 // 5,000 grouping rules per period and 400 KSGs:
 //
-// - one movement of 2024 grouped with its case data in memory, at 5,000 and
-//   at 20,000 rules of 2024 (the aim: under 0.05 ms, and flat in the number
-//   of rules); beside it the bare read of the same movement's inputs from
-//   the database, and the same grouping reading them from the database;
-// - regrouping 10,000 cases (the movement walk with the grouper of each
-//   case's period, one environment for the run, as the batch recount does);
-//   beside it the bare read of the same cases and their movements (the aim:
-//   within 5 times that).
+// - one movement of 2024 grouped three ways in turn, movement by movement,
+//   so that each figure sees the same state of the machine: with its case
+//   data in memory at 5,000 and at 20,000 rules of 2024 (the aim: under
+//   0.05 ms, and flat in the number of rules), and reading its case data
+//   from the database; beside them the bare read of the same movement's
+//   inputs from the database;
+// - regrouping 10,000 cases discharged in 2024 (the movement walk with the
+//   grouper of the period, one environment for the run, as the batch
+//   recount of a period does); beside it the bare read of the same cases
+//   and their movements (the aim: within 5 times that).
 //
-//   bench_grouping [--benchmark_filter=...]   (TAVEN_BENCH_CASES overrides 20000)
+//   bench_grouping [--benchmark_filter=...]   (TAVEN_BENCH_CASES overrides 70000)
 
 #include "CaseGenerator.h"
 
@@ -32,6 +34,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -161,22 +165,33 @@ double bareMovementReadMicros()
     sql::Statement extras(db, QStringLiteral("select mkb from mkb_list where id = ?"));
     sql::Statement fractions(db, QStringLiteral("select sum(k_fr) from zno_lechenie where id_poly = ? and k_fr > 0"));
     sql::Statement schemes(db, QStringLiteral("select distinct code_sh from zno_lek_pr where id_poly = ?"));
-    auto readAll = [](QSqlQuery& q) {
+    // The number of columns of each statement, taken once: the driver's
+    // record() asks the server about every scaled column at each call.
+    std::map<const sql::Statement*, int> columns;
+    auto readAll = [&columns](sql::Statement& statement, const QVariantList& values) {
+        QSqlQuery& q = statement.run(values);
+        auto known = columns.find(&statement);
+        if (known == columns.end())
+            known = columns.emplace(&statement, q.record().count()).first;
         while (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
+            for (int i = 0; i < known->second; ++i)
                 benchmark::DoNotOptimize(q.value(i));
         q.finish();
     };
+    for (sql::Statement* statement : {&birth, &movements})
+        readAll(*statement, {0, QString()});
+    for (sql::Statement* statement : {&operations, &extras, &fractions, &schemes})
+        readAll(*statement, {0});
     QElapsedTimer t;
     t.start();
     for (const Sample& s : m_bench->samples) {
-        readAll(birth.run({s.c.indef, s.c.lpu}));
-        readAll(movements.run({s.c.indef, s.c.lpu}));
-        readAll(operations.run({listKey(s.movement.operListId)}));
-        readAll(extras.run({listKey(s.movement.mkbListId)}));
+        readAll(birth, {s.c.indef, s.c.lpu});
+        readAll(movements, {s.c.indef, s.c.lpu});
+        readAll(operations, {listKey(s.movement.operListId)});
+        readAll(extras, {listKey(s.movement.mkbListId)});
         if (const int onk = listKey(s.movement.onkSlList)) {
-            readAll(fractions.run({onk}));
-            readAll(schemes.run({onk}));
+            readAll(fractions, {onk});
+            readAll(schemes, {onk});
         }
     }
     return t.nsecsElapsed() / 1000.0 / double(m_bench->samples.size());
@@ -184,33 +199,38 @@ double bareMovementReadMicros()
 
 void BM_Group2024Movement(benchmark::State& state)
 {
-    const int rules = int(state.range(0));
-    KsgEnvironment env;
-    env.reference = m_bench->referenceByRules.at(rules);
-    env.cases = m_bench->memory;
-    env.db = database();
-    size_t i = 0;
-    for (auto _ : state) {
-        groupSample(env, m_bench->samples[i]);
-        i = (i + 1) % m_bench->samples.size();
-    }
-    state.counters["rules"] = rules;
-    state.counters["bare_read_us"] = bareMovementReadMicros();
-}
-BENCHMARK(BM_Group2024Movement)->Arg(5000)->Arg(20000)->ArgName("rules")->Unit(benchmark::kMicrosecond);
+    KsgEnvironment rules5000;
+    rules5000.reference = m_bench->referenceByRules.at(5000);
+    rules5000.cases = m_bench->memory;
+    rules5000.db = database();
+    KsgEnvironment rules20000 = rules5000;
+    rules20000.reference = m_bench->referenceByRules.at(20000);
+    KsgEnvironment fromDatabase(database());
+    groupSample(fromDatabase, m_bench->samples.front());  // its reference read once, as a run does
 
-// The same movements with their inputs read from the database.
-void BM_Group2024MovementFromDatabase(benchmark::State& state)
-{
-    KsgEnvironment env(database());
+    qint64 ns5000 = 0, ns20000 = 0, nsDatabase = 0;
+    QElapsedTimer t;
     size_t i = 0;
     for (auto _ : state) {
-        groupSample(env, m_bench->samples[i]);
+        const Sample& s = m_bench->samples[i];
+        t.start();
+        groupSample(rules5000, s);
+        ns5000 += t.nsecsElapsed();
+        t.start();
+        groupSample(rules20000, s);
+        ns20000 += t.nsecsElapsed();
+        t.start();
+        groupSample(fromDatabase, s);
+        nsDatabase += t.nsecsElapsed();
         i = (i + 1) % m_bench->samples.size();
     }
+    const double n = double(std::max<std::int64_t>(state.iterations(), 1)) * 1000.0;
+    state.counters["us_5000_rules"] = double(ns5000) / n;
+    state.counters["us_20000_rules"] = double(ns20000) / n;
+    state.counters["us_from_database"] = double(nsDatabase) / n;
     state.counters["bare_read_us"] = bareMovementReadMicros();
 }
-BENCHMARK(BM_Group2024MovementFromDatabase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Group2024Movement)->Unit(benchmark::kMicrosecond);
 
 struct CaseRow {
     KsgWalkCase c;
@@ -222,7 +242,8 @@ std::vector<CaseRow> readCaseRows()
 {
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select first %1 indef, lpu, sex, out_date, ksg, ksg2 from pacient order by indef")
+    if (!q.exec(QStringLiteral("select first %1 indef, lpu, sex, out_date, ksg, ksg2 from pacient"
+                               " where out_date between '2024-01-01' and '2024-12-31' order by indef")
                     .arg(kRegroupCases)))
         throw DataError(q.lastError().text());
     std::vector<CaseRow> rows;
@@ -243,16 +264,17 @@ double bareCaseReadMillis()
     movements.setForwardOnly(true);
     if (!movements.prepare(QStringLiteral("select * from pacmov where indef = ? and lpu = ?")))
         throw DataError(movements.lastError().text());
+    int columns = -1;  // taken once: the driver's record() asks the server about scaled columns
     for (const CaseRow& r : rows) {
         movements.bindValue(0, r.c.indef);
         movements.bindValue(1, r.c.lpu);
         if (!movements.exec())
             throw DataError(movements.lastError().text());
-        while (movements.next()) {
-            const QSqlRecord record = movements.record();
-            for (int i = 0; i < record.count(); ++i)
-                benchmark::DoNotOptimize(record.value(i));
-        }
+        if (columns < 0)
+            columns = movements.record().count();
+        while (movements.next())
+            for (int i = 0; i < columns; ++i)
+                benchmark::DoNotOptimize(movements.value(i));
     }
     return double(t.nsecsElapsed()) / 1e6;
 }
@@ -291,7 +313,7 @@ int main(int argc, char** argv)
 
     Bench b;
     const int cases = qEnvironmentVariableIsSet("TAVEN_BENCH_CASES") ? qEnvironmentVariableIntValue("TAVEN_BENCH_CASES")
-                                                                     : 20000;
+                                                                     : 70000;
     DatabaseLogin login;
     login.serverName = b.dir.filePath(QStringLiteral("bench.fdb"));
     QString error;

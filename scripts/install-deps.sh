@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libqt6svg6
+  qt6-translations-l10n  # Qt's Russian texts of its standard dialogs (qtbase_ru.qm)
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   firebird3.0-server  # the binary of the tests' own server (scripts/test.sh); its service is not used
   libxml2-dev libzip-dev libxlsxwriter-dev libshp-dev zlib1g-dev

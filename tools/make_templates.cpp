@@ -122,6 +122,41 @@ void registryList(lxw_workbook* wb, const Formats& f, const char* name)
     landscape(ws);
 }
 
+// The out-of-region registry from 2009: the list's layout with a spare column
+// at I and three after N, which the workbook drops before the list is built.
+void outOfRegionList2009(lxw_workbook* wb, const Formats& f)
+{
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Реестр");
+    columns(ws, f, {5, 8, 14, 8, 10, 32, 7, 8, 4, 9, 9, 11, 11, 6, 12, 4, 4, 4});
+    worksheet_set_column(ws, 1, 1, 8, f.text);
+    moneyColumns(ws, f, 14, 14, 12);
+    titleRows(ws, f, 0, 4);
+    for (lxw_row_t row : {5, 6})
+        for (lxw_col_t c = 0; c < 18; ++c)
+            worksheet_write_blank(ws, row, c, f.header);
+    worksheet_set_row(ws, 5, 26, nullptr);
+    worksheet_repeat_rows(ws, 5, 6);
+    landscape(ws);
+}
+
+// High-tech registry list: the grouped list of sixteen columns from row 6.
+void highTechList(lxw_workbook* wb, const Formats& f)
+{
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Реестр");
+    columns(ws, f, {5, 8, 14, 10, 10, 30, 7, 8, 8, 11, 11, 8, 7, 9, 9, 12});
+    worksheet_set_column(ws, 1, 1, 8, f.text);
+    moneyColumns(ws, f, 15, 15, 12);
+    titleRows(ws, f, 0, 4);
+    headerRow(ws, f, 5, {"№ п/п", "полис(паспорт)", nullptr, "№ договора", "N ист. болезни", "Ф.И.О.", "Эффект",
+                         "ЛПУ прикр.", "Проф. койки", "Дата", nullptr, "МКБ 10", "Факт к/дней", "Код вида ВМП",
+                         "Метод", "Сумма к оплате"});
+    headerRow(ws, f, 6, {nullptr, "Серия", "Номер", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "поступл.",
+                         "выписки", nullptr, nullptr, nullptr, "Код", nullptr});
+    worksheet_set_row(ws, 5, 26, nullptr);
+    worksheet_repeat_rows(ws, 5, 6);
+    landscape(ws);
+}
+
 void invoice(lxw_workbook* wb, const Formats& f)
 {
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Счет");
@@ -151,9 +186,9 @@ void certificate(lxw_workbook* wb, const Formats& f)
 
 // Out-of-region annex; the 2009 layout begins at row 3, under the two
 // marks of rows 1 and 2.
-void annex(lxw_workbook* wb, const Formats& f, bool layout2009)
+void annex(lxw_workbook* wb, const Formats& f, bool layout2009, const char* name = "Приложение")
 {
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Приложение");
+    lxw_worksheet* ws = workbook_add_worksheet(wb, name);
     columns(ws, f, {5, 8, 10, 30, 20, 8, 35, 11, 5, 8, 11, 11, 14, 10});
     const lxw_row_t top = layout2009 ? 2 : 0;
     if (layout2009) {
@@ -291,6 +326,55 @@ void treatedCertificates(lxw_workbook* wb, const Formats& f)
     }
 }
 
+// The cost certificate of one case: the case's cells are filled by the
+// program (A11, C12, F12, E13, R9, B24, S22, B29, R29); the labels beside them.
+void caseCost(lxw_workbook* wb, const Formats& f)
+{
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Справка");
+    worksheet_set_column(ws, 0, 0, 14, f.plain);
+    worksheet_set_column(ws, 1, 15, 7, f.plain);
+    worksheet_set_column(ws, 16, 16, 16, f.plain);
+    worksheet_set_column(ws, 17, 17, 14, f.plain);
+    worksheet_set_column(ws, 18, 18, 12, f.plain);
+    lxw_format* title = workbook_add_format(wb);
+    format_set_font_name(title, "Arial");
+    format_set_font_size(title, 12);
+    format_set_bold(title);
+    format_set_align(title, LXW_ALIGN_CENTER);
+    worksheet_merge_range(ws, 1, 0, 1, 18, "Справка о стоимости лечения пациента", title);
+    lxw_format* right = workbook_add_format(wb);
+    format_set_font_name(right, "Arial");
+    format_set_font_size(right, 10);
+    format_set_align(right, LXW_ALIGN_RIGHT);
+    lxw_format* value = workbook_add_format(wb);
+    format_set_font_name(value, "Arial");
+    format_set_font_size(value, 10);
+    format_set_bold(value);
+    lxw_format* sum = workbook_add_format(wb);
+    format_set_font_name(sum, "Arial");
+    format_set_font_size(sum, 10);
+    format_set_bold(sum);
+    format_set_num_format(sum, "0.00");
+    worksheet_write_string(ws, 8, 16, "Дата рождения:", right);
+    worksheet_write_blank(ws, 8, 17, value);
+    worksheet_write_string(ws, 9, 0, "№ истории болезни", f.plain);
+    worksheet_write_blank(ws, 10, 0, value);
+    worksheet_write_string(ws, 11, 0, "Лечение: с", f.plain);
+    worksheet_write_blank(ws, 11, 2, value);
+    worksheet_write_string(ws, 11, 4, "по", right);
+    worksheet_write_blank(ws, 11, 5, value);
+    worksheet_merge_range(ws, 12, 0, 12, 3, "Медицинская организация (код):", f.plain);
+    worksheet_write_blank(ws, 12, 4, value);
+    worksheet_write_string(ws, 21, 17, "Дата справки:", right);
+    worksheet_write_blank(ws, 21, 18, value);
+    worksheet_write_string(ws, 23, 0, "Пациент:", f.plain);
+    worksheet_write_blank(ws, 23, 1, value);
+    worksheet_write_string(ws, 28, 0, "Вид помощи:", f.plain);
+    worksheet_write_string(ws, 28, 16, "Стоимость, руб.:", right);
+    worksheet_write_blank(ws, 28, 17, sum);
+    landscape(ws);
+}
+
 template <typename Build>
 bool write(const std::string& dir, const char* file, Build build)
 {
@@ -354,5 +438,25 @@ int main(int argc, char** argv)
     });
     ok &= write(dir, "sprav_ch.xlsx", [](lxw_workbook* wb, const Formats& f) { childrenCertificate(wb, f); });
     ok &= write(dir, "sprav_kol_prol.xlsx", [](lxw_workbook* wb, const Formats& f) { treatedCertificates(wb, f); });
+    // Registries that sites used to supply: a starter of each.
+    for (const char* file : {"report_sod.xlsx", "report_sod_631.xlsx"})
+        ok &= write(dir, file, [](lxw_workbook* wb, const Formats& f) {
+            registryList(wb, f, "Реестр");
+            invoice(wb, f);
+            certificate(wb, f);
+        });
+    ok &= write(dir, "report_hmp.xlsx", [](lxw_workbook* wb, const Formats& f) {
+        highTechList(wb, f);
+        invoice(wb, f);
+        certificate(wb, f);
+    });
+    // Sheet 4 serves the older layout that a failed 2009 build falls back to.
+    ok &= write(dir, "report_ino_sod.xlsx", [](lxw_workbook* wb, const Formats& f) {
+        outOfRegionList2009(wb, f);
+        invoice(wb, f);
+        annex(wb, f, true);
+        annex(wb, f, false, "Приложение (до 2009)");
+    });
+    ok &= write(dir, "sprav_cost.xlsx", [](lxw_workbook* wb, const Formats& f) { caseCost(wb, f); });
     return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "data/DataError.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
+#include "platform/workbook/ReportTemplates.h"
 #include "platform/workbook/Workbook.h"
 
 #include <QDir>
@@ -92,7 +93,7 @@ const RegistrySheetBuilder& builderOf(const RegistrySheetBuilders& b, Role role)
 Workbook buildWorkbook(const RegistryReader& reader, const RegistryPrint& print, const RegistryLayout& layout,
                        const RegistrySheetBuilders& builders)
 {
-    Workbook book = Workbook::open(print.templatePath);
+    Workbook book = openReportTemplate(print.templatePath);
     const int needed = *std::ranges::max_element(layout.keep);
     if (book.sheetCount() < needed)
         throw WorkbookError(u("В шаблоне реестра ") + QFileInfo(print.templatePath).fileName() + u(" листов ") +
@@ -247,7 +248,7 @@ QString printSelectionRegistry(const QSqlDatabase& db, UserDialogs& dialogs, con
     const RegistryReader reader(db, print.scope);
     std::optional<Workbook> book;
     try {
-        book.emplace(Workbook::open(print.templatePath));
+        book.emplace(openReportTemplate(print.templatePath));
         if (which == SelectionRegistry::List) {
             // The template's first three sheets stay, the list on the first.
             while (book->sheetCount() > 3)

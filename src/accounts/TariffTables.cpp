@@ -5,6 +5,7 @@
 #include "data/Sql.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
+#include "platform/workbook/ReportTemplates.h"
 #include "platform/workbook/Workbook.h"
 
 #include <QDir>
@@ -234,7 +235,7 @@ QString buildTariffWorkbook(const QSqlDatabase& db, UserDialogs& dialogs, const 
     const QString path = QDir(request.folder).filePath((mes ? u("t_") : u("p_")) + DateWithoutDots(request.today) +
                                                        u(".xlsx"));
     try {
-        Workbook book = Workbook::open(request.templatePath);
+        Workbook book = openReportTemplate(request.templatePath);
         // "Тарифы" for the MES tariffs, "Профили" for the bed-day cost.
         const int keep = mes ? 1 : 2;
         if (book.sheetCount() < keep)

@@ -1,5 +1,6 @@
 #include "app/DataRepairs.h"
 
+#include "data/CaseIndexes.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Sql.h"
@@ -36,13 +37,17 @@ int execUnit(TDM& dm, const char* statement, const QVariantList& values = {})
 }
 
 // Local codes to federal ones: the first value of the mapping rows of one
-// status whose local column equals the case's, or 101.
+// status whose local column equals the case's, or 101. The cases are found
+// through the indexes of the codes still missing (data/CaseIndexes.h): a
+// start with nothing to fill reads no case.
 constexpr const char* ResultFill =
     "update pacient p set rezobr = coalesce((select first 1 s.v009 from spr_v009_v012 s"
     "   where (coalesce(p.insur_c, 0) in (3, 4, 5) and s.status = 1 and s.result = p.result)"
     "      or (coalesce(p.insur_c, 0) not in (3, 4, 5) and s.status = 2 and s.effect = p.effect)"
     "   order by s.v009), 101)"
-    " where p.out_date >= ? and coalesce(p.effect, 0) <> 6 and coalesce(p.rezobr, 0) = 0";
+    " where (%1) >= ? and coalesce(p.effect, 0) <> 6";
+
+constexpr const char* RefusalResultFill = "update pacient set rezobr = 301 where (%1) >= ? and effect = 6";
 
 constexpr const char* OutcomeFill =
     "update pacient p set ishod = coalesce((select first 1 s.v012 from spr_v009_v012 s"
@@ -52,7 +57,9 @@ constexpr const char* OutcomeFill =
     "      or (coalesce(p.effect, 0) <> 6 and coalesce(p.insur_c, 0) not in (3, 4, 5)"
     "          and s.status = 2 and s.result = p.result)"
     "   order by s.v012), 101)"
-    " where p.out_date >= ? and coalesce(p.ishod, 0) = 0";
+    " where (%1) >= ?";
+
+QString dueFill(const char* statement, const char* due) { return l(statement).arg(l(due)); }
 
 // The method rows of a movement's method and kind valid on the given day.
 #define VMP_ROWS                                                                                            \
@@ -78,13 +85,12 @@ FederalCodesFill fillFederalResultCodes(TDM& dm)
     FederalCodesFill out;
     const QSqlDatabase db = dm.database();
     dm.work([&] {
-        out.results = sql::exec(db,
-                                l("update pacient set rezobr = 301"
-                                  " where out_date >= ? and effect = 6 and coalesce(rezobr, 0) = 0"),
-                                {FederalCodesFrom});
-        out.results += sql::exec(db, l(ResultFill), {FederalCodesFrom});
+        out.results = sql::exec(db, dueFill(RefusalResultFill, case_indexes::ResultDue), {FederalCodesFrom});
+        out.results += sql::exec(db, dueFill(ResultFill, case_indexes::ResultDue), {FederalCodesFrom});
     });
-    dm.work([&] { out.outcomes = sql::exec(db, l(OutcomeFill), {FederalCodesFrom}); });
+    dm.work([&] {
+        out.outcomes = sql::exec(db, dueFill(OutcomeFill, case_indexes::OutcomeDue), {FederalCodesFrom});
+    });
     return out;
 }
 

@@ -25,6 +25,12 @@ public:
         ++m_position;
         show();
     }
+    // The run is over: the bar shows it full before the end message.
+    void finish()
+    {
+        m_position = m_maximum;
+        show();
+    }
 
 private:
     void show() const
@@ -118,6 +124,7 @@ BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const CaseRunInput& inpu
             }
         }
     });
+    bar.finish();
     if (!list)
         return result;
     if (!committed) {
@@ -305,12 +312,14 @@ BatchRunResult deleteCases(TDM& dm, UserDialogs& dialogs, const CaseRunInput& in
             // The page's account part, read after the dissolution.
             const std::vector<BatchCase> cases = readBatchCases(dm.database(), input.cases, true);
             result.selected = int(cases.size());
-            Bar bar(input.progress, result.selected);  // it does not move while cases go
+            Bar bar(input.progress, result.selected);
             sql::Statement remove(dm.database(), QStringLiteral("delete from PACIENT where LPU = ? and INDEF = ?"));
             for (const BatchCase& c : cases) {
+                bar.step();
                 dm.sets.deleteCaseRows(c.indef);
                 remove.exec({sql::text(c.lpu), c.indef});
             }
+            bar.finish();
             result.done = result.selected;
         });
         result.committed = true;

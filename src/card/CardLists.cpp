@@ -60,6 +60,33 @@ std::optional<SpravMode> pickerMode(const QString& field)
 
 bool deleteKeyDeletesMovement(int delSetting) { return delSetting == 0; }
 
+QVariantList rowValues(const Dataset& ds, int row)
+{
+    QVariantList out;
+    if (!ds.isActive() || row < 0 || row >= ds.recordCount())
+        return out;
+    for (int c = 0; c < ds.fieldCount(); ++c)
+        out << ds.valueAt(row, c);
+    return out;
+}
+
+bool sameValues(const QVariantList& a, const QVariantList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const QVariant& x = a[i];
+        const QVariant& y = b[i];
+        if (x.isNull() || y.isNull()) {
+            if (x.isNull() != y.isNull())
+                return false;
+        } else if (x != y && x.toString() != y.toString()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace cardlists
 
 // ---- movements ------------------------------------------------------------------------
@@ -82,6 +109,7 @@ bool MovementList::addMovement()
         m_pacmov.append();
         m_pacmov.setValue(l("ID"), m_dm.nextGeneratorValue(l("GEN_ID_PACMOV")));
         m_pacmov.setValue(l("ONK_SL_LIST"), m_dm.nextGeneratorValue(l("GEN_ONK")));
+        m_appended = cardlists::rowValues(m_pacmov, m_pacmov.recNo());
         return true;
     } catch (const DataError& e) {
         if (m_pacmov.isActive() && m_pacmov.state() == DatasetState::Insert)
@@ -96,6 +124,16 @@ bool MovementList::addMovement()
         m_dialogs.message(QString::fromUtf8(cardlists::kMovementIncomplete), MessageKind::Warning);
         return false;
     }
+}
+
+bool MovementList::dropUntouchedNewRow()
+{
+    if (!m_pacmov.isActive() || m_pacmov.state() != DatasetState::Insert || m_appended.isEmpty() ||
+        !cardlists::sameValues(m_appended, cardlists::rowValues(m_pacmov, m_pacmov.recNo())))
+        return false;
+    m_pacmov.cancel();
+    m_appended.clear();
+    return true;
 }
 
 void MovementList::deleteChildRows()

@@ -38,6 +38,12 @@ std::optional<SpravMode> pickerMode(const QString& field);
 // constans is 0; otherwise the grid handles the key itself.
 bool deleteKeyDeletesMovement(int delSetting);
 
+// Every value of a row of the dataset (the pending values of the row being
+// edited); empty for a row that is not there. Two such lists are the same
+// when each value is, a null of any type being the same as another null.
+QVariantList rowValues(const Dataset& ds, int row);
+bool sameValues(const QVariantList& a, const QVariantList& b);
+
 }  // namespace cardlists
 
 // Movements of the case card over qpacmov.
@@ -49,6 +55,10 @@ public:
     // appends a movement with a fresh ID and oncology list key. On failure
     // the user is told the movement is incomplete and no row is added.
     bool addMovement();
+
+    // Cancels the movement appended last when it is still being added and
+    // holds nothing typed since; false (and nothing done) otherwise.
+    bool dropUntouchedNewRow();
 
     // Asks first; then deletes the current movement together with the rows
     // of its operation, diagnosis and oncology lists (keys that another
@@ -67,6 +77,7 @@ private:
     TDM& m_dm;
     Dataset& m_pacmov;
     UserDialogs& m_dialogs;
+    QVariantList m_appended;  // the new row as addMovement() left it
 };
 
 // Program-wide values the list page hands to the operation editor.

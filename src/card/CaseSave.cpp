@@ -1,6 +1,7 @@
 #include "card/CaseSave.h"
 #include "data/Sql.h"
 
+#include "card/CardLists.h"
 #include "card/CaseGrouping.h"
 
 #include "data/DM.h"
@@ -10,6 +11,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace taven {
 
@@ -134,6 +137,7 @@ CardSetup CaseCardData::setUp()
         secondKsgBox = r.secondKsgText;
         reopen(s.Q_SPR_SPEC);
         setRefusal(false);
+        markUnchanged();
         r.complete = true;
     } catch (const std::exception& e) {
         m_dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
@@ -151,6 +155,38 @@ void CaseCardData::cancel()
         m_hold->rollback();
     else
         m_dm.rollbackRestart();
+}
+
+namespace {
+
+std::vector<QVariantList> caseState(TDMDatasets& s)
+{
+    std::vector<QVariantList> rows{cardlists::rowValues(s.qPacient, s.qPacient.recNo()),
+                                   cardlists::rowValues(s.qpacino, s.qpacino.recNo())};
+    const int movements = s.qpacmov.isActive() ? s.qpacmov.recordCount() : 0;
+    for (int row = 0; row < movements; ++row)
+        rows.push_back(cardlists::rowValues(s.qpacmov, row));
+    return rows;
+}
+
+}  // namespace
+
+void CaseCardData::markUnchanged()
+{
+    try {
+        m_unchanged = caseState(m_dm.sets);
+    } catch (const DataError&) {
+        m_unchanged.clear();  // nothing to compare with: Cancel asks
+    }
+}
+
+bool CaseCardData::hasUnsavedChanges() const
+{
+    try {
+        return !std::ranges::equal(caseState(m_dm.sets), m_unchanged, cardlists::sameValues);
+    } catch (const DataError&) {
+        return true;  // a list text that cannot be read: better asked than lost
+    }
 }
 
 // ---- modes --------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace taven {
 
@@ -75,6 +76,13 @@ public:
     // Cancel: pending changes dropped, the transaction rolled back.
     void cancel();
 
+    // The case, its out-of-region row and its movements as they stand now
+    // become the state Cancel compares with (set-up marks them too).
+    void markUnchanged();
+    // Whether anything of the case differs from that state: a typed value,
+    // a movement added, changed or deleted, a list of a movement changed.
+    bool hasUnsavedChanges() const;
+
     // OK. A stop shows its message; a failure of the database shows the
     // error (what failed; another user's hold on the case in so many words);
     // either way the card stays open with its rows posted, not committed.
@@ -129,6 +137,7 @@ private:
     UserDialogs& m_dialogs;
     CaseRoutines m_routines;
     std::optional<CardTransaction> m_hold;
+    std::vector<QVariantList> m_unchanged;
 };
 
 }  // namespace taven

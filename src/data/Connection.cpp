@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/DataError.h"
+#include "data/LockWait.h"
 #include "data/Sql.h"
 #include "data/SqlScript.h"
 #include "data/StatementCache.h"
@@ -14,6 +15,8 @@
 
 #include <ibase.h>
 
+#include <cstdarg>
+#include <map>
 
 namespace taven {
 
@@ -60,6 +63,44 @@ QString statusText(const ISC_STATUS* status)
 }
 
 } // namespace
+
+// Every transaction of the process starts with the program's parameters,
+// among them the lock-wait limit. The Qt driver starts its transactions with
+// none (an unlimited wait) and has no way to be given any, so the program
+// takes the client's entry point: this definition, exported from each
+// executable (see CMakeLists.txt), is the one the driver's plugin binds to.
+// A caller that passes parameters of its own keeps them.
+extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status, isc_tr_handle* transaction,
+                                                                short count, ...)
+{
+    // The block isc_start_multiple reads per database.
+    struct Block {
+        isc_db_handle* database = nullptr;
+        int parametersLength = 0;
+        const char* parameters = nullptr;
+    };
+    if (count < 1 || count > 16) {
+        status[0] = isc_arg_gds;
+        status[1] = isc_bad_teb_form;
+        status[2] = isc_arg_end;
+        return status[1];
+    }
+    const QByteArray own = transactionParameters();
+    Block blocks[16];
+    va_list arguments;
+    va_start(arguments, count);
+    for (short i = 0; i < count; ++i) {
+        blocks[i].database = va_arg(arguments, isc_db_handle*);
+        blocks[i].parametersLength = va_arg(arguments, int);
+        blocks[i].parameters = va_arg(arguments, const char*);
+        if (blocks[i].parametersLength == 0) {
+            blocks[i].parametersLength = int(own.size());
+            blocks[i].parameters = own.constData();
+        }
+    }
+    va_end(arguments);
+    return isc_start_multiple(status, transaction, count, blocks);
+}
 
 bool setForcedWrites(const DatabaseLogin& login, bool on, QString* error)
 {

@@ -1,6 +1,8 @@
 #include "data/DatabaseBackup.h"
 
 #include "data/Connection.h"
+#include "data/DataError.h"
+#include "data/Sql.h"
 #include "platform/ProcessRunner.h"
 #include "platform/UserDialogs.h"
 
@@ -82,6 +84,44 @@ bool reopen(BackupSession& s, UserDialogs& dialogs)
     if (s.afterReopen)
         s.afterReopen();
     return true;
+}
+
+// The attachments to the database other than the connection's own (the
+// engine's own workers not counted); what is pending is committed first, as
+// the engine shows a transaction the attachments of its start. -1 when the
+// count cannot be read.
+int otherAttachments(Connection& connection)
+{
+    try {
+        connection.commitRestart();
+        return sql::scalar(connection.database(),
+                           QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> "
+                                          "CURRENT_CONNECTION and coalesce(MON$SYSTEM_FLAG, 0) = 0"))
+            .toInt();
+    } catch (const DataError&) {
+        return -1;
+    }
+}
+
+// Why the database cannot be replaced while others use it; empty when no
+// one else is attached.
+QString attachedElsewhere(int others)
+{
+    if (others == 0)
+        return {};
+    if (others < 0)
+        return QStringLiteral("не удалось узнать, кто ещё подключен к базе данных");
+    return QStringLiteral("Других подключений к базе данных: %1").arg(others);
+}
+
+// The same on a connection of its own, while the run's connection is closed.
+QString attachedElsewhere(const DatabaseLogin& login)
+{
+    Connection probe;
+    QString error;
+    if (!probe.open(login, &error))
+        return QStringLiteral("база данных не открывается: ") + error;
+    return attachedElsewhere(otherAttachments(probe));
 }
 
 // Removes a file that is in the way; false with the reason when it stays.
@@ -214,6 +254,14 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
                                                   .arg(QDir::toNativeSeparators(login.serverName.trimmed()))));
         return BackupOutcome::Failed;
     }
+    // On this system a file in use can be renamed: the database another user
+    // works on would be swapped under him. Nobody else may be attached, now
+    // and when the files are swapped.
+    const QString others = attachedElsewhere(otherAttachments(s.connection));
+    if (!others.isEmpty()) {
+        dialogs.message(withReason(kFileBusy, others));
+        return BackupOutcome::Failed;
+    }
     const QString database = place->file;
     const QString restored = database + QStringLiteral(".restore");
     const QString saved = savedDatabaseFile(database);
@@ -225,6 +273,15 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
         failure = reason;
     else
         failure = gbakRestore(s.program, login, chosen, place->toolTarget);
+    if (failure.isEmpty()) {
+        const QString lateComers = attachedElsewhere(login);
+        if (!lateComers.isEmpty()) {
+            QFile::remove(restored);
+            dialogs.message(withReason(kFileBusy, lateComers));
+            reopen(s, dialogs);
+            return BackupOutcome::Failed;
+        }
+    }
     if (!failure.isEmpty()) {
         // whatever the tool left goes; the working file was never touched
         QFile::remove(restored);

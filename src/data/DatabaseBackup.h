@@ -73,6 +73,8 @@ BackupOutcome backupDatabaseCommand(BackupSession& session, UserDialogs& dialogs
 // Backup/, restores it into a new file beside the database and only then
 // swaps the files (the old one stays as savedDatabaseFile()). Any failure
 // leaves the old database in place, opens it again and says what failed.
+// Refused while another connection is attached to the database (before the
+// tool runs and again before the swap); the message says how many.
 BackupOutcome restoreDatabaseCommand(BackupSession& session, UserDialogs& dialogs);
 
 } // namespace taven

@@ -767,8 +767,10 @@ QVariant Dataset::convert(const QVariant& value, int index) const
         return value;
     auto bad = [&]() -> QVariant {
         // named as the form labels the field, where it does
-        throw DataError(QStringLiteral("'%1' не является допустимым значением поля «%2»")
-                            .arg(value.toString(), fieldLabel(index)));
+        throw DataError(QStringLiteral("'%1' не является допустимым значением поля «%2»%3")
+                            .arg(value.toString(), fieldLabel(index),
+                                 t == QMetaType::QDate ? QStringLiteral(": введите дату в виде ДД.ММ.ГГГГ")
+                                                       : QString()));
     };
     if (t == QMetaType::QString) {
         if (from == QMetaType::QDate)

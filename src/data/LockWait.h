@@ -1,19 +1,20 @@
 #pragma once
-// A write that meets a row another transaction holds waits for it, and the
-// Qt driver starts its transactions with an unlimited lock wait. The guard
-// below bounds that wait: while it lives, a statement of its connection that
-// is still running when the limit passes is cancelled by the Firebird client
-// (fb_cancel_operation from a watcher thread), and the write fails with
-// RowLockedError. A write refused because another transaction changed the
-// row since ours began fails the same way.
+// A write that meets a row another transaction holds waits for it through
+// the engine's own lock timeout: every transaction of the program starts
+// with a lock-wait limit, so the write fails with RowLockedError once the
+// limit has passed, while a statement that merely runs long is never
+// interrupted. A write refused because another transaction changed the row
+// since ours began fails the same way.
+//
+// The Qt driver starts its transactions without parameters (an unlimited
+// wait); Connection.cpp gives them the limit (see startTransaction there).
 
 #include "data/DataError.h"
 
-#include <QSqlDatabase>
+#include <QByteArray>
 #include <QSqlError>
 
 #include <chrono>
-#include <cstdint>
 
 namespace taven {
 
@@ -24,30 +25,34 @@ public:
     using DataError::DataError;
 };
 
-// How long a write waits for a held row; a few seconds unless set.
+// How long a write waits at least for a held row: a few seconds unless set.
+// The engine counts whole seconds, so the wait may last up to a second
+// longer. A new limit holds for the transactions started after it.
 std::chrono::milliseconds lockWaitLimit();
 void setLockWaitLimit(std::chrono::milliseconds limit);
 
-class BoundedLockWait {
-public:
-    explicit BoundedLockWait(const QSqlDatabase& db);
-    ~BoundedLockWait();
-    BoundedLockWait(const BoundedLockWait&) = delete;
-    BoundedLockWait& operator=(const BoundedLockWait&) = delete;
+// The parameters of a transaction of the program: read and write, snapshot
+// isolation, and a wait for held rows of lockWaitLimit().
+QByteArray transactionParameters();
 
-    // The limit passed while the statement ran and it was cancelled.
-    bool cancelled() const;
-
-    // The error of a statement run under this guard: RowLockedError for a
-    // cancelled wait or a conflict with another transaction, else DataError.
-    [[noreturn]] void fail(const QSqlError& error, const QString& prefix = QString()) const;
-
-private:
-    std::uint64_t m_id = 0;
+// A write that failed, and how long it waited.
+struct WriteFailure {
+    QSqlError error;
+    std::chrono::milliseconds waited{0};
 };
 
+// True when the write met a row another transaction holds or changed. The
+// engine answers a key that an unfinished transaction holds, once the wait
+// has run out, as it answers a key that is there: a duplicate that came
+// only after the whole lock wait is taken as held.
+bool heldElsewhere(const WriteFailure& failure);
+
+// The error of a write: RowLockedError for a row another transaction holds
+// or changed, else DataError.
+[[noreturn]] void failWrite(const WriteFailure& failure, const QString& prefix = QString());
+
 // True for the server's answers to a write on a row another transaction
-// changed (update conflict, deadlock, lock conflict).
+// holds or changed (lock time-out, update conflict, deadlock).
 bool isRowConflict(const QSqlError& error);
 
 } // namespace taven

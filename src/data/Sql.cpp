@@ -2,6 +2,7 @@
 
 #include "data/LockWait.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
@@ -30,13 +31,25 @@ void bindAndRun(QSqlQuery& q, const QVariantList& values)
         throw DataError(q.lastError().text());
 }
 
-// A write may meet a row another transaction holds: its wait is bounded.
-int bindAndWrite(const QSqlDatabase& db, QSqlQuery& q, const QVariantList& values)
+// A write may meet a row another transaction holds: the transaction's lock
+// wait bounds it, and the failure says so. False (with the error and how
+// long the write waited) when it failed.
+bool tryWrite(QSqlQuery& q, const QVariantList& values, WriteFailure& failure)
 {
     bind(q, values);
-    const BoundedLockWait wait(db);
-    if (!q.exec())
-        wait.fail(q.lastError());
+    QElapsedTimer waited;
+    waited.start();
+    if (q.exec())
+        return true;
+    failure = {q.lastError(), std::chrono::milliseconds(waited.elapsed())};
+    return false;
+}
+
+int bindAndWrite(QSqlQuery& q, const QVariantList& values)
+{
+    WriteFailure failure;
+    if (!tryWrite(q, values, failure))
+        failWrite(failure);
     return q.numRowsAffected();
 }
 
@@ -123,7 +136,7 @@ int exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(checked(db));
     prepareOn(q, sql);
-    return bindAndWrite(db, q, values);
+    return bindAndWrite(q, values);
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
@@ -193,17 +206,14 @@ int Statement::exec(const QVariantList& values)
 {
     m_query.finish();
     current();
-    {
-        bind(m_query, values);
-        const BoundedLockWait wait(m_db);
-        if (m_query.exec())
-            return m_query.numRowsAffected();
-        // a held row is no stale statement: it is not written twice
-        if (wait.cancelled() || isRowConflict(m_query.lastError()))
-            wait.fail(m_query.lastError());
-    }
+    WriteFailure failure;
+    if (tryWrite(m_query, values, failure))
+        return m_query.numRowsAffected();
+    // a held row is no stale statement: it is not written twice
+    if (heldElsewhere(failure))
+        failWrite(failure);
     prepareAgain();
-    return bindAndWrite(m_db, m_query, values);
+    return bindAndWrite(m_query, values);
 }
 
 QVariant Statement::scalar(const QVariantList& values)

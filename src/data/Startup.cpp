@@ -2,6 +2,7 @@
 
 #include "data/Sql.h"
 
+#include "data/CaseIndexes.h"
 #include "data/Connection.h"
 #include "data/DM.h"
 #include "data/DataError.h"
@@ -485,6 +486,15 @@ void DataModuleStartup::accountKeyUnique()
     if (index)
         ddl(QStringLiteral("DROP INDEX ") + name);
     ddl(QStringLiteral("CREATE UNIQUE INDEX %1 ON ACCOUNT (ACCOUNT, AC_DATE, LPU)").arg(name));
+    commit();
+}
+
+void DataModuleStartup::createExpressionIndex(const char* name, const QString& table, const char* expression)
+{
+    if (s().hasIndex(QString::fromLatin1(name)))
+        return;
+    ddl(QStringLiteral("CREATE INDEX %1 ON %2 COMPUTED BY (%3)")
+            .arg(QString::fromLatin1(name), table, QString::fromLatin1(expression)));
     commit();
 }
 
@@ -1226,6 +1236,12 @@ void DataModuleStartup::step28()
         commit();
     }
     createIndex(QStringLiteral("PACIENT_IDX5"), p, QStringLiteral("ACCOUNT, PORAKTANT_A"));
+    // The cases the result and outcome fill-in of every start looks for
+    // (REZOBR comes with step 26).
+    if (s().hasColumn(p, QStringLiteral("REZOBR")) && s().hasColumn(p, QStringLiteral("ISHOD"))) {
+        createExpressionIndex(case_indexes::ResultDueIndex, p, case_indexes::ResultDue);
+        createExpressionIndex(case_indexes::OutcomeDueIndex, p, case_indexes::OutcomeDue);
+    }
     silentRollback([&] {
         if (scalar(QStringLiteral("SELECT FIRST 1 1 FROM PACIENT WHERE ACCOUNT IS NULL AND PORAKTANT_A IS NULL"))
                 .isNull())
@@ -1784,6 +1800,8 @@ void DataModuleStartup::step45()
 
 void DataModuleStartup::step46()
 {
+    if (hooks.openWindowDatasets)
+        hooks.openWindowDatasets();
     if (Dataset* profiles = dataset("profiles"))
         profiles->open();
     if (Dataset* pacmov = dataset("qpacmov"))

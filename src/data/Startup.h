@@ -122,6 +122,9 @@ struct StartupHooks {
     std::function<void()> chooseOrganisation;
     // A named dataset of the data module; null when there is none.
     std::function<Dataset*(QStringView name)> findDataset;
+    // Step 46: the window opens the datasets it has set up, on the structure
+    // this start brought up to date.
+    std::function<void()> openWindowDatasets;
     // Rebuilds LpuFilter, LpuFilterP and LpuList of the program state for
     // the working organisation (default: from the settings).
     std::function<void(const QString& workingLpu)> buildLpuFilters;
@@ -194,6 +197,7 @@ private:
     void createTable(const QString& table, const QString& columns);
     void createIndex(const QString& name, const QString& table, const QString& columns, bool silent = false);
     void accountKeyUnique();
+    void createExpressionIndex(const char* name, const QString& table, const char* expression);
     void createGenerator(const QString& name, qint64 value);
     void retypeColumn(const QString& table, const QString& column, const QString& type);
     void retypeToText(const QString& table, const QString& column, int length);

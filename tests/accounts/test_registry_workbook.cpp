@@ -576,3 +576,46 @@ TEST(AccountTypes, KindsOfThePackageCaptionsAndGroups)
 }
 
 } // namespace
+
+// The starters of the registries a site used to supply: each prints the
+// registry of its kind with the sheets the kind keeps.
+TEST_F(RegistryWorkbookTest, StarterTemplatesPrintTheRegistryOfTheirKind)
+{
+    prepareReportFolders(db.folder());
+    const struct {
+        const char* file;
+        int kind;
+        int variant;
+        int accountType;
+        QStringList sheets;
+        const char* cell;  // on the list
+        const char* text;
+    } rows[] = {
+        {"report_sod.xlsx", 1, 1, 5, {u("Реестр"), u("Счет"), u("Справка к реестру")}, "N6", "Сумма к оплате"},
+        {"report_sod_631.xlsx", 7, 7, 5, {u("Реестр"), u("Счет"), u("Справка к реестру")}, "A5",
+         "по застрахованным (дополнительный)"},
+        {"report_hmp.xlsx", 9, 0, 9, {u("Реестр"), u("Счет"), u("Справка к реестру")}, "P6", "Сумма к оплате"},
+        {"report_ino_sod.xlsx", 2, 2, 3, {u("Реестр"), u("Счет"), u("Приложение")}, "A5", "по иногородним"},
+        {"report_ino_sod.xlsx", 103, 2, 99, {u("Реестр"), u("Счет"), u("Приложение")}, "N6", "Код вида ВМП"},
+    };
+    for (const auto& r : rows) {
+        db.exec(u("update ACCOUNT set WORK_STATUS = ?"), {r.accountType});
+        RegistryPrint p = print(r.kind);
+        p.variant = r.variant;
+        p.templatePath = db.folder() + u("/reports/") + QString::fromLatin1(r.file);
+        const Workbook book = printed(p, standardRegistrySheetBuilders({}));
+        EXPECT_EQ(book.sheetNames(), r.sheets) << r.file;
+        expectText(book.sheet(1), r.cell, u(r.text));
+        EXPECT_EQ(book.sheet(2).value(u("A7")), CellValue(u("Наименование ЛПУ"))) << r.file;
+    }
+}
+
+TEST_F(RegistryWorkbookTest, MissingTemplateSaysWhereToPlaceIt)
+{
+    RegistryPrint p = print(1);
+    p.templatePath = db.folder() + u("/reports/report_sod.xlsx");
+    EXPECT_TRUE(printRegistryWorkbook(db.db(), dialogs, p).isEmpty());
+    EXPECT_EQ(dialogs.lastText(), u("Ошибка при формировании реестра: Не найден шаблон report_sod.xlsx. Поместите файл "
+                                    "report_sod.xlsx в папку reports программы: ") +
+                                      QDir::toNativeSeparators(db.folder() + u("/reports")));
+}

@@ -3,6 +3,7 @@
 // the page up again for the code the run leaves.
 
 #include "accounts/gui/Tkdcountfrm.h"
+#include "platform/gui/DateBox.h"
 #include "data/DM.h"
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
@@ -11,7 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QButtonGroup>
 #include <QFile>
@@ -95,6 +97,44 @@ TEST_F(BatchDialogForm, OkHandsThePageToTheRunAndSetsUpTheCodeItLeaves)
     EXPECT_EQ(f.typecb->currentIndex(), 4);
     EXPECT_EQ(f.compcombo->currentText(), QStringLiteral("ЛУНДО"));
     EXPECT_EQ(f.typecb->itemText(9), QStringLiteral("Застрахованные(ЗНО))"));
+}
+
+// The account's dates are typed whole: a day is not corrected by the year
+// being replaced, and a box left without a date stops "Ок" naming the form.
+TEST_F(BatchDialogForm, AccountDatesAreTypedWholeAndABadOneStopsTheRun)
+{
+    AccountFormInput seen;
+    int runs = 0;
+    actions[5] = [&](const BatchRunInput& in) {
+        seen = in.formation;
+        ++runs;
+        return BatchRunEnd{false, std::nullopt};
+    };
+    Tkdcountfrm form(dm, dialogs, settings, 5, actions);
+    form.show();
+    const auto& f = form.formationControls();
+    auto typeDigits = [](QLineEdit* box, const char* digits) {
+        box->setFocus();
+        box->selectAll();
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &del);
+        box->setCursorPosition(0);
+        for (const char* d = digits; *d; ++d) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (*d - '0'), Qt::NoModifier, QString(QLatin1Char(*d)));
+            QCoreApplication::sendEvent(box, &key);
+        }
+    };
+    f.accdate->setDate(QDate(2023, 1, 1));
+    typeDigits(f.accdate, "29022024");
+    EXPECT_EQ(f.accdate->text(), QStringLiteral("29.02.2024"));
+    f.ok->click();
+    ASSERT_EQ(runs, 1) << dialogs.lastText().toStdString();
+    EXPECT_EQ(seen.accountDate, QDate(2024, 2, 29));
+
+    typeDigits(f.endDateEdit1, "310220");
+    f.ok->click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Дата «31.02.20» не прочитана. Дата вводится в виде ДД.ММ.ГГГГ"));
 }
 
 TEST_F(BatchDialogForm, ImportPageTakesTheSavedFolderAndAddsAsNewWithoutADuplicateCheck)

@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QProgressBar>
 #include <QDir>
 #include <QFile>
@@ -204,6 +205,7 @@ TEST_F(RegistryFormTest, AccountRegistryModeSavesTheWorkbookAndReturnsToThePacka
 
     Treestrfrm form(dm, dialogs, settings, RegistryFormMode::AccountRegistry);
     form.activate();
+    EXPECT_EQ(form.registry.work->text(), u("Формирование реестра по счету №12 от 01.02.2024"));
     EXPECT_TRUE(form.returnsToPackage());
     EXPECT_TRUE(dialogs.opened.isEmpty());
     ASSERT_EQ(QFileInfo(form.savedWorkbook()).path(), st.ExportFolder) << dialogs.texts().join(u("|")).toStdString();

@@ -47,9 +47,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+        // The program's own starter of the sheet.
         prepareReportFolders(dir.path());
-        ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("reports/") + QLatin1String(kChildrenCertificateTemplate)),
-                                dir.filePath(QStringLiteral("reports/sprav_cost.xlsx"))));
     }
     void patient(int indef, QDate out, const char* vmp, int otkaz, QVariant account)
     {
@@ -102,6 +101,7 @@ TEST_F(CaseCostSheetTest, CellsOfACaseInAnAccountWithItsStoredCost)
     EXPECT_EQ(cell("S22").date(), QDate(2024, 7, 1));
     EXPECT_EQ(cell("B29").toString(), QStringLiteral("Отказ от госпитализиции: Неотложная медицинская помощь"));
     EXPECT_EQ(cell("R29"), CellValue(500.25));
+    EXPECT_EQ(cell("Q29").toString(), QStringLiteral("Стоимость, руб.:"));
 }
 
 // The price is shown but not kept: the report leaves the case as it was.

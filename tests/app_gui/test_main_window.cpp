@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
     EXPECT_FALSE(seen[2].running);
     EXPECT_EQ(seen[3].action, 45);
     EXPECT_EQ(seen[4].action, 32);
-    EXPECT_TRUE(st.RegistryTemplatePath.endsWith(QStringLiteral("/reports/tarifs.xls")));
+    EXPECT_TRUE(st.RegistryTemplatePath.endsWith(QStringLiteral("/reports/tarifs.xlsx")));
     EXPECT_TRUE(backup);
     EXPECT_FALSE(st.BatchRunning);
 }
@@ -606,8 +606,7 @@ TEST_F(MainWindowTest, CaseCostSheetFromTheCaseListOnly)
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_TRUE(dialogs.opened.isEmpty());
 
-    ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("reports/sprav_ch.xlsx")),
-                            folder.filePath(QStringLiteral("reports/sprav_cost.xlsx"))));
+    // the sheet's own template is there from the start
     act("Pac")->trigger();
     ASSERT_EQ(w->notebookPage(), QStringLiteral("pacient"));
     w->openers().itemWork.at(QStringLiteral("pmCaseCost"))();

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -98,6 +99,40 @@ TEST(OlderPackageFormWindow, ListsTheAccountsButEmergencyOnesWithTheirTypeCaptio
         captions[list->topLevelItem(i)->text(0)] = list->topLevelItem(i)->text(2);
     EXPECT_EQ(captions[QStringLiteral("1")], QStringLiteral("Застрахованные(осн.)"));
     EXPECT_EQ(captions[QStringLiteral("3")], QString());
+}
+
+// A new program folder names no test folders: the run writes its test copies
+// into one beside the program, and the buttons say what they do.
+TEST(OlderPackageFormWindow, RunsWithoutTestFolderSettings)
+{
+    test::TempDatabase db;
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
+    db.exec(QStringLiteral("insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (1, ?, '001', 5)"),
+            {QDate(2025, 1, 10)});
+    ScriptedUserDialogs dialogs;
+    TDM dm{db.connection(), dialogs};
+    dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
+    dm.sets.LPUWork.open();
+    const QString program = db.folder() + QStringLiteral("/prog/");
+    ASSERT_TRUE(QDir().mkpath(program));
+    state().ProgramDir = program;
+    SettingsFile settings(db.folder() + QStringLiteral("/kv.ini"));
+
+    TXML form(dm, dialogs, settings, QStringLiteral("Тавен 1.0"));
+    form.show();
+    auto* run = form.findChild<QPushButton*>(QStringLiteral("Button2"));
+    auto* twice = form.findChild<QPushButton*>(QStringLiteral("Button3"));
+    ASSERT_TRUE(run && twice);
+    EXPECT_EQ(run->text(), QStringLiteral("Сформировать пакеты"));
+    EXPECT_EQ(twice->text(), QStringLiteral("Сформировать и повторить в тестовую папку"));
+
+    form.accountList()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    form.folderField()->setText(db.folder() + QStringLiteral("/out"));
+    twice->click();
+    EXPECT_FALSE(dialogs.texts().join(u'|').contains(QStringLiteral("Не задана"))) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(QFile::exists(program + QStringLiteral("xmltest/test.xml")));
+    EXPECT_TRUE(QDir(program + QStringLiteral("xmltestpac")).exists()) << "the test run's folder";
 }
 
 // The form's own command shows it with every tab, on its account page; its

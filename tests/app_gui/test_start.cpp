@@ -6,8 +6,11 @@
 #include "app/gui/Tmainfrm.h"
 #include "app/gui/PanelBar.h"
 #include "app/gui/ProgramStart.h"
+#include "app/gui/TLoadForm.h"
 #include "data/Connection.h"
 #include "data/DM.h"
+#include "data/Dataset.h"
+#include "data/LockWait.h"
 #include "data/ProgramFolder.h"
 #include "data/Sql.h"
 #include "platform/SettingsIni.h"
@@ -15,6 +18,8 @@
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +27,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -98,6 +104,65 @@ TEST(ProgramStart, OnTheFixtureDatabaseTheWindowShowsOrganisationTreeAndCases)
     EXPECT_GT(w->accountTree()->topLevelItem(1)->childCount(), 0);
 }
 
+// A database of an older version, without PACIENT.OUT_OTDEL and OUT_MKB:
+// the start brings the columns in before the window reads a case, so the
+// first start says nothing and lists the cases.
+TEST(ProgramStart, AnOlderDatabaseIsUpgradedBeforeTheWindowReadsIt)
+{
+    QTemporaryDir folder;
+    auto db = test::appProgramFolder(folder.path());
+    ASSERT_TRUE(db->isValid()) << db->error().toStdString();
+    {
+        Connection c;
+        ASSERT_TRUE(c.open(db->login()));
+        QSqlQuery q(c.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("ALTER TABLE PACIENT DROP OUT_OTDEL, DROP OUT_MKB")))
+            << q.lastError().text().toStdString();
+        c.close(true);
+    }
+
+    ScriptedUserDialogs dialogs;
+    Program program;
+    ASSERT_EQ(startWithoutWindow(program, folder.path(), dialogs), StartOutcome::Running)
+        << program.connectionError().toStdString();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    Tmainfrm* w = program.window();
+    EXPECT_EQ(w->caseList()->list().totalCount(), 24);
+    EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 24"));
+    EXPECT_TRUE(program.dm()->sets.qPacient.hasField(QStringLiteral("OUT_OTDEL")));
+}
+
+// A repair of the start that fails (here: a case it must fill is held by
+// another user past the lock wait) is reported, and the start goes on.
+TEST(ProgramStart, AFailingRepairIsReportedAndTheStartGoesOn)
+{
+    QTemporaryDir folder;
+    auto db = test::appProgramFolder(folder.path());
+    ASSERT_TRUE(db->isValid()) << db->error().toStdString();
+    Connection other;
+    ASSERT_TRUE(other.open(db->login()));
+    sql::exec(other.database(),
+              QStringLiteral("INSERT INTO PACIENT (LPU, INDEF, NIB, SUR_NAME, OUT_DATE, EFFECT, INSUR_C, DIRECT) "
+                             "VALUES ('001', 9101, 'H1', 'Занятов', '2024-03-01', 1, 1, 0)"));
+    other.commitRestart();
+    sql::exec(other.database(), QStringLiteral("UPDATE PACIENT SET SUR_NAME = 'Правкин' WHERE INDEF = 9101"));
+
+    const auto limit = lockWaitLimit();
+    setLockWaitLimit(std::chrono::seconds(1));
+    ScriptedUserDialogs dialogs;
+    Program program;
+    const StartOutcome outcome = startWithoutWindow(program, folder.path(), dialogs);
+    setLockWaitLimit(limit);
+    ASSERT_EQ(outcome, StartOutcome::Running) << program.connectionError().toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Результат и исход обращения не заполнены: "
+                                                                "запись занята или изменена другим пользователем")))
+        << dialogs.shown[0].text.toStdString();
+    EXPECT_EQ(program.window()->caseList()->list().totalCount(), 25);
+    other.rollbackRestart();
+}
+
 TEST(ProgramStart, TheOneTimeRevalidationsRunWithTheProgramsValidation)
 {
     QTemporaryDir folder;
@@ -139,6 +204,104 @@ TEST(ProgramStart, TheOneTimeRevalidationsRunWithTheProgramsValidation)
     EXPECT_EQ(direct(9003), 0);
     EXPECT_FALSE(settingsIni().read(kv::upFlag("up24")));
     EXPECT_FALSE(settingsIni().read(kv::upFlag("up43")));
+}
+
+// Whether the splash, which stays on top of every window, is up.
+bool splashShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TLoadForm*>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+// Dialogs that note every one the start opens while the splash is up.
+struct SplashWatchingDialogs : ScriptedUserDialogs {
+    int seen = 0;
+    QStringList underSplash;
+    void note(const QString& what)
+    {
+        ++seen;
+        if (splashShown())
+            underSplash << what;
+    }
+    void message(const QString& text, MessageKind kind, const QString& title) override
+    {
+        note(text);
+        ScriptedUserDialogs::message(text, kind, title);
+    }
+    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title) override
+    {
+        note(text);
+        return ScriptedUserDialogs::question(text, buttons, kind, title);
+    }
+    void progressStart(int maximum, const QString& caption) override
+    {
+        note(caption);
+        ScriptedUserDialogs::progressStart(maximum, caption);
+    }
+};
+
+// No dialog of the start opens under the splash: a message of the start
+// (the password of a settings file others may read), the progress of the
+// backup before a change of structure, and the organisation choice.
+TEST(ProgramStart, NoDialogOfTheStartOpensUnderTheSplash)
+{
+    struct Case {
+        const char* name;
+        QByteArray kv;           // after [Start] Lpu=001
+        const char* statement;   // run on the database first, or null
+        bool passwordInKv;
+    };
+    const Case cases[] = {
+        {"message", {}, nullptr, true},
+        {"backup progress", {}, "ALTER TABLE PACIENT DROP OUT_OTDEL", false},
+        {"organisation choice", "Lpu_select=1\r\n", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        auto db = test::appProgramFolder(folder.path(), c.kv);
+        ASSERT_TRUE(db->isValid()) << db->error().toStdString();
+        if (c.statement) {
+            Connection connection;
+            ASSERT_TRUE(connection.open(db->login()));
+            QSqlQuery q(connection.database());
+            ASSERT_TRUE(q.exec(QString::fromLatin1(c.statement))) << q.lastError().text().toStdString();
+            connection.close(true);
+        }
+        if (c.passwordInKv) {
+            QFile kv(folder.filePath(QStringLiteral("kv.ini")));
+            ASSERT_TRUE(kv.open(QIODevice::ReadWrite));
+            const QByteArray text = kv.readAll().replace("[DataBase]\r\n", "[DataBase]\r\npassword=secret\r\n");
+            kv.resize(0);
+            kv.write(text);
+            kv.close();
+            kv.setPermissions(kv.permissions() | QFileDevice::ReadOther);
+        }
+        SplashWatchingDialogs dialogs;
+        // the organisation choice is a window of its own: noted when it is up, then cancelled
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                dialogs.note(modal->windowTitle());
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+            }
+        });
+        watch.start();
+        Program program;
+        StartOptions options;
+        options.programDir = folder.path();
+        options.dialogs = &dialogs;
+        options.showWindow = false;
+        program.start(options);
+        watch.stop();
+        EXPECT_GT(dialogs.seen, 0);
+        EXPECT_EQ(dialogs.underSplash, QStringList());
+        EXPECT_FALSE(splashShown());
+    }
 }
 
 TEST(ProgramStart, ANewProgramFolderGetsEveryTemplate)

@@ -19,6 +19,7 @@
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
 
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -209,6 +210,15 @@ TEST(NewDatabase, FirstStartChoosesTheOrganisationAndACaseIsSavedAndListed)
     const int code = routines.ValidateCase(cardCaseDatasets(s));
     for (int listCode : {1, 2, 6, 7, 8, 9, 12, 13, 16, 19, 25, 30, 88})
         EXPECT_NE(code, listCode) << "validation code " << code;
+    // the status panel has the words of what stays open, and of a valid case
+    const auto errorText = [&](int errorCode) {
+        QSqlQuery q(dm.database());
+        q.prepare(l("select ERRTYPE_NAME from ERRTYPE where ERRTYPE_ID = ?"));
+        q.addBindValue(errorCode);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
+    };
+    EXPECT_FALSE(errorText(code).isEmpty()) << "validation code " << code;
+    EXPECT_EQ(errorText(0), u("Ошибок нет"));
 
     // ---- a refusal of hospitalisation: the lists offer the refusal's
     // result, outcome and reason, and the refusal MES is typed in

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace taven;
 
@@ -76,6 +77,33 @@ TEST_F(DataRepairs, FederalCodesFromTheMappingFromNovember2020)
     const FederalCodesFill second = fillFederalResultCodes(dm);
     EXPECT_EQ(second.results, 0);
     EXPECT_EQ(second.outcomes, 0);
+}
+
+// The fill-in runs at every start: it finds its cases through the indexes of
+// the missing codes, so the cases that have both codes are never read.
+TEST_F(DataRepairs, FederalCodesFillReadsOnlyTheCasesThatLackACode)
+{
+    for (int indef = 1; indef <= 200; ++indef)
+        addCase(indef, QDate(2023, 1, 1), 1, 2, 1, 201, 401);
+    addCase(201, QDate(2023, 1, 1), 1, 2, 1, 0, 401);
+    db.connection().commitRestart();
+    // What this connection has read of PACIENT: row by row, and through an index.
+    auto reads = [&] {
+        db.connection().commitRestart();  // the engine's figures as of now
+        const auto r = rows("select r.MON$RECORD_SEQ_READS, r.MON$RECORD_IDX_READS from MON$TABLE_STATS t"
+                            " join MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID"
+                            " join MON$ATTACHMENTS a on a.MON$STAT_ID = t.MON$STAT_ID"
+                            " where a.MON$ATTACHMENT_ID = CURRENT_CONNECTION and t.MON$TABLE_NAME = 'PACIENT'");
+        return r.isEmpty() ? std::pair<qint64, qint64>{0, 0}
+                           : std::pair<qint64, qint64>{r[0][0].toLongLong(), r[0][1].toLongLong()};
+    };
+    const auto before = reads();
+    const FederalCodesFill fill = fillFederalResultCodes(dm);
+    const auto after = reads();
+    EXPECT_EQ(fill.results, 1);
+    EXPECT_EQ(fill.outcomes, 0);
+    EXPECT_EQ(after.first - before.first, 0) << "cases read one by one";
+    EXPECT_LE(after.second - before.second, 4) << "cases read through an index";
 }
 
 TEST_F(DataRepairs, DrugsOutsideEveryMovementOfTheirListGo)

@@ -100,10 +100,12 @@ TEST_F(BatchRuns, ValidityCheckWritesEachCodeAndListsTheCasesItCannotStore)
     EXPECT_EQ(r.failedNibs, QStringList{QStringLiteral("REFUSE-1")});
     EXPECT_EQ(dialogs.lastText(),
               QStringLiteral("Проверка правильности завершена. Список непроверенных историй болезней в файле errval150324"));
-    // the bar: the maximum is the number of cases + 1, a step per case
-    ASSERT_FALSE(bar.isEmpty());
+    // the bar: the maximum is the number of cases + 1, a step per case, full
+    // before the end message
+    ASSERT_GE(bar.size(), 6);
     EXPECT_EQ(bar.front(), qMakePair(0, 5));
-    EXPECT_EQ(bar.back(), qMakePair(4, 5));
+    EXPECT_EQ(bar[4], qMakePair(4, 5));
+    EXPECT_EQ(bar.back(), qMakePair(5, 5));
 
     // A second run of the day without failures overwrites the list, then removes it.
     dialogs.clear();

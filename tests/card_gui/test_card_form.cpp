@@ -528,7 +528,62 @@ TEST_F(CardFormDb, BoxesTakeNoMoreThanTheirColumnsAndABadDateNamesItsBox)
     EXPECT_EQ(c.homeLpu->maxLength(), 3);
 
     type(c.birthDate, l("31.02.1990"));
-    EXPECT_EQ(dialogs.lastText(),
-              QString::fromUtf8("'31.02.1990' не является допустимым значением поля «Дата рождения»"));
+    EXPECT_EQ(dialogs.lastText(), QString::fromUtf8("'31.02.1990' не является допустимым значением поля «Дата "
+                                                    "рождения»: введите дату в виде ДД.ММ.ГГГГ"));
+    card.cancel();
+}
+
+// The birth date box takes the digits alone: its mask puts the dots.
+TEST_F(CardFormDb, DateBoxTakesDigitsUnderItsMask)
+{
+    openOn(insertCase({{l("NIB"), l("15")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}}));
+    Tnewmapfrm card(*dm, dialogs);
+    ASSERT_TRUE(card.setup().complete);
+    QLineEdit* box = card.controls().birthDate;
+    const struct {
+        const char* keys;
+        QDate stored;
+        const char* message;  // the last one shown; empty: none
+    } cases[] = {
+        {"12031960", QDate(1960, 3, 12), ""},
+        {"1203", QDate(1960, 3, 12), "'12.03.' не является допустимым значением поля «Дата рождения»: введите дату в "
+                                     "виде ДД.ММ.ГГГГ"},
+        {"", QDate(), ""},
+    };
+    for (const auto& c : cases) {
+        dialogs.shown.clear();
+        box->setFocus();
+        box->selectAll();
+        press(box, Qt::Key_Delete);
+        for (const char* k = c.keys; *k; ++k)
+            press(box, Qt::Key_0 + (*k - '0'), Qt::NoModifier, QString(QLatin1Char(*k)));
+        box->setModified(true);
+        emit box->editingFinished();
+        EXPECT_EQ(dm->sets.qPacient.value(l("BDATE")).toDate(), c.stored) << c.keys;
+        EXPECT_EQ(dialogs.lastText(), u8(c.message)) << c.keys;
+    }
+    card.cancel();
+}
+
+// The inpatient and day-hospital entries of one name are told apart by code.
+TEST_F(CardFormDb, ResultAndOutcomeListsShowTheCodeBesideTheName)
+{
+    for (const char* table : {"SPR_V009_REZOBR", "SPR_V012_ISHOD"})
+        for (int id : {101, 201})
+            exec(QStringLiteral("insert into %1 (ID, CAPTION, FILTER_OTKAZ, DATE_BEGIN, DATE_END) "
+                                "values (?, ?, 0, '2011-01-01', '3000-12-31')")
+                     .arg(QLatin1String(table)),
+                 {id, u8("Выздоровление")});
+    const int indef = insertCase({{l("NIB"), l("9")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}, {l("REZOBR"), 201}});
+    openOn(indef);
+    Tnewmapfrm card(*dm, dialogs);
+    ASSERT_TRUE(card.setup().complete);
+    for (const char* name : {"rezobr", "ishod"}) {
+        auto* box = qobject_cast<QComboBox*>(control(card, l(name)));
+        ASSERT_TRUE(box);
+        EXPECT_GE(box->findText(u8("101 Выздоровление")), 0) << name;
+        EXPECT_GE(box->findText(u8("201 Выздоровление")), 0) << name;
+    }
+    EXPECT_EQ(qobject_cast<QComboBox*>(control(card, l("rezobr")))->currentText(), u8("201 Выздоровление"));
     card.cancel();
 }

@@ -80,9 +80,9 @@ TEST_F(MovementGridDb, ColumnsInTheirOrderWithTheirTitles)
                                   "МКБ",          "К/д",            "УКМП",       "Код вр.",     "Профиль МП",
                                   "Специальность", "Опер.",         "Список кодов операций", "Список МКБ",
                                   "Критерий",     "вид ВМП",        "метод ВМП",  "Подразделение", "ОНКО/лек.",
-                                  "Характер о/заб. "};
+                                  "Характер о/заб. ", "группа ВМП", "модель ВМП"};
     QAbstractItemModel* model = grid->model();
-    ASSERT_EQ(model->columnCount(), 22);  // and HGR, IDMODP at the end
+    ASSERT_EQ(model->columnCount(), 22);
     for (int c = 0; c < int(std::size(titles)); ++c) {
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), u(titles[c])) << c;
         EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << "title cut: " << titles[c];
@@ -135,6 +135,88 @@ TEST_F(MovementGridDb, InsertOnAnEmptyGridAppendsTheFirstMovementAndCancelRollsI
 
     card->cancel();
     EXPECT_EQ(count("select count(*) from PACMOV where INDEF = ?", {indef}), 0);
+}
+
+// Esc as a user presses it on the shown card: it goes to the focused widget
+// and, when that leaves it, on to the card.
+TEST_F(MovementGridDb, EscNeverLosesTypedWork)
+{
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024)));
+    auto card = cardOn(indef);
+    card->show();
+    QApplication::setActiveWindow(card.get());
+    MovementGrid* grid = card->movementGrid();
+    Dataset& m = dm->sets.qpacmov;
+    const int dateOut = grid->gridModel()->columnOfField(l("DATE_OUT"));
+    auto escape = [] {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        press(focused, Qt::Key_Escape);
+    };
+    auto typeDate = [&](const char* text, int key) {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, dateOut));
+        grid->edit(grid->currentIndex());
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, grid) << "a cell editor is open";
+        press(editor, Qt::Key_A, Qt::ControlModifier);
+        for (const char* c = text; *c; ++c) {
+            QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString(QLatin1Char(*c)));
+            QCoreApplication::sendEvent(editor, &typed);
+        }
+        press(QApplication::focusWidget(), key);
+    };
+
+    // Esc in an open cell editor drops what the cell was given, nothing more
+    typeDate("07.03.2024", Qt::Key_Escape);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "the cell editor is closed";
+    EXPECT_EQ(m.value(l("DATE_OUT")).toDate(), d(5, 3, 2024));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+
+    // a movement just appended and still empty goes on Esc
+    grid->setFocus();
+    press(grid, Qt::Key_Insert);
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    escape();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_NE(m.state(), DatasetState::Insert);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+
+    // a date given to the cell: Esc in the grid asks, "no" keeps the card with it
+    typeDate("07.03.2024", Qt::Key_Return);
+    ASSERT_EQ(m.value(l("DATE_OUT")).toDate(), d(7, 3, 2024));
+    dialogs.answers.enqueue(DialogButton::No);
+    escape();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, u("Изменения в карте не сохранены. Закрыть карту без сохранения?"));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(m.value(l("DATE_OUT")).toDate(), d(7, 3, 2024));
+
+    // so does "Отмена"; "yes" closes the card and nothing of it is kept
+    dialogs.answers.enqueue(DialogButton::Yes);
+    card->findChild<QPushButton*>(l("cancelbtn"))->click();
+    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(card->result(), QDialog::Rejected);
+    // (the fixture's own rows were not committed either: the rollback takes them too)
+    EXPECT_NE(scalar("select DATE_OUT from PACMOV where INDEF = ?", {indef}).toDate(), d(7, 3, 2024));
+}
+
+// A card left as it was opened closes on Esc without a question.
+TEST_F(MovementGridDb, EscClosesAnUntouchedCardAtOnce)
+{
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024)));
+    auto card = cardOn(indef);
+    card->show();
+    QApplication::setActiveWindow(card.get());
+    card->movementGrid()->setFocus();
+    press(card->movementGrid(), Qt::Key_Escape);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
 }
 
 TEST_F(MovementGridDb, DownOnAStoredMovementOnlyMoves)

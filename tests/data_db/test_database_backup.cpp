@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace taven;
 
 namespace {
@@ -183,6 +185,57 @@ TEST_F(DatabaseBackup, AFailedRenameReopensTheOldDatabaseAndSaysWhy)
     ASSERT_TRUE(db.connection().isOpen());
     EXPECT_EQ(cases(), 1);  // the working database, not the backup
     EXPECT_FALSE(QFileInfo::exists(db.path() + QStringLiteral(".restore")));
+}
+
+// On this system the working file could be renamed under another user: the
+// restore is refused while anyone else is attached, before the tool runs and
+// again before the swap, with the number of the other connections.
+TEST_F(DatabaseBackup, ARestoreIsRefusedWhileAnotherConnectionUsesTheDatabase)
+{
+    ASSERT_EQ(backup(), BackupOutcome::Done);
+    sql::exec(db.db(), QStringLiteral("delete from PACIENT where INDEF = 2"));
+    db.connection().commitRestart();
+    const QString busy = QStringLiteral("Невозможно выполнить восстановление из архива.\n Возможно, база данных "
+                                        "занята пользователем. Необходимо всем пользователям выйти из программы\n"
+                                        "Других подключений к базе данных: %1");
+    auto untouched = [&] {
+        EXPECT_EQ(cases(), 1);
+        EXPECT_FALSE(QFileInfo::exists(savedDatabaseFile(db.path())));
+        EXPECT_FALSE(QFileInfo::exists(db.path() + QStringLiteral(".restore")));
+    };
+
+    auto other = std::make_unique<Connection>();
+    ASSERT_TRUE(other->open(login));
+    auto third = std::make_unique<Connection>();
+    ASSERT_TRUE(third->open(login));
+    dialogs.clear();
+    EXPECT_EQ(restore(backupFile(programDir, kToday)), BackupOutcome::Failed);
+    EXPECT_EQ(dialogs.lastText(), busy.arg(2));
+    EXPECT_EQ(closed, 1) << "the tool never ran";
+    untouched();
+    third.reset();
+    EXPECT_EQ(restore(backupFile(programDir, kToday)), BackupOutcome::Failed);
+    EXPECT_EQ(dialogs.lastText(), busy.arg(1));
+    EXPECT_EQ(sql::scalar(other->database(), QStringLiteral("select count(*) from PACIENT")).toInt(), 1);
+    other.reset();
+
+    // someone comes while the tool runs: the files stay as they are
+    std::unique_ptr<Connection> lateComer;
+    answerYesAndChoose(backupFile(programDir, kToday));
+    BackupSession s = session();
+    s.beforeClose = [&] {
+        lateComer = std::make_unique<Connection>();
+        ASSERT_TRUE(lateComer->open(login));
+    };
+    EXPECT_EQ(restoreDatabaseCommand(s, dialogs), BackupOutcome::Failed);
+    EXPECT_EQ(dialogs.lastText(), busy.arg(1));
+    ASSERT_TRUE(db.connection().isOpen());
+    untouched();
+    lateComer.reset();
+
+    // alone again: the restore goes through
+    EXPECT_EQ(restore(backupFile(programDir, kToday)), BackupOutcome::Done) << dialogs.lastText().toStdString();
+    EXPECT_EQ(cases(), 2);
 }
 
 TEST_F(DatabaseBackup, RestoreStopsEarlyWithoutBackupsOrWithoutAChoice)

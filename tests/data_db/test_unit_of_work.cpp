@@ -143,23 +143,25 @@ TEST_F(UnitOfWork, AHeldRowIsWaitedForABoundedTime)
 {
     insert(1);
     insert(2);
-    db.connection().commitRestart();
+    const auto limit = lockWaitLimit();
+    setLockWaitLimit(std::chrono::seconds(1));
+    db.connection().commitRestart();  // the limit holds from the next transaction on
     Connection other;
     ASSERT_TRUE(other.open(db.login()));
     sql::exec(other.database(), QStringLiteral("UPDATE T SET NAME = 'other' WHERE ID = 1"));
 
-    const auto limit = lockWaitLimit();
-    setLockWaitLimit(std::chrono::milliseconds(1200));
     QElapsedTimer t;
     t.start();
     try {
         sql::exec(db.db(), QStringLiteral("UPDATE T SET NAME = 'mine' WHERE ID = 1"));
         ADD_FAILURE() << "the held row was written";
-    } catch (const RowLockedError&) {
+    } catch (const RowLockedError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("запись занята или изменена другим пользователем: ")))
+            << e.text().toStdString();
     }
     const qint64 waited = t.elapsed();
-    EXPECT_GE(waited, 1100);
-    EXPECT_LT(waited, 5000);
+    EXPECT_GE(waited, 900);
+    EXPECT_LT(waited, 3500);
 
     t.restart();
     EXPECT_EQ(sql::exec(db.db(), QStringLiteral("UPDATE T SET NAME = 'mine' WHERE ID = 2")), 1);
@@ -172,6 +174,68 @@ TEST_F(UnitOfWork, AHeldRowIsWaitedForABoundedTime)
     db.connection().commitRestart();
     EXPECT_EQ(sql::scalar(db.db(), QStringLiteral("SELECT NAME FROM T WHERE ID = 2")).toString(),
               QStringLiteral("mine"));
+}
+
+// A key another transaction is inserting is held like a row: the engine
+// answers it, once the wait has run out, as a duplicate. A key that is there
+// is refused at once as what it is.
+TEST_F(UnitOfWork, AKeyAnotherUserIsInsertingIsHeldAndAKeyThatIsThereIsADuplicate)
+{
+    insert(1);
+    const auto limit = lockWaitLimit();
+    setLockWaitLimit(std::chrono::seconds(1));
+    db.connection().commitRestart();
+    Connection other;
+    ASSERT_TRUE(other.open(db.login()));
+    sql::exec(other.database(), QStringLiteral("INSERT INTO T (ID) VALUES (2)"));
+
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(insert(2), RowLockedError);
+    EXPECT_GE(t.elapsed(), 900);
+    t.restart();
+    try {
+        insert(1);
+        ADD_FAILURE() << "a second row of key 1";
+    } catch (const RowLockedError& e) {
+        ADD_FAILURE() << "taken as held: " << e.text().toStdString();
+    } catch (const DataError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("PRIMARY or UNIQUE KEY"))) << e.text().toStdString();
+    }
+    EXPECT_LT(t.elapsed(), 900);
+    setLockWaitLimit(limit);
+    other.rollbackRestart();
+}
+
+// The limit is the engine's own: the transactions of the program carry it,
+// and a write that runs longer than the limit, with no row held by anyone
+// else, runs to its end.
+TEST_F(UnitOfWork, AStatementThatRunsLongerThanTheLimitIsNoHeldRow)
+{
+    const auto limit = lockWaitLimit();
+    setLockWaitLimit(std::chrono::seconds(1));
+    db.connection().rollbackRestart();
+    EXPECT_EQ(sql::scalar(db.db(), QStringLiteral("SELECT MON$LOCK_TIMEOUT FROM MON$TRANSACTIONS"
+                                                  " WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION"))
+                  .toInt(),
+              2) << "a second more than the limit, as the engine counts whole seconds";
+    insert(1);
+    QElapsedTimer t;
+    t.start();
+    // busy for 1.5 s, then a write
+    EXPECT_NO_THROW(sql::exec(db.db(), QStringLiteral("EXECUTE BLOCK AS DECLARE S TIMESTAMP; BEGIN"
+                                                      " S = CAST('NOW' AS TIMESTAMP);"
+                                                      " WHILE (DATEDIFF(MILLISECOND FROM S TO CAST('NOW' AS TIMESTAMP))"
+                                                      " < 1500) DO S = S;"
+                                                      " UPDATE T SET NAME = 'long' WHERE ID = 1; END")));
+    EXPECT_EQ(sql::scalar(db.db(), QStringLiteral("SELECT NAME FROM T WHERE ID = 1")).toString(), QStringLiteral("long"));
+    EXPECT_GE(t.elapsed(), 1400);
+    setLockWaitLimit(limit);
+    db.connection().rollbackRestart();
+    EXPECT_EQ(sql::scalar(db.db(), QStringLiteral("SELECT MON$LOCK_TIMEOUT FROM MON$TRANSACTIONS"
+                                                  " WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION"))
+                  .toInt(),
+              5);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
@@ -127,4 +129,14 @@ TEST(QtUserDialogs, MissingDocumentIsNotOpened)
 {
     QtUserDialogs dialogs;
     EXPECT_FALSE(dialogs.openDocument(QStringLiteral("/nonexistent/Taven.hlp")));
+}
+
+// The file and folder choosers and the standard buttons read in Russian.
+TEST(QtRussian, StandardDialogsSpeakRussian)
+{
+    ASSERT_TRUE(loadQtRussian(*qApp)) << "Qt's translations (qtbase_ru.qm) are not installed";
+    EXPECT_TRUE(loadQtRussian(*qApp));  // once is enough
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Открыть"));
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
 }

@@ -50,6 +50,11 @@ TEST(ReportTemplates, EachTemplateHoldsItsSheetsInOrder)
         {"rcdata_7", "reports_ino.xlsx", {"Реестр", "Счет", "Приложение"}},
         {"RCDATA_8", "sprav_ch.xlsx", {"Лист1"}},
         {"rcdata_9", "sprav_kol_prol.xlsx", {"Лист1", "Лист2"}},
+        {"report_sod", "report_sod.xlsx", {"Реестр", "Счет", "Справка к реестру"}},
+        {"report_sod_631", "report_sod_631.xlsx", {"Реестр", "Счет", "Справка к реестру"}},
+        {"report_hmp", "report_hmp.xlsx", {"Реестр", "Счет", "Справка к реестру"}},
+        {"report_ino_sod", "report_ino_sod.xlsx", {"Реестр", "Счет", "Приложение", "Приложение (до 2009)"}},
+        {"sprav_cost", "sprav_cost.xlsx", {"Справка"}},
     };
     ASSERT_EQ(builtinTemplates().size(), std::size(expected));
     for (const auto& e : expected) {
@@ -92,12 +97,54 @@ TEST(ReportTemplates, FirstStartWritesEveryTemplate)
     prepareReportFolders(dir.path());
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("temp"))).exists());
     EXPECT_EQ(reportFiles(dir),
-              (QStringList{QStringLiteral("reg_death.xlsx"), QStringLiteral("reports_ino.xlsx"),
+              (QStringList{QStringLiteral("reg_death.xlsx"), QStringLiteral("report_hmp.xlsx"),
+                           QStringLiteral("report_ino_sod.xlsx"), QStringLiteral("report_sod.xlsx"),
+                           QStringLiteral("report_sod_631.xlsx"), QStringLiteral("reports_ino.xlsx"),
                            QStringLiteral("reportsi.xlsx"), QStringLiteral("reportsi_2.xlsx"),
                            QStringLiteral("reportsi_o.xlsx"), QStringLiteral("sprav_ch.xlsx"),
-                           QStringLiteral("sprav_kol_prol.xlsx"), QStringLiteral("tarifs.xlsx")}));
+                           QStringLiteral("sprav_cost.xlsx"), QStringLiteral("sprav_kol_prol.xlsx"),
+                           QStringLiteral("tarifs.xlsx")}));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("reports/tarifs.xlsx"))),
               builtinTemplateData(QStringLiteral("rcdata_2")));
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("reports/report_sod.xlsx"))),
+              builtinTemplateData(QStringLiteral("report_sod")));
+}
+
+// The cost sheet's labels stand beside the cells the program fills.
+TEST(ReportTemplates, CaseCostStarterLabelsItsCells)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.xlsx"));
+    writeBuiltinTemplate(QStringLiteral("sprav_cost"), path);
+    const Workbook book = Workbook::open(path);
+    const Worksheet& s = book.sheet(1);
+    const struct {
+        const char* label;
+        const char* text;
+    } labels[] = {{"Q9", "Дата рождения:"}, {"A10", "№ истории болезни"}, {"A12", "Лечение: с"}, {"E12", "по"},
+                  {"A13", "Медицинская организация (код):"}, {"R22", "Дата справки:"}, {"A24", "Пациент:"},
+                  {"A29", "Вид помощи:"}, {"Q29", "Стоимость, руб.:"}};
+    for (const auto& l : labels)
+        EXPECT_EQ(s.value(QString::fromLatin1(l.label)), CellValue(QString::fromUtf8(l.text))) << l.label;
+    for (const char* filled : {"A11", "C12", "F12", "E13", "R9", "B24", "S22", "B29", "R29"})
+        EXPECT_TRUE(s.value(QString::fromLatin1(filled)).isEmpty()) << filled;
+}
+
+TEST(ReportTemplates, MissingTemplateNamesTheFileAndTheFolder)
+{
+    QTemporaryDir dir;
+    prepareReportFolders(dir.path());
+    const QString path = dir.filePath(QStringLiteral("reports/report_sod.xlsx"));
+    EXPECT_EQ(openReportTemplate(path).sheetCount(), 3);
+    QFile::remove(path);
+    try {
+        openReportTemplate(path);
+        FAIL() << "a missing template opened";
+    } catch (const WorkbookError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("Не найден шаблон report_sod.xlsx. Поместите файл report_sod.xlsx в папку reports "
+                                 "программы: ") + QDir::toNativeSeparators(dir.filePath(QStringLiteral("reports"))));
+    }
 }
 
 TEST(ReportTemplates, MissingTemplatesOfAnExistingFolderAreWrittenChangedOnesStay)
@@ -108,7 +155,7 @@ TEST(ReportTemplates, MissingTemplatesOfAnExistingFolderAreWrittenChangedOnesSta
     prepareReportFolders(dir.path());
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("reports/tarifs.xlsx"))),
               builtinTemplateData(QStringLiteral("rcdata_2")));
-    EXPECT_EQ(reportFiles(dir).size(), 8);
+    EXPECT_EQ(reportFiles(dir).size(), 13);
 
     // A template removed by hand comes back; one changed by hand survives.
     QFile::remove(dir.filePath(QStringLiteral("reports/tarifs.xlsx")));
@@ -141,10 +188,8 @@ TEST(ReportTemplates, OneTimeFlagsRewriteTheirTemplates)
 
     for (const QString& flag : {QStringLiteral("up29"), QStringLiteral("up42"), QStringLiteral("up49")})
         rewriteTemplatesOfFlag(flag, dir.path());
-    EXPECT_EQ(reportFiles(dir), (QStringList{QStringLiteral("reg_death.xlsx"), QStringLiteral("reports_ino.xlsx"),
-                                             QStringLiteral("reportsi.xlsx"), QStringLiteral("reportsi_2.xlsx"),
-                                             QStringLiteral("reportsi_o.xlsx"), QStringLiteral("sprav_ch.xlsx"),
-                                             QStringLiteral("sprav_kol_prol.xlsx"), QStringLiteral("tarifs.xlsx")}));
+    EXPECT_EQ(reportFiles(dir).size(), 13);
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("reports/reportsi_2.xlsx"))), QByteArray("site template"));
 }
 
 TEST(ReportTemplates, UnwritableTemplateIsAnError)

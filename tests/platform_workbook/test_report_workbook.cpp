@@ -26,10 +26,11 @@ TEST_F(ReportWorkbookTest, MissingTemplateIsAnErrorNamingIt)
 {
     ReportWorkbook report(dir.path(), dialogs);
     try {
-        report.openTemplate(QStringLiteral("sprav_cost.xlsx"));
+        report.openTemplate(QStringLiteral("rez1.xlsx"));  // a site's own, not built in
         FAIL() << "no error";
     } catch (const WorkbookError& e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("sprav_cost.xlsx")));
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Не найден шаблон rez1.xlsx. Поместите файл rez1.xlsx в папку "
+                                                       "reports"))) << e.text().toStdString();
     }
     EXPECT_FALSE(report.isOpen());
     EXPECT_THROW(report.putCell(1, 1, QStringLiteral("x")), WorkbookError);

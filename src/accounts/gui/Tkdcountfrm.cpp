@@ -1,4 +1,5 @@
 #include "accounts/gui/Tkdcountfrm.h"
+#include "platform/gui/DateBox.h"
 
 #include "accounts/RegistryForm.h"
 #include "accounts/gui/Treestrfrm.h"
@@ -15,7 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,8 +54,10 @@ public:
     }
     void progressFinish() override
     {
+        // full, so that the end message stands over a finished bar
         if (QProgressBar* bar = m_form.currentBar())
-            bar->setValue(0);
+            bar->setValue(bar->maximum());
+        QApplication::processEvents();
     }
 
 private:
@@ -71,13 +73,7 @@ private:
 
 namespace {
 
-QDateEdit* dateEdit(QWidget* parent)
-{
-    auto* edit = new QDateEdit(parent);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setCalendarPopup(true);
-    return edit;
-}
+DateBox* dateEdit(QWidget* parent) { return new DateBox(parent); }
 
 // A folder box under its caption with the button beside it that opens the
 // folder dialog there.
@@ -489,6 +485,16 @@ QProgressBar* Tkdcountfrm::currentBar() const
 
 void Tkdcountfrm::runOk()
 {
+    // a date box left without a whole date stops the run before it starts
+    for (DateBox* box : {m_batch.beginDateEdit, m_batch.EndDateEdit, m_formation.beginDateEdit1,
+                         m_formation.endDateEdit1, m_formation.accdate}) {
+        if (box->isVisibleTo(this) && box->isEnabled() && !box->date().isValid()) {
+            m_dialogs.message(QStringLiteral("Дата «%1» не прочитана. ").arg(box->text()) + DateBox::expectedForm(),
+                              MessageKind::Warning);
+            box->setFocus();
+            return;
+        }
+    }
     BatchRunInput input;
     input.filter = filterControls();
     input.formation = formationInput();

@@ -13,7 +13,6 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QProgressBar;
@@ -25,6 +24,7 @@ class QLabel;
 
 namespace taven {
 
+class DateBox;
 class SettingsFile;
 class TDM;
 class UserDialogs;
@@ -45,8 +45,8 @@ public:
 
     struct BatchControls {  // KDCountPage
         QCheckBox* dateCheckBox = nullptr;
-        QDateEdit* beginDateEdit = nullptr;
-        QDateEdit* EndDateEdit = nullptr;
+        DateBox* beginDateEdit = nullptr;
+        DateBox* EndDateEdit = nullptr;
         QCheckBox* VidOplBox = nullptr;
         QGroupBox* payTypeGroup = nullptr;  // "Вид оплаты"
         QCheckBox* payTypes[5] = {};
@@ -61,14 +61,14 @@ public:
         QPushButton* cancel = nullptr;
     };
     struct FormationControls {  // Accountfullpage
-        QDateEdit* beginDateEdit1 = nullptr;
-        QDateEdit* endDateEdit1 = nullptr;
+        DateBox* beginDateEdit1 = nullptr;
+        DateBox* endDateEdit1 = nullptr;
         QComboBox* compcombo = nullptr;
         QGroupBox* typeGroup = nullptr;
         QComboBox* typecb = nullptr;
         QGroupBox* accountGroup = nullptr;
         QLineEdit* numacc = nullptr;
-        QDateEdit* accdate = nullptr;
+        DateBox* accdate = nullptr;
         QGroupBox* commentGroup = nullptr;
         QLineEdit* Edit1 = nullptr;
         QProgressBar* kdcountbar2 = nullptr;

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace taven {
 
@@ -48,6 +50,14 @@ QPushButton* button(const char* name, const char* text, QWidget* parent)
     auto* b = new QPushButton(u(text), parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+// The account the program state names: "12 от 01.02.2024".
+QString accountText()
+{
+    const ProgramState& st = state();
+    return QString::number(st.CurrentAccountNumber) + u(" от ") +
+           st.CurrentAccountDate.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 // The index of the operator "IS NULL" in ComboBox1.
@@ -124,8 +134,11 @@ QWidget* Treestrfrm::buildRegistryPage()
     registry.reestrbar->setObjectName(QStringLiteral("reestrbar"));
     registry.reestrbar->setRange(0, 2000);
     registry.reestrbar->setValue(0);
+    registry.work = new QLabel(page);
     auto* l = new QVBoxLayout(page);
+    l->addWidget(registry.work);
     l->addWidget(registry.reestrbar);
+    l->addStretch();
     return page;
 }
 
@@ -321,6 +334,7 @@ void Treestrfrm::activate()
     switch (m_mode) {
     case RegistryFormMode::AccountRegistry: {
         ProgramState& st = state();
+        showWork(u("Формирование реестра по счету №") + accountText());
         registry.reestrbar->setValue(0);
         m_savedWorkbook = runAccountRegistry(m_dm, m_dialogs, m_settings, progressOn(registry.reestrbar));
         registry.reestrbar->setValue(registry.reestrbar->maximum());
@@ -330,6 +344,7 @@ void Treestrfrm::activate()
     }
     case RegistryFormMode::StatisticsRegistry:
     case RegistryFormMode::BedDayTariffRegistry:
+        showWork(u("Формирование реестра"));
         registry.reestrbar->setValue(0);
         m_savedWorkbook = runSelectionRegistry(m_dm, m_dialogs, m_settings, m_mode, progressOn(registry.reestrbar));
         accept();
@@ -343,6 +358,7 @@ void Treestrfrm::activate()
         accept();
         return;
     case RegistryFormMode::AccountCostRecalculation:
+        showWork(u("Пересчет стоимости счета №") + accountText());
         recalculateAccountCost(m_dm, m_dialogs);
         accept();
         return;
@@ -363,6 +379,17 @@ void Treestrfrm::activate()
             fillAccountList();
         return;
     }
+}
+
+void Treestrfrm::showWork(const QString& text)
+{
+    registry.work->setText(text);
+    // The run holds the event loop: the window is painted now or not at all.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    repaint();
 }
 
 void Treestrfrm::copyTargetGrid()

@@ -15,6 +15,7 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QListWidget;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -48,6 +49,7 @@ public:
     void setHasValueList(bool has) { m_hasValueList = has; }
 
     struct RegistryPage {          // "reestr"
+        QLabel* work = nullptr;    // what is being made, shown while it is
         QProgressBar* reestrbar = nullptr;
     };
     struct TariffPage {            // "tarif"
@@ -97,6 +99,8 @@ public:
 
     // The work of the mode; exec() runs it once the form is shown.
     void activate();
+    // Puts the text on the page and paints the window before a long run.
+    void showWork(const QString& text);
 
     void done(int result) override;
 

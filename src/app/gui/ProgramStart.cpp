@@ -20,7 +20,61 @@
 #include <QDir>
 #include <QLocale>
 
+#include <functional>
+
 namespace taven {
+
+namespace {
+
+// The user's dialogs of the run. The splash stays on top of every window, so
+// it goes before the first dialog opens: nothing the start asks or says is
+// hidden under it.
+class SplashClosingDialogs : public UserDialogs {
+public:
+    SplashClosingDialogs(UserDialogs& inner, std::function<void()> closeSplash)
+        : m_inner(inner), m_closeSplash(std::move(closeSplash))
+    {
+    }
+    void message(const QString& text, MessageKind kind, const QString& title) override
+    {
+        m_closeSplash();
+        m_inner.message(text, kind, title);
+    }
+    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title) override
+    {
+        m_closeSplash();
+        return m_inner.question(text, buttons, kind, title);
+    }
+    void progressStart(int maximum, const QString& caption) override
+    {
+        m_closeSplash();
+        m_inner.progressStart(maximum, caption);
+    }
+    void progressStep(int by) override { m_inner.progressStep(by); }
+    void progressFinish() override { m_inner.progressFinish(); }
+    QString chooseFile(const QString& caption, const QString& folder, const QString& filter, bool forSaving) override
+    {
+        m_closeSplash();
+        return m_inner.chooseFile(caption, folder, filter, forSaving);
+    }
+    QString chooseFolder(const QString& caption, const QString& folder) override
+    {
+        m_closeSplash();
+        return m_inner.chooseFolder(caption, folder);
+    }
+    QStringList chooseFiles(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        m_closeSplash();
+        return m_inner.chooseFiles(caption, folder, filter);
+    }
+    bool openDocument(const QString& path) override { return m_inner.openDocument(path); }
+
+private:
+    UserDialogs& m_inner;
+    std::function<void()> m_closeSplash;
+};
+
+} // namespace
 
 Program::Program() = default;
 
@@ -43,7 +97,8 @@ StartOutcome Program::start(const StartOptions& options)
         m_ownDialogs = std::make_unique<QtUserDialogs>();
         m_dialogs = m_ownDialogs.get();
     }
-    UserDialogs& dialogs = *m_dialogs;
+    m_splashClosing = std::make_unique<SplashClosingDialogs>(*m_dialogs, [this] { m_splash.reset(); });
+    UserDialogs& dialogs = *m_splashClosing;
 
     // The application's title is what the task bar shows while the program
     // starts; Qt's application name stays as it is, since temporary folders
@@ -128,7 +183,11 @@ StartOutcome Program::start(const StartOptions& options)
         // The services of the layers above the data module: the organisation
         // choice of the window and the program's case validation for the
         // one-time revalidation steps.
-        startup.hooks.chooseOrganisation = [this] { m_window->chooseOrganisation(); };
+        startup.hooks.chooseOrganisation = [this] {
+            m_splash.reset();  // the choice is a window of its own, not one of the dialogs
+            m_window->chooseOrganisation();
+        };
+        startup.hooks.openWindowDatasets = [this] { m_window->openDatasets(); };
         CaseRoutines routines(*m_dm, dialogs);
         startup.hooks.validateBatchCase = [this, &routines] {
             return routines.ValidateCase(batchCaseDatasets(m_dm->sets));

@@ -50,6 +50,9 @@ public:
 private:
     std::unique_ptr<UserDialogs> m_ownDialogs;
     UserDialogs* m_dialogs = nullptr;
+    // What the data module and the window are given: m_dialogs, with the
+    // splash closed before each dialog.
+    std::unique_ptr<UserDialogs> m_splashClosing;
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<Tmainfrm> m_window;

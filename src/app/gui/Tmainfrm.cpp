@@ -39,6 +39,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace taven {
 
 namespace {
@@ -93,11 +95,12 @@ Tmainfrm::Tmainfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     setObjectName(QStringLiteral("mainfrm"));
     setWindowTitle(QString::fromUtf8(MainWindowDesignCaption));
 
+    // Opened once the data module's start has brought the database up to
+    // date (openDatasets): an older database lacks its columns.
     Dataset& pacient = m_dm.sets.qPacient;
     pacient.setSql(QString::fromLatin1(CurrentCaseSql));
     pacient.setParam(QStringLiteral("lpu"), QVariant());
     pacient.setParam(QStringLiteral("indef"), QVariant());
-    guarded([&] { pacient.open(); });
 
     buildLayout();
     buildCommands();
@@ -662,8 +665,16 @@ void Tmainfrm::button1Click()
 
 void Tmainfrm::setDuplicateCheckVisible(bool visible) { m_tools.duplicateCheck->setVisible(visible); }
 
+void Tmainfrm::openDatasets()
+{
+    if (!m_dm.sets.qPacient.isActive())
+        m_dm.sets.qPacient.open();
+}
+
 void Tmainfrm::afterDataModuleStart(const StartupResult& start)
 {
+    // a start that stopped before its step 46
+    guarded([this] { openDatasets(); });
     // In the order of the steps that left them.
     if (start.organisation) {
         resetCaseListSort();
@@ -680,8 +691,15 @@ void Tmainfrm::afterDataModuleStart(const StartupResult& start)
     }
     if (start.movementGridColumns)
         setMovementGridColumns(*start.movementGridColumns);
-    if (start.runRepair)
-        button1Click();
+    if (start.runRepair) {
+        // A repair that fails leaves the cases as they were; the start goes on.
+        try {
+            button1Click();
+        } catch (const DataError& e) {
+            m_dialogs.message(QStringLiteral("Результат и исход обращения не заполнены: ") + e.text(),
+                              MessageKind::Error);
+        }
+    }
     if (start.duplicateCheckVisible)
         setDuplicateCheckVisible(*start.duplicateCheckVisible);
 
@@ -872,17 +890,37 @@ void Tmainfrm::writeCaseCount()
     // The list is on screen before its rows are counted: the count follows
     // as soon as the window is idle, unless another list came first.
     m_peopleStatus->setText(0, QStringLiteral("Кол-во записей"));
-    QTimer::singleShot(0, this, [this, request] {
-        if (request != m_countRequest || !m_caseModel->isOpen())
-            return;
-        int count = 0;
-        try {
-            count = m_caseModel->list().totalCount();
-        } catch (const DataError&) {
-            count = m_caseModel->rowCount();
-        }
-        m_peopleStatus->setText(0, QStringLiteral("Кол-во записей ") + QString::number(count));
-    });
+    QTimer::singleShot(0, this, [this, request] { countCases(request); });
+}
+
+void Tmainfrm::countCases(int request)
+{
+    if (request != m_countRequest || !m_caseModel->isOpen())
+        return;
+    // A window on its way to the screen shows itself first: the count of a
+    // large list would hold up its first paint.
+    if (isVisible() && !m_painted) {
+        m_countAfterPaint = request;
+        return;
+    }
+    int count = 0;
+    try {
+        count = m_caseModel->list().totalCount();
+    } catch (const DataError&) {
+        count = m_caseModel->rowCount();
+    }
+    m_peopleStatus->setText(0, QStringLiteral("Кол-во записей ") + QString::number(count));
+}
+
+bool Tmainfrm::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        if (const int request = std::exchange(m_countAfterPaint, 0))
+            QTimer::singleShot(0, this, [this, request] { countCases(request); });
+    }
+    return handled;
 }
 
 void Tmainfrm::reloadCaseList()

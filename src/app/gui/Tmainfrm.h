@@ -51,6 +51,9 @@ public:
     void chooseOrganisation();
     // After the start: what the start left for the window (the parts of the
     // steps it reached), then the grids take the fields as it left them.
+    // The datasets the window has set up (the current case), opened by the
+    // data module's start once the database is up to date.
+    void openDatasets();
     void afterDataModuleStart(const StartupResult& start);
 
     void resetCaseListSort();
@@ -156,8 +159,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void countCases(int request);
     // Both account trees: flat or by year.
     void buildAccountTree(bool byYear);
     void buildLayout();
@@ -260,6 +265,8 @@ private:
     bool m_connectionClosed = false;
     bool m_endWithoutQuestions = false;
     int m_countRequest = 0;  // the case count shown belongs to the latest list
+    int m_countAfterPaint = 0;  // a count waiting for the window's first paint
+    bool m_painted = false;
     QStringList m_reopenAfterRestore;  // the datasets open before the connection closed
 };
 

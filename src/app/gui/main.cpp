@@ -1,10 +1,12 @@
 #include "app/gui/ProgramStart.h"
+#include "platform/gui/QtUserDialogs.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    taven::loadQtRussian(app);
     taven::Program program;
     switch (program.start()) {
     case taven::StartOutcome::Running:

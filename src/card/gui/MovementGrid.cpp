@@ -55,8 +55,8 @@ constexpr MovementColumn kColumns[] = {
     {"otdelenie", "Подразделение"},
     {"ONKSLSTRING", "ОНКО/лек."},
     {"C_ZAB", "Характер о/заб. "},
-    {"HGR", nullptr},
-    {"IDMODP", nullptr},
+    {"HGR", "группа ВМП"},
+    {"IDMODP", "модель ВМП"},
 };
 
 bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
@@ -428,6 +428,20 @@ bool MovementGrid::gridKey(QKeyEvent* key, QWidget* editor)
             setCurrentField(next);
         return true;
     }
+    case Qt::Key_Escape:
+        // an open cell editor is closed unwritten by the delegate; a movement
+        // just appended with nothing typed goes; else the card's Cancel asks
+        if (editor)
+            return false;
+        try {
+            if (!m_movements.dropUntouchedNewRow())
+                return false;
+        } catch (const DataError& e) {
+            m_dialogs.message(e.text(), MessageKind::Error);
+            return true;
+        }
+        followDataset(m_pacmov.recNo());
+        return true;
     case Qt::Key_F1:
         finishEditing();
         pickForCurrentColumn();

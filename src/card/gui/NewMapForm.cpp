@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace taven {
 
 namespace {
@@ -364,7 +366,7 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     buttons->addWidget(m_c.cancel);
     top->addLayout(buttons);
     connect(m_c.ok, &QPushButton::clicked, this, &Tnewmapfrm::save);
-    connect(m_c.cancel, &QPushButton::clicked, this, &Tnewmapfrm::cancel);
+    connect(m_c.cancel, &QPushButton::clicked, this, &Tnewmapfrm::askToCancel);
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(false);
     m_status->showMessage(m_dm.sets.caseStatus);
@@ -559,8 +561,13 @@ QLineEdit* Tnewmapfrm::addText(QLineEdit*& slot, const QString& name, const QStr
     slot = edit;
     edit->setObjectName(name);
     // never more than the column holds: a longer text would only fail at OK
-    if (const int length = (pacino ? m_dm.sets.qpacino : m_dm.sets.qPacient).boxLength(field, maxLength))
+    Dataset& bound = pacino ? m_dm.sets.qpacino : m_dm.sets.qPacient;
+    if (const int length = bound.boxLength(field, maxLength))
         edit->setMaxLength(length);
+    // a date is typed as ДД.ММ.ГГГГ: the digits alone fill it
+    const int f = bound.isActive() ? bound.fieldIndex(field) : -1;
+    if (f >= 0 && bound.fieldDef(f).type == QMetaType::QDate)
+        edit->setInputMask(l("99.99.9999;_"));
     m_bindings.insert(edit, Binding{field, pacino, nullptr, QString(), QString()});
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, field, pacino] {
@@ -568,10 +575,14 @@ QLineEdit* Tnewmapfrm::addText(QLineEdit*& slot, const QString& name, const QStr
         if (!edit->isModified())
             return;
         edit->setModified(false);
+        // an empty date box reads ".." under its mask
+        QString text = edit->text();
+        if (!edit->inputMask().isEmpty() && std::ranges::none_of(text, [](QChar c) { return c.isDigit(); }))
+            text.clear();
         try {
             if (!ds.isEditing())
                 ds.edit();
-            ds.setText(field, edit->text());
+            ds.setText(field, text);
         } catch (const SilentAbort&) {
         } catch (const DataError& e) {
             m_dialogs.message(e.text(), MessageKind::Error);
@@ -613,8 +624,14 @@ void Tnewmapfrm::fillLookup(QComboBox* box, Dataset& lookup, const QString& key,
         return;
     const int k = lookup.fieldIndex(key);
     const int d = lookup.hasField(display) ? lookup.fieldIndex(display) : k;
-    for (int row = 0; row < lookup.recordCount(); ++row)
-        box->addItem(lookup.valueAt(row, d).toString(), lookup.valueAt(row, k));
+    // The inpatient and day-hospital rows of these lists share their names:
+    // the code tells them apart.
+    const bool withCode = box == m_c.visitResult || box == m_c.outcome;
+    for (int row = 0; row < lookup.recordCount(); ++row) {
+        const QString name = lookup.valueAt(row, d).toString();
+        const QVariant code = lookup.valueAt(row, k);
+        box->addItem(withCode ? code.toString() + QLatin1Char(' ') + name : name, code);
+    }
 }
 
 void Tnewmapfrm::reloadLookup(QComboBox* box)
@@ -754,7 +771,19 @@ void Tnewmapfrm::cancel()
     QDialog::reject();
 }
 
-void Tnewmapfrm::reject() { cancel(); }
+void Tnewmapfrm::askToCancel()
+{
+    // typing in the focused box counts, as OK would take it
+    if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()))
+        emit edit->editingFinished();
+    if (m_c.ok->isEnabled() && m_data.hasUnsavedChanges() &&
+        m_dialogs.question(u("Изменения в карте не сохранены. Закрыть карту без сохранения?"),
+                           DialogButton::Yes | DialogButton::No, MessageKind::Confirmation) != DialogButton::Yes)
+        return;
+    cancel();
+}
+
+void Tnewmapfrm::reject() { askToCancel(); }
 
 void Tnewmapfrm::done(int result)
 {
@@ -1050,6 +1079,8 @@ void Tnewmapfrm::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     fillRepresentativeName();
+    // what the card shows on opening is what Cancel compares with
+    m_data.markUnchanged();
 }
 
 void Tnewmapfrm::fillRepresentativeName()

@@ -125,6 +125,9 @@ public:
     // OK (okbtnClick): checks, saves and closes; Cancel (cancelbtnClick).
     void save();
     void cancel();
+    // "Отмена", Esc and the close box: with changes not saved the user is
+    // asked first, and a "no" keeps the card open as it is.
+    void askToCancel();
 
     // The dialogs the card opens, replaceable for the tests. A picker gets its
     // mode and hands back its pick (nothing when closed without one); a page

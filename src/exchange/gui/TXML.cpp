@@ -45,9 +45,9 @@ TXML::TXML(TDM& dm, UserDialogs& dialogs, SettingsFile& settings, QString mainCa
     });
 
     auto* buttons = new QHBoxLayout;
-    auto* run = new QPushButton(QStringLiteral("Button2"), this);
+    auto* run = new QPushButton(QStringLiteral("Сформировать пакеты"), this);
     run->setObjectName(QStringLiteral("Button2"));
-    auto* test = new QPushButton(QStringLiteral("Button3"), this);
+    auto* test = new QPushButton(QStringLiteral("Сформировать и повторить в тестовую папку"), this);
     test->setObjectName(QStringLiteral("Button3"));
     buttons->addStretch();
     buttons->addWidget(run);
@@ -96,7 +96,7 @@ exchange::XmlTestPackageSettings runSettings(TDM& dm, SettingsFile& settings, co
     s.programDir = st.ProgramDir;
     s.lpu = workingLpuCode(dm);
     s.regionCode = settings.read(kv::SiteRegionCode);
-    s.testFolder = settings.read(SiteXmlTestFolder);
+    s.testFolder = exchange::xmlTestCopyFolder(settings, st.ProgramDir);
     s.caption = caption;
     s.parts = {s.lpu, st.PackageCode, st.RegistryVariant, st.RegistryKind, st.PackageInsurerId};
     s.rememberFolder = [&settings](const QString& folder) { settings.write(kv::PathAccPath, folder); };
@@ -117,7 +117,7 @@ void TXML::runTest()
 {
     const QString typed = m_DE->text();
     exchange::runXmlTestPackageTwice(m_dm.database(), tickedAccounts(), typed,
-                                     m_settings.read(exchange::SiteXmlTestPackageFolder),
+                                     exchange::xmlTestRunFolder(m_settings, state().ProgramDir),
                                      runSettings(m_dm, m_settings, m_mainCaption), m_dialogs);
 }
 

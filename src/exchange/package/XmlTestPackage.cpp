@@ -1,6 +1,7 @@
 #include "exchange/package/XmlTestPackage.h"
 
 #include "exchange/package/PackageTestCopies.h"
+#include "exchange/registry/AccountXmlExport.h"
 #include "platform/CodePage.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
@@ -65,6 +66,27 @@ QString packLine(const PackageListAccount& account, const QString& folder, const
 QString xmlTestPackageFolder(const QString& programDir, const QString& lpu)
 {
     return QDir(programDir).filePath(lpu + QStringLiteral("xml"));
+}
+
+namespace {
+
+QString settingOr(const SettingsFile& settings, const TextSetting& setting, const QString& programDir,
+                  const char* folder)
+{
+    const QString named = settings.read(setting).trimmed();
+    return named.isEmpty() ? QDir(programDir).filePath(QString::fromLatin1(folder)) : named;
+}
+
+} // namespace
+
+QString xmlTestCopyFolder(const SettingsFile& settings, const QString& programDir)
+{
+    return settingOr(settings, SiteXmlTestFolder, programDir, "xmltest");
+}
+
+QString xmlTestRunFolder(const SettingsFile& settings, const QString& programDir)
+{
+    return settingOr(settings, SiteXmlTestPackageFolder, programDir, "xmltestpac");
 }
 
 void writePackageReadMe(const QString& folder, const QString& caption)

@@ -27,6 +27,11 @@ inline constexpr TextSetting SiteXmlTestPackageFolder{kv::Site, "XmlTestPackageF
 // The form's package folder beside the program: organisation code + "xml".
 QString xmlTestPackageFolder(const QString& programDir, const QString& lpu);
 
+// [Site] XmlTestFolder, and [Site] XmlTestPackageFolder of the test run;
+// where a site names none, "xmltest" and "xmltestpac" in the program folder.
+QString xmlTestCopyFolder(const SettingsFile& settings, const QString& programDir);
+QString xmlTestRunFolder(const SettingsFile& settings, const QString& programDir);
+
 // "readme.txt" in the folder: the caption, wholly in code page 866, no line
 // break. Throws CodePageError or std::runtime_error.
 void writePackageReadMe(const QString& folder, const QString& caption);

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -170,6 +173,23 @@ bool QtUserDialogs::openDocument(const QString& path)
     if (!QFileInfo::exists(path))
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+bool loadQtRussian(QCoreApplication& app)
+{
+    // installed for the whole run
+    static QTranslator* translator = nullptr;
+    if (translator)
+        return true;
+    auto* loaded = new QTranslator(&app);
+    if (!loaded->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete loaded;
+        return false;
+    }
+    app.installTranslator(loaded);
+    translator = loaded;
+    return true;
 }
 
 } // namespace taven

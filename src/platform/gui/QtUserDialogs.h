@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QCoreApplication;
 class QProgressDialog;
 
 namespace taven {
@@ -36,5 +37,10 @@ private:
     QPointer<QWidget> m_parent;
     QPointer<QProgressDialog> m_progress;
 };
+
+// Qt's own texts of its standard dialogs and buttons in Russian ("Открыть",
+// "Отмена"), from the translations installed with Qt; false when they are
+// not there, and the standard dialogs then speak English.
+bool loadQtRussian(QCoreApplication& app);
 
 } // namespace taven

@@ -33,6 +33,17 @@ const std::vector<BuiltinTemplate>& builtinTemplates()
         {QStringLiteral("rcdata_8"), QString::fromLatin1(kChildrenCertificateTemplate), {QStringLiteral("Лист1")}},
         {QStringLiteral("rcdata_9"), QString::fromLatin1(kTreatedCertificateTemplate),
          {QStringLiteral("Лист1"), QStringLiteral("Лист2")}},
+        // Starters of the templates a site used to supply itself.
+        {QStringLiteral("report_sod"), QStringLiteral("report_sod.xlsx"),
+         {QStringLiteral("Реестр"), QStringLiteral("Счет"), QStringLiteral("Справка к реестру")}},
+        {QStringLiteral("report_sod_631"), QStringLiteral("report_sod_631.xlsx"),
+         {QStringLiteral("Реестр"), QStringLiteral("Счет"), QStringLiteral("Справка к реестру")}},
+        {QStringLiteral("report_hmp"), QStringLiteral("report_hmp.xlsx"),
+         {QStringLiteral("Реестр"), QStringLiteral("Счет"), QStringLiteral("Справка к реестру")}},
+        {QStringLiteral("report_ino_sod"), QStringLiteral("report_ino_sod.xlsx"),
+         {QStringLiteral("Реестр"), QStringLiteral("Счет"), QStringLiteral("Приложение"),
+          QStringLiteral("Приложение (до 2009)")}},
+        {QStringLiteral("sprav_cost"), QStringLiteral("sprav_cost.xlsx"), {QStringLiteral("Справка")}},
     };
     return list;
 }
@@ -94,6 +105,15 @@ void prepareReportFolders(const QString& programDir)
         if (!QFileInfo::exists(path))
             writeBuiltinTemplate(t.resource, path);
     }
+}
+
+Workbook openReportTemplate(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw WorkbookError(QStringLiteral("Не найден шаблон %1. Поместите файл %1 в папку reports программы: %2")
+                                .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath())));
+    return Workbook::open(path);
 }
 
 QStringList templateFlags()

@@ -8,6 +8,8 @@
 // true and names templates (templateFlags()), rewriteTemplatesOfFlag() and
 // the flag written false.
 
+#include "platform/workbook/Workbook.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,7 +24,8 @@ struct BuiltinTemplate {
     QStringList sheets;
 };
 
-// The eight built-in templates in resource order.
+// The built-in templates: the eight of the resources in their order, then the
+// starters of the registries and the case cost sheet.
 const std::vector<BuiltinTemplate>& builtinTemplates();
 
 // File names of the built-in templates in `reports`.
@@ -47,6 +50,10 @@ void writeBuiltinTemplate(const QString& resource, const QString& path);
 // template whose file is not in `reports`; a file that is there is left as
 // it is. Throws WorkbookError when a folder or file cannot be made.
 void prepareReportFolders(const QString& programDir);
+
+// Opens a template by its full path. A missing file is a WorkbookError that
+// names it and says to place it in the `reports` folder.
+Workbook openReportTemplate(const QString& path);
 
 // One-time flags of section [Up] that rewrite templates, in their order.
 QStringList templateFlags();

@@ -1,4 +1,5 @@
 #include "platform/workbook/ReportWorkbook.h"
+#include "platform/workbook/ReportTemplates.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -40,7 +41,7 @@ QString ReportWorkbook::reportsFolder() const
 
 void ReportWorkbook::openTemplate(const QString& fileName)
 {
-    m_book = Workbook::open(QDir(reportsFolder()).filePath(fileName));
+    m_book = openReportTemplate(QDir(reportsFolder()).filePath(fileName));
     m_baseName = QFileInfo(fileName).completeBaseName();
     m_savedPath.clear();
 }
