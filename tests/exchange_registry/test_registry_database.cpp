@@ -260,18 +260,31 @@ TEST_F(RegistryDatabase, AccountListAndTestExport)
     QTemporaryDir dir;
     IniFile settings(dir.filePath(QStringLiteral("kv.ini")));
     AccountXmlExport exporter(dm.ExportSource(), QStringLiteral("63"), {QStringLiteral("123")});
-    EXPECT_TRUE(exporter.WriteTestExport(QStringLiteral("123"), {}, settings).isEmpty());
-    const QList<AccountXmlOutcome> refused = exporter.WriteTestExport(QStringLiteral("123"), rows, settings);
-    ASSERT_EQ(refused.size(), 1);
-    EXPECT_FALSE(refused[0].ok);
-
-    const QString folder = dir.filePath(QStringLiteral("xmltest"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    settings.writeText(QStringLiteral("Site"), QStringLiteral("XmlTestFolder"), folder);
-    const QList<AccountXmlOutcome> written = exporter.WriteTestExport(QStringLiteral("123"), rows, settings);
+    const QString programDir = dir.filePath(QStringLiteral("program"));
+    // With no folder set, the test export goes to "xmltest" in the program
+    // folder, made on the first export.
+    const QString folder = xmlTestFolderOf(settings, programDir);
+    EXPECT_EQ(folder, QDir(programDir).filePath(QStringLiteral("xmltest")));
+    EXPECT_TRUE(exporter.WriteTestExport(QStringLiteral("123"), {}, folder).isEmpty());
+    EXPECT_FALSE(QDir(folder).exists());
+    const QList<AccountXmlOutcome> written = exporter.WriteTestExport(QStringLiteral("123"), rows, folder);
     ASSERT_EQ(written.size(), 1);
     EXPECT_TRUE(written[0].ok) << written[0].message.toStdString();
     // Type 105 is an oncology registry; no log in the test folder.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files),
               QStringList({QStringLiteral("CM630123S63001_24121.xml"), QStringLiteral("LCM630123S63001_24121.xml")}));
+
+    const QString named = dir.filePath(QStringLiteral("named"));
+    settings.writeText(QStringLiteral("Site"), QStringLiteral("XmlTestFolder"), QStringLiteral(" ") + named);
+    EXPECT_EQ(xmlTestFolderOf(settings, programDir), named);
+
+    // A folder that cannot be made is refused with its name.
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = dir.filePath(QStringLiteral("file/xmltest"));
+    const QList<AccountXmlOutcome> refused = exporter.WriteTestExport(QStringLiteral("123"), rows, impossible);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_FALSE(refused[0].ok);
+    EXPECT_EQ(refused[0].message, QStringLiteral("Не удалось создать папку ") + QDir::toNativeSeparators(impossible));
 }

@@ -147,18 +147,16 @@ TEST_F(XmlPackagePagesTest, ImportWithoutAModeOrAnImportSaysSo)
 TEST_F(XmlPackagePagesTest, ExportWritesTheTickedAccountsIntoTheTestFolder)
 {
     regtest::loadFixture(db);
-    IniFile settings(db.folder() + QStringLiteral("/kv.ini"));
     const QString folder = db.folder() + QStringLiteral("/xmltest");
     ASSERT_TRUE(QDir().mkpath(folder));
-    settings.writeText(QLatin1String(SiteXmlTestFolder.section), QLatin1String(SiteXmlTestFolder.key), folder);
 
     pages.openAccounts(QStringLiteral("123"));
     ASSERT_EQ(pages.accounts().size(), 1u);
-    EXPECT_TRUE(pages.exportTicked(settings).isEmpty());  // nothing ticked, nothing written
+    EXPECT_TRUE(pages.exportTicked(folder).isEmpty());  // nothing ticked, nothing written
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 
     pages.setTicked(0, true);
-    const QList<AccountXmlOutcome> outcomes = pages.exportTicked(settings);
+    const QList<AccountXmlOutcome> outcomes = pages.exportTicked(folder);
     ASSERT_EQ(outcomes.size(), 1);
     EXPECT_TRUE(outcomes[0].ok) << outcomes[0].message.toStdString();
     EXPECT_TRUE(QFile::exists(outcomes[0].dataPath));

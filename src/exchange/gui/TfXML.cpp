@@ -3,6 +3,7 @@
 #include "data/DataError.h"
 #include "exchange/registry/AccountXmlExport.h"
 #include "exchange/registry/XmlPackagePages.h"
+#include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
 #include <QApplication>
@@ -201,7 +202,7 @@ void TfXML::fillAccounts()
 void TfXML::exportTicked()
 {
     m_c.viewer->clear();
-    m_pages->exportTicked(m_settings);
+    m_pages->exportTicked(xmlTestFolderOf(m_settings, state().ProgramDir));
     showLog();
 }
 

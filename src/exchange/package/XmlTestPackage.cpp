@@ -81,7 +81,7 @@ QString settingOr(const SettingsFile& settings, const TextSetting& setting, cons
 
 QString xmlTestCopyFolder(const SettingsFile& settings, const QString& programDir)
 {
-    return settingOr(settings, SiteXmlTestFolder, programDir, "xmltest");
+    return xmlTestFolderOf(settings, programDir);
 }
 
 QString xmlTestRunFolder(const SettingsFile& settings, const QString& programDir)

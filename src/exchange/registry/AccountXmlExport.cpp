@@ -95,16 +95,21 @@ AccountXmlOutcome AccountXmlExport::ExportAccount(const Struct_Account& account,
     return outcome;
 }
 
+QString xmlTestFolderOf(const IniFile& settings, const QString& programDir)
+{
+    const QString named = settings.readText(QLatin1String(SiteXmlTestFolder.section),
+                                            QLatin1String(SiteXmlTestFolder.key), QString()).trimmed();
+    return named.isEmpty() ? QDir(programDir).filePath(QStringLiteral("xmltest")) : named;
+}
+
 QList<AccountXmlOutcome> AccountXmlExport::WriteTestExport(const QString& lpu, const std::vector<LpuAccountRow>& ticked,
-                                                          const IniFile& settings)
+                                                          const QString& folder)
 {
     QList<AccountXmlOutcome> outcomes;
     if (ticked.empty())
         return outcomes;
-    const QString folder = settings.readText(QLatin1String(SiteXmlTestFolder.section),
-                                             QLatin1String(SiteXmlTestFolder.key), QString());
-    if (folder.trimmed().isEmpty()) {
-        outcomes << fail({}, QStringLiteral("Не задана папка тестовой выгрузки XML ([Site] XmlTestFolder)"));
+    if (!QDir().mkpath(folder)) {
+        outcomes << fail({}, QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
         return outcomes;
     }
     for (const LpuAccountRow& row : ticked) {

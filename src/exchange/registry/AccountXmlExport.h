@@ -21,6 +21,9 @@ class UserDialogs;
 // pairs (the region code is kv::SiteRegionCode).
 inline constexpr TextSetting SiteXmlTestFolder{kv::Site, "XmlTestFolder", ""};
 
+// The folder [Site] XmlTestFolder names, else "xmltest" in the program folder.
+QString xmlTestFolderOf(const IniFile& settings, const QString& programDir);
+
 struct AccountXmlOutcome {
     bool ok = false;
     QString message;      // why it failed; empty on success
@@ -43,11 +46,11 @@ public:
     AccountXmlOutcome WriteAccountXml(const Struct_Account& account, const QString& folder);
 
     // The test export of the account page: the ticked accounts of the
-    // organisation, each written as its pair into the folder named by
-    // [Site] XmlTestFolder, without a log. Nothing is written when no row is
-    // ticked; an empty setting is refused with a message.
+    // organisation, each written as its pair into the folder (see
+    // xmlTestFolderOf; made when missing), without a log. Nothing is written
+    // when no row is ticked.
     QList<AccountXmlOutcome> WriteTestExport(const QString& lpu, const std::vector<LpuAccountRow>& ticked,
-                                             const IniFile& settings);
+                                             const QString& folder);
 
     const XmlLogMemo& Log() const { return m_log; }
     // The region and the working organisation's set of the next exports

@@ -78,13 +78,13 @@ void XmlPackagePages::setTicked(int row, bool ticked)
 
 bool XmlPackagePages::ticked(int row) const { return row >= 0 && size_t(row) < m_ticked.size() && m_ticked[size_t(row)]; }
 
-QList<AccountXmlOutcome> XmlPackagePages::exportTicked(const IniFile& settings)
+QList<AccountXmlOutcome> XmlPackagePages::exportTicked(const QString& folder)
 {
     std::vector<LpuAccountRow> rows;
     for (size_t i = 0; i < m_accounts.size(); ++i)
         if (m_ticked[i])
             rows.push_back(m_accounts[i]);
-    return m_exporter.WriteTestExport(m_lpu, rows, settings);
+    return m_exporter.WriteTestExport(m_lpu, rows, folder);
 }
 
 void XmlPackagePages::chooseImportFiles(const QStringList& paths)

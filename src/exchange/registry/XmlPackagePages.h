@@ -48,7 +48,7 @@ public:
     bool ticked(int row) const;
     // "Export": the ticked rows in grid order, each written as its pair into
     // [Site] XmlTestFolder; nothing when none is ticked.
-    QList<AccountXmlOutcome> exportTicked(const IniFile& settings);
+    QList<AccountXmlOutcome> exportTicked(const QString& folder);
 
     // --- import page
     void setImportAction(XmlPairImportAction action) { m_import = std::move(action); }
