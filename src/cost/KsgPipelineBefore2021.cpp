@@ -7,7 +7,6 @@
 #include "cost/KsgTariffBefore2021.h"
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgTables.h"
-#include "platform/ProgramState.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -189,7 +188,6 @@ RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& 
     const QDate d = c.discharge.latest.value_or(QDate());
     const KsgEnvironment env = caseGroupingEnvironment(services, c);
     const KsgExclusionRanges& exclusions = services.grouping.reference->exclusionRanges();
-    QSet<QString> candidates;
 
     QString mainClass, mainProfile, mainKsg;
     bool exclusionHit = false;
@@ -197,8 +195,7 @@ RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& 
     for (const CostMovement* walked : walkOrder(c, WalkTies::Profile)) {
         const CostMovement& m = *walked;
         const std::unique_ptr<KsgGrouper> g = groupMovement(services, rules.grouper, env, c, d, m);
-        for (const QString& code : g->FoundCodes())
-            candidates.insert(code);
+        r.candidates << g->FoundCodes();
         const QString k = g->GetKSG();
         const QString mkbClass = g->MkbClass();
         const QString prof = g->MovProf();
@@ -250,11 +247,10 @@ RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& 
         }
     }
 
-    if (rules.comboOncology) {
-        for (const QString& code : r.ksg1Codes)
-            candidates.insert(code);
-        r.comboKoef = comboKoef(rules, reference, candidates, d);
-    }
+    if (rules.comboOncology)
+        r.comboKoef = comboKoef(rules, reference, QSet<QString>(r.candidates.begin(), r.candidates.end()) +
+                                                      QSet<QString>(r.ksg1Codes.begin(), r.ksg1Codes.end()),
+                                d);
     return r;
 }
 
@@ -669,7 +665,6 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow& era, KSG
     KsgPipelineServices& sv = *run.pipeline;
     KsgBefore2021Lookups& lookups = *sv.before2021;
     CostReference& ref = run.reference;
-    state().KsgCandidateList.clear();
 
     const QDate d = c.discharge.latest.value_or(QDate());
     const QString& ksg1 = c.ksg1;
@@ -857,6 +852,7 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow& era, KSG
             for (MovementLink& l : p.links)
                 l.nKsg = 1;
     }
+    p.candidates = r.candidates;
     p.writesKoef = perKsg;
     p.log = calculator.LogLines;
     return KsgCostOutcome::priced(std::move(p));

@@ -106,6 +106,7 @@ struct RegroupedCase {
     bool ksg1Surgical = false, ksg2Surgical = false;
     QStringList ksg1Codes;            // the KSGs of the movements booked to KSG 1
     std::vector<MovementLink> links;  // every walked movement and its KSG (stored only where the period writes links)
+    QStringList candidates;           // every KSG the groupers found, in the order found
     Decimal comboKoef{1};             // KsgComboKoef
 };
 
