@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Sql.h"
+#include "ksg/KsgCandidateList.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 #include "platform/workbook/ReportWorkbook.h"
@@ -89,6 +90,11 @@ bool fillCaseCostSheet(Connection& connection, CaseCostEngines& engines, UserDia
         SavepointGuard trial(connection, SheetSavepoint);
         const CaseCostRoute route = costSheetRoute(facts);
         const CaseCostOutcome outcome = engines.price(route, h);
+        if (outcome.ksgTotal) {
+            state().KsgCostTotal = *outcome.ksgTotal;
+            state().KsgCandidateList.clear();
+            appendKsgCandidates(state().KsgCandidateList, outcome.ksgCandidates);
+        }
         if (!outcome.priced && route == CaseCostRoute::Ksg)
             dialogs.message(QString::fromUtf8(KsgCostFailedMessage) + QLatin1Char('\n') + outcome.reason,
                             MessageKind::Error);

@@ -43,7 +43,7 @@ DatabaseCaseCostEngines::DatabaseCaseCostEngines(TDM& dm, UserDialogs& dialogs)
 DatabaseCaseCostEngines::DatabaseCaseCostEngines(Connection& connection, UserDialogs& dialogs, QString workingLpu,
                                                  CostSiteRules rules, std::unique_ptr<KsgCostEngine> ksg)
     : m_connection(connection), m_dialogs(dialogs), m_workingLpu(std::move(workingLpu)), m_rules(std::move(rules)),
-      m_ksg(std::move(ksg))
+      m_ksg(std::move(ksg)), m_vmp(std::make_unique<VmpCostEngine>(connection.database(), m_workingLpu, m_rules))
 {
 }
 
@@ -54,12 +54,14 @@ CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCa
     const QSqlDatabase db = m_connection.database();
     switch (route) {
     case CaseCostRoute::Ksg: {
-        const KsgCostOutcome o = m_ksg->CalcKsgCost(c.key.indef, c.key.lpu, c.ksg, c.rezobr);
-        return o.isPriced() ? CaseCostOutcome{} : CaseCostOutcome::failed(o.reason());
+        const KsgCostOutcome o = m_ksg->CalcKsgCost(c);
+        if (!o.isPriced())
+            return CaseCostOutcome::failed(o.reason());
+        return {true, QString(), o.pricing().parts.total(), o.pricing().candidates};
     }
     case CaseCostRoute::Vmp:
         try {
-            CalcVmpCost(db, c, m_workingLpu, m_rules);
+            m_vmp->price(c);
             return {};
         } catch (const RowLockedError&) {
             throw;

@@ -12,18 +12,21 @@
 #include "cost/CaseCostRecords.h"
 #include "cost/CaseCostRoute.h"
 #include "cost/CostSettings.h"
+#include "platform/Money.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace taven {
 
 class Connection;
 class KsgCostEngine;
+class VmpCostEngine;
 class TDM;
 class UserDialogs;
 
@@ -31,8 +34,12 @@ class UserDialogs;
 struct CaseCostOutcome {
     bool priced = true;
     QString reason;  // why not
+    // A case the KSG engine priced: the total of its parts and the KSGs its
+    // groupers found, for the caller to keep where it needs them.
+    std::optional<Money> ksgTotal;
+    QStringList ksgCandidates;
 
-    static CaseCostOutcome failed(const QString& why) { return {false, why}; }
+    static CaseCostOutcome failed(const QString& why) { return {false, why, std::nullopt, {}}; }
 };
 
 // The engines a route leads to.
@@ -76,6 +83,7 @@ private:
     QString m_workingLpu;
     CostSiteRules m_rules;
     std::unique_ptr<KsgCostEngine> m_ksg;
+    std::unique_ptr<VmpCostEngine> m_vmp;
 };
 
 // The error list of a day: "errmoney" + ddmmyy in the folder.

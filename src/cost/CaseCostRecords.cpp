@@ -18,14 +18,15 @@ CostCaseHeader headerOf(const QSqlQuery& q)
     CostCaseHeader h;
     h.key = {sql::intOf(q.value(0)), sql::textOf(q.value(1))};
     h.nib = sql::textOf(q.value(2)).trimmed();
-    h.outDate = sql::dateOf(q.value(3));
-    h.vmp = sql::textOf(q.value(4)).trimmed();
-    h.otkaz = sql::intOf(q.value(5));
-    h.outMes = sql::textOf(q.value(6)).trimmed();
-    h.rezobr = sql::intOf(q.value(7));
-    h.ksg = sql::textOf(q.value(8)).trimmed();
-    h.effect = sql::textOf(q.value(9)).trimmed();
-    h.kanak = sql::intOf(q.value(10));
+    h.vmp = sql::textOf(q.value(3)).trimmed();
+    h.otkaz = sql::intOf(q.value(4));
+    h.outMes = sql::textOf(q.value(5)).trimmed();
+    h.rezobr = sql::intOf(q.value(6));
+    h.effect = sql::textOf(q.value(7)).trimmed();
+    h.kanak = sql::intOf(q.value(8));
+    h.row = costCaseRowOf(q, 9);
+    h.outDate = h.row.outDate;
+    h.ksg = h.row.ksg.trimmed();
     return h;
 }
 
@@ -33,8 +34,8 @@ CostCaseHeader headerOf(const QSqlQuery& q)
 
 CostCaseHeaderReader::CostCaseHeaderReader(QSqlDatabase db)
     : m_rows(std::move(db),
-             QStringLiteral("select indef, lpu, nib, out_date, vmp, otkaz, out_mes, rezobr, ksg, effect, kanak "
-                            "from pacient where %1"),
+             QStringLiteral("select indef, lpu, nib, vmp, otkaz, out_mes, rezobr, effect, kanak, ") +
+                 QLatin1String(CostCaseRowColumns) + QStringLiteral(" from pacient where %1"),
              QStringLiteral("indef"), headerOf)
 {
 }

@@ -3,6 +3,7 @@
 // PACIENT columns they use and the case's movements, as typed records.
 
 #include "cost/CaseCostRoute.h"
+#include "cost/CostCaseSource.h"
 #include "data/KeySlices.h"
 
 #include <QDate>
@@ -33,6 +34,7 @@ struct CostCaseHeader {
     QString ksg;
     QString effect;  // text of EFFECT
     int kanak = 0;
+    CostCaseRow row;  // the columns the KSG pricing reads
 
     CaseCostFacts facts() const { return {outDate, vmp, otkaz, outMes}; }
 };

@@ -3,6 +3,8 @@
 #include "data/KeySlices.h"
 #include "ksg/KsgClasses.h"
 
+#include <utility>
+
 namespace taven {
 
 bool CostCaseRow::hasKsg2() const
@@ -31,12 +33,34 @@ CaseDischarge caseDischarge(const std::vector<CostMovement>& movements)
     return d;
 }
 
+CostCaseRow costCaseRowOf(const QSqlQuery& q, int first)
+{
+    const auto at = [&](int i) { return q.value(first + i); };
+    CostCaseRow r;
+    r.ksg = ksg::codeOf(at(0));
+    r.ksg2 = ksg::codeOf(at(1));
+    r.sex = sql::intOf(at(2));
+    r.birthDate = sql::dateOf(at(3));
+    r.outDate = sql::dateOf(at(4));
+    r.prM = sql::intOf(at(5));
+    r.immuno = sql::intOf(at(6));
+    r.post = sql::intOf(at(7));
+    r.amicrob = sql::intOf(at(8));
+    r.konsGer = sql::intOf(at(9));
+    r.reab = sql::intOf(at(10));
+    r.critSop = sql::intOf(at(11));
+    r.geria = sql::intOf(at(12));
+    return r;
+}
+
 namespace {
 
 // Each statement reads the rows of a range of case keys, the key first.
-const char* const CaseRowSql =
-    "select indef, lpu, ksg, ksg2, sex, bdate, out_date, pr_m, immuno, post, amicrob, kons_ger, reab, crit_sop, "
-    "geria from pacient where %1";
+QString caseRowSql()
+{
+    return QStringLiteral("select indef, lpu, ") + QLatin1String(CostCaseRowColumns) +
+           QStringLiteral(" from pacient where %1");
+}
 const char* const MovementsSql =
     "select indef, pk, lpu, prof, profil, mkb, date_in, date_out, kdfact, sh, mesl, oper_list_id, mkb_list_id, "
     "onk_sl_list from pacmov where %1 order by indef, date_out, date_in, mesl desc";
@@ -51,21 +75,7 @@ const char* const ServiceListsSql =
 
 SqlCostCaseSource::CaseRowOf caseRowOf(const QSqlQuery& q)
 {
-    CostCaseRow r;
-    r.ksg = ksg::codeOf(q.value(2));
-    r.ksg2 = ksg::codeOf(q.value(3));
-    r.sex = sql::intOf(q.value(4));
-    r.birthDate = sql::dateOf(q.value(5));
-    r.outDate = sql::dateOf(q.value(6));
-    r.prM = sql::intOf(q.value(7));
-    r.immuno = sql::intOf(q.value(8));
-    r.post = sql::intOf(q.value(9));
-    r.amicrob = sql::intOf(q.value(10));
-    r.konsGer = sql::intOf(q.value(11));
-    r.reab = sql::intOf(q.value(12));
-    r.critSop = sql::intOf(q.value(13));
-    r.geria = sql::intOf(q.value(14));
-    return {ksg::rtrimmed(sql::textOf(q.value(1))), std::move(r)};
+    return {ksg::rtrimmed(sql::textOf(q.value(1))), costCaseRowOf(q, 2)};
 }
 
 CostMovement movementOf(const QSqlQuery& q)
@@ -96,7 +106,7 @@ CaseListRow listRowOf(const QSqlQuery& q)
 } // namespace
 
 SqlCostCaseSource::SqlCostCaseSource(QSqlDatabase db)
-    : m_caseRows(db, QString::fromLatin1(CaseRowSql), QStringLiteral("indef"), caseRowOf),
+    : m_caseRows(db, caseRowSql(), QStringLiteral("indef"), caseRowOf),
       m_movements(db, QString::fromLatin1(MovementsSql), QStringLiteral("indef"), movementOf),
       m_diagnosisLists(db, QString::fromLatin1(DiagnosisListsSql), QStringLiteral("pc.indef"), listRowOf),
       m_serviceLists(db, QString::fromLatin1(ServiceListsSql), QStringLiteral("pc.indef"), listRowOf)
@@ -108,7 +118,8 @@ SqlCostCaseSource::~SqlCostCaseSource() = default;
 void SqlCostCaseSource::readAhead(std::span<const qint64> keys)
 {
     const std::vector<qint64> sorted = sql::sortedKeys(keys);
-    m_caseRows.readAhead(sorted);
+    m_caseRows.readAhead({});
+    m_caseRowKeys = sorted;
     m_movements.readAhead(sorted);
     m_diagnosisLists.readAhead(sorted);
     m_serviceLists.readAhead(sorted);
@@ -116,6 +127,8 @@ void SqlCostCaseSource::readAhead(std::span<const qint64> keys)
 
 std::optional<CostCaseRow> SqlCostCaseSource::caseRow(int indef, const QString& lpu)
 {
+    if (!m_caseRowKeys.empty())
+        m_caseRows.readAhead(std::exchange(m_caseRowKeys, {}));
     const QString organisation = ksg::rtrimmed(lpu);
     for (CaseRowOf& row : m_caseRows.rows(indef))
         if (row.first == organisation)

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <memory>
@@ -31,6 +32,12 @@ struct CostCaseRow {
     // KSG2 is a KSG of its own: neither empty nor "0".
     bool hasKsg2() const;
 };
+
+// The PACIENT columns of CostCaseRow, in the order costCaseRowOf reads them.
+inline constexpr const char* CostCaseRowColumns =
+    "ksg, ksg2, sex, bdate, out_date, pr_m, immuno, post, amicrob, kons_ger, reab, crit_sop, geria";
+// The row of a query whose columns from `first` on are CostCaseRowColumns.
+CostCaseRow costCaseRowOf(const QSqlQuery& q, int first);
 
 // A PACMOV row of the case.
 struct CostMovement {
@@ -107,6 +114,9 @@ public:
     using CaseRowOf = std::pair<QString, CostCaseRow>;
 
 private:
+    // The keys whose case rows are read by set on the first caseRow: a
+    // caller that has the rows already (the dispatcher) never reads them.
+    std::vector<qint64> m_caseRowKeys;
     sql::RowsAhead<CaseRowOf> m_caseRows;
     sql::RowsAhead<CostMovement> m_movements;
     sql::RowsAhead<CaseListRow> m_diagnosisLists, m_serviceLists;

@@ -36,10 +36,13 @@ enum class CostEra {
 
 enum class CareLevelRoutine { FindCareLevel2020, FindCareLevel2021, FindCareLevel };
 
+struct Before2021Rules;
+
 struct CostEraRules {
     CareLevelRoutine careLevel;
     std::optional<TariffRules> tariff;  // from 2021; the older tariffs have period blocks of their own
     const KsgPipelineRules* pipeline = nullptr;  // the rules of the pipeline from 2021
+    const Before2021Rules* before2021 = nullptr;  // the rules of the pipeline before 2021
 };
 
 struct CostEraRow;

@@ -6,7 +6,6 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/LockWait.h"
-#include "platform/ProgramState.h"
 
 namespace taven {
 
@@ -56,12 +55,17 @@ std::optional<KsgCostCase> KsgCostPricer::readCase(int indef, const QString& lpu
     std::optional<CostCaseRow> row = m_cases->caseRow(indef, lpu);
     if (!row)
         return std::nullopt;
+    return readCase(indef, lpu, ksg, rezobr, std::move(*row));
+}
+
+KsgCostCase KsgCostPricer::readCase(int indef, const QString& lpu, const QString& ksg, int rezobr, CostCaseRow row)
+{
     KsgCostCase c;
     c.indef = indef;
     c.lpu = lpu.trimmed();
     c.ksg1 = ksg.trimmed();
     c.rezobr = rezobr;
-    c.row = std::move(*row);
+    c.row = std::move(row);
     c.movements = m_cases->movements(indef);
     c.discharge = caseDischarge(c.movements);
     c.diagnosisLists = m_cases->diagnosisLists(indef);
@@ -125,13 +129,22 @@ KsgCostOutcome KsgCostEngine::CalcKsgCost(int indef, const QString& lpu, const Q
         const std::optional<KsgCostCase> c = m_pricer.readCase(indef, lpu, ksg, rezobr);
         if (!c)
             return missingCase(indef, lpu);
-        KsgCostOutcome outcome = m_pricer.price(*c);
-        if (!outcome.isPriced())
-            return outcome;
-        m_writer.write(*c, outcome.pricing());
-        state().KsgCostTotal = outcome.pricing().parts.total();
-        return outcome;
+        return priceAndStore(*c);
     });
+}
+
+KsgCostOutcome KsgCostEngine::CalcKsgCost(const CostCaseHeader& c)
+{
+    return forOneCase(
+        [&] { return priceAndStore(m_pricer.readCase(c.key.indef, c.key.lpu, c.ksg, c.rezobr, c.row)); });
+}
+
+KsgCostOutcome KsgCostEngine::priceAndStore(const KsgCostCase& c)
+{
+    KsgCostOutcome outcome = m_pricer.price(c);
+    if (outcome.isPriced())
+        m_writer.write(c, outcome.pricing());
+    return outcome;
 }
 
 KsgCostOutcome CalcKsgCost(TDM& dm, int indef, const QString& lpu, const QString& ksg, int rezobr)

@@ -10,11 +10,13 @@
 //   dm.commitRestart();                         // the caller commits, per case or per batch
 //
 // A priced case gets its three KSG_MONEY rows, PACIENT.SUMMA, PACMOV_KSG and
-// KOEF_KSG as one unit (one statement), and KsgCostTotal. A case that is not
+// KOEF_KSG as one unit (one statement); the outcome carries its total and
+// candidate KSGs for the caller to keep where it needs them. A case that is not
 // priced (no pipeline for its era, no level of care, a failed read or write)
 // keeps the money and rows it had, and the outcome says why. Nothing is
 // committed or shown here.
 
+#include "cost/CaseCostRecords.h"
 #include "cost/CostCaseSource.h"
 #include "cost/CostEras.h"
 #include "cost/CostReference.h"
@@ -45,6 +47,9 @@ public:
     // latest discharge and days; none when the case row is missing. A failed
     // read throws DataError.
     std::optional<KsgCostCase> readCase(int indef, const QString& lpu, const QString& ksg, int rezobr);
+    // The same with the case row the caller read: only the movements and
+    // their lists are read. A failed read throws DataError.
+    KsgCostCase readCase(int indef, const QString& lpu, const QString& ksg, int rezobr, CostCaseRow row);
     // The pricing of a case read: by its era's pipeline, or not priced.
     // A failed read throws DataError.
     KsgCostOutcome price(const KsgCostCase& c);
@@ -80,10 +85,15 @@ public:
     // and whose result code is `rezobr`, and stores a priced case in one
     // statement: a case is stored whole or not at all.
     KsgCostOutcome CalcKsgCost(int indef, const QString& lpu, const QString& ksg, int rezobr);
+    // The same for the case the dispatcher read: its row is not read again.
+    KsgCostOutcome CalcKsgCost(const CostCaseHeader& c);
     // See KsgCostPricer::readAhead.
     void readAhead(std::span<const qint64> keys) { m_pricer.readAhead(keys); }
 
 private:
+    // Prices the case and stores it when priced.
+    KsgCostOutcome priceAndStore(const KsgCostCase& c);
+
     KsgCostPricer m_pricer;
     KsgCostWriter m_writer;
 };

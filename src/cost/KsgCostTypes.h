@@ -91,6 +91,7 @@ struct KsgCostPricing {
     std::vector<MovementLink> links;        // PACMOV_KSG, rebuilt at every pricing
     std::vector<KoefKsgRecord> koef;        // KOEF_KSG, one record per KSG number priced
     QStringList log;                        // lines for the run's log: what was priced without data it lacked
+    QStringList candidates;                 // every KSG the groupers found for the case, in the order found
     bool writesKoef = true;                 // false: the stored KOEF_KSG rows stay
 };
 

@@ -1,10 +1,8 @@
 #include "cost/KsgPipeline.h"
 
 #include "cost/CostRounding.h"
-#include "ksg/KsgCandidateList.h"
 #include "ksg/KsgError.h"
 #include "ksg/KsgPeriods.h"
-#include "platform/ProgramState.h"
 
 #include <algorithm>
 #include <map>
@@ -210,7 +208,6 @@ std::unique_ptr<KsgGrouper> groupMovement(KsgPipelineServices& services, KsgPeri
         throw KsgDataError(QStringLiteral("КСГ движения %1 (диагноз %2) не определена: %3")
                                .arg(m.key)
                                .arg(m.mkb, g->Failure()));
-    appendKsgCandidates(state().KsgCandidateList, g->FoundCodes());
     return g;
 }
 
@@ -246,7 +243,6 @@ KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& se
     const QDate date = latestOf(c);
     const KsgEnvironment env = caseGroupingEnvironment(services, c);
     const KsgExclusionRanges& exclusions = services.grouping.reference->exclusionRanges();
-    state().KsgCandidateList.clear();
 
     bool exclusionHit = false;
     bool ksg1Booked = false;
@@ -254,6 +250,7 @@ KsgDaySplit splitCaseDays(const KsgPipelineRules& rules, KsgPipelineServices& se
     for (const CostMovement* walked : walkOrder(c, rules.walkTies)) {
         const CostMovement& m = *walked;
         const std::unique_ptr<KsgGrouper> g = groupMovement(services, rules.grouper, env, c, date, m);
+        s.candidates << g->FoundCodes();
         const QString k = g->GetKSG();
         const QString mkbClass = g->MkbClass();
         const QString prof = g->MovProf();
@@ -579,6 +576,7 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
 
     for (const WalkedMovement& w : split.movements)
         p.links.push_back({w.movement->key, w.nKsg});
+    p.candidates = split.candidates;
     p.koef.push_back(calculator.koefRecord(1, c.ksg1, {interrupted1, One, repeat, comorbid1, surgery, One, prm}));
     if (hasKoefRecordOfKsg2(rules, c))
         p.koef.push_back(calculator.koefRecord(2, c.ksg2(), {interrupted2, Zero, repeat, comorbid2, surgery, One, prm}));

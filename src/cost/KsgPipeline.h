@@ -59,8 +59,8 @@ KsgMovement groupedMovement(const CostMovement& m);
 // as pricing read it (no second read of its rows).
 KsgEnvironment caseGroupingEnvironment(KsgPipelineServices& services, const KsgCostCase& c);
 
-// The period's grouper run on one movement of the case at the date; its
-// candidates are appended to KsgCandidateList. A grouper that fails throws
+// The period's grouper run on one movement of the case at the date; the
+// caller collects its candidates (FoundCodes). A grouper that fails throws
 // KsgDataError with its reason: the case is not priced.
 std::unique_ptr<KsgGrouper> groupMovement(KsgPipelineServices& services, KsgPeriod period, const KsgEnvironment& env,
                                           const KsgCostCase& c, const QDate& date, const CostMovement& m);
@@ -95,6 +95,7 @@ struct KsgDaySplit {
     QString mainClass, mainProfile, mainKsg;
     std::array<KsgWalkSide, 2> sides;  // KSG 1, KSG 2
     QStringList ksg1Codes;             // the KSGs of the movements walked on the KSG-1 side
+    QStringList candidates;            // every KSG the groupers found, in the order found
 };
 
 // The walk over the case's movements (profile 90 left out) and what follows

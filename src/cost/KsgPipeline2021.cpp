@@ -2,7 +2,6 @@
 
 #include "cost/CostRounding.h"
 #include "ksg/KsgClasses.h"
-#include "platform/ProgramState.h"
 
 #include <QHash>
 #include <QSet>
@@ -72,18 +71,6 @@ bool mainDiagnosisAllowsComorbidity(const QString& mkb)
                                       QStringLiteral("E13"), QStringLiteral("E14"), QStringLiteral("G35"),
                                       QStringLiteral("G80")};
     return mkb.size() >= 3 && !excluded.contains(mkb.left(3)) && mkb.left(5) != QLatin1String("Z20.6");
-}
-
-// The codes of KsgCandidateList ("'code',").
-QStringList candidateCodes(const QString& list)
-{
-    QStringList out;
-    for (const QString& item : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString code = item.trimmed().remove(QLatin1Char('\''));
-        if (!code.isEmpty())
-            out << code;
-    }
-    return out;
 }
 
 // The latest discharge of the case's own movements, profile 90 included.
@@ -224,7 +211,7 @@ KsgCostOutcome ksgPipeline2021(KsgCostRun& run, const CostEraRow& era, KSGCostCl
 
     if (level.combination)
         calculator.KsgComboKoef = ksgCombinationKoef2021(
-            run.reference, split.ksg1Codes + candidateCodes(state().KsgCandidateList), date);
+            run.reference, split.ksg1Codes + split.candidates, date);
     const auto adolescent = [&](const QString& ksg, const QDate& at) {
         return level.adolescent && adolescentKsg().contains(ksg) ? adolescentKoef2021(c.row.birthDate, at) : One;
     };
@@ -284,6 +271,7 @@ KsgCostOutcome ksgPipeline2021(KsgCostRun& run, const CostEraRow& era, KSGCostCl
 
     for (const WalkedMovement& w : split.movements)
         p.links.push_back({w.movement->key, w.nKsg});
+    p.candidates = split.candidates;
     p.koef.push_back(calculator.koefRecord(1, c.ksg1, {interrupted1, long1, sameType, severe1, surgery, One, prm}));
     // KSG 2 "0" has no row; an empty KSG 2 has one with an empty code.
     if (hasKoefRecordOfKsg2(rules, c))

@@ -7,7 +7,6 @@
 #include "cost/KsgTariffBefore2021.h"
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgTables.h"
-#include "platform/ProgramState.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -15,21 +14,6 @@
 namespace taven {
 
 namespace {
-
-int ymd(const QDate& d)
-{
-    return d.year() * 10000 + d.month() * 100 + d.day();
-}
-
-bool within(int from, int to, const QDate& d)
-{
-    return d.isValid() && from <= ymd(d) && ymd(d) <= to;
-}
-
-bool from(const QDate& d, int day)
-{
-    return d.isValid() && ymd(d) >= day;
-}
 
 bool hasOwnKsg(const QString& k)
 {
@@ -96,28 +80,26 @@ const KsgCodeList& comboE()
     return l;
 }
 
+// The regrouping periods from 2018, in date order.
 const RegroupRules& regroupRow(int i)
 {
     using S = SurgicalEvidence;
     static const RegroupRules rows[] = {
-        {"01.2018", 20180101, 20180331, KsgPeriod::P012018, S::Operations, ksg_tables::Grouping012018, false, false,
-         &numericListN(), false, false, "2", &delivery2018(), ksg_tables::Grouping012018, false, nullptr},
-        {"04.2018", 20180401, 20181231, KsgPeriod::P032018, S::Operations, ksg_tables::Grouping032018, true, false,
-         &numericListN(), true, false, "2", &delivery2018(), ksg_tables::Grouping032018, false, nullptr},
-        {"01.2019", 20190101, 20190531, KsgPeriod::P012019, S::SurgicalKsgList, nullptr, false, true,
-         &rehabList2019(), true, true, "st02.001", &delivery2019(), ksg_tables::Grouping012019, false, nullptr},
-        {"06.2019", 20190601, 20191231, KsgPeriod::P012019, S::SurgicalKsgList, nullptr, false, true,
-         &rehabList2019(), true, true, "st02.001", &delivery2019(), ksg_tables::Grouping062019, false, nullptr},
-        {"01.2020", 20200101, 20200229, KsgPeriod::P012020, S::SurgicalKsgList, nullptr, false, true,
-         &rehabList2019(), true, true, "st02.001", &delivery2019(), ksg_tables::Grouping062019, false,
-         &comboC012020()},
-        {"03.2020", 20200301, 20201231, KsgPeriod::P042020, S::SurgicalKsgList, nullptr, false, true,
-         &rehabList2019(), true, true, "st02.001", &delivery2019(), ksg_tables::Grouping062019, true,
-         &comboC032020()},
+        {"01.2018", KsgPeriod::P012018, S::Operations, ksg_tables::Grouping012018, false, false, &numericListN(), false,
+         false, "2", &delivery2018(), ksg_tables::Grouping012018, false, nullptr},
+        {"04.2018", KsgPeriod::P032018, S::Operations, ksg_tables::Grouping032018, true, false, &numericListN(), true,
+         false, "2", &delivery2018(), ksg_tables::Grouping032018, false, nullptr},
+        {"01.2019", KsgPeriod::P012019, S::SurgicalKsgList, nullptr, false, true, &rehabList2019(), true, true,
+         "st02.001", &delivery2019(), ksg_tables::Grouping012019, false, nullptr},
+        {"06.2019", KsgPeriod::P012019, S::SurgicalKsgList, nullptr, false, true, &rehabList2019(), true, true,
+         "st02.001", &delivery2019(), ksg_tables::Grouping062019, false, nullptr},
+        {"01.2020", KsgPeriod::P012020, S::SurgicalKsgList, nullptr, false, true, &rehabList2019(), true, true,
+         "st02.001", &delivery2019(), ksg_tables::Grouping062019, false, &comboC012020()},
+        {"03.2020", KsgPeriod::P042020, S::SurgicalKsgList, nullptr, false, true, &rehabList2019(), true, true,
+         "st02.001", &delivery2019(), ksg_tables::Grouping062019, true, &comboC032020()},
     };
     return rows[i];
 }
-constexpr int RegroupRowCount = 6;
 
 // Whether the KSG is surgical by the period's evidence: an operation of the
 // movement (rehabilitation services left aside) that groups to the KSG, or
@@ -195,10 +177,8 @@ Decimal comboKoef(const RegroupRules& rules, CostReference& reference, const QSe
 
 const RegroupRules* regroupRulesFor(const QDate& latestDischarge)
 {
-    for (int i = 0; i < RegroupRowCount; ++i)
-        if (within(regroupRow(i).from, regroupRow(i).to, latestDischarge))
-            return &regroupRow(i);
-    return nullptr;
+    const Before2021Rules* rules = costEraFor(costEras(), latestDischarge).rules.before2021;
+    return rules ? rules->regroup : nullptr;
 }
 
 RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& services,
@@ -208,7 +188,6 @@ RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& 
     const QDate d = c.discharge.latest.value_or(QDate());
     const KsgEnvironment env = caseGroupingEnvironment(services, c);
     const KsgExclusionRanges& exclusions = services.grouping.reference->exclusionRanges();
-    QSet<QString> candidates;
 
     QString mainClass, mainProfile, mainKsg;
     bool exclusionHit = false;
@@ -216,8 +195,7 @@ RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& 
     for (const CostMovement* walked : walkOrder(c, WalkTies::Profile)) {
         const CostMovement& m = *walked;
         const std::unique_ptr<KsgGrouper> g = groupMovement(services, rules.grouper, env, c, d, m);
-        for (const QString& code : g->FoundCodes())
-            candidates.insert(code);
+        r.candidates << g->FoundCodes();
         const QString k = g->GetKSG();
         const QString mkbClass = g->MkbClass();
         const QString prof = g->MovProf();
@@ -269,11 +247,10 @@ RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& 
         }
     }
 
-    if (rules.comboOncology) {
-        for (const QString& code : r.ksg1Codes)
-            candidates.insert(code);
-        r.comboKoef = comboKoef(rules, reference, candidates, d);
-    }
+    if (rules.comboOncology)
+        r.comboKoef = comboKoef(rules, reference, QSet<QString>(r.candidates.begin(), r.candidates.end()) +
+                                                      QSet<QString>(r.ksg1Codes.begin(), r.ksg1Codes.end()),
+                                d);
     return r;
 }
 
@@ -298,41 +275,59 @@ Decimal capped(const Decimal& kslp)
     return kslp > KslpCap ? KslpCap : kslp;
 }
 
-struct DatedList {
-    int from, to;
-    KsgCodeList list;
-};
-
-// The KSGs of long stays by latest discharge.
-const KsgCodeList* longStayList(const QDate& d)
+// The KSGs of long stays, by era.
+const KsgCodeList& longStay2015()
 {
-    static const DatedList lists[] = {
-        {20150701, 20151231, {"LongStay2015", {"32", "91", "92", "112", "113", "192", "232"}}},
-        {20160101, 20161231, {"LongStay2016", {"44", "45", "105", "106", "142", "143", "216", "260", "261", "279"}}},
-        {20170101, 20170630,
-         {"LongStay012017", {"44", "45", "105", "106", "107", "148", "149", "220", "266", "267", "285"}}},
-        {20170701, 20171231, {"LongStay072017", {"44", "45", "106", "107", "148", "149", "220", "266", "267", "285"}}},
-        {20180101, 20181231, {"LongStay2018", {"45", "46", "108", "109", "161", "162", "233", "279", "280", "298"}}},
-        {20190101, 99991231,
-         {"LongStay2019", {"st10.001", "st10.002", "st17.002", "st17.003", "st29.007", "st32.006", "st32.007",
-                           "st33.007"}}},
-    };
-    for (const DatedList& l : lists)
-        if (within(l.from, l.to, d))
-            return &l.list;
-    return nullptr;
+    static const KsgCodeList l{"LongStay2015", {"32", "91", "92", "112", "113", "192", "232"}};
+    return l;
 }
 
-// The KSGs whose intensive-care coefficient is 1 from 2018.
-const KsgCodeList& reanimationExcluded(const QDate& d)
+const KsgCodeList& longStay2016()
 {
-    static const KsgCodeList before062019{"Z2018", {"22", "62", "220", "299", "321", "322", "323", "324", "st04.006",
-                                                    "st12.007", "st27.013", "st33.008", "st36.008", "st36.009",
-                                                    "st36.010"}};
-    static const KsgCodeList from062019{"Z062019", {"st04.006", "st12.007", "st12.013", "st27.013", "st33.008",
-                                                    "st36.008", "st36.009", "st36.010", "st36.011", "st12.013.1",
-                                                    "st12.013.2", "st12.013.3"}};
-    return from(d, 20190601) ? from062019 : before062019;
+    static const KsgCodeList l{"LongStay2016", {"44", "45", "105", "106", "142", "143", "216", "260", "261", "279"}};
+    return l;
+}
+
+const KsgCodeList& longStay012017()
+{
+    static const KsgCodeList l{"LongStay012017",
+                               {"44", "45", "105", "106", "107", "148", "149", "220", "266", "267", "285"}};
+    return l;
+}
+
+const KsgCodeList& longStay072017()
+{
+    static const KsgCodeList l{"LongStay072017", {"44", "45", "106", "107", "148", "149", "220", "266", "267", "285"}};
+    return l;
+}
+
+const KsgCodeList& longStay2018()
+{
+    static const KsgCodeList l{"LongStay2018", {"45", "46", "108", "109", "161", "162", "233", "279", "280", "298"}};
+    return l;
+}
+
+const KsgCodeList& longStay2019()
+{
+    static const KsgCodeList l{"LongStay2019", {"st10.001", "st10.002", "st17.002", "st17.003", "st29.007", "st32.006",
+                                                "st32.007", "st33.007"}};
+    return l;
+}
+
+// The KSGs whose intensive-care coefficient is 1, from 2018 and from June 2019.
+const KsgCodeList& reanimationExcluded2018()
+{
+    static const KsgCodeList l{"Z2018", {"22", "62", "220", "299", "321", "322", "323", "324", "st04.006", "st12.007",
+                                         "st27.013", "st33.008", "st36.008", "st36.009", "st36.010"}};
+    return l;
+}
+
+const KsgCodeList& reanimationExcluded062019()
+{
+    static const KsgCodeList l{"Z062019", {"st04.006", "st12.007", "st12.013", "st27.013", "st33.008", "st36.008",
+                                           "st36.009", "st36.010", "st36.011", "st12.013.1", "st12.013.2",
+                                           "st12.013.3"}};
+    return l;
 }
 
 // Interrupted cases paid in full: list I (2018 and 2019) and list I2.
@@ -426,13 +421,141 @@ bool comorbidityMainExcluded(const QString& mkb, bool from2018)
 
 } // namespace
 
-Decimal longStayKoef(const QString& ksg, qint64 days, const QDate& d)
+std::span<const Before2021Era> before2021Eras()
 {
-    if (!from(d, 20150701))
+    using F = Before2021Formula;
+    using L = LongStayRule;
+    using I = InterruptedRule;
+    using Y = YearRule;
+    static const Before2021Era eras[] = {
+        {0, 0, 0, {}},
+        {2015, 7, 1, {.longStay = L::Steps, .longStayList = &longStay2015()}},
+        {2016, 1, 1, {.formula = F::Sum, .longStay = L::Steps, .longStayList = &longStay2016()}},
+        {2017, 1, 1,
+         {.formula = F::Sum,
+          .longStay = L::Steps,
+          .longStayList = &longStay012017(),
+          .comorbidity = Y::Of2017,
+          .surgery = Y::Of2017}},
+        {2017, 5, 1,
+         {.formula = F::Sum,
+          .longStay = L::Steps,
+          .longStayList = &longStay012017(),
+          .comorbidity = Y::Of2017,
+          .surgery = Y::Of2017,
+          .geriatric = true}},
+        {2017, 7, 1,
+         {.formula = F::Sum,
+          .longStay = L::Formula,
+          .longStayList = &longStay072017(),
+          .comorbidity = Y::Of2017,
+          .surgery = Y::Of2017,
+          .geriatric = true}},
+        {2018, 1, 1,
+         {.formula = F::PerKsg,
+          .regroup = &regroupRow(0),
+          .longStay = L::Formula,
+          .longStayList = &longStay2018(),
+          .repeatTable = ServiceCodeTable::RepeatedService,
+          .reanimationExcluded = &reanimationExcluded2018(),
+          .interrupted = I::ListsIAndI2,
+          .comorbidity = Y::Of2018,
+          .surgery = Y::Of2017}},
+        {2018, 4, 1,
+         {.formula = F::PerKsg,
+          .regroup = &regroupRow(1),
+          .longStay = L::Formula,
+          .longStayList = &longStay2018(),
+          .repeatTable = ServiceCodeTable::RepeatedService,
+          .reanimationExcluded = &reanimationExcluded2018(),
+          .interrupted = I::ListsIAndI2,
+          .comorbidity = Y::Of2018,
+          .surgery = Y::Of2017}},
+        {2019, 1, 1,
+         {.formula = F::PerKsg,
+          .regroup = &regroupRow(2),
+          .longStay = L::Formula,
+          .longStayList = &longStay2019(),
+          .repeatTable = ServiceCodeTable::RepeatedService,
+          .reanimationExcluded = &reanimationExcluded2018(),
+          .interrupted = I::ListsIAndI2,
+          .comorbidity = Y::Of2018,
+          .surgery = Y::Of2017,
+          .prm = true}},
+        {2019, 6, 1,
+         {.formula = F::PerKsg,
+          .regroup = &regroupRow(3),
+          .longStay = L::Formula,
+          .longStayList = &longStay2019(),
+          .repeatTable = ServiceCodeTable::RepeatedService,
+          .reanimationExcluded = &reanimationExcluded062019(),
+          .interrupted = I::ListsIAndI2,
+          .comorbidity = Y::Of2018,
+          .surgery = Y::Of2017,
+          .prm = true}},
+        {2020, 1, 1,
+         {.formula = F::PerKsg,
+          .regroup = &regroupRow(4),
+          .longStay = L::Formula,
+          .longStayList = &longStay2019(),
+          .repeatTable = ServiceCodeTable::RepeatedService,
+          .reanimationExcluded = &reanimationExcluded062019(),
+          .interrupted = I::ListI2,
+          .comorbidity = Y::Of2018,
+          .surgery = Y::Of2020,
+          .senility = true,
+          .prm = true}},
+        {2020, 3, 1,
+         {.formula = F::PerKsg,
+          .regroup = &regroupRow(5),
+          .longStay = L::Formula,
+          .longStayList = &longStay2019(),
+          .repeatTable = ServiceCodeTable::RepeatedService,
+          .reanimationExcluded = &reanimationExcluded062019(),
+          .interrupted = I::ListI2,
+          .comorbidity = Y::Of2018,
+          .surgery = Y::Of2020,
+          .senility = true,
+          .adolescentOncology = true,
+          .prm = true}},
+        {2020, 4, 1,
+         {.formula = F::PerKsg,
+          .regroup = &regroupRow(5),
+          .longStay = L::Formula,
+          .longStayList = &longStay2019(),
+          .longStayDroppedForE = true,
+          .repeatTable = ServiceCodeTable::RepeatedService,
+          .reanimationExcluded = &reanimationExcluded062019(),
+          .interrupted = I::ListI2,
+          .comorbidity = Y::Of2018,
+          .surgery = Y::Of2020,
+          .senility = true,
+          .adolescentOncology = true,
+          .prm = true}},
+    };
+    return eras;
+}
+
+namespace {
+
+// The rules of the era before 2021 of a latest discharge; a later date has
+// those of the last era.
+const Before2021Rules& before2021RulesAt(const QDate& d)
+{
+    const std::span<const Before2021Era> eras = before2021Eras();
+    const Before2021Rules* found = &eras.front().rules;
+    for (const Before2021Era& e : eras)
+        if (e.year != 0 && d.isValid() && QDate(e.year, e.month, e.day) <= d)
+            found = &e.rules;
+    return *found;
+}
+
+Decimal longStayKoefOf(const Before2021Rules& rules, const QString& ksg, qint64 days)
+{
+    if (rules.longStay == LongStayRule::None)
         return One;
-    const KsgCodeList* list = longStayList(d);
-    const bool listed = list && list->contains(ksg);
-    if (!from(d, 20170701)) {
+    const bool listed = rules.longStayList && rules.longStayList->contains(ksg);
+    if (rules.longStay == LongStayRule::Steps) {
         if (days > 1000)
             return One;
         struct Step {
@@ -453,33 +576,101 @@ Decimal longStayKoef(const QString& ksg, qint64 days, const QDate& d)
     return One + ratio4(days - base, 4 * base);
 }
 
-Decimal interruptedKoefBefore2021(const QString& ksg1, int days, bool surgical, int rezobr, const QDate& d)
+Decimal interruptedKoefOf(const Before2021Rules& rules, const QString& ksg1, int days, bool surgical, int rezobr)
 {
     static const int interruptedResults[] = {102, 105, 106, 107, 110};
     if (days <= 3 || surgical || std::find(std::begin(interruptedResults), std::end(interruptedResults), rezobr) ==
                                      std::end(interruptedResults))
         return One;
-    const bool paid = (within(20180101, 20191231, d) && !interruptedFullI().contains(ksg1) &&
-                       !interruptedFullI2().contains(ksg1)) ||
-                      (from(d, 20200101) && !interruptedFullI2().contains(ksg1));
-    return paid ? Decimal::parse("0.8") : One;
+    bool inFull = true;
+    switch (rules.interrupted) {
+    case InterruptedRule::PaidInFull: break;
+    case InterruptedRule::ListsIAndI2: inFull = interruptedFullI().contains(ksg1) || interruptedFullI2().contains(ksg1); break;
+    case InterruptedRule::ListI2: inFull = interruptedFullI2().contains(ksg1); break;
+    }
+    return inFull ? One : Decimal::parse("0.8");
 }
 
-KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCostClass& calculator,
+} // namespace
+
+QString before2021RulesText(const Before2021Rules& r)
+{
+    QStringList lines;
+    const auto yes = [](bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); };
+    const auto listName = [](const KsgCodeList* l) { return l ? QLatin1String(l->name()) : QLatin1String("none"); };
+    const auto year = [](YearRule y) {
+        switch (y) {
+        case YearRule::None: return QStringLiteral("none");
+        case YearRule::Of2017: return QStringLiteral("of 2017");
+        case YearRule::Of2018: return QStringLiteral("of 2018");
+        case YearRule::Of2020: return QStringLiteral("of 2020");
+        }
+        return QString();
+    };
+    switch (r.formula) {
+    case Before2021Formula::Product: lines << QStringLiteral("formula: the product of the coefficients"); break;
+    case Before2021Formula::Sum: lines << QStringLiteral("formula: the sum of the excesses, KSG 1 only"); break;
+    case Before2021Formula::PerKsg: lines << QStringLiteral("formula: a sum per KSG, coefficient records"); break;
+    }
+    if (const RegroupRules* g = r.regroup) {
+        lines << QStringLiteral("regrouping %1: grouper %2, pregnancy days %3, movement links written: %4")
+                     .arg(QLatin1String(g->name), QLatin1String(grouperClassName(g->grouper)),
+                          QLatin1String(g->pregnancyTable), yes(g->writesLinks));
+        lines << QStringLiteral("  surgical evidence: %1; KSG 2 candidate by %2 of the main list %3")
+                     .arg(g->surgical == SurgicalEvidence::Operations
+                              ? QStringLiteral("operations of %1").arg(QLatin1String(g->operationTable))
+                              : QStringLiteral("the list of surgical KSGs"),
+                          g->classOrList ? QStringLiteral("class or") : QStringLiteral("class and"),
+                          listName(g->mainList));
+        lines << QStringLiteral("  combination list: %1").arg(listName(g->comboOncology));
+    } else {
+        lines << QStringLiteral("regrouping: none");
+    }
+    lines << QStringLiteral("long stay: %1, list %2, dropped for group E: %3")
+                 .arg(r.longStay == LongStayRule::None    ? QStringLiteral("none")
+                      : r.longStay == LongStayRule::Steps ? QStringLiteral("steps of days")
+                                                          : QStringLiteral("the formula"),
+                      listName(r.longStayList), yes(r.longStayDroppedForE));
+    lines << QStringLiteral("repeated services: %1")
+                 .arg(r.repeatTable == ServiceCodeTable::RepeatedService ? QStringLiteral("ksg_odnotip")
+                                                                         : QStringLiteral("ksg_odnotip2017"));
+    lines << QStringLiteral("intensive care 1 for: %1").arg(listName(r.reanimationExcluded));
+    lines << QStringLiteral("interrupted cases in full: %1")
+                 .arg(r.interrupted == InterruptedRule::PaidInFull    ? QStringLiteral("all")
+                      : r.interrupted == InterruptedRule::ListsIAndI2 ? QStringLiteral("lists I and I2")
+                                                                      : QStringLiteral("list I2"));
+    lines << QStringLiteral("comorbidity: %1; combined surgery: %2").arg(year(r.comorbidity), year(r.surgery));
+    lines << QStringLiteral("geriatric: %1; senility: %2; oncology aged 12 to 18: %3; pr_m: %4")
+                 .arg(yes(r.geriatric), yes(r.senility), yes(r.adolescentOncology), yes(r.prm));
+    return lines.join(QLatin1Char('\n'));
+}
+
+Decimal longStayKoef(const QString& ksg, qint64 days, const QDate& d)
+{
+    return longStayKoefOf(before2021RulesAt(d), ksg, days);
+}
+
+Decimal interruptedKoefBefore2021(const QString& ksg1, int days, bool surgical, int rezobr, const QDate& d)
+{
+    return interruptedKoefOf(before2021RulesAt(d), ksg1, days, surgical, rezobr);
+}
+
+KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator,
                                      const KsgCostCase& c)
 {
-    if (!run.pipeline || !run.pipeline->before2021)
-        throw std::logic_error("the KSG pricing before 2021 needs the run's services and reads");
+    if (!run.pipeline || !run.pipeline->before2021 || !era.rules.before2021)
+        throw std::logic_error("the KSG pricing before 2021 needs its era's rules, the run's services and reads");
+    const Before2021Rules& e = *era.rules.before2021;
+    const bool perKsg = e.formula == Before2021Formula::PerKsg;
     KsgPipelineServices& sv = *run.pipeline;
     KsgBefore2021Lookups& lookups = *sv.before2021;
     CostReference& ref = run.reference;
-    state().KsgCandidateList.clear();
 
     const QDate d = c.discharge.latest.value_or(QDate());
     const QString& ksg1 = c.ksg1;
     RegroupedCase r;
     QString ksg2;  // none before 2018
-    const RegroupRules* rules = c.indef != 0 ? regroupRulesFor(d) : nullptr;
+    const RegroupRules* rules = c.indef != 0 ? e.regroup : nullptr;
     if (rules) {
         r = regroupBefore2021(*rules, sv, lookups, ref, c);
         ksg2 = c.ksg2();
@@ -497,7 +688,7 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
 
     Decimal age12 = One, age12Ksg2 = One, repeated = One, longStay = One, longStay2 = One;
     if (c.indef != 0) {
-        if (from(d, 20200301)) {
+        if (e.adolescentOncology) {
             if (childOncologyBand().contains(ksg1) && aged12To18(c.row.birthDate, d))
                 age12 = Decimal::parse("1.4");
             if (childOncologyBand().contains(ksg2)) {
@@ -509,18 +700,16 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
                     age12Ksg2 = Decimal::parse("1.4");
             }
         }
-        const ServiceCodeTable repeatTable =
-            from(d, 20180101) ? ServiceCodeTable::RepeatedService : ServiceCodeTable::RepeatedService2017;
         QHash<QString, int> given;
         for (const CaseListRow& s : c.serviceLists)
-            if (lookups.listed(repeatTable, s.code) && ++given[s.code] > 1)
+            if (lookups.listed(e.repeatTable, s.code) && ++given[s.code] > 1)
                 repeated = Decimal::parse("1.25");
-        longStay = longStayKoef(ksg1, c.discharge.totalDays, d);
-        if (from(d, 20180101)) {
+        longStay = longStayKoefOf(e, ksg1, c.discharge.totalDays);
+        if (perKsg) {
             mergeKsg2();
-            longStay = longStayKoef(ksg1, r.ksg1Days, d);
-            longStay2 = longStayKoef(ksg2, r.ksg2Days, d);
-            if (from(d, 20200401)) {
+            longStay = longStayKoefOf(e, ksg1, r.ksg1Days);
+            longStay2 = longStayKoefOf(e, ksg2, r.ksg2Days);
+            if (e.longStayDroppedForE) {
                 if (comboE().contains(ksg1))
                     longStay = One;
                 if (comboE().contains(ksg2))
@@ -558,26 +747,26 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
     calculator.GetShortStayKoef2020(ksg1, r.ksg1Days, outDate, r.ksg1Surgical ? 1 : 0);
     calculator.GetShortStayKoef2020Ksg2(ksg2, r.ksg2Days, outDate, r.ksg2Surgical ? 1 : 0);
 
-    const Decimal interrupted = interruptedKoefBefore2021(ksg1, r.ksg1Days, r.ksg1Surgical, c.rezobr, d);
+    const Decimal interrupted = interruptedKoefOf(e, ksg1, r.ksg1Days, r.ksg1Surgical, c.rezobr);
     Decimal comorbidity = One;
-    if (from(d, 20170101)) {
+    if (e.comorbidity != YearRule::None) {
         calculator.GetMainMkb(c);
-        const bool from2018 = from(d, 20180101);
+        const bool from2018 = e.comorbidity == YearRule::Of2018;
         if (calculator.MainMkb.size() >= 3 && !comorbidityMainExcluded(calculator.MainMkb, from2018) &&
             (from2018 ? KSGCostClass::HasSevereComorbidity2018(c) : KSGCostClass::HasSevereComorbidity2017(c)))
             comorbidity = Decimal::parse("1.1");
     }
     Decimal senility = One;
-    if (from(d, 20200101) && ksg1 != QLatin1String("st38.001") &&
+    if (e.senility && ksg1 != QLatin1String("st38.001") &&
         hasListedDiagnosis(c, [](const CostMovement& m) { return m.prof == QLatin1String("116"); },
                            {QStringLiteral("R54")}))
         senility = Decimal::parse("1.2");
     Decimal surgery = One;
-    if ((within(20170101, 20191231, d) && KSGCostClass::HasCombinedSurgery2017(ref, c)) ||
-        (within(20200101, 20241231, d) && KSGCostClass::HasCombinedSurgery2020(ref, c)))
+    if ((e.surgery == YearRule::Of2017 && KSGCostClass::HasCombinedSurgery2017(ref, c)) ||
+        (e.surgery == YearRule::Of2020 && KSGCostClass::HasCombinedSurgery2020(ref, c)))
         surgery = Decimal::parse("1.2");
     Decimal geriatric = One;
-    if (within(20170501, 20171231, d) && c.row.geria == 1 &&
+    if (e.geriatric && c.row.geria == 1 &&
         std::any_of(c.movements.begin(), c.movements.end(), [&](const CostMovement& m) {
             return m.lpu == c.lpu && m.prof == QLatin1String("116") && m.kdfact.value_or(0) >= 1;
         }))
@@ -598,8 +787,8 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
     };
 
     const Decimal combo = calculator.KsgComboKoef;
-    if (from(d, 20180101)) {
-        const KsgCodeList& z = reanimationExcluded(d);
+    if (perKsg) {
+        const KsgCodeList& z = *e.reanimationExcluded;
         if (z.contains(ksg1))
             calculator.ReanimationKoefKsg1 = One;
         if (z.contains(ksg2))
@@ -609,7 +798,7 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
             {QStringLiteral("U07.2"), QStringLiteral("U07.1")});
         const Decimal extra = infectionKoef(ksg1, infection);
         const Decimal extra2 = infectionKoef(ksg2, infection);
-        const Decimal prm = from(d, 20190101) && c.row.prM == 1 ? Decimal::parse("1.05") : One;
+        const Decimal prm = e.prm && c.row.prM == 1 ? Decimal::parse("1.05") : One;
         const Decimal kslp = capped(calculator.AgeKoef + (calculator.ReanimationKoefKsg1 - One) + (repeated - One) +
                                     (comorbidity - One) + (surgery - One) + (combo - One) + (age12 - One) +
                                     (prm - One) + (extra - One) + (senility - One));
@@ -635,11 +824,10 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
         trail(1, tariffs.ksg2, longStay2, kslp2, caseKoef2);
         parts.ksg1 = priced(parts.ksg1, caseKoef);
         parts.ksg2 = priced(parts.ksg2, caseKoef2);
-    } else if (from(d, 20160101)) {
-        Decimal kslp = calculator.AgeKoef + (calculator.ReanimationKoef - One) + (repeated - One);
-        if (from(d, 20170101))
-            kslp += (comorbidity - One) + (surgery - One) + (geriatric - One);
-        kslp = capped(kslp);
+    } else if (e.formula == Before2021Formula::Sum) {
+        // Comorbidity, surgery and the geriatric coefficient are 1 where the era has none.
+        const Decimal kslp = capped(calculator.AgeKoef + (calculator.ReanimationKoef - One) + (repeated - One) +
+                                    (comorbidity - One) + (surgery - One) + (geriatric - One));
         const Decimal caseKoef = cost::r4((longStay - One + kslp) * calculator.SpecificKoef);
         trail(0, tariffs.ksg1, longStay, kslp, caseKoef);
         parts.ksg1 = priced(parts.ksg1, caseKoef);
@@ -652,7 +840,7 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
         parts.ksg2 = priced(parts.ksg2, caseKoef);
         parts.supplement = priced(parts.supplement, caseKoef);
     }
-    if (from(d, 20160101))
+    if (e.formula != Before2021Formula::Product)
         parts.supplement += ksgDialysisPart(sv.lookups, c, sv.lookups.source().services(c.indef), p.trails[2]);
 
     p.parts = parts;
@@ -664,7 +852,8 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow&, KSGCost
             for (MovementLink& l : p.links)
                 l.nKsg = 1;
     }
-    p.writesKoef = from(d, 20180101);
+    p.candidates = r.candidates;
+    p.writesKoef = perKsg;
     p.log = calculator.LogLines;
     return KsgCostOutcome::priced(std::move(p));
 }

@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QStringList>
 
+#include <span>
 #include <vector>
 
 namespace taven {
@@ -29,7 +30,6 @@ enum class SurgicalEvidence { Operations, SurgicalKsgList };
 // The regrouping rules of one period of latest discharges.
 struct RegroupRules {
     const char* name;
-    int from, to;  // latest discharges served, yyyymmdd, both included
     KsgPeriod grouper;
     SurgicalEvidence surgical;
     const char* operationTable;  // the grouping table of the operation evidence
@@ -48,6 +48,54 @@ struct RegroupRules {
     const KsgCodeList* comboOncology;     // list C of the combination rule; null: no rule
 };
 
+// How the coefficients of a case make its price.
+enum class Before2021Formula {
+    Product,  // age × intensive care × long stay, capped, times the specific coefficient
+    Sum,      // the excesses over 1 summed and capped; KSG 1 only
+    PerKsg,   // KSG 1 and KSG 2 each by a sum of its own, a coefficient record per KSG
+};
+
+// The long-stay coefficient: none, steps of days, or the formula by days.
+enum class LongStayRule { None, Steps, Formula };
+
+// Which interrupted cases are paid in full: all, or those on lists I and I2,
+// or on list I2.
+enum class InterruptedRule { PaidInFull, ListsIAndI2, ListI2 };
+
+// The rule of a coefficient that changed with the year it came from.
+enum class YearRule { None, Of2017, Of2018, Of2020 };
+
+// What the pricing before 2021 does at the latest discharges of one era.
+struct Before2021Rules {
+    Before2021Formula formula = Before2021Formula::Product;
+    const RegroupRules* regroup = nullptr;  // null: the stored KSGs are not regrouped
+    LongStayRule longStay = LongStayRule::None;
+    const KsgCodeList* longStayList = nullptr;  // the KSGs of long stays, 45 days where others have 30
+    bool longStayDroppedForE = false;           // a KSG of oncology group E has no long-stay coefficient
+    ServiceCodeTable repeatTable = ServiceCodeTable::RepeatedService2017;
+    const KsgCodeList* reanimationExcluded = nullptr;  // KSGs of intensive-care coefficient 1 (PerKsg)
+    InterruptedRule interrupted = InterruptedRule::PaidInFull;
+    YearRule comorbidity = YearRule::None;  // the severe comorbidity coefficient (Of2017, Of2018)
+    YearRule surgery = YearRule::None;      // the combined surgery coefficient (Of2017, Of2020)
+    bool geriatric = false;                 // the geriatric coefficient of 2017
+    bool senility = false;                  // R54 in a geriatric movement
+    bool adolescentOncology = false;        // oncology of a patient aged 12 to 18
+    bool prm = false;                       // the case flag pr_m
+};
+
+// A dated era before 2021: its first latest discharge (none for the first)
+// and its rules.
+struct Before2021Era {
+    int year, month, day;
+    Before2021Rules rules;
+};
+
+// The eras before 2021 in date order, rows of the pricing era table.
+std::span<const Before2021Era> before2021Eras();
+
+// The era's rules as text, for review.
+QString before2021RulesText(const Before2021Rules& rules);
+
 // The period of a latest discharge; null before 2018 and from 2021.
 const RegroupRules* regroupRulesFor(const QDate& latestDischarge);
 
@@ -58,6 +106,7 @@ struct RegroupedCase {
     bool ksg1Surgical = false, ksg2Surgical = false;
     QStringList ksg1Codes;            // the KSGs of the movements booked to KSG 1
     std::vector<MovementLink> links;  // every walked movement and its KSG (stored only where the period writes links)
+    QStringList candidates;           // every KSG the groupers found, in the order found
     Decimal comboKoef{1};             // KsgComboKoef
 };
 

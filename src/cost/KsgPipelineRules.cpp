@@ -231,8 +231,8 @@ bool mainNotOn2021List(const QString&, const QString& mainKsg)
 
 constexpr RateStep base2021[] = {{0, 0, 0, "23456.23"}};
 
-constexpr RateStep base2022_01[] = {{0, 0, 0, "24255.4"}};
-constexpr RateStep base2022_04[] = {{0, 0, 0, "24255.40"}, {2022, 9, 1, "26583.92"}};
+constexpr RateStep base2022_01[] = {{0, 0, 0, BaseRate2022}};
+constexpr RateStep base2022_04[] = {{0, 0, 0, BaseRate2022}, {2022, 9, 1, "26583.92"}};
 constexpr RateStep base2023[] = {{0, 0, 0, "25968.47"}, {2023, 6, 1, "27396.74"}};
 constexpr RateStep base2024[] = {{0, 0, 0, "28031.45"}, {2024, 3, 1, "28360.47"}};
 
@@ -332,9 +332,35 @@ const KsgCodeList& deliveryKsg()
 const KsgPipelineRules& pipelineRules2024()
 {
     static const KsgPipelineRules r{
-        "2024", KsgPeriod::P202401, ksg_tables::Grouping202401, SurgicalTable::KsgHir2024, ShortStayRoutine::ShortStay2024,
-        base2024, notOnR, &rehabListR(), true, interrupted2024, interruptedKsg2of2024, comorbidityWithCritSop,
-        true, true, chemo2024, false, true, true, false, false, std::nullopt, true, true, false, noPercentage, nullptr,
+        .name = "2024",
+        .grouper = KsgPeriod::P202401,
+        .pregnancyTable = ksg_tables::Grouping202401,
+        .surgical = SurgicalTable::KsgHir2024,
+        .shortStay = ShortStayRoutine::ShortStay2024,
+        .baseRates = base2024,
+        .staysWithKsg1 = notOnR,
+        .exchangeList = &rehabListR(),
+        .geriatricByPrefix = true,
+        .interrupted = interrupted2024,
+        .interruptedKsg2 = interruptedKsg2of2024,
+        .comorbidityCounted = comorbidityWithCritSop,
+        .rehabShare = true,
+        .a26Share = true,
+        .chemoShare = chemo2024,
+        .firstMovementForKsg2 = false,
+        .st36011Split = true,
+        .kslpTermRounded = true,
+        .amountRoundedFirst = false,
+        .kslpInSpecific = false,
+        .fixedKslpRate = std::nullopt,
+        .shareWithSpecific = true,
+        .shareRoundedFirst = true,
+        .shareLevelHalfUp = false,
+        .percentage = noPercentage,
+        .caseLevel2021 = nullptr,
+        .walkTies = WalkTies::MesCode,
+        .ksg2DaysOfLastWalked = true,
+        .koefRecordOfEmptyKsg2 = false,
     };
     return r;
 }
@@ -397,7 +423,7 @@ const KsgPipelineRules& pipelineRules202201()
         x.staysWithKsg1 = mainNotOnRq1;
         x.exchangeList = nullptr;
         x.interruptedKsg2 = interruptedKsg2of202201;
-        x.fixedKslpRate = Decimal::parse("27651.16");
+        x.fixedKslpRate = Decimal::parse(Rate2022);
         x.shareWithSpecific = false;
         x.koefRecordOfEmptyKsg2 = true;
         return x;

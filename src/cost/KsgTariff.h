@@ -27,6 +27,14 @@ struct RateStep {
     const char* rate;
 };
 
+// The rates that more than one era's record names, each written once: the
+// rate of 2021 (also the base rate of the tariffs before 2021 at a later
+// reference date), the first rate of 2022 (also the fixed KSLP rate of
+// January to March 2022) and the base rate of 2022.
+inline constexpr const char* Rate2021 = "26740.1";
+inline constexpr const char* Rate2022 = "27651.16";
+inline constexpr const char* BaseRate2022 = "24255.4";
+
 // A level text and its coefficient.
 struct LevelCoefficient {
     const char* level;

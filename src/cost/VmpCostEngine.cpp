@@ -1,7 +1,12 @@
 #include "cost/VmpCostEngine.h"
 
+#include "cost/CostReference.h"
 #include "cost/CostRounding.h"
 #include "data/Sql.h"
+#include "ksg/KsgClasses.h"
+
+#include <optional>
+#include <vector>
 
 namespace taven {
 
@@ -21,44 +26,152 @@ struct Articles {
     Money a1, a9, a10, a14, a16;
 };
 
-Articles readArticles(QSqlQuery& q)
+Articles articlesOf(const QSqlQuery& q, int first)
 {
-    Articles a;
-    if (q.next()) {
-        a.a1 = cost::roundTo2(decimalOf(q.value(0)));
-        a.a9 = cost::roundTo2(decimalOf(q.value(1)));
-        a.a10 = cost::roundTo2(decimalOf(q.value(2)));
-        a.a14 = cost::roundTo2(decimalOf(q.value(3)));
-        a.a16 = cost::roundTo2(decimalOf(q.value(4)));
-    }
-    return a;
+    const auto at = [&](int i) { return cost::roundTo2(decimalOf(q.value(first + i))); };
+    return {at(0), at(1), at(2), at(3), at(4)};
 }
 
-Articles articles(const QSqlDatabase& db, const CostCaseHeader& c, const CostMovementRow* m)
+ValidityRange validityOf(const QSqlQuery& q, int first)
 {
+    return {sql::dateOf(q.value(first)), sql::dateOf(q.value(first + 1))};
+}
+
+// A text as the database compares it: trailing blanks do not count; none
+// for a NULL.
+std::optional<QString> textKey(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return ksg::rtrimmed(sql::textOf(v));
+}
+
+// Every row of the statement, converted, in the order the database gives them.
+template <typename Row>
+std::vector<Row> rowsOf(const QSqlDatabase& db, const QString& select, const QVariantList& values,
+                        Row (*convert)(const QSqlQuery&))
+{
+    QSqlQuery q = sql::run(db, select, values);
+    std::vector<Row> rows;
+    while (q.next())
+        rows.push_back(convert(q));
+    return rows;
+}
+
+// The MES standard's articles (messt1 + messt2 is NULL when either is).
+struct StandardRow {
+    ValidityRange valid;
+    Articles articles;
+};
+
+StandardRow standardOf(const QSqlQuery& q)
+{
+    return {validityOf(q, 0), articlesOf(q, 2)};
+}
+
+// spr_hmp_norm: the norm of a method for a range of diagnoses.
+struct NormRow {
+    std::optional<QString> mkb1, mkb2;
+    std::optional<int> method;
+    ValidityRange valid;
+    Articles articles;
+
+    bool serves(const QString& mkb, int metod, const QDate& date) const
+    {
+        const QString code = ksg::rtrimmed(mkb);
+        return mkb1 && mkb2 && method == metod && valid.contains(date) && *mkb1 <= code && code <= *mkb2;
+    }
+};
+
+NormRow normOf(const QSqlQuery& q)
+{
+    return {textKey(q.value(0)), textKey(q.value(1)),
+            q.value(2).isNull() ? std::nullopt : std::optional<int>(sql::intOf(q.value(2))), validityOf(q, 3),
+            articlesOf(q, 5)};
+}
+
+// spr_gruppy_hmp: the tariff of a group.
+struct GroupRow {
+    std::optional<QString> group;
+    ValidityRange valid;
+    Articles articles;
+};
+
+GroupRow groupOf(const QSqlQuery& q)
+{
+    return {textKey(q.value(0)), validityOf(q, 1), articlesOf(q, 3)};
+}
+
+// dop_st, code 6: the supplement to article 10 of method 901.
+struct SupplementRow {
+    ValidityRange valid;
+    QVariant st10;
+};
+
+SupplementRow supplementOf(const QSqlQuery& q)
+{
+    return {validityOf(q, 0), q.value(2)};
+}
+
+template <typename Row>
+const std::vector<Row>& loaded(std::optional<std::vector<Row>>& rows, const QSqlDatabase& db, const char* select,
+                               const QVariantList& values, Row (*convert)(const QSqlQuery&))
+{
+    if (!rows)
+        rows = rowsOf(db, QString::fromLatin1(select), values, convert);
+    return *rows;
+}
+
+} // namespace
+
+// The reference rows of a run, each table read on first use.
+struct VmpReferenceRows {
+    std::optional<std::vector<StandardRow>> standard;
+    std::optional<std::vector<NormRow>> norms;
+    std::optional<std::vector<GroupRow>> groups;
+    std::optional<std::vector<SupplementRow>> supplements;
+
+    // The first row valid at the date (as the statement's first row), none without one.
+    template <typename Row, typename Pred>
+    static const Row* first(const std::vector<Row>& rows, Pred serves)
+    {
+        for (const Row& r : rows)
+            if (serves(r))
+                return &r;
+        return nullptr;
+    }
+};
+
+namespace {
+
+Articles articles(const QSqlDatabase& db, VmpReferenceRows& ref, const CostCaseHeader& c, const CostMovementRow* m)
+{
+    const auto valid = [&](const auto& r) { return r.valid.contains(c.outDate); };
     if (c.outMes == MesStandard) {
-        QSqlQuery q = sql::run(db,
-                               QStringLiteral("select messt1 + messt2, messt9, messt10, messt14, messt12 "
-                                              "from mes_all_new m where m.mes = ? "
-                                              "and ? between m.date_begin and m.date_end"),
-                               {sql::text(c.outMes), c.outDate});
-        return readArticles(q);
+        const auto& rows = loaded(ref.standard, db,
+                                  "select date_begin, date_end, messt1 + messt2, messt9, messt10, messt14, messt12 "
+                                  "from mes_all_new where mes = ?",
+                                  {sql::text(MesStandard)}, standardOf);
+        const StandardRow* r = VmpReferenceRows::first(rows, valid);
+        return r ? r->articles : Articles{};
     }
     if (!m)
         return {};
     if (isBefore(c.outDate, TariffFrom)) {
-        QSqlQuery q = sql::run(db,
-                               QStringLiteral("select s.st1, s.st9, s.st10, 0, s.st16 from spr_hmp_norm s "
-                                              "where ? between s.mkb1 and s.mkb2 "
-                                              "and ? between s.date_begin and s.date_end and ? = s.id_metod_hmp"),
-                               {sql::text(m->mkb), c.outDate, m->metodHmp});
-        return readArticles(q);
+        const auto& rows = loaded(ref.norms, db,
+                                  "select mkb1, mkb2, id_metod_hmp, date_begin, date_end, st1, st9, st10, 0, st16 "
+                                  "from spr_hmp_norm",
+                                  {}, normOf);
+        const NormRow* r =
+            VmpReferenceRows::first(rows, [&](const NormRow& n) { return n.serves(m->mkb, m->metodHmp, c.outDate); });
+        return r ? r->articles : Articles{};
     }
-    QSqlQuery q = sql::run(db,
-                           QStringLiteral("select tarif, 0, 0, 0, 0 from spr_gruppy_hmp s "
-                                          "where ? between s.date_begin and s.date_end and ? = s.n_gr"),
-                           {c.outDate, sql::text(m->hgr)});
-    return readArticles(q);
+    const auto& rows =
+        loaded(ref.groups, db, "select n_gr, date_begin, date_end, tarif, 0, 0, 0, 0 from spr_gruppy_hmp", {}, groupOf);
+    const QString group = ksg::rtrimmed(m->hgr);
+    const GroupRow* r =
+        VmpReferenceRows::first(rows, [&](const GroupRow& g) { return g.group == group && valid(g); });
+    return r ? r->articles : Articles{};
 }
 
 Decimal methodCoefficient(const QSqlDatabase& db, const CostCaseHeader& c, const CostMovementRow& m)
@@ -114,22 +227,36 @@ Decimal vmpMethodCoefficient(int operations)
     return Decimal::parse("1.4");
 }
 
+VmpCostEngine::VmpCostEngine(QSqlDatabase db, QString workingLpu, CostSiteRules rules)
+    : m_db(std::move(db)), m_workingLpu(std::move(workingLpu)), m_rules(std::move(rules)),
+      m_reference(std::make_unique<VmpReferenceRows>())
+{
+}
+
+VmpCostEngine::~VmpCostEngine() = default;
+
 VmpCostResult CalcVmpCost(const QSqlDatabase& db, const CostCaseHeader& c, const QString& workingLpu,
                           const CostSiteRules& rules)
 {
+    return VmpCostEngine(db, workingLpu, rules).price(c);
+}
+
+VmpCostResult VmpCostEngine::price(const CostCaseHeader& c)
+{
+    const QSqlDatabase& db = m_db;
     const std::vector<CostMovementRow> movements = readCostMovements(db, c.key);
     const CostMovementRow* m = movements.empty() ? nullptr : &movements.front();
 
-    Articles a = articles(db, c, m);
+    Articles a = articles(db, *m_reference, c, m);
     VmpCostResult r;
     if (m) {
-        if (c.kanak == 1 && m->metodHmp == 901 && CostSiteRules::listsNumber(rules.method901SupplementLpu, workingLpu)) {
-            const QVariant st10 = sql::scalar(db,
-                                              QStringLiteral("select st10 from dop_st where cod = 6 "
-                                                             "and ? between date_begin and date_end"),
-                                              {c.outDate});
-            if (st10.isValid())
-                a.a10 = cost::roundTo2(Decimal::fromMoney(a.a10) + decimalOf(st10));
+        if (c.kanak == 1 && m->metodHmp == 901 &&
+            CostSiteRules::listsNumber(m_rules.method901SupplementLpu, m_workingLpu)) {
+            const auto& rows = loaded(m_reference->supplements, db,
+                                      "select date_begin, date_end, st10 from dop_st where cod = 6", {}, supplementOf);
+            if (const SupplementRow* s = VmpReferenceRows::first(
+                    rows, [&](const SupplementRow& row) { return row.valid.contains(c.outDate); }))
+                a.a10 = cost::roundTo2(Decimal::fromMoney(a.a10) + decimalOf(s->st10));
         }
         r.k = methodCoefficient(db, c, *m);
     }

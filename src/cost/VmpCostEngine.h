@@ -12,6 +12,8 @@
 
 #include <QSqlDatabase>
 
+#include <memory>
+
 namespace taven {
 
 struct VmpCostResult {
@@ -30,7 +32,29 @@ Decimal vmpMethodCoefficient(int operations);
 // What the caller shows when the case cannot be priced, before its nib.
 inline constexpr const char* VmpCostFailedMessage = "Ошибка рассчёта ВМП № истории болезни: ";
 
-// Prices and writes the case. A failed read or write throws DataError.
+struct VmpReferenceRows;
+
+// Prices the high-tech cases of one run: the reference rows (the MES
+// standard, the norms, the group tariffs, the supplement of method 901) are
+// read once, each table on first use, and looked up in memory.
+class VmpCostEngine {
+public:
+    VmpCostEngine(QSqlDatabase db, QString workingLpu, CostSiteRules rules);
+    ~VmpCostEngine();
+    VmpCostEngine(const VmpCostEngine&) = delete;
+    VmpCostEngine& operator=(const VmpCostEngine&) = delete;
+
+    // Prices and writes the case. A failed read or write throws DataError.
+    VmpCostResult price(const CostCaseHeader& c);
+
+private:
+    QSqlDatabase m_db;
+    QString m_workingLpu;
+    CostSiteRules m_rules;
+    std::unique_ptr<VmpReferenceRows> m_reference;
+};
+
+// One case with an engine of its own.
 VmpCostResult CalcVmpCost(const QSqlDatabase& db, const CostCaseHeader& c, const QString& workingLpu,
                           const CostSiteRules& rules);
 

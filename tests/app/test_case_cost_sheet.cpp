@@ -20,8 +20,8 @@ using namespace taven::test;
 
 namespace {
 
-// Prices a case with 1234.5 (the KSG route also as the KSG engine's total),
-// or leaves a KSG case not priced.
+// Prices a case with 1234.5 (the KSG route also as the KSG engine's total,
+// with two candidate KSGs), or leaves a KSG case not priced.
 class PricingEngines : public CaseCostEngines {
 public:
     explicit PricingEngines(TempDatabase& db) : m_db(db) {}
@@ -31,12 +31,16 @@ public:
         if (failKsg && route == CaseCostRoute::Ksg)
             return CaseCostOutcome::failed(QStringLiteral("нет уровня"));
         m_db.exec("update pacient set summa = 1234.5 where indef = ? and lpu = ?", {c.key.indef, c.key.lpu});
-        if (route == CaseCostRoute::Ksg)
-            state().KsgCostTotal = *Money::fromText(u"1234.5");
-        return {};
+        CaseCostOutcome priced;
+        if (route == CaseCostRoute::Ksg) {
+            priced.ksgTotal = ksgTotal;
+            priced.ksgCandidates = {QStringLiteral("st04.002"), QStringLiteral("st12.016")};
+        }
+        return priced;
     }
     QStringList routes;
     bool failKsg = false;
+    Money ksgTotal = *Money::fromText(u"1234.5");
 
 private:
     TempDatabase& m_db;
@@ -144,4 +148,16 @@ TEST_F(CaseCostSheetTest, AMissingCaseOpensNothing)
 {
     EXPECT_FALSE(fill(404));
     EXPECT_FALSE(book.isOpen());
+}
+
+// The sheet keeps what the KSG engine learnt in the program-wide values and
+// shows the engine's total, not the case's stored cost.
+TEST_F(CaseCostSheetTest, TheKsgEnginesTotalAndCandidatesAreKept)
+{
+    engines.ksgTotal = *Money::fromText(u"777.7");
+    patient(1, QDate(2024, 6, 15), "", 0, QVariant());
+    ASSERT_TRUE(fill(1));
+    EXPECT_EQ(cell("R29"), CellValue(777.7));
+    EXPECT_EQ(state().KsgCostTotal, *Money::fromText(u"777.7"));
+    EXPECT_EQ(state().KsgCandidateList, QStringLiteral("'st04.002','st12.016',"));
 }

@@ -36,6 +36,9 @@ QString describe(const CostEraRow& e)
     lines << QStringLiteral("  care level: %1").arg(QLatin1String(level));
     if (!e.rules.tariff) {
         lines << QStringLiteral("  tariff: the period blocks before 2021");
+        if (e.rules.before2021)
+            for (const QString& line : before2021RulesText(*e.rules.before2021).split(QLatin1Char('\n')))
+                lines << QStringLiteral("  ") + line;
         return lines.join(QLatin1Char('\n'));
     }
     const TariffRules& t = *e.rules.tariff;

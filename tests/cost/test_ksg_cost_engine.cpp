@@ -101,7 +101,7 @@ TEST_F(KsgCostEngineTest, APricedCaseHasExactlyThreeMoneyRowsAndTheirSum)
         EXPECT_EQ(moneyRows(1), t("41/57520.53 42/0 43/0"));
         EXPECT_DOUBLE_EQ(summa(1), 57520.53);
         EXPECT_EQ(o.pricing().parts.total(), money("57520.53"));
-        EXPECT_EQ(state().KsgCostTotal, money("57520.53"));
+        EXPECT_EQ(state().KsgCostTotal, Money()) << "the caller keeps the total, not the engine";
         EXPECT_EQ(o.pricing().trails[0].toText(),
                   t("kf=1.5; level=1.2; rate=31955.85; tariff=57520.53; days=9; specific=1; shortStay=1; "
                     "interrupted=1; kslp=0; base=28031.45; percentage=100; chemo=0; part=57520.53"));
@@ -340,4 +340,37 @@ TEST_F(KsgCostEngineTest, ARunStoresEachCaseWholeOrNotAtAll)
     EXPECT_EQ(links(2), QString());
     EXPECT_EQ(db.scalar("select summa from pacmov where pk = 20").toDouble(), 1000);
     EXPECT_EQ(db.scalar("select count(*) from koef_ksg where id_indef = 2").toInt(), 0);
+}
+
+// The dispatcher hands the case it read to the KSG engine, which reads its
+// row no second time, and gets back what the engine learnt of it: its total;
+// the program-wide total is its caller's.
+TEST_F(KsgCostEngineTest, TheDispatcherHandsTheCaseItReadAndGetsBackTheTotal)
+{
+    struct CountedCases : SqlCostCaseSource {
+        using SqlCostCaseSource::SqlCostCaseSource;
+        std::optional<CostCaseRow> caseRow(int indef, const QString& lpu) override
+        {
+            ++reads;
+            return SqlCostCaseSource::caseRow(indef, lpu);
+        }
+        int reads = 0;
+    };
+    patient(1, "001", "st04.002");
+    movement(1, "001", 11, "20", QDate(2024, 2, 20), QDate(2024, 2, 29));
+    const auto cases = std::make_shared<CountedCases>(db.db());
+    ScriptedUserDialogs dialogs;
+    DatabaseCaseCostEngines engines(db.connection(), dialogs, t("001"), CostSiteRules{},
+                                    std::make_unique<KsgCostEngine>(
+                                        db.connection(), std::make_shared<SqlCostReferenceSource>(db.db()), cases,
+                                        CostSiteRules{}));
+    const std::optional<CostCaseHeader> c = readCostCaseHeader(db.db(), {1, t("001")});
+    ASSERT_TRUE(c);
+
+    const CaseCostOutcome o = engines.price(CaseCostRoute::Ksg, *c);
+    ASSERT_TRUE(o.priced) << o.reason.toStdString();
+    EXPECT_EQ(o.ksgTotal, money("57520.53"));
+    EXPECT_EQ(moneyRows(1), t("41/57520.53 42/0 43/0"));
+    EXPECT_EQ(cases->reads, 0);
+    EXPECT_EQ(state().KsgCostTotal, Money());
 }

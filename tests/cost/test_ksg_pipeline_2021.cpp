@@ -299,6 +299,8 @@ TEST_F(KsgPipeline2021Test, KsgCombinationFromTheCandidatesInJanuaryToMarch)
         ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
         EXPECT_EQ(koef(o, 1, &KoefKsgRecord::combination), dec(end.month() == 3 ? "1.5" : "1"))
             << end.toString().toStdString();
+        // What the groupers found comes back with the pricing, in the walk's order.
+        EXPECT_EQ(o.pricing().candidates, (QStringList{t("st19.065"), t("st19.080")}));
     }
 }
 

@@ -7,7 +7,6 @@
 #include "cost/CaseCostRecords.h"
 #include "cost/KsgCostEngine.h"
 #include "cost/KsgPipeline.h"
-#include "platform/ProgramState.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -131,7 +130,7 @@ TEST_F(KsgPipelineDbTest, WhatThePipelineReadsInTheDatabase)
     // 1.5 × 1.2 × 31955.85 + r4(28031.45 × 1.14 × 0.47) + r4(28031.45 × 0.63)
     EXPECT_EQ(rows("select st, money from ksg_money where indef = ? order by st", 2),
               QStringLiteral("41/90199.59 42/0 43/8000.5"));
-    EXPECT_EQ(state().KsgCostTotal, *Money::fromText(QStringLiteral("98200.09")));
+    EXPECT_EQ(o.pricing().parts.total(), *Money::fromText(QStringLiteral("98200.09")));
 }
 
 // 2021: the same-type services, the antimicrobial drug days and the

@@ -191,3 +191,25 @@ TEST_F(VmpCostEngineTest, Code6SupplementOfMethod901ForListedOrganisations)
     other.method901SupplementLpu = {QStringLiteral("2")};
     EXPECT_EQ(price(h, other).st10, money("100.00"));
 }
+
+// One engine prices a run: its reference rows are read once, on first use,
+// so a change to the tables during the run does not reach its later cases.
+TEST_F(VmpCostEngineTest, TheReferenceRowsAreReadOncePerRun)
+{
+    norm(5, 1000, 0, 0, 0);
+    db.exec("insert into spr_gruppy_hmp (n_gr, tarif, date_begin, date_end) values ('7 ', 5000, ?, ?)",
+            {QDate(2021, 1, 1), QDate(2021, 12, 31)});
+    VmpCostEngine engine(db.db(), QStringLiteral("001"), CostSiteRules{});
+    const CostCaseHeader a = patient(1, QDate(2020, 6, 1));
+    movement(1, 10, QDate(2020, 5, 20), QDate(2020, 6, 1), 5);
+    const CostCaseHeader b = patient(2, QDate(2021, 6, 1));
+    movement(2, 20, QDate(2021, 5, 20), QDate(2021, 6, 1), 5, "7");
+    EXPECT_EQ(engine.price(a).total(), money("1000.00"));
+    EXPECT_EQ(engine.price(b).total(), money("5000.00"));
+
+    db.exec("delete from spr_hmp_norm");
+    db.exec("delete from spr_gruppy_hmp");
+    EXPECT_EQ(engine.price(a).total(), money("1000.00"));
+    EXPECT_EQ(engine.price(b).total(), money("5000.00"));
+    EXPECT_EQ(price(a).total(), Money()) << "a new run reads the tables again";
+}
