@@ -23,8 +23,6 @@ namespace taven {
 
 namespace {
 
-const char kDeclaration[] = "<?xml version=\"1.0\"  encoding=\"windows-1251\"?>";
-const QString kLineBreak = QStringLiteral("\r\n");
 
 QString fromXml(const xmlChar* text)
 {
@@ -328,24 +326,28 @@ void TXML_PARSER::LogMissingValue(const QString& parent, const QString& parentVa
     LogValue(parent, name, QStringLiteral("is null!         values=[") + values + QLatin1Char(']'), writtenCase);
 }
 
-std::optional<QString> TXML_PARSER::AdmitValue(const QString& parent, const QString& name, const QString& raw,
-                                               int mode, const QString& writtenCase)
+std::optional<QString> TXML_PARSER::AdmitValue(const QString& raw, int mode, bool* replaced)
 {
+    *replaced = false;
     if ((mode == XmlModeConditional || mode == XmlModeOptional) && raw.isEmpty())
         return std::nullopt;
-    bool replaced = false;
-    QString value = xmlCharactersOnly(raw, &replaced);
-    if (replaced)
-        LogValue(parent, name, QStringLiteral("символ, недопустимый в XML, заменён пробелом"), writtenCase);
-    return value;
+    return xmlCharactersOnly(raw, replaced);
+}
+
+void TXML_PARSER::LogReplacedCharacter(const QString& parent, const QString& name, const QString& writtenCase)
+{
+    LogValue(parent, name, QStringLiteral("символ, недопустимый в XML, заменён пробелом"), writtenCase);
 }
 
 XmlNode TXML_PARSER::AddTextElement(XmlNode parent, const QString& name, const QString& rawValue, int mode)
 {
-    const QString parentName = parent ? qualifiedName(parent) : QString();
-    const std::optional<QString> value = AdmitValue(parentName, name, rawValue, mode, {});
+    bool replaced = false;
+    const std::optional<QString> value = AdmitValue(rawValue, mode, &replaced);
     if (!value)
         return nullptr;
+    const QString parentName = parent ? qualifiedName(parent) : QString();
+    if (replaced)
+        LogReplacedCharacter(parentName, name, {});
     XmlNode node = AddElement(parent, name);
     if (!value->isEmpty()) {
         const QByteArray utf8 = value->toUtf8();
@@ -362,19 +364,17 @@ bool TXML_PARSER::SaveDocument(const QString& path)
     const xmlNode* root = GetRoot();
     if (!root)
         return false;
-    QString text;
-    XmlMarkup markup(text);
+    QByteArray bytes;
+    XmlMarkup markup(bytes);
     writeElement(markup, root);
-    return SaveText(text, path);
+    markup.finish();
+    return SaveFile(markup, bytes, path);
 }
 
-bool TXML_PARSER::SaveText(const QString& body, const QString& path)
+bool TXML_PARSER::SaveFile(const XmlMarkup& markup, const QByteArray& bytes, const QString& path)
 {
-    QByteArray bytes;
-    try {
-        bytes = encodeText(QLatin1String(kDeclaration) + kLineBreak + body + kLineBreak, CodePage::Windows1251);
-    } catch (const CodePageError& e) {
-        m_lastError = QString::fromStdString(e.what());
+    if (!markup.error().isEmpty()) {
+        m_lastError = markup.error();
         Log(m_lastError);
         return false;
     }

@@ -1,10 +1,14 @@
 #include "exchange/xml/XmlMarkup.h"
 
+#include "platform/CodePage.h"
+
 namespace taven {
 
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
+constexpr CodePage kCodePage = CodePage::Windows1251;
+const char kDeclaration[] = "<?xml version=\"1.0\"  encoding=\"windows-1251\"?>\r\n";
 
 // Every line break of a value leaves the file as CR LF, as every other line.
 void appendLineBreaks(QString& out, const QString& text, qsizetype& i)
@@ -27,11 +31,6 @@ bool needsEscape(const QString& text)
 
 void appendEscapedText(QString& out, const QString& text)
 {
-    // Most values hold nothing to escape: one append rather than one a character.
-    if (!needsEscape(text)) {
-        out += text;
-        return;
-    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         switch (c.unicode()) {
@@ -62,22 +61,34 @@ void appendEscapedAttribute(QString& out, const QString& text)
     }
 }
 
-// A line break and the next line's indentation (a tab a level), without a temporary.
-void newLine(QString& out, std::size_t depth)
+// A line break and the next line's indentation (a tab a level).
+void newLine(QByteArray& out, std::size_t depth)
 {
-    out += kLineBreak;
-    for (std::size_t i = 0; i < depth; ++i)
-        out += QLatin1Char('\t');
+    out += "\r\n";
+    out.append(qsizetype(depth), '\t');
 }
 
 } // namespace
+
+XmlMarkup::XmlMarkup(QByteArray& out) : m_out(out)
+{
+    m_out += kDeclaration;
+}
+
+void XmlMarkup::put(QStringView text)
+{
+    const qsizetype at = m_out.size();
+    const qsizetype failed = appendEncoded(m_out, text, kCodePage);
+    if (failed >= 0 && m_error.isEmpty())
+        m_error = unencodableCharacterText(text[failed], at + failed + 1, kCodePage);
+}
 
 void XmlMarkup::fill(bool element)
 {
     Open& parent = m_open.back();
     const bool first = !parent.filled;
     if (first) {
-        m_out += QLatin1Char('>');
+        m_out += '>';
         parent.filled = true;
     }
     if (element && (first || parent.lastElement))
@@ -85,34 +96,53 @@ void XmlMarkup::fill(bool element)
     parent.lastElement = element;
 }
 
-void XmlMarkup::start(const QString& name)
+void XmlMarkup::openTag()
 {
     if (!m_open.empty())
         fill(true);
-    m_out += QLatin1Char('<');
-    m_out += name;
-    m_open.push_back({name});
+    m_out += '<';
+}
+
+void XmlMarkup::start(QLatin1StringView name)
+{
+    openTag();
+    m_out += QByteArrayView(name.data(), name.size());
+    // The writers' names are literals: no copy of them is kept.
+    m_open.push_back({QByteArray::fromRawData(name.data(), name.size())});
+}
+
+void XmlMarkup::start(const QString& name)
+{
+    openTag();
+    const qsizetype at = m_out.size();
+    put(name);
+    m_open.push_back({m_out.mid(at)});
 }
 
 void XmlMarkup::attribute(const QString& name, const QString& value)
 {
-    m_out += QLatin1Char(' ');
-    m_out += name;
-    m_out += QLatin1String("=\"");
-    appendEscapedAttribute(m_out, value);
-    m_out += QLatin1Char('"');
+    QString text = QStringLiteral(" ") + name + QStringLiteral("=\"");
+    appendEscapedAttribute(text, value);
+    text += QLatin1Char('"');
+    put(text);
 }
 
 void XmlMarkup::characters(const QString& text)
 {
     fill(false);
-    appendEscapedText(m_out, text);
+    if (!needsEscape(text)) {
+        put(text);
+        return;
+    }
+    QString escaped;
+    appendEscapedText(escaped, text);
+    put(escaped);
 }
 
 void XmlMarkup::markup(const QString& raw)
 {
     fill(false);
-    m_out += raw;
+    put(raw);
 }
 
 void XmlMarkup::end()
@@ -120,14 +150,24 @@ void XmlMarkup::end()
     const Open element = std::move(m_open.back());
     m_open.pop_back();
     if (!element.filled) {
-        m_out += QLatin1String("/>");
+        m_out += "/>";
         return;
     }
     if (element.lastElement)
         newLine(m_out, m_open.size());
-    m_out += QLatin1String("</");
+    m_out += "</";
     m_out += element.name;
-    m_out += QLatin1Char('>');
+    m_out += '>';
+}
+
+void XmlMarkup::finish()
+{
+    m_out += "\r\n";
+}
+
+QString XmlMarkup::name() const
+{
+    return m_open.empty() ? QString() : decodeText(m_open.back().name, kCodePage);
 }
 
 } // namespace taven

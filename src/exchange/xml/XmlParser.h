@@ -21,6 +21,7 @@ namespace taven {
 
 class UserDialogs;
 class XmlLogMemo;
+class XmlMarkup;
 class XmlRecordWriter;
 
 // The program's XML version tag: first line of every log, optional element of
@@ -119,13 +120,13 @@ private:
     // Shows that another document is open and says false; true when none is.
     bool RefuseSecondDocument();
     bool WriteFile(const QString& path, void (XmlRecordWriter::*body)());
-    // Saves the text of a file in windows-1251; false with the cause in LastError.
-    bool SaveText(const QString& text, const QString& path);
+    // Saves the bytes of a file; false with the cause in LastError.
+    bool SaveFile(const XmlMarkup& markup, const QByteArray& bytes, const QString& path);
     // What a text element of the mode carries: nothing when it is left out,
     // else the value with every character XML 1.0 does not allow made a
-    // blank (and logged with the case being written, if any).
-    std::optional<QString> AdmitValue(const QString& parent, const QString& name, const QString& raw, int mode,
-                                      const QString& writtenCase);
+    // blank (replaced says whether one was).
+    static std::optional<QString> AdmitValue(const QString& raw, int mode, bool* replaced);
+    void LogReplacedCharacter(const QString& parent, const QString& name, const QString& writtenCase);
     // "[o] PARENT [NAME] what", and the case being written when one is named.
     void LogValue(const QString& parent, const QString& name, const QString& what, const QString& writtenCase);
     // "[o] PARENT [NAME] is null!         values=[the parent's values so far]".

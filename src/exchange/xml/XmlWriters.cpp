@@ -80,13 +80,14 @@ const TextField<R>* findField(const std::initializer_list<TextField<R>>& table, 
 // log line needs: the open element's values so far and the case written.
 class XmlRecordWriter {
 public:
-    XmlRecordWriter(TXML_PARSER& parser, QString& out)
+    XmlRecordWriter(TXML_PARSER& parser, QByteArray& out)
         : m_parser(parser), m_registry(parser.Registry()), m_fileType(parser.GetFileType()), m_markup(out)
     {
     }
 
     void dataFile();
     void personsFile();
+    const XmlMarkup& markup() const { return m_markup; }
 
 private:
     void open(const char* name)
@@ -149,10 +150,12 @@ private:
 void XmlRecordWriter::text(const char* name, const QString& raw, int mode)
 {
     const QLatin1String element(name);
-    const std::optional<QString> value =
-        m_parser.AdmitValue(m_markup.name(), element, raw, mode, m_writtenCase);
+    bool replaced = false;
+    const std::optional<QString> value = TXML_PARSER::AdmitValue(raw, mode, &replaced);
     if (!value)
         return;
+    if (replaced)
+        m_parser.LogReplacedCharacter(m_markup.name(), element, m_writtenCase);
     m_markup.start(element);
     if (!value->isEmpty()) {
         m_markup.characters(*value);
@@ -171,6 +174,7 @@ void XmlRecordWriter::dataFile()
     for (qint32 i = 0; i < m_registry.ZAPS.Walked(); ++i)
         zap(m_registry.ZAPS.Items[i]);
     close();
+    m_markup.finish();
 }
 
 void XmlRecordWriter::zglv()
@@ -401,6 +405,7 @@ void XmlRecordWriter::personsFile()
         m_writtenCase.clear();
     }
     close();
+    m_markup.finish();
 }
 
 void XmlRecordWriter::persZglv()
@@ -450,15 +455,15 @@ bool TXML_PARSER::WriteFile(const QString& path, void (XmlRecordWriter::*body)()
     // Another document open refuses the write as it refuses a new document.
     if (!RefuseSecondDocument())
         return false;
-    QString text;
+    QByteArray bytes;
     try {
-        XmlRecordWriter writer(*this, text);
+        XmlRecordWriter writer(*this, bytes);
         (writer.*body)();
+        return SaveFile(writer.markup(), bytes, path);
     } catch (const std::exception& e) {
         m_lastError = QString::fromLocal8Bit(e.what());
         return false;
     }
-    return SaveText(text, path);
 }
 
 } // namespace taven
