@@ -206,34 +206,53 @@ public:
         return readAll<QVariant>(run(m_extra, QStringLiteral("select mkb from MKB_LIST where id = ?"), {listId}));
     }
 
+    // The reference rows below do not change while a set is written: each
+    // is read once per key, not once per movement.
     std::optional<DbfMesRow> mes(const QString& code, const QDate& at) override
     {
-        return readFirst<DbfMesRow>(run(m_mes, QStringLiteral("select first 1 kur, summa from MES_ALL_NEW "
-                                                              "where mes = ? and date_begin <= ? and date_end >= ?"),
-                                        {code, at, at}));
+        const auto key = std::make_pair(code, at);
+        if (const auto it = m_mesRows.constFind(key); it != m_mesRows.constEnd())
+            return *it;
+        const std::optional<DbfMesRow> row =
+            readFirst<DbfMesRow>(run(m_mes, QStringLiteral("select first 1 kur, summa from MES_ALL_NEW "
+                                                           "where mes = ? and date_begin <= ? and date_end >= ?"),
+                                     {code, at, at}));
+        m_mesRows.insert(key, row);
+        return row;
     }
 
     std::optional<QString> doctorName(const QString& lpu, const QString& code) override
     {
+        const auto key = std::make_pair(lpu, code);
+        if (const auto it = m_doctorNames.constFind(key); it != m_doctorNames.constEnd())
+            return *it;
         QSqlQuery& q = run(m_doctor, QStringLiteral("select sname, fname, lname from DOCTORS where lpu = ? and code = ?"),
                            {lpu, code});
-        if (!q.next())
-            return std::nullopt;
-        return sql::textOf(q.value(0)) + u' ' + sql::textOf(q.value(1)) + u' ' + sql::textOf(q.value(2));
+        std::optional<QString> name;
+        if (q.next())
+            name = sql::textOf(q.value(0)) + u' ' + sql::textOf(q.value(1)) + u' ' + sql::textOf(q.value(2));
+        m_doctorNames.insert(key, name);
+        return name;
     }
 
     std::vector<DbfLpuCoefficient> lpuCoefficients(const QString& lpu, const QDate& at,
                                                    const std::vector<int>& articles) override
     {
-        std::vector<DbfLpuCoefficient> out;
-        QSqlQuery& q = run(m_coefficients, QStringLiteral("select st, koef from SPR_LPU_KOEF where lpu = ? "
-                                                          "and date_bg <= ? and date_e >= ? and vid = 1 order by st"),
-                           {lpu, at, at});
-        while (q.next()) {
-            const int st = sql::intOf(q.value(0));
-            if (std::find(articles.begin(), articles.end(), st) != articles.end())
-                out.push_back({st, cell(q, 1)});
+        const auto key = std::make_pair(lpu, at);
+        auto it = m_coefficientRows.constFind(key);
+        if (it == m_coefficientRows.constEnd()) {
+            std::vector<DbfLpuCoefficient> rows;
+            QSqlQuery& q = run(m_coefficients, QStringLiteral("select st, koef from SPR_LPU_KOEF where lpu = ? "
+                                                              "and date_bg <= ? and date_e >= ? and vid = 1 order by st"),
+                               {lpu, at, at});
+            while (q.next())
+                rows.push_back({sql::intOf(q.value(0)), cell(q, 1)});
+            it = m_coefficientRows.insert(key, std::move(rows));
         }
+        std::vector<DbfLpuCoefficient> out;
+        for (const DbfLpuCoefficient& row : *it)
+            if (std::find(articles.begin(), articles.end(), row.st) != articles.end())
+                out.push_back(row);
         return out;
     }
 
@@ -256,6 +275,9 @@ private:
     }
 
     QSqlDatabase m_db;
+    QHash<std::pair<QString, QDate>, std::optional<DbfMesRow>> m_mesRows;
+    QHash<std::pair<QString, QString>, std::optional<QString>> m_doctorNames;
+    QHash<std::pair<QString, QDate>, std::vector<DbfLpuCoefficient>> m_coefficientRows;
     std::unique_ptr<sql::Statement> m_cases, m_movements, m_pacino, m_ksgMoney, m_onkSl, m_suspicion, m_referrals,
         m_treatments, m_injections, m_histology, m_markers, m_consilia, m_protocols, m_operations, m_medDevices,
         m_workers, m_services, m_extra, m_mes, m_doctor, m_coefficients, m_account;

@@ -4,7 +4,9 @@
 // each as a typed record of the columns the writers use. A column that is
 // null in the database is an invalid QVariant: the writers' rules decide
 // what an empty source gives. The database implementation prepares its
-// statements once per run; the in-memory one feeds tests and benchmarks.
+// statements once per run and reads each reference row (MES, doctor,
+// organisation coefficients) once per key; the in-memory one feeds tests
+// and benchmarks.
 
 #include <QDate>
 #include <QHash>
