@@ -130,18 +130,19 @@ SAOffset hookRead(void* data, SAOffset size, SAOffset count, SAFile file)
 SAOffset hookSeek(SAFile file, SAOffset offset, int whence)
 {
     HookFile* f = fileOf(file);
-    if (whence == SEEK_SET) {
-        f->cursor = offset;
-    } else if (whence == SEEK_CUR) {
-        f->cursor += offset;
-    } else {
-        if (!flushWindow(f) || noted([&] { return std::fseek(f->stream, long(offset), whence); }, nonZero) != 0)
-            return SAOffset(-1);
-        f->cursor = SAOffset(std::ftell(f->stream));
-        f->streamAtCursor = true;
+    if (whence == SEEK_SET || whence == SEEK_CUR) {
+        const SAOffset target = whence == SEEK_SET ? offset : f->cursor + offset;
+        // A seek to where the file stands keeps stdio's read buffer.
+        if (target != f->cursor) {
+            f->cursor = target;
+            f->streamAtCursor = false;
+        }
         return 0;
     }
-    f->streamAtCursor = false;
+    if (!flushWindow(f) || noted([&] { return std::fseek(f->stream, long(offset), whence); }, nonZero) != 0)
+        return SAOffset(-1);
+    f->cursor = SAOffset(std::ftell(f->stream));
+    f->streamAtCursor = true;
     return 0;
 }
 
