@@ -8,6 +8,8 @@
 //   bench_dbf_export [--benchmark_filter=...]
 //   TAVEN_BENCH_CASES=10000 (the default) sets the number of cases.
 
+#include "ShapelibFloor.h"
+
 #include "exchange/dbf/DbfExport.h"
 #include "exchange/dbf/DbfSetLayout.h"
 #include "platform/ScriptedUserDialogs.h"
@@ -19,7 +21,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <shapefil.h>
 
 #include <cstdio>
 #include <memory>
@@ -140,72 +141,17 @@ DbfExportRequest requestFor(const QString& folder, const QString& log, int count
     return r;
 }
 
-// Every table of a written set as shapelib reads it: its fields and its
-// records, each field as the bytes stored.
-struct RawTable {
-    QByteArray fileName;
-    std::vector<dbf::Field> fields;
-    std::vector<std::vector<QByteArray>> records;
-};
-
-std::vector<RawTable> readSet(const QString& folder)
-{
-    std::vector<RawTable> out;
-    for (const DbfTableLayout& layout : dbfSetTables()) {
-        RawTable t;
-        t.fileName = dbfFileName(layout.table).toLatin1();
-        const QByteArray path = QDir(folder).filePath(QString::fromLatin1(t.fileName)).toLocal8Bit();
-        DBFHandle h = DBFOpen(path.constData(), "rb");
-        if (!h)
-            throw std::runtime_error("cannot open " + path.toStdString());
-        std::vector<int> offsets;
-        int offset = 1;
-        for (int f = 0; f < DBFGetFieldCount(h); ++f) {
-            char name[12] = {};
-            int width = 0, decimals = 0;
-            DBFGetFieldInfo(h, f, name, &width, &decimals);
-            t.fields.push_back({QString::fromLatin1(name), static_cast<dbf::FieldType>(DBFGetNativeFieldType(h, f)),
-                                width, decimals});
-            offsets.push_back(offset);
-            offset += width;
-        }
-        for (int r = 0; r < DBFGetRecordCount(h); ++r) {
-            const char* tuple = DBFReadTuple(h, r);
-            std::vector<QByteArray> values;
-            for (std::size_t f = 0; f < t.fields.size(); ++f)
-                values.push_back(QByteArray(tuple + offsets[f], t.fields[f].width));
-            t.records.push_back(std::move(values));
-        }
-        DBFClose(h);
-        out.push_back(std::move(t));
-    }
-    return out;
-}
-
 struct Bench {
     std::unique_ptr<MemoryDbfExportSource> source;
-    std::vector<RawTable> raw;
+    std::vector<taven::bench::RawTable> raw;
     int cases = 0;
     qint64 records = 0;
 };
-Bench* bench = nullptr;
+Bench* g_bench = nullptr;
 
 double writeBare(const QString& folder)
 {
-    QElapsedTimer t;
-    t.start();
-    for (const RawTable& table : bench->raw) {
-        const QByteArray path = QDir(folder).filePath(QString::fromLatin1(table.fileName)).toLocal8Bit();
-        DBFHandle h = DBFCreateEx(path.constData(), "LDID/38");
-        for (const dbf::Field& f : table.fields)
-            DBFAddNativeFieldType(h, f.name.toLatin1().constData(), static_cast<char>(f.type), f.width, f.decimals);
-        for (std::size_t r = 0; r < table.records.size(); ++r)
-            for (std::size_t f = 0; f < table.fields.size(); ++f)
-                DBFWriteAttributeDirectly(h, static_cast<int>(r), static_cast<int>(f),
-                                          const_cast<char*>(table.records[r][f].constData()));
-        DBFClose(h);
-    }
-    return t.nsecsElapsed() / 1e6;
+    return taven::bench::writeRawTables(g_bench->raw, folder);
 }
 
 void BM_BareShapelibWrite(benchmark::State& state)
@@ -213,7 +159,7 @@ void BM_BareShapelibWrite(benchmark::State& state)
     QTemporaryDir dir;
     for (auto _ : state)
         writeBare(dir.path());
-    state.counters["records"] = static_cast<double>(bench->records);
+    state.counters["records"] = static_cast<double>(g_bench->records);
 }
 BENCHMARK(BM_BareShapelibWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -223,16 +169,16 @@ void BM_ExportDbfSet(benchmark::State& state)
     ScriptedUserDialogs dialogs;
     const DbfExportRequest request =
         requestFor(QDir(dir.path()).filePath(QStringLiteral("001pac")), QDir(dir.path()).filePath(QStringLiteral("kv.log")),
-                   bench->cases);
+                   g_bench->cases);
     double bare = 0;
     for (auto _ : state) {
-        if (!exportDbfSet(*bench->source, request, dialogs).ok())
+        if (!exportDbfSet(*g_bench->source, request, dialogs).ok())
             state.SkipWithError("export failed");
         state.PauseTiming();
         bare = writeBare(dir.path());
         state.ResumeTiming();
     }
-    state.counters["cases"] = bench->cases;
+    state.counters["cases"] = g_bench->cases;
     state.counters["bare_write_ms"] = bare;
 }
 BENCHMARK(BM_ExportDbfSet)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -255,15 +201,18 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "set-up: export failed: %s\n", qPrintable(dialogs.texts().join(u'\n')));
             return 1;
         }
-        b.raw = readSet(folder);
-        for (const RawTable& t : b.raw)
+        QStringList names;
+        for (const DbfTableLayout& layout : dbfSetTables())
+            names << dbfFileName(layout.table);
+        b.raw = taven::bench::readRawTables(folder, names);
+        for (const taven::bench::RawTable& t : b.raw)
             b.records += static_cast<qint64>(t.records.size());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "set-up: %s\n", e.what());
         return 1;
     }
     std::fprintf(stderr, "%d cases, %lld records in 17 tables\n", b.cases, static_cast<long long>(b.records));
-    bench = &b;
+    g_bench = &b;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

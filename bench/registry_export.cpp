@@ -9,6 +9,7 @@
 //   TAVEN_BENCH_CASES sets the number of cases (10,000 by default).
 
 #include "CaseGenerator.h"
+#include "ExportAccount.h"
 
 #include "exchange/registry/AccountXmlExport.h"
 #include "exchange/xml/XmlParser.h"
@@ -32,7 +33,7 @@ namespace {
 
 using namespace taven;
 
-const QString kLpu = QStringLiteral("123");
+const QString& kLpu = bench::kExportLpu;
 
 struct BenchAccount {
     QTemporaryDir dir;
@@ -41,64 +42,6 @@ struct BenchAccount {
 };
 
 std::unique_ptr<BenchAccount> account;
-
-QSqlQuery prepared(QSqlDatabase& db, const char* text)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(QString::fromUtf8(text)))
-        std::fprintf(stderr, "prepare failed: %s\n", qPrintable(q.lastError().text()));
-    return q;
-}
-
-bool run(QSqlQuery& q, const QVariantList& values)
-{
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    if (q.exec())
-        return true;
-    std::fprintf(stderr, "insert failed: %s\n", qPrintable(q.lastError().text()));
-    return false;
-}
-
-bool fillAccount(Connection& connection, int cases)
-{
-    QSqlDatabase db = connection.database();
-    QSqlQuery ref(db);
-    for (const char* text : {"insert into COMPANY (COMPANY_ID, COMPANY_NAME) values (2, 'СК Здоровье')",
-                             "insert into V020_RECODE (PROF_ID, ID_V020) values ('12', 29)",
-                             "insert into SPR_BAZ_STAV (ZNACHENIE, DATE_BEGIN, DATE_END) values (25986.7, '2024-01-01', '2024-12-31')",
-                             "insert into SPR_KSG (KSG, KF, DATE_BEGIN, DATE_END) values ('st13.005', 1.2, '2024-01-01', '2024-12-31')",
-                             "insert into ACCOUNT (ID, ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (1, 7, '2025-01-15', '123', 3)"})
-        if (!ref.exec(QString::fromUtf8(text))) {
-            std::fprintf(stderr, "reference failed: %s\n", qPrintable(ref.lastError().text()));
-            return false;
-        }
-    QSqlQuery pacient = prepared(db, "insert into PACIENT (LPU, INDEF, NIB, SUR_NAME, FIRST_NAME, LAST_NAME, DOCTYPE, "
-                                     "NUMBER, COMPANY, SEX, BDATE, INSUR_C, PASPORTTYPE, PSERIA, PNUMBER, FORM_POM, "
-                                     "REZOBR, ISHOD, DIRECT_ID, SUMMA, ACCOUNT, AC_DATE) values (?, ?, ?, 'Иванов', "
-                                     "'Иван', 'Иванович', 6, ?, 2, 1, '1960-05-04', 1, 1, '3604', '123456', 1, 101, 101, "
-                                     "1, ?, 7, '2025-01-15')");
-    QSqlQuery pacmov = prepared(db, "insert into PACMOV (LPU, INDEF, PK, PROF, PROFIL, OTDELENIE, DATE_IN, DATE_OUT, MKB, "
-                                    "KDFACT, PRVS, DR_CODE, SUMMA) values (?, ?, ?, '12', 97, '01', ?, ?, 'I20.0', ?, "
-                                    "76, '101', ?)");
-    QSqlQuery ksg = prepared(db, "insert into PACMOV_KSG (INDEF, ID_PACMOV, N_KSG, KSG) values (?, ?, ?, 'st13.005')");
-    const QDate start(2024, 12, 1);
-    for (int indef = 1; indef <= cases; ++indef) {
-        const double summa = 1000.0 + indef % 997 + 0.1 * (indef % 10);
-        if (!run(pacient, {kLpu, indef, QStringLiteral("%1/24").arg(indef),
-                           QStringLiteral("%1").arg(635000000000000LL + indef), summa}))
-            return false;
-        for (int m = 0; m < 2; ++m) {
-            const int pk = indef * 10 + m;
-            const QDate in = start.addDays(indef % 20 + m * 4);
-            if (!run(pacmov, {kLpu, indef, pk, in, in.addDays(4), 4, summa / 2}) ||
-                !run(ksg, {indef, pk, m + 1}))
-                return false;
-        }
-    }
-    connection.commitRestart();
-    return true;
-}
 
 Struct_Account benchAccount()
 {
@@ -183,7 +126,7 @@ int main(int argc, char** argv)
         return 1;
     QElapsedTimer t;
     t.start();
-    if (!fillAccount(account->connection, account->cases))
+    if (!bench::writeExportAccount(account->connection, account->cases, 3))
         return 1;
     std::fprintf(stderr, "account of %d cases written in %.1f s\n", account->cases, double(t.elapsed()) / 1000.0);
     benchmark::RegisterBenchmark("BM_RegistryExport", BM_RegistryExport)->Unit(benchmark::kMillisecond)->Iterations(3);

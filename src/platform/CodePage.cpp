@@ -46,30 +46,47 @@ const char* codePageName(CodePage cp)
     return cp == CodePage::Windows1251 ? "windows-1251" : "IBM866";
 }
 
-QByteArray encodeText(const QString& text, CodePage cp)
+QString unencodableCharacterText(QChar c, qsizetype position, CodePage cp)
+{
+    return QStringLiteral("Символ «%1» (U+%2) в позиции %3 нельзя записать в кодировке %4")
+        .arg(QString(c))
+        .arg(static_cast<unsigned>(c.unicode()), 4, 16, QLatin1Char('0'))
+        .arg(position)
+        .arg(QString::fromLatin1(codePageName(cp)));
+}
+
+qsizetype appendEncoded(QByteArray& out, QStringView text, CodePage cp)
 {
     const Table& t = table(cp);
+    const qsizetype start = out.size();
+    qsizetype failed = -1;
     // One byte a character: written in place, not appended one by one.
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char* bytes = out.data();
-    const QChar* chars = text.constData();
+    out.resize(start + text.size());
+    char* bytes = out.data() + start;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t ch = chars[i].unicode();
+        const char16_t ch = text[i].unicode();
         if (ch < 0x80) {
             bytes[i] = static_cast<char>(ch);
             continue;
         }
         auto it = t.fromUnicode.constFind(ch);
-        if (it == t.fromUnicode.constEnd()) {
-            throw CodePageError(QStringLiteral("Символ «%1» (U+%2) в позиции %3 нельзя записать в кодировке %4")
-                                    .arg(QString(QChar(ch)))
-                                    .arg(static_cast<unsigned>(ch), 4, 16, QLatin1Char('0'))
-                                    .arg(i + 1)
-                                    .arg(QString::fromLatin1(codePageName(cp)))
-                                    .toStdString());
+        if (it != t.fromUnicode.constEnd()) {
+            bytes[i] = static_cast<char>(it.value());
+        } else {
+            bytes[i] = '?';
+            if (failed < 0)
+                failed = i;
         }
-        bytes[i] = static_cast<char>(it.value());
     }
+    return failed;
+}
+
+QByteArray encodeText(const QString& text, CodePage cp)
+{
+    QByteArray out;
+    const qsizetype failed = appendEncoded(out, text, cp);
+    if (failed >= 0)
+        throw CodePageError(unencodableCharacterText(text[failed], failed + 1, cp).toStdString());
     return out;
 }
 

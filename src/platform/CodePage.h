@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <stdexcept>
 
 namespace taven {
@@ -20,6 +21,11 @@ const char* codePageName(CodePage cp);
 
 // Throws CodePageError naming the first character that cannot be encoded.
 QByteArray encodeText(const QString& text, CodePage cp);
+// Appends the text to out, a "?" for each character the code page cannot
+// hold; the index in the text of the first such character, -1 when none.
+qsizetype appendEncoded(QByteArray& out, QStringView text, CodePage cp);
+// The error text of encodeText: the character and its position (from 1).
+QString unencodableCharacterText(QChar c, qsizetype position, CodePage cp);
 // Every byte of both code pages maps to a character, so decoding never fails.
 QString decodeText(const QByteArray& bytes, CodePage cp);
 // True when every character of the text has a byte in the code page.

@@ -80,8 +80,9 @@ TEST(AccountXmlExport, AccountWithoutFileTypeIsRefused)
     EXPECT_EQ(dialogs.shown.first().text, out.message);
 }
 
-// A failed write once went unnoticed and left half a pair behind.
-TEST(AccountXmlExport, FailedWriteRemovesThePairAndNamesTheFile)
+// A failed write once went unnoticed and left half a pair behind; the
+// message names the file and why it could not be written.
+TEST(AccountXmlExport, FailedWriteRemovesThePairAndNamesTheFileAndTheCause)
 {
     QTemporaryDir dir;
     MemoryRegistryExportSource src = oneCaseSource();
@@ -92,8 +93,9 @@ TEST(AccountXmlExport, FailedWriteRemovesThePairAndNamesTheFile)
     AccountXmlExport exporter(src, kRegion, {kLpu});
     const AccountXmlOutcome out = exporter.ExportAccount(accountOf(3, XmlFileTypeH), dir.path());
     EXPECT_FALSE(out.ok);
-    EXPECT_TRUE(out.message.endsWith(QDir::toNativeSeparators(persons))) << out.message.toStdString();
-    EXPECT_TRUE(out.message.startsWith(QStringLiteral("Счёт № 7 от 15.01.2025: не удалось записать файл ")));
+    EXPECT_EQ(out.message, QStringLiteral("Счёт № 7 от 15.01.2025: не удалось записать файл %1: Filename refers to a "
+                                          "directory")
+                               .arg(QDir::toNativeSeparators(persons)));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("HM630123S63009_24121.xml"))));
     // The log says so too.
     EXPECT_TRUE(exporter.Log().Lines().last().endsWith(out.message));
@@ -123,11 +125,12 @@ TEST(AccountXmlExport, FailedAttemptSpendsNoPackageNumberAndLeavesNoPair)
         const char* name;
         QStringList blocked;  // folders in the way of these files
         const char* failed;   // the file the message names
+        const char* cause;    // and what it says after it
     } attempts[] = {
-        {"xml.log cannot be written", {QStringLiteral("xml.log")}, "xml.log"},
+        {"xml.log cannot be written", {QStringLiteral("xml.log")}, "xml.log", ""},
         {"nothing can be written",
          {QStringLiteral("HM630123S63009_24121.xml"), QStringLiteral("xml.log")},
-         "HM630123S63009_24121.xml"},
+         "HM630123S63009_24121.xml", ": Filename refers to a directory"},
     };
     for (const auto& a : attempts) {
         SCOPED_TRACE(a.name);
@@ -138,7 +141,8 @@ TEST(AccountXmlExport, FailedAttemptSpendsNoPackageNumberAndLeavesNoPair)
         AccountXmlExport exporter(src, kRegion, {kLpu});
         const AccountXmlOutcome out = exporter.ExportAccount(accountOf(3, XmlFileTypeH), dir.path());
         EXPECT_FALSE(out.ok);
-        EXPECT_TRUE(out.message.endsWith(QDir::toNativeSeparators(dir.filePath(QString::fromLatin1(a.failed)))))
+        EXPECT_TRUE(out.message.endsWith(QDir::toNativeSeparators(dir.filePath(QString::fromLatin1(a.failed)))
+                                         + QString::fromLatin1(a.cause)))
             << out.message.toStdString();
         EXPECT_TRUE(files(dir.path()).isEmpty()) << files(dir.path()).join(u' ').toStdString();
         EXPECT_EQ(src.packageNumber, 0);

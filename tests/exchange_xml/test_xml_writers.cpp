@@ -626,10 +626,21 @@ TEST(XmlWriters, UnwritableFileIsAFailure)
     parser.Registry() = fullRegistry(XmlFileTypeH);
     parser.SetFileType(XmlFileTypeH);
     EXPECT_FALSE(parser.WriteDataFile(QStringLiteral("/nonexistent-folder/data.xml")));
+    EXPECT_EQ(parser.LastError(), QStringLiteral("No such file or directory"));
     EXPECT_FALSE(parser.HasDocument());
     // The next file starts a fresh document.
     QTemporaryDir dir;
     EXPECT_TRUE(parser.WritePersonsFile(dir.filePath(QStringLiteral("p.xml"))));
+    EXPECT_TRUE(parser.LastError().isEmpty());
+
+    // A name the file's code page cannot hold: the file is not written, and
+    // the cause names the character.
+    parser.Registry().ZAPS.Items[0].PACIENT.FAM = QStringLiteral("日本");
+    const QString persons = dir.filePath(QStringLiteral("p2.xml"));
+    EXPECT_FALSE(parser.WritePersonsFile(persons));
+    EXPECT_TRUE(parser.LastError().startsWith(QStringLiteral("Символ «日» (U+65e5) в позиции ")))
+        << parser.LastError().toStdString();
+    EXPECT_FALSE(QFile::exists(persons));
 }
 
 // A vertical tab pasted into a value would make the file no XML at all: it

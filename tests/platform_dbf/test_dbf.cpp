@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <vector>
 
 using namespace taven;
 using namespace taven::dbf;
@@ -138,6 +141,57 @@ TEST(Dbf, DeletedRecordsAreSkipped)
     }
     EXPECT_EQ(codes, (QList<qlonglong>{1, 3}));
     EXPECT_EQ(numbers, (QList<int>{0, 2}));
+}
+
+// The writer appends whole records and keeps its writes in a window of the
+// file; the bytes must be those shapelib writes field by field, over more
+// records than the window holds, with a record marked deleted on the way.
+TEST(Dbf, AppendedRecordsAreTheBytesShapelibWritesFieldByField)
+{
+    QTemporaryDir dir;
+    const QString ours = dir.filePath("ours.dbf");
+    const QString theirs = dir.filePath("theirs.dbf");
+    const QDate day(2025, 1, 15);
+    const int records = 3000; // about 130 KB
+    std::vector<QList<QByteArray>> rows;
+    {
+        DbfWriter w(ours, referenceFields, CodePage::Ibm866, day);
+        for (int i = 0; i < records; ++i) {
+            // Every third record leaves its last fields unset; one fills its text field.
+            QVariantList values{i, i == 7 ? QStringLiteral("Ж").repeated(20) : QStringLiteral("Полис %1").arg(i),
+                                i * 0.25};
+            if (i % 3 != 0)
+                values << QDate(2024, 1 + i % 12, 1 + i % 28) << (i % 2 == 0);
+            QList<QByteArray> encoded;
+            for (int f = 0; f < values.size(); ++f)
+                encoded << w.encodeField(f, values.at(f));
+            rows.push_back(encoded);
+            w.appendRecord(values);
+            if (i == 1500)
+                w.markDeleted(10);
+        }
+        w.close();
+    }
+    DBFHandle h = DBFCreateEx(QFile::encodeName(theirs).constData(), "LDID/38");
+    ASSERT_NE(h, nullptr);
+    DBFSetLastModifiedDate(h, day.year() - 1900, day.month(), day.day());
+    for (const Field& f : referenceFields)
+        DBFAddNativeFieldType(h, f.name.toLatin1().constData(), static_cast<char>(f.type), f.width, f.decimals);
+    for (int i = 0; i < records; ++i) {
+        for (int f = 0; f < referenceFields.size(); ++f) {
+            const QByteArray v = f < rows[i].size() ? rows[i][f] : QByteArray();
+            DBFWriteAttributeDirectly(h, i, f, const_cast<char*>(v.constData()));
+        }
+        if (i == 1500)
+            DBFMarkRecordDeleted(h, 10, 1);
+    }
+    DBFClose(h);
+
+    const QByteArray expected = readAll(theirs);
+    ASSERT_GT(expected.size(), 2 * (1 << 16));
+    EXPECT_TRUE(readAll(ours) == expected);
+    DbfReader r(ours);
+    EXPECT_EQ(r.recordCount(), records);
 }
 
 TEST(Dbf, LanguageByteChoosesTheCodePage)

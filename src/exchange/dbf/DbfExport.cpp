@@ -1,5 +1,6 @@
 #include "exchange/dbf/DbfExport.h"
 
+#include "data/KeySlices.h"
 #include "platform/CodePage.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
@@ -56,6 +57,7 @@ DbfExportResult exportDbfSet(DbfExportSource& source, const DbfExportRequest& re
 {
     DbfExportResult result;
     std::vector<DbfCase> cases;
+    source.readAhead(sql::sortedKeys(request.caseIds));
     for (qint64 id : request.caseIds)
         for (DbfCase& c : source.cases(id))
             cases.push_back(std::move(c));

@@ -1,5 +1,6 @@
 #include "exchange/dbf/DbfExportSource.h"
 
+#include "data/KeySlices.h"
 #include "data/Sql.h"
 
 #include <QSqlQuery>
@@ -37,9 +38,9 @@ QString idText(qint64 id)
 
 // Filling a record from the columns of the current row, in select order.
 #define TAVEN_DBF_FILL(Type, COLUMNS)                                                                                  \
-    void fill(Type& row, const QSqlQuery& q)                                                                           \
+    void fill(Type& row, const QSqlQuery& q, int first = 0)                                                            \
     {                                                                                                                  \
-        int i = 0;                                                                                                     \
+        int i = first;                                                                                                 \
         COLUMNS(TAVEN_DBF_READ)                                                                                        \
     }
 TAVEN_DBF_FILL(DbfCase, TAVEN_DBF_CASE_COLUMNS)
@@ -51,7 +52,6 @@ TAVEN_DBF_FILL(DbfInjection, TAVEN_DBF_INJECTION_COLUMNS)
 TAVEN_DBF_FILL(DbfReferral, TAVEN_DBF_REFERRAL_COLUMNS)
 TAVEN_DBF_FILL(DbfOperation, TAVEN_DBF_OPERATION_COLUMNS)
 
-void fill(DbfKsgMoney& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
 void fill(DbfDiagnostic& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1), cell(q, 2)}; }
 void fill(DbfConsilium& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
 void fill(DbfProtocol& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
@@ -83,35 +83,97 @@ std::optional<Row> readFirst(QSqlQuery& q)
     return row;
 }
 
+// The rows read ahead by case key (the first column of each select).
+struct PacinoOfLpu {
+    QString lpu;
+    DbfPacino row;
+};
+struct KsgMoneyOfLpu {
+    qint64 lpu = 0;
+    DbfKsgMoney row;
+};
+
+DbfCase caseOf(const QSqlQuery& q)
+{
+    DbfCase row;
+    fill(row, q);
+    return row;
+}
+
+DbfMovement movementOf(const QSqlQuery& q)
+{
+    DbfMovement row;
+    fill(row, q, 1);
+    return row;
+}
+
+// A CHAR column's blanks at the end do not count, as in the database's own comparison.
+QString withoutTrailingBlanks(QString text)
+{
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+PacinoOfLpu pacinoOf(const QSqlQuery& q)
+{
+    PacinoOfLpu row{withoutTrailingBlanks(q.value(1).toString()), {}};
+    fill(row.row, q, 2);
+    return row;
+}
+
+KsgMoneyOfLpu ksgMoneyOf(const QSqlQuery& q)
+{
+    return {q.value(1).toLongLong(), {cell(q, 2), cell(q, 3)}};
+}
+
 class DatabaseSource final : public DbfExportSource {
 public:
-    explicit DatabaseSource(const QSqlDatabase& db) : m_db(db) {}
-
-    std::vector<DbfCase> cases(qint64 indef) override
+    explicit DatabaseSource(const QSqlDatabase& db)
+        : m_db(db),
+          m_cases(db, select({TAVEN_DBF_CASE_COLUMNS(TAVEN_DBF_NAME)}, "from PACIENT where %1 order by indef"),
+                  QStringLiteral("indef"), caseOf),
+          m_movements(db,
+                      select({QStringLiteral("indef"), TAVEN_DBF_MOVEMENT_COLUMNS(TAVEN_DBF_NAME)},
+                             "from PACMOV where %1 order by indef, date_out, date_in, mesl desc"),
+                      QStringLiteral("indef"), movementOf),
+          m_pacino(db,
+                   select({QStringLiteral("indef"), QStringLiteral("lpu"), TAVEN_DBF_PACINO_COLUMNS(TAVEN_DBF_NAME)},
+                          "from PACINO where %1"),
+                   QStringLiteral("indef"), pacinoOf),
+          m_ksgMoney(db, QStringLiteral("select indef, lpu, st, money from KSG_MONEY where %1 order by indef, st"),
+                     QStringLiteral("indef"), ksgMoneyOf)
     {
-        static const QString text = select({TAVEN_DBF_CASE_COLUMNS(TAVEN_DBF_NAME)}, "from PACIENT where indef = ?");
-        return readAll<DbfCase>(run(m_cases, text, {indef}));
     }
 
-    std::vector<DbfMovement> movements(qint64 indef) override
+    void readAhead(std::span<const qint64> sorted) override
     {
-        static const QString text = select({TAVEN_DBF_MOVEMENT_COLUMNS(TAVEN_DBF_NAME)},
-                                           "from PACMOV where indef = ? order by date_out, date_in, mesl desc");
-        return readAll<DbfMovement>(run(m_movements, text, {indef}));
+        m_cases.readAhead(sorted);
+        m_movements.readAhead(sorted);
+        m_pacino.readAhead(sorted);
+        m_ksgMoney.readAhead(sorted);
     }
+
+    std::vector<DbfCase> cases(qint64 indef) override { return m_cases.rows(indef); }
+
+    std::vector<DbfMovement> movements(qint64 indef) override { return m_movements.rows(indef); }
 
     std::optional<DbfPacino> pacino(const QString& lpu, qint64 indef) override
     {
-        static const QString text = select({TAVEN_DBF_PACINO_COLUMNS(TAVEN_DBF_NAME)},
-                                           "from PACINO where lpu = ? and indef = ?");
-        return readFirst<DbfPacino>(run(m_pacino, text, {lpu, indef}));
+        const QString wanted = withoutTrailingBlanks(lpu);
+        for (const PacinoOfLpu& row : m_pacino.rows(indef))
+            if (row.lpu == wanted)
+                return row.row;
+        return std::nullopt;
     }
 
     std::vector<DbfKsgMoney> ksgMoney(qint64 indef, qint64 lpu) override
     {
-        return readAll<DbfKsgMoney>(
-            run(m_ksgMoney, QStringLiteral("select st, money from KSG_MONEY where indef = ? and lpu = ? order by st"),
-                {indef, lpu}));
+        std::vector<DbfKsgMoney> out;
+        for (const KsgMoneyOfLpu& row : m_ksgMoney.rows(indef))
+            if (row.lpu == lpu)
+                out.push_back(row.row);
+        return out;
     }
 
     std::optional<DbfOnkSl> onkSl(qint64 id) override
@@ -206,34 +268,53 @@ public:
         return readAll<QVariant>(run(m_extra, QStringLiteral("select mkb from MKB_LIST where id = ?"), {listId}));
     }
 
+    // The reference rows below do not change while a set is written: each
+    // is read once per key, not once per movement.
     std::optional<DbfMesRow> mes(const QString& code, const QDate& at) override
     {
-        return readFirst<DbfMesRow>(run(m_mes, QStringLiteral("select first 1 kur, summa from MES_ALL_NEW "
-                                                              "where mes = ? and date_begin <= ? and date_end >= ?"),
-                                        {code, at, at}));
+        const auto key = std::make_pair(code, at);
+        if (const auto it = m_mesRows.constFind(key); it != m_mesRows.constEnd())
+            return *it;
+        const std::optional<DbfMesRow> row =
+            readFirst<DbfMesRow>(run(m_mes, QStringLiteral("select first 1 kur, summa from MES_ALL_NEW "
+                                                           "where mes = ? and date_begin <= ? and date_end >= ?"),
+                                     {code, at, at}));
+        m_mesRows.insert(key, row);
+        return row;
     }
 
     std::optional<QString> doctorName(const QString& lpu, const QString& code) override
     {
+        const auto key = std::make_pair(lpu, code);
+        if (const auto it = m_doctorNames.constFind(key); it != m_doctorNames.constEnd())
+            return *it;
         QSqlQuery& q = run(m_doctor, QStringLiteral("select sname, fname, lname from DOCTORS where lpu = ? and code = ?"),
                            {lpu, code});
-        if (!q.next())
-            return std::nullopt;
-        return sql::textOf(q.value(0)) + u' ' + sql::textOf(q.value(1)) + u' ' + sql::textOf(q.value(2));
+        std::optional<QString> name;
+        if (q.next())
+            name = sql::textOf(q.value(0)) + u' ' + sql::textOf(q.value(1)) + u' ' + sql::textOf(q.value(2));
+        m_doctorNames.insert(key, name);
+        return name;
     }
 
     std::vector<DbfLpuCoefficient> lpuCoefficients(const QString& lpu, const QDate& at,
                                                    const std::vector<int>& articles) override
     {
-        std::vector<DbfLpuCoefficient> out;
-        QSqlQuery& q = run(m_coefficients, QStringLiteral("select st, koef from SPR_LPU_KOEF where lpu = ? "
-                                                          "and date_bg <= ? and date_e >= ? and vid = 1 order by st"),
-                           {lpu, at, at});
-        while (q.next()) {
-            const int st = sql::intOf(q.value(0));
-            if (std::find(articles.begin(), articles.end(), st) != articles.end())
-                out.push_back({st, cell(q, 1)});
+        const auto key = std::make_pair(lpu, at);
+        auto it = m_coefficientRows.constFind(key);
+        if (it == m_coefficientRows.constEnd()) {
+            std::vector<DbfLpuCoefficient> rows;
+            QSqlQuery& q = run(m_coefficients, QStringLiteral("select st, koef from SPR_LPU_KOEF where lpu = ? "
+                                                              "and date_bg <= ? and date_e >= ? and vid = 1 order by st"),
+                               {lpu, at, at});
+            while (q.next())
+                rows.push_back({sql::intOf(q.value(0)), cell(q, 1)});
+            it = m_coefficientRows.insert(key, std::move(rows));
         }
+        std::vector<DbfLpuCoefficient> out;
+        for (const DbfLpuCoefficient& row : *it)
+            if (std::find(articles.begin(), articles.end(), row.st) != articles.end())
+                out.push_back(row);
         return out;
     }
 
@@ -256,7 +337,14 @@ private:
     }
 
     QSqlDatabase m_db;
-    std::unique_ptr<sql::Statement> m_cases, m_movements, m_pacino, m_ksgMoney, m_onkSl, m_suspicion, m_referrals,
+    QHash<std::pair<QString, QDate>, std::optional<DbfMesRow>> m_mesRows;
+    QHash<std::pair<QString, QString>, std::optional<QString>> m_doctorNames;
+    QHash<std::pair<QString, QDate>, std::vector<DbfLpuCoefficient>> m_coefficientRows;
+    sql::RowsAhead<DbfCase> m_cases;
+    sql::RowsAhead<DbfMovement> m_movements;
+    sql::RowsAhead<PacinoOfLpu> m_pacino;
+    sql::RowsAhead<KsgMoneyOfLpu> m_ksgMoney;
+    std::unique_ptr<sql::Statement> m_onkSl, m_suspicion, m_referrals,
         m_treatments, m_injections, m_histology, m_markers, m_consilia, m_protocols, m_operations, m_medDevices,
         m_workers, m_services, m_extra, m_mes, m_doctor, m_coefficients, m_account;
 };

@@ -3,8 +3,10 @@
 // out-of-region row, its money parts and the lists that hang on a movement,
 // each as a typed record of the columns the writers use. A column that is
 // null in the database is an invalid QVariant: the writers' rules decide
-// what an empty source gives. The database implementation prepares its
-// statements once per run; the in-memory one feeds tests and benchmarks.
+// what an empty source gives. The database implementation reads the rows of
+// the cases by set ahead, prepares its statements once per run and reads each reference row (MES, doctor,
+// organisation coefficients) once per key; the in-memory one feeds tests
+// and benchmarks.
 
 #include <QDate>
 #include <QHash>
@@ -15,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -98,6 +101,11 @@ struct DbfLpuCoefficient {
 class DbfExportSource {
 public:
     virtual ~DbfExportSource() = default;
+
+    // The cases, movements, out-of-region rows and money parts of these
+    // keys (sorted, distinct) read by set ahead of the case-by-case reads
+    // below; a key not read ahead is read alone.
+    virtual void readAhead(std::span<const qint64> /*sorted*/) {}
 
     // The PACIENT rows with this key (of any organisation).
     virtual std::vector<DbfCase> cases(qint64 indef) = 0;

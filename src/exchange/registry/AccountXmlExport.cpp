@@ -67,7 +67,8 @@ AccountXmlOutcome AccountXmlExport::WriteAccountXml(const Struct_Account& accoun
         QFile::remove(outcome.dataPath);
         QFile::remove(outcome.personsPath);
         m_source.returnPackageNumber(outcome.packageNumber);
-        const QString message = QStringLiteral("%1: не удалось записать файл %2").arg(title, QDir::toNativeSeparators(failed));
+        const QString message = QStringLiteral("%1: не удалось записать файл %2: %3")
+                                    .arg(title, QDir::toNativeSeparators(failed), parser.LastError());
         parser.Log(message);
         return fail(outcome, message);
     }

@@ -4,6 +4,7 @@
 #include "exchange/xml/XmlParser.h"
 
 #include "exchange/xml/XmlLogMemo.h"
+#include "exchange/xml/XmlMarkup.h"
 #include "platform/CodePage.h"
 #include "platform/UserDialogs.h"
 
@@ -22,8 +23,6 @@ namespace taven {
 
 namespace {
 
-const char kDeclaration[] = "<?xml version=\"1.0\"  encoding=\"windows-1251\"?>";
-const QString kLineBreak = QStringLiteral("\r\n");
 
 QString fromXml(const xmlChar* text)
 {
@@ -51,62 +50,6 @@ bool isBlank(QChar c)
     return c.unicode() <= 0x20;
 }
 
-// Every line break of a value leaves the file as CR LF, as every other line.
-void appendLineBreaks(QString& out, const QString& text, qsizetype& i)
-{
-    if (text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-        ++i;
-    out += kLineBreak;
-}
-
-bool needsEscape(const QString& text)
-{
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': case '<': case '>': case '"': case '\'': case '\r': case '\n': return true;
-        default: break;
-        }
-    }
-    return false;
-}
-
-void appendEscapedText(QString& out, const QString& text)
-{
-    // Most values hold nothing to escape: one append rather than one a character.
-    if (!needsEscape(text)) {
-        out += text;
-        return;
-    }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
-        case '\r':
-        case '\n': appendLineBreaks(out, text, i); break;
-        default: out += c;
-        }
-    }
-}
-
-void appendEscapedAttribute(QString& out, const QString& text)
-{
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\t': out += QLatin1String("&#9;"); break;
-        case '\n': out += QLatin1String("&#10;"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        default: out += c;
-        }
-    }
-}
-
 // A value with every character XML 1.0 does not allow (C0 controls other
 // than tab, line feed and carriage return; U+FFFE, U+FFFF; a surrogate half
 // without its pair) replaced by a blank: a control character pasted from a
@@ -131,109 +74,30 @@ QString xmlCharactersOnly(const QString& text, bool* replaced)
     return out;
 }
 
-// A line break and the next line's indentation (a tab a level), without a temporary.
-void newLine(QString& out, int depth)
+// The element and everything in it, through the markup of the exchange form.
+void writeElement(XmlMarkup& markup, const xmlNode* element)
 {
-    out += kLineBreak;
-    for (int i = 0; i < depth; ++i)
-        out += QLatin1Char('\t');
-}
-
-bool isElement(const xmlNode* node)
-{
-    return node && node->type == XML_ELEMENT_NODE;
-}
-
-// libxml2's UTF-8 appended without a QString of its own where it is ASCII,
-// as the names and most values of a registry file are.
-void appendUtf8(QString& out, const xmlChar* text)
-{
-    if (!text)
-        return;
-    const char* bytes = reinterpret_cast<const char*>(text);
-    qsizetype size = 0;
-    bool ascii = true;
-    for (; bytes[size]; ++size)
-        ascii = ascii && static_cast<unsigned char>(bytes[size]) < 0x80;
-    if (ascii)
-        out += QLatin1String(bytes, size);
-    else
-        out += QString::fromUtf8(bytes, size);
-}
-
-void appendQualifiedName(QString& out, const xmlNode* node)
-{
-    if (node->ns && node->ns->prefix) {
-        appendUtf8(out, node->ns->prefix);
-        out += QLatin1Char(':');
-    }
-    appendUtf8(out, node->name);
-}
-
-// A text node's value, escaped; the common value with nothing to escape
-// goes in as it stands.
-void appendTextContent(QString& out, const xmlChar* text)
-{
-    if (!text)
-        return;
-    for (const xmlChar* c = text; *c; ++c) {
-        switch (*c) {
-        case '&': case '<': case '>': case '"': case '\'': case '\r': case '\n':
-            appendEscapedText(out, fromXml(text));
-            return;
-        default: break;
-        }
-    }
-    appendUtf8(out, text);
-}
-
-// An element that holds elements puts each on its own line, one tab deeper,
-// and its closing tag on a line of its own; text stays inline.
-void appendElement(QString& out, const xmlNode* element, int depth)
-{
-    out += QLatin1Char('<');
-    appendQualifiedName(out, element);
-    for (const xmlNs* ns = element->nsDef; ns; ns = ns->next) {
-        out += ns->prefix ? QStringLiteral(" xmlns:") + fromXml(ns->prefix) : QStringLiteral(" xmlns");
-        out += QLatin1String("=\"");
-        appendEscapedAttribute(out, fromXml(ns->href));
-        out += QLatin1Char('"');
-    }
+    markup.start(qualifiedName(element));
+    for (const xmlNs* ns = element->nsDef; ns; ns = ns->next)
+        markup.attribute(ns->prefix ? QStringLiteral("xmlns:") + fromXml(ns->prefix) : QStringLiteral("xmlns"),
+                         fromXml(ns->href));
     for (const xmlAttr* attr = element->properties; attr; attr = attr->next) {
         QString attrName = fromXml(attr->name);
         if (attr->ns && attr->ns->prefix)
             attrName = fromXml(attr->ns->prefix) + QLatin1Char(':') + attrName;
-        out += QLatin1Char(' ') + attrName + QLatin1String("=\"");
-        appendEscapedAttribute(out, contentOf(reinterpret_cast<const xmlNode*>(attr)));
-        out += QLatin1Char('"');
+        markup.attribute(attrName, contentOf(reinterpret_cast<const xmlNode*>(attr)));
     }
-    if (!element->children) {
-        out += QLatin1String("/>");
-        return;
-    }
-    out += QLatin1Char('>');
-    const int inner = depth + 1;
-    if (isElement(element->children))
-        newLine(out, inner);
     for (const xmlNode* child = element->children; child; child = child->next) {
         switch (child->type) {
-        case XML_ELEMENT_NODE: appendElement(out, child, inner); break;
+        case XML_ELEMENT_NODE: writeElement(markup, child); break;
         case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE: appendTextContent(out, child->content); break;
-        case XML_COMMENT_NODE:
-            out += QLatin1String("<!--") + fromXml(child->content) + QLatin1String("-->");
-            break;
-        case XML_ENTITY_REF_NODE: out += QLatin1Char('&') + fromXml(child->name) + QLatin1Char(';'); break;
+        case XML_CDATA_SECTION_NODE: markup.characters(fromXml(child->content)); break;
+        case XML_COMMENT_NODE: markup.markup(QLatin1String("<!--") + fromXml(child->content) + QLatin1String("-->")); break;
+        case XML_ENTITY_REF_NODE: markup.markup(QLatin1Char('&') + fromXml(child->name) + QLatin1Char(';')); break;
         default: break;
         }
-        if (isElement(child) && isElement(child->next))
-            newLine(out, inner);
     }
-    if (isElement(element->last))
-        newLine(out, depth);
-    out += QLatin1String("</");
-    appendQualifiedName(out, element);
-    out += QLatin1Char('>');
+    markup.end();
 }
 
 // The first error of a parse, as libxml2 reports it.
@@ -394,14 +258,20 @@ void TXML_PARSER::Log(const QString& message)
                        + message);
 }
 
+bool TXML_PARSER::RefuseSecondDocument()
+{
+    if (!m_document)
+        return true;
+    if (m_dialogs)
+        m_dialogs->message(QStringLiteral("Открыт другой документ! Завершите работу с предыдущем докуменом!"));
+    m_lastError = QStringLiteral("открыт другой документ");
+    return false;
+}
+
 bool TXML_PARSER::NewDocument(const QString& rootName)
 {
-    if (m_document) {
-        if (m_dialogs)
-            m_dialogs->message(
-                QStringLiteral("Открыт другой документ! Завершите работу с предыдущем докуменом!"));
+    if (!RefuseSecondDocument())
         return false;
-    }
     m_document = xmlNewDoc(BAD_CAST "1.0");
     if (!m_document)
         return false;
@@ -437,43 +307,55 @@ XmlNode TXML_PARSER::AddElement(XmlNode parent, const QString& name)
     return node;
 }
 
-void TXML_PARSER::LogValue(XmlNode parent, const QString& name, const QString& what, bool namingCase)
+void TXML_PARSER::LogValue(const QString& parent, const QString& name, const QString& what,
+                           const QString& writtenCase)
 {
-    QString line = QStringLiteral("[o] ") + (parent ? qualifiedName(parent) : QString()) + QStringLiteral(" [")
-                   + name + QStringLiteral("] ") + what;
-    if (namingCase && !m_writtenCase.isEmpty())
-        line += QStringLiteral("; случай ") + m_writtenCase;
+    QString line = QStringLiteral("[o] ") + parent + QStringLiteral(" [") + name + QStringLiteral("] ") + what;
+    if (!writtenCase.isEmpty())
+        line += QStringLiteral("; случай ") + writtenCase;
     Log(line);
 }
 
-void TXML_PARSER::LogMissingValue(XmlNode parent, const QString& name, bool namingCase)
+void TXML_PARSER::LogMissingValue(const QString& parent, const QString& parentValues, const QString& name,
+                                  const QString& writtenCase)
 {
     // The values so far show quotes and apostrophes as ~quot; and ~apos;.
-    QString values;
-    if (parent) {
-        values = contentOf(parent);
-        values.replace(QLatin1Char('"'), QLatin1String("~quot;"));
-        values.replace(QLatin1Char('\''), QLatin1String("~apos;"));
-    }
-    LogValue(parent, name, QStringLiteral("is null!         values=[") + values + QLatin1Char(']'), namingCase);
+    QString values = parentValues;
+    values.replace(QLatin1Char('"'), QLatin1String("~quot;"));
+    values.replace(QLatin1Char('\''), QLatin1String("~apos;"));
+    LogValue(parent, name, QStringLiteral("is null!         values=[") + values + QLatin1Char(']'), writtenCase);
+}
+
+std::optional<QString> TXML_PARSER::AdmitValue(const QString& raw, int mode, bool* replaced)
+{
+    *replaced = false;
+    if ((mode == XmlModeConditional || mode == XmlModeOptional) && raw.isEmpty())
+        return std::nullopt;
+    return xmlCharactersOnly(raw, replaced);
+}
+
+void TXML_PARSER::LogReplacedCharacter(const QString& parent, const QString& name, const QString& writtenCase)
+{
+    LogValue(parent, name, QStringLiteral("символ, недопустимый в XML, заменён пробелом"), writtenCase);
 }
 
 XmlNode TXML_PARSER::AddTextElement(XmlNode parent, const QString& name, const QString& rawValue, int mode)
 {
-    if ((mode == XmlModeConditional || mode == XmlModeOptional) && rawValue.isEmpty())
-        return nullptr;
     bool replaced = false;
-    const QString value = xmlCharactersOnly(rawValue, &replaced);
+    const std::optional<QString> value = AdmitValue(rawValue, mode, &replaced);
+    if (!value)
+        return nullptr;
+    const QString parentName = parent ? qualifiedName(parent) : QString();
     if (replaced)
-        LogValue(parent, name, QStringLiteral("символ, недопустимый в XML, заменён пробелом"));
+        LogReplacedCharacter(parentName, name, {});
     XmlNode node = AddElement(parent, name);
-    if (!value.isEmpty()) {
-        const QByteArray utf8 = value.toUtf8();
+    if (!value->isEmpty()) {
+        const QByteArray utf8 = value->toUtf8();
         // Raw text: the serializer escapes it.
         xmlNodeAddContentLen(node, BAD_CAST utf8.constData(), int(utf8.size()));
     }
-    if (mode == XmlModeMandatory && value.isEmpty())
-        LogMissingValue(parent, name, /*namingCase=*/false);
+    if (mode == XmlModeMandatory && value->isEmpty())
+        LogMissingValue(parentName, parent ? contentOf(parent) : QString(), name);
     return node;
 }
 
@@ -482,18 +364,27 @@ bool TXML_PARSER::SaveDocument(const QString& path)
     const xmlNode* root = GetRoot();
     if (!root)
         return false;
-    QString text = QLatin1String(kDeclaration) + kLineBreak;
-    appendElement(text, root, 0);
-    text += kLineBreak;
     QByteArray bytes;
-    try {
-        bytes = encodeText(text, CodePage::Windows1251);
-    } catch (const CodePageError& e) {
-        Log(QString::fromUtf8(e.what()));
+    XmlMarkup markup(bytes);
+    writeElement(markup, root);
+    markup.finish();
+    return SaveFile(markup, bytes, path);
+}
+
+bool TXML_PARSER::SaveFile(const XmlMarkup& markup, const QByteArray& bytes, const QString& path)
+{
+    if (!markup.error().isEmpty()) {
+        m_lastError = markup.error();
+        Log(m_lastError);
         return false;
     }
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        m_lastError = file.errorString();
+        return false;
+    }
+    m_lastError.clear();
+    return true;
 }
 
 bool TXML_PARSER::LoadDocument(const QString& path)

@@ -2,14 +2,17 @@
 // The registry XML pair: the document layer (new, save, load, elements and
 // their modes, the log), the writers of the data file (ZL_LIST) and the
 // persons file (PERS_LIST), their readers and the required-field check.
-// The document is a libxml2 tree; saving goes through our own serializer so
-// the files come out byte for byte in the exchange form (declaration, tabs,
-// CR LF, windows-1251).
+// A loaded document is a libxml2 tree; the writers write their files as they
+// go, without a tree. Saving goes through our own markup so the files come
+// out byte for byte in the exchange form (declaration, tabs, CR LF,
+// windows-1251).
 
 #include "exchange/xml/XmlRecord.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -18,6 +21,8 @@ namespace taven {
 
 class UserDialogs;
 class XmlLogMemo;
+class XmlMarkup;
+class XmlRecordWriter;
 
 // The program's XML version tag: first line of every log, optional element of
 // the data file's header.
@@ -94,7 +99,8 @@ public:
     static Struct_XML_PACIENT MergePacient(const Struct_XML_PACIENT& dataPart,
                                            const Struct_XML_PACIENT& personPart);
 
-    // --- writers: each opens, fills, saves and closes its own document ---
+    // --- writers: each writes and saves its file of the registry; refused
+    // while a document is open; false with the cause in LastError ---
     bool WriteDataFile(const QString& path);
     bool WritePersonsFile(const QString& path);
 
@@ -105,34 +111,27 @@ public:
     bool ParseDataFile();
     // Logs every required value the registry lacks after a read.
     void CheckRequiredFields();
-    // Why the last load or read failed, in words for the user (the reason
-    // alone, without the file's name); empty after a success.
+    // Why the last load, read or write failed, in words for the user (the
+    // reason alone, without the file's name); empty after a success.
     const QString& LastError() const { return m_lastError; }
 
 private:
-    bool WriteDataBody(XmlNode root);
-    bool WriteDataZglv(XmlNode parent);
-    bool WriteSchet(XmlNode parent);
-    bool WriteZapList(XmlNode parent);
-    bool WritePacient(XmlNode parent, const Struct_XML_PACIENT& pacient);
-    bool WriteZSl(XmlNode parent, const Struct_XML_Z_SL& zsl);
-    bool WriteSl(XmlNode parent, const Struct_XML_SL& sl);
-    bool WriteKsgKpg(XmlNode parent, const Struct_XML_KSG_KPG& ksg);
-    bool WriteNapr(XmlNode parent, const Struct_XML_NAPR& napr);
-    bool WriteCons(XmlNode parent, const Struct_XML_CONS& cons);
-    bool WriteOnkSl(XmlNode parent, const Struct_XML_ONK_SL& onk);
-    bool WriteBDiag(XmlNode parent, const Struct_XML_B_DIAG& diag);
-    bool WriteBProt(XmlNode parent, const Struct_XML_B_PROT& prot);
-    bool WriteOnkUsl(XmlNode parent, const Struct_XML_ONK_USL& usl);
-    bool WriteLekPr(XmlNode parent, const Struct_XML_LEK_PR& lek);
-    bool WriteUsl(XmlNode parent, const Struct_XML_USL& usl);
-    bool WritePersonsBody(XmlNode root);
-    bool WritePersZglv(XmlNode parent);
-    bool WritePersList(XmlNode parent);
-    // "[o] PARENT [NAME] what", and (when namingCase) the case being written.
-    void LogValue(XmlNode parent, const QString& name, const QString& what, bool namingCase = true);
+    friend class XmlRecordWriter;
+    // Shows that another document is open and says false; true when none is.
+    bool RefuseSecondDocument();
+    bool WriteFile(const QString& path, void (XmlRecordWriter::*body)());
+    // Saves the bytes of a file; false with the cause in LastError.
+    bool SaveFile(const XmlMarkup& markup, const QByteArray& bytes, const QString& path);
+    // What a text element of the mode carries: nothing when it is left out,
+    // else the value with every character XML 1.0 does not allow made a
+    // blank (replaced says whether one was).
+    static std::optional<QString> AdmitValue(const QString& raw, int mode, bool* replaced);
+    void LogReplacedCharacter(const QString& parent, const QString& name, const QString& writtenCase);
+    // "[o] PARENT [NAME] what", and the case being written when one is named.
+    void LogValue(const QString& parent, const QString& name, const QString& what, const QString& writtenCase);
     // "[o] PARENT [NAME] is null!         values=[the parent's values so far]".
-    void LogMissingValue(XmlNode parent, const QString& name, bool namingCase);
+    void LogMissingValue(const QString& parent, const QString& parentValues, const QString& name,
+                         const QString& writtenCase = {});
 
     bool ReadZglv();
     bool ReadSchet();
@@ -157,7 +156,6 @@ private:
     quint8 m_fileType = XmlFileTypeNone;
     XmlLogMemo* m_logMemo = nullptr;
     UserDialogs* m_dialogs = nullptr;
-    QString m_writtenCase;  // "N_ZAP=.., IDCASE=.." while a case is written
     QString m_lastError;
 };
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdio>
 #include <shapefil.h>
+#include <vector>
 
 namespace taven::dbf {
 namespace {
@@ -25,12 +26,35 @@ thread_local QString t_error;
 // last cleared: stdio keeps what it could not write and tells only later.
 thread_local int t_writeErrno = 0;
 
+// A file of the hooks. shapelib seeks before every record it writes, and
+// after a record it writes the end-of-file mark that the next record
+// overwrites: through stdio each of those seeks would flush, one system
+// call a record. Writes are kept in a window of the file instead, and a
+// seek only moves the cursor; the window goes to the file when a write or
+// read falls outside it, when it is full, and at flush and close.
+struct HookFile {
+    FILE* stream = nullptr;
+    SAOffset cursor = 0;         // where shapelib stands
+    std::vector<char> window;    // bytes not yet written, from windowStart on
+    SAOffset windowStart = 0;
+    bool streamAtCursor = true;  // stdio stands where shapelib does (for reads)
+};
+
+constexpr std::size_t kWindowSize = 1 << 16;
+
+HookFile* fileOf(SAFile file) { return reinterpret_cast<HookFile*>(file); }
+
 SAFile hookOpen(const char* name, const char* access)
 {
     const QByteArray n = QByteArray(name).toLower();
     if (!n.endsWith(".dbf"))
         return nullptr;
-    return reinterpret_cast<SAFile>(std::fopen(t_path.constData(), access));
+    FILE* stream = std::fopen(t_path.constData(), access);
+    if (!stream)
+        return nullptr;
+    auto* f = new HookFile;
+    f->stream = stream;
+    return reinterpret_cast<SAFile>(f);
 }
 
 int hookRemove(const char*)
@@ -50,29 +74,97 @@ auto noted(Call call, Failed failed)
     return result;
 }
 
-FILE* stream(SAFile file) { return reinterpret_cast<FILE*>(file); }
 bool nonZero(int r) { return r != 0; }
+
+// Writes the window where it belongs; false (the error noted) when the
+// system refuses.
+bool flushWindow(HookFile* f)
+{
+    if (f->window.empty())
+        return true;
+    f->streamAtCursor = false;
+    const std::size_t size = f->window.size();
+    const bool written =
+        noted([&] { return std::fseek(f->stream, long(f->windowStart), SEEK_SET); }, nonZero) == 0
+        && noted([&] { return std::fwrite(f->window.data(), 1, size, f->stream); },
+                 [&](std::size_t n) { return n < size; }) == size;
+    f->window.clear();
+    return written;
+}
 
 SAOffset hookWrite(void* data, SAOffset size, SAOffset count, SAFile file)
 {
-    return noted([&] { return SAOffset(std::fwrite(data, size, count, stream(file))); },
-                 [&](SAOffset written) { return written < count; });
+    HookFile* f = fileOf(file);
+    const std::size_t bytes = std::size_t(size * count);
+    const bool inWindow = !f->window.empty() && f->cursor >= f->windowStart
+                          && f->cursor <= f->windowStart + f->window.size();
+    if (!inWindow) {
+        if (!flushWindow(f))
+            return 0;
+        f->windowStart = f->cursor;
+    }
+    const std::size_t at = std::size_t(f->cursor - f->windowStart);
+    if (f->window.size() < at + bytes)
+        f->window.resize(at + bytes);
+    std::memcpy(f->window.data() + at, data, bytes);
+    f->cursor += bytes;
+    f->streamAtCursor = false;
+    if (f->window.size() >= kWindowSize && !flushWindow(f))
+        return 0;
+    return count;
 }
 
-// A seek flushes what stdio still holds: it fails as the write would.
+SAOffset hookRead(void* data, SAOffset size, SAOffset count, SAFile file)
+{
+    HookFile* f = fileOf(file);
+    if (!flushWindow(f))
+        return 0;
+    if (!f->streamAtCursor && std::fseek(f->stream, long(f->cursor), SEEK_SET) != 0)
+        return 0;
+    const SAOffset read = SAOffset(std::fread(data, size, count, f->stream));
+    f->cursor += size * read;
+    f->streamAtCursor = read == count;
+    return read;
+}
+
 SAOffset hookSeek(SAFile file, SAOffset offset, int whence)
 {
-    return SAOffset(noted([&] { return std::fseek(stream(file), long(offset), whence); }, nonZero));
+    HookFile* f = fileOf(file);
+    if (whence == SEEK_SET || whence == SEEK_CUR) {
+        const SAOffset target = whence == SEEK_SET ? offset : f->cursor + offset;
+        // A seek to where the file stands keeps stdio's read buffer.
+        if (target != f->cursor) {
+            f->cursor = target;
+            f->streamAtCursor = false;
+        }
+        return 0;
+    }
+    if (!flushWindow(f) || noted([&] { return std::fseek(f->stream, long(offset), whence); }, nonZero) != 0)
+        return SAOffset(-1);
+    f->cursor = SAOffset(std::ftell(f->stream));
+    f->streamAtCursor = true;
+    return 0;
+}
+
+SAOffset hookTell(SAFile file)
+{
+    return fileOf(file)->cursor;
 }
 
 int hookFlush(SAFile file)
 {
-    return noted([&] { return std::fflush(stream(file)); }, nonZero);
+    HookFile* f = fileOf(file);
+    const bool flushed = flushWindow(f);
+    return noted([&] { return std::fflush(f->stream); }, nonZero) == 0 && flushed ? 0 : EOF;
 }
 
 int hookClose(SAFile file)
 {
-    return noted([&] { return std::fclose(stream(file)); }, nonZero);
+    HookFile* f = fileOf(file);
+    const bool flushed = flushWindow(f);
+    const int r = noted([&] { return std::fclose(f->stream); }, nonZero);
+    delete f;
+    return r == 0 && flushed ? 0 : EOF;
 }
 
 QString systemErrorText(int code)
@@ -92,8 +184,10 @@ SAHooks hooks()
     SAHooks h;
     SASetupDefaultHooks(&h);
     h.FOpen = hookOpen;
+    h.FRead = hookRead;
     h.FWrite = hookWrite;
     h.FSeek = hookSeek;
+    h.FTell = hookTell;
     h.FFlush = hookFlush;
     h.FClose = hookClose;
     h.Remove = hookRemove;
@@ -399,6 +493,7 @@ struct DbfWriter::Impl {
     QList<Field> fields;
     CodePage codePage = CodePage::Ibm866;
     DBFHandle handle = nullptr;
+    QByteArray record;  // the record being appended
 
     QByteArray encode(int i, const QVariant& v) const;
     [[noreturn]] void fail(int i, const QString& why) const
@@ -565,6 +660,11 @@ DbfWriter::DbfWriter(const QString& path, const QList<Field>& fields, CodePage c
         }
     }
 
+    int recordLength = 1;
+    for (const Field& f : std::as_const(d->fields))
+        recordLength += f.width;
+    d->record = QByteArray(recordLength, ' ');
+
     SAHooks h = hooks();
     t_path = QFile::encodeName(path);
     t_error.clear();
@@ -645,21 +745,26 @@ int DbfWriter::appendEncoded(const QList<QByteArray>& values)
         if (values.at(i).size() > d->fields.at(i).width)
             d->fail(i, QStringLiteral("значение длиннее поля"));
     const int record = DBFGetRecordCount(d->handle);
+    // The whole record at once, laid out as the table keeps it: the deletion
+    // mark, then each value left in its field and padded with blanks.
+    d->record.fill(' ');
+    char* at = d->record.data() + 1;
+    for (int i = 0; i < d->fields.size(); ++i) {
+        if (i < values.size())
+            std::memcpy(at, values.at(i).constData(), std::size_t(values.at(i).size()));
+        at += d->fields.at(i).width;
+    }
     t_error.clear();
     t_writeErrno = 0;
-    static const QByteArray blank;
-    for (int i = 0; i < d->fields.size(); ++i) {
-        const QByteArray& v = i < values.size() ? values.at(i) : blank;
-        const bool written = DBFWriteAttributeDirectly(d->handle, record, i, const_cast<char*>(v.constData()));
-        if (t_writeErrno != 0)
-            throw DbfWriteError(QStringLiteral("Таблица %1: запись %2 не записана: %3")
-                                    .arg(d->path)
-                                    .arg(record + 1)
-                                    .arg(systemErrorText(t_writeErrno)),
-                                t_writeErrno);
-        if (!written)
-            throw DbfError(QStringLiteral("Таблица %1: запись %2 не записана%3").arg(d->path).arg(record + 1).arg(shapelibError()));
-    }
+    const bool written = DBFWriteTuple(d->handle, record, d->record.data());
+    if (t_writeErrno != 0)
+        throw DbfWriteError(QStringLiteral("Таблица %1: запись %2 не записана: %3")
+                                .arg(d->path)
+                                .arg(record + 1)
+                                .arg(systemErrorText(t_writeErrno)),
+                            t_writeErrno);
+    if (!written)
+        throw DbfError(QStringLiteral("Таблица %1: запись %2 не записана%3").arg(d->path).arg(record + 1).arg(shapelibError()));
     return record;
 }
 
