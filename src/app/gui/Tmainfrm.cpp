@@ -88,6 +88,8 @@ QVBoxLayout* tightColumn(QWidget* w)
 
 Tmainfrm* mainfrm() { return g_mainfrm; }
 
+DataGrid* Tmainfrm::activeGrid() const { return m_activeGrid; }
+
 Tmainfrm::Tmainfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), m_dm(dm), m_dialogs(dialogs)
 {
@@ -123,14 +125,6 @@ Tmainfrm::~Tmainfrm()
     ProgramState& st = state();
     if (st.CurrentAccountNode && st.CurrentAccountNode->parent() == m_accountTree)
         st.CurrentAccountNode = nullptr;
-    for (QObject* grid : {static_cast<QObject*>(m_pacientGrid), static_cast<QObject*>(m_pacmovGrid),
-                          static_cast<QObject*>(m_rekvizGrid), static_cast<QObject*>(m_pokazGrid),
-                          static_cast<QObject*>(m_pokaz2Grid), static_cast<QObject*>(m_profGrid)}) {
-        if (st.ActiveGrid == grid)
-            st.ActiveGrid = nullptr;
-        if (st.TargetGrid == grid)
-            st.TargetGrid = nullptr;
-    }
     if (g_mainfrm == this)
         g_mainfrm = nullptr;
 }
@@ -521,7 +515,7 @@ void Tmainfrm::connectGrids()
     follow(m_profGrid, m_profListModel);
 
     for (DataGrid* g : {m_pacientGrid, m_pacmovGrid, m_rekvizGrid, m_pokazGrid, m_pokaz2Grid})
-        connect(g, &DataGrid::entered, this, [](DataGrid* grid) { state().ActiveGrid = grid; });
+        connect(g, &DataGrid::entered, this, [this](DataGrid* grid) { m_activeGrid = grid; });
 }
 
 // ---- settings of the layout ----------------------------------------------------------
@@ -1242,8 +1236,7 @@ void Tmainfrm::sortCaseList()
 {
     if (!m_openers.settingsDialog)
         return;
-    ProgramState& st = state();
-    st.TargetGrid = m_pacientGrid;
+    const ProgramState& st = state();
     const QString before = OrderByText;
     guarded([&] { m_openers.settingsDialog(SettingsMode::Sort); });
     if (OrderByText == before)
@@ -1689,7 +1682,7 @@ void Tmainfrm::searchGrid()
         m_dialogs.message(QStringLiteral("Не выбрана таблица для поиска"), MessageKind::Error);
         return;
     }
-    state().ActiveGrid = grid;
+    m_activeGrid = grid;
     guarded([&] { m_openers.selectionDialog(SelectionMode::Search); });
 }
 
@@ -1789,7 +1782,7 @@ void Tmainfrm::excelbtnClick()
     const bool isDataGrid = grid && (cases || (rows && rows->dataset()));
     const int maxsize = settingsOrNull() ? settingsIni().read(kv::ConstansMaxsize) : kv::ConstansMaxsize.def;
     try {
-        gridCopyCommand(m_dialogs, isDataGrid, grid, state().ProgramDir, [&]() -> QString {
+        gridCopyCommand(m_dialogs, isDataGrid, state().ProgramDir, [&]() -> QString {
             DeleteFolderFiles(state().ProgramDir + QStringLiteral("temp"));
             if (cases)
                 while (cases->canFetchMore(QModelIndex()))
