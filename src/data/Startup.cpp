@@ -149,7 +149,7 @@ const std::vector<DataModuleStartup::Step>& DataModuleStartup::steps()
         {16, &S::createMedicineTable},
         {17, &S::addCaseOncologyColumns},
         {18, &S::createOperationListTable},
-        {19, &S::seedOwnOrganisation},
+        {19, &S::seedTypedOrganisations},
         {20, &S::addMovementDepartmentColumn},
         {21, &S::addCaseDischargeColumns},
         {22, &S::seedMissingOrganisations},
@@ -158,7 +158,7 @@ const std::vector<DataModuleStartup::Step>& DataModuleStartup::steps()
         {25, &S::createLookupIndexes},
         {26, &S::addCaseKsgColumns},
         {27, &S::fillEmptyCaseKsg},
-        {28, &S::addCaseRepresentativeColumnAndIndexes},
+        {28, &S::addCaseAndRepresentativeColumns},
         {29, &S::keyMovementsByPk},
         {30, &S::importFirstReferenceFiles},
         {31, &S::addThirdCompany},
@@ -721,7 +721,7 @@ void DataModuleStartup::seedFirstOrganisations()
 
 void DataModuleStartup::addMedicineMarkColumn()
 {
-    // The table comes with step 16; until then there is nothing to add to.
+    // The table comes with createMedicineTable; until then there is nothing to add to.
     if (!s().hasTable(QStringLiteral("ZNO_LEK_PR")))
         return;
     withMessage(QStringLiteral("Ошибка: добавить поле  не удалось (ZNO_LEK_PR)"), [&] {
@@ -738,7 +738,7 @@ void DataModuleStartup::addMedicineMarkColumn()
 
 void DataModuleStartup::addOperationNumberColumn()
 {
-    // The table comes with step 18.
+    // The table comes with createOperationListTable.
     if (!s().hasTable(QStringLiteral("OPERLIST")))
         return;
     withMessage(QStringLiteral("Ошибка: добавить поле \"NPP_OPER\" не удалось (OPERLIST)"), [&] {
@@ -748,8 +748,8 @@ void DataModuleStartup::addOperationNumberColumn()
         }
         // Rows still without their record number, also after a start that
         // stopped between the add and the numbering. The numbers come from
-        // the list generator, which step 14 would only make later on an old
-        // database.
+        // the list generator, which alignListGenerators would only make
+        // later on an old database.
         if (!scalar(QStringLiteral("SELECT FIRST 1 1 FROM OPERLIST WHERE NPP_OPER IS NULL")).isNull()) {
             alignGenerator(QStringLiteral("GEN_OPER_LIST"), QStringLiteral("OPERLIST"));
             exec(QStringLiteral("UPDATE OPERLIST SET NPP_OPER = GEN_ID(GEN_OPER_LIST, 1) WHERE NPP_OPER IS NULL"));
@@ -1016,7 +1016,7 @@ void DataModuleStartup::createOperationListTable()
         commit();
     }
     // The profile and specialty the operation editor writes, as a new
-    // database has them (after the record number of step 5).
+    // database has them (after the record number of addOperationNumberColumn).
     if (s().hasColumn(t, QStringLiteral("NPP_OPER"))) {
         addColumnSql(t, QStringLiteral("PROFIL"), QStringLiteral("INTEGER"));
         addColumnSql(t, QStringLiteral("PRVS"), QStringLiteral("INTEGER"));
@@ -1024,7 +1024,7 @@ void DataModuleStartup::createOperationListTable()
     }
 }
 
-void DataModuleStartup::seedOwnOrganisation()
+void DataModuleStartup::seedTypedOrganisations()
 {
     const QStringList& codes = seedOrganisations(19);
     seedOrganisation(codes[0], 1, QVariant(QMetaType(QMetaType::Int)), false);
@@ -1130,7 +1130,7 @@ void DataModuleStartup::moveOperationsToList()
         // One statement for all of them: each movement gets the next list
         // id and its list the one row with the old code, numbered as every
         // operation record is. A list made before the record number existed
-        // (a table made by step 18 of this start) gets it at the next start.
+        // (a table made by createOperationListTable in this start) gets it at the next start.
         const bool numbered = s().hasColumn(QStringLiteral("OPERLIST"), QStringLiteral("NPP_OPER"));
         const QString insert =
             numbered ? QStringLiteral("INSERT INTO OPERLIST (ID, NOMK_ID, NPP_OPER) "
@@ -1268,7 +1268,7 @@ void DataModuleStartup::fillEmptyCaseKsg()
         createIndex(QStringLiteral("PACIENT_IDX4"), p, QStringLiteral("ACCOUNT, KSG"));
 }
 
-void DataModuleStartup::addCaseRepresentativeColumnAndIndexes()
+void DataModuleStartup::addCaseAndRepresentativeColumns()
 {
     const QString p = QStringLiteral("PACIENT");
     if (!s().hasColumn(p, QStringLiteral("PORAKTANT_A"))) {
@@ -1277,7 +1277,7 @@ void DataModuleStartup::addCaseRepresentativeColumnAndIndexes()
     }
     createIndex(QStringLiteral("PACIENT_IDX5"), p, QStringLiteral("ACCOUNT, PORAKTANT_A"));
     // The cases the result and outcome fill-in of every start looks for
-    // (REZOBR comes with step 26).
+    // (REZOBR comes with addCaseKsgColumns).
     if (s().hasColumn(p, QStringLiteral("REZOBR")) && s().hasColumn(p, QStringLiteral("ISHOD"))) {
         createExpressionIndex(case_indexes::ResultDueIndex, p, case_indexes::ResultDue);
         createExpressionIndex(case_indexes::OutcomeDueIndex, p, case_indexes::OutcomeDue);

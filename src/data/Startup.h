@@ -231,7 +231,7 @@ private:
     void createMedicineTable();
     void addCaseOncologyColumns();
     void createOperationListTable();
-    void seedOwnOrganisation();
+    void seedTypedOrganisations();
     void addMovementDepartmentColumn();
     void addCaseDischargeColumns();
     void seedMissingOrganisations();
@@ -240,7 +240,7 @@ private:
     void createLookupIndexes();
     void addCaseKsgColumns();
     void fillEmptyCaseKsg();
-    void addCaseRepresentativeColumnAndIndexes();
+    void addCaseAndRepresentativeColumns();
     void keyMovementsByPk();
     void importFirstReferenceFiles();
     void addThirdCompany();
