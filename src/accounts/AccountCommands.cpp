@@ -112,7 +112,6 @@ AccountCommandOutcome registryWorkbookCommand(TDM& dm, UserDialogs& dialogs, con
                              IsExtendedRegistryLpu(request.workingLpu, settings));
     if (!file.isEmpty())
         st.RegistryTemplatePath = st.ProgramDir + QStringLiteral("reports/") + file;
-    st.BatchRegistryFlag = false;
     registryForm(AccountRegistryMode::Registry);
     return AccountCommandOutcome::Done;
 }

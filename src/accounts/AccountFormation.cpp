@@ -6,7 +6,6 @@
 #include "data/DataError.h"
 #include "data/LockWait.h"
 #include "data/Sql.h"
-#include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 
@@ -312,7 +311,6 @@ AccountFormationResult CreateAccount(TDM& dm, UserDialogs& dialogs, CaseCostEngi
             }
 
             const std::vector<CaseKey> cases = formationCases(db, query);
-            state().KdfactTotal = 0;
             RecalcCostRequest request;
             request.account = accountNumber;
             request.accountDate = dateText;

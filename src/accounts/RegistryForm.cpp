@@ -141,55 +141,64 @@ bool expressionMayClose(bool hasValueList, const QString& op, const QString& cho
 }
 
 
-namespace {
-
-// The program's registry selection: account, kind, variant and template;
-// saved under temp.
-RegistryPrint registryPrintOf(TDM& dm, const IniFile& settings, const RegistryProgress& progress)
+AccountRegistryRequest selectedAccountRegistry()
 {
     const ProgramState& st = state();
+    AccountRegistryRequest request;
+    request.account = AccountKey{st.CurrentAccountNumber, st.CurrentAccountDate};
+    request.kind = st.RegistryKind;
+    request.variant = st.RegistryVariant;
+    request.templatePath = st.RegistryTemplatePath;
+    request.byHistoryNumber = st.RegistrySortField == QStringLiteral("p.nib");
+    request.folder = st.ProgramDir + QStringLiteral("temp");
+    return request;
+}
+
+namespace {
+
+// The request within the working organisation's set.
+RegistryPrint registryPrintOf(TDM& dm, const IniFile& settings, const AccountRegistryRequest& request,
+                              const RegistryProgress& progress)
+{
     RegistryPrint print;
     print.progress = progress;
-    print.scope.account = AccountKey{st.CurrentAccountNumber, st.CurrentAccountDate};
+    print.scope.account = request.account;
     print.scope.workingLpu = workingLpuCode(dm);
     print.scope.lpuCodes = dm.sets.BuildLpuFilters().codes;
-    print.kind = st.RegistryKind;
-    print.variant = st.RegistryVariant;
-    print.templatePath = st.RegistryTemplatePath;
-    print.folder = st.ProgramDir + QStringLiteral("temp");
+    print.kind = request.kind;
+    print.variant = request.variant;
+    print.templatePath = request.templatePath;
+    print.forPackage = request.forPackage;
+    print.folder = request.folder;
     print.rules = readExtendedRegistryRules(settings, print.scope.workingLpu);
     return print;
 }
 
 } // namespace
 
-QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings, const RegistryProgress& progress,
+QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings,
+                           const AccountRegistryRequest& request, const RegistryProgress& progress,
                            const std::optional<RegistrySheetBuilders>& builders)
 {
-    const ProgramState& st = state();
-    RegistryPrint print = registryPrintOf(dm, settings, progress);
-    print.forPackage = st.BatchRegistryFlag;
-    if (st.BatchRegistryFlag)
-        print.folder = st.ExportFolder;
+    RegistryPrint print = registryPrintOf(dm, settings, request, progress);
     try {
         // The insurer of the headings: that of the account's first case.
-        print.scope.company = RegistryReader(dm.database(), print.scope)
-                                  .firstCaseCompany(st.RegistrySortField == QStringLiteral("p.nib"));
+        print.scope.company =
+            RegistryReader(dm.database(), print.scope).firstCaseCompany(request.byHistoryNumber);
     } catch (const DataError& e) {
         reportRegistryFailure(dialogs, e);
         return {};
     }
-    const bool byHistoryNumber = st.RegistrySortField == QStringLiteral("p.nib");
     return printRegistryWorkbook(
         dm.database(), dialogs, print,
         builders.value_or(standardRegistrySheetBuilders(
-            {st.RegistryVariant, byHistoryNumber, registryBlockSize(settings), progress})));
+            {request.variant, request.byHistoryNumber, registryBlockSize(settings), progress})));
 }
 
 QString runSelectionRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings, RegistryFormMode mode,
                              const RegistryProgress& progress)
 {
-    RegistryPrint print = registryPrintOf(dm, settings, progress);
+    RegistryPrint print = registryPrintOf(dm, settings, selectedAccountRegistry(), progress);
     print.scope.company = SelectionRegistryCompany;
     const Dataset& cases = dm.sets.tmpqpacient;
     CaseSelection selection{cases.sql(), {}};

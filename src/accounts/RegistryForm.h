@@ -85,12 +85,28 @@ int registryBlockSize(const IniFile& settings);
 bool expressionMayClose(bool hasValueList, const QString& op, const QString& chosenValue);
 inline constexpr const char* ExpressionNoValueText = "Выберите значение поля!";
 
-// The account registry workbook of the current account as the program's
-// registry selection names it (account, kind, variant, template, package
-// flag and folder); the saved path, or empty.
+// What one account registry workbook is built from: the account, its
+// registry kind and variant, the template to fill, the case order of the
+// list, and where it goes (temp, shown; or a package's folder, only saved).
+struct AccountRegistryRequest {
+    AccountKey account;
+    int kind = 0;
+    int variant = 0;
+    QString templatePath;
+    bool byHistoryNumber = false;  // the list by case-history number, not by surname
+    bool forPackage = false;
+    QString folder;
+};
+
+// The request of the registry command: the account, kind, variant,
+// template and order it left in the program's registry selection; saved
+// under temp.
+AccountRegistryRequest selectedAccountRegistry();
+
+// The workbook of the request; the saved path, or empty.
 // Without builders, the standard ones.
 QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& settings,
-                           const RegistryProgress& progress = {},
+                           const AccountRegistryRequest& request, const RegistryProgress& progress = {},
                            const std::optional<RegistrySheetBuilders>& builders = std::nullopt);
 
 // Reprices every case of the current account within the working

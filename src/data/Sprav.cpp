@@ -525,10 +525,10 @@ void SpravBook::deleteRow()
 
 // ---- copy to a workbook --------------------------------------------------------------
 
-QString SpravBook::copyToWorkbook(bool gridFocused, QObject* grid)
+QString SpravBook::copyToWorkbook(bool gridFocused)
 {
     try {
-        return gridCopyCommand(m_dialogs, gridFocused, grid, programDir(), [&]() -> QString {
+        return gridCopyCommand(m_dialogs, gridFocused, programDir(), [&]() -> QString {
             if (!m_dataset || !m_dataset->isActive())
                 return {};
             QList<GridCopyColumn> cols;

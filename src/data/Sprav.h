@@ -167,9 +167,9 @@ public:
 
     // ---- copy to a workbook ------------------------------------------------
     // The command of the grid's pop-up menu. gridFocused: the grid has the
-    // focus; grid is kept in TargetGrid during the copy. Returns the saved
-    // workbook, empty when nothing was copied. The form stays in its mode.
-    QString copyToWorkbook(bool gridFocused, QObject* grid = nullptr);
+    // focus. Returns the saved workbook, empty when nothing was copied. The
+    // form stays in its mode.
+    QString copyToWorkbook(bool gridFocused);
 
     QString programDir() const;
     QDate today() const;

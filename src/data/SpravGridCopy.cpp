@@ -91,7 +91,7 @@ QString copyRowsToWorkbook(const QStringList& titles, const GridCopyRows& data, 
     return path;
 }
 
-QString gridCopyCommand(UserDialogs& dialogs, bool gridFocused, QObject* grid, const QString& programDir,
+QString gridCopyCommand(UserDialogs& dialogs, bool gridFocused, const QString& programDir,
                         const std::function<QString()>& copy)
 {
     if (!gridFocused) {
@@ -103,13 +103,8 @@ QString gridCopyCommand(UserDialogs& dialogs, bool gridFocused, QObject* grid, c
                          DialogButton::Yes | DialogButton::No, MessageKind::Confirmation,
                          QStringLiteral("Подтверждение")) != DialogButton::Yes)
         return {};
-    ProgramState& s = state();
-    s.RegistryTemplatePath =
+    state().RegistryTemplatePath =
         QDir(programDir).filePath(QStringLiteral("reports/") + QString::fromLatin1(kGridCopyTemplate));
-    struct Target {
-        ~Target() { state().TargetGrid = nullptr; }
-    } target;
-    s.TargetGrid = grid;
     return copy();
 }
 

@@ -47,10 +47,9 @@ QString copyRowsToWorkbook(const QStringList& titles, const GridCopyRows& rows, 
                            UserDialogs& dialogs, int blockRows);
 
 // The copy command of a grid: says so and does nothing when no grid has the
-// focus, asks, then runs `copy` with the template path and
-// TargetGrid set for its run. The saved file, empty when nothing was copied;
+// focus, asks, then runs `copy` with the template path set. The saved file, empty when nothing was copied;
 // a failure of the copy goes on to the caller.
-QString gridCopyCommand(UserDialogs& dialogs, bool gridFocused, QObject* grid, const QString& programDir,
+QString gridCopyCommand(UserDialogs& dialogs, bool gridFocused, const QString& programDir,
                         const std::function<QString()>& copy);
 
 }  // namespace taven

@@ -88,15 +88,15 @@ struct ColumnWidth {
     const char* column;
     int length;
 };
-constexpr ColumnWidth kUp40Widths[] = {
+constexpr ColumnWidth kPersonColumnWidths[] = {
     {"PACIENT", "SUR_NAME", 60}, {"PACIENT", "FIRST_NAME", 40}, {"PACIENT", "LAST_NAME", 40},
     {"PACIENT", "SERIA", 15},    {"PACIENT", "NUMBER", 15},     {"PACIENT", "RAION", 150},
     {"PACIENT", "PLACE", 150},   {"PACIENT", "STREET", 150},    {"PACINO", "WORKPL", 150},
     {"LPU_ALL", "SHORTNAME", 80},
 };
-constexpr ColumnWidth kUp44Widths[] = {{"PACINO", "COMPANY", 100}};
-constexpr ColumnWidth kUp46Widths[] = {{"FIRSTN", "FIRSTNAME", 40}, {"LASTN", "LASTNAME", 40}};
-constexpr ColumnWidth kUp47Widths[] = {{"PACIENT", "OUT_MES", 7}, {"PACMOV", "MESL", 7}};
+constexpr ColumnWidth kOutOfRegionInsurerWidths[] = {{"PACINO", "COMPANY", 100}};
+constexpr ColumnWidth kNameListWidths[] = {{"FIRSTN", "FIRSTNAME", 40}, {"LASTN", "LASTNAME", 40}};
+constexpr ColumnWidth kMesCodeWidths[] = {{"PACIENT", "OUT_MES", 7}, {"PACMOV", "MESL", 7}};
 
 struct KindColumn {
     int kind;
@@ -104,13 +104,13 @@ struct KindColumn {
     int length;
     const char* column;
 };
-constexpr KindColumn kUp41Columns[] = {
+constexpr KindColumn kRegistryColumns[] = {
     {2, "PACINO", 0, "TERR_REG"},  {2, "PACINO", 0, "STATUS_P"},   {3, "PACINO", 0, "P_BEGIN"},
     {3, "PACINO", 0, "P_END"},     {1, "PACINO", 3, "GRAJD"},      {1, "PACINO", 4, "OS_SL"},
     {1, "PACINO", 15, "OGRN_SMO"}, {2, "PACIENT", 0, "KOD_PLACE"}, {2, "PACIENT", 0, "KOD_STREET"},
     {1, "PACIENT", 5, "KORP"},     {1, "PACMOV", 9, "KOD_SPEC"},
 };
-constexpr KindColumn kUp45Columns[] = {{3, "PACIENT", 0, "DATE_TR"}, {2, "PACIENT", 0, "VID_TR"}};
+constexpr KindColumn kTransferColumns[] = {{3, "PACIENT", 0, "DATE_TR"}, {2, "PACIENT", 0, "VID_TR"}};
 
 QString latin(const char* name)
 {
@@ -131,17 +131,57 @@ const std::vector<DataModuleStartup::Step>& DataModuleStartup::steps()
 {
     using S = DataModuleStartup;
     static const std::vector<Step> list = {
-        {1, &S::step01},  {2, &S::step02},  {3, &S::step03},  {4, &S::step04},  {5, &S::step05},
-        {6, &S::step06},  {7, &S::step07},  {8, &S::step08},  {9, &S::step09},  {10, &S::step10},
-        {11, &S::step11}, {12, &S::step12}, {13, &S::step13}, {14, &S::step14}, {15, &S::step15},
-        {16, &S::step16}, {17, &S::step17}, {18, &S::step18}, {19, &S::step19}, {20, &S::step20},
-        {21, &S::step21}, {22, &S::step22}, {23, &S::step23}, {24, &S::step24}, {25, &S::step25},
-        {26, &S::step26}, {27, &S::step27}, {28, &S::step28}, {29, &S::step29}, {30, &S::step30},
-        {31, &S::step31}, {32, &S::step32}, {33, &S::step33}, {34, &S::step34}, {35, &S::step35},
-        {36, &S::step36}, {37, &S::step37}, {38, &S::step38}, {39, &S::step39}, {40, &S::step40},
-        {41, &S::step41}, {42, &S::step42}, {43, &S::step43}, {44, &S::step44}, {45, &S::step45},
-        {46, &S::step46}, {47, &S::step47}, {48, &S::step48}, {49, &S::step49}, {50, &S::step50},
-        {51, &S::step51},
+        {1, &S::applyCaseCorrections},
+        {2, &S::checkVersionTable},
+        {3, &S::seedFirstOrganisations},
+        {4, &S::addMedicineMarkColumn},
+        {5, &S::addOperationNumberColumn},
+        {6, &S::createOperationDetailTables},
+        {7, &S::addMovementDepartmentColumns},
+        {8, &S::addCaseActualSumAndWidenColumns},
+        {9, &S::addFederalBankDetails},
+        {10, &S::widenHospitalCardDocument},
+        {11, &S::writeProcedures},
+        {12, &S::addMovementTariffColumns},
+        {13, &S::createOncologyTables},
+        {14, &S::alignListGenerators},
+        {15, &S::numberMovements},
+        {16, &S::createMedicineTable},
+        {17, &S::addCaseOncologyColumns},
+        {18, &S::createOperationListTable},
+        {19, &S::seedTypedOrganisations},
+        {20, &S::addMovementDepartmentColumn},
+        {21, &S::addCaseDischargeColumns},
+        {22, &S::seedMissingOrganisations},
+        {23, &S::moveOperationsToList},
+        {24, &S::createKsgMoneyAndMkbListTables},
+        {25, &S::createLookupIndexes},
+        {26, &S::addCaseKsgColumns},
+        {27, &S::fillEmptyCaseKsg},
+        {28, &S::addCaseAndRepresentativeColumns},
+        {29, &S::keyMovementsByPk},
+        {30, &S::importFirstReferenceFiles},
+        {31, &S::addThirdCompany},
+        {32, &S::runSqlFolders},
+        {33, &S::seedMoreOrganisations},
+        {34, &S::readDuplicateCheckMode},
+        {35, &S::createReportFolders},
+        {36, &S::importSecondReferenceFiles},
+        {37, &S::addBankKppColumn},
+        {38, &S::addAccountCommentColumn},
+        {39, &S::createMesUpdateTable},
+        {40, &S::runOneTimeSteps},
+        {41, &S::importLastReferenceFiles},
+        {42, &S::chooseOrganisationWhenAsked},
+        {43, &S::openWorkingOrganisation},
+        {44, &S::buildWorkingLpuFilters},
+        {45, &S::buildCaseFilter},
+        {46, &S::openWindowDatasets},
+        {47, &S::readAccountTree},
+        {48, &S::setCaseAndMovementColumns},
+        {49, &S::requestRepairRun},
+        {50, &S::hideReferenceFields},
+        {51, &S::showDuplicateCheck},
     };
     return list;
 }
@@ -652,14 +692,14 @@ void DataModuleStartup::hideFields(const char* section, const char* datasetName)
 
 // ---- steps 1 to 3: corrections, version table, first seed ---------------------------------
 
-void DataModuleStartup::step01()
+void DataModuleStartup::applyCaseCorrections()
 {
     if (corrections.empty())
         return;
     ApplyCaseCorrections(m_dm, corrections, m_settings.read(kv::StartLpu), m_settings, m_programDir);
 }
 
-void DataModuleStartup::step02()
+void DataModuleStartup::checkVersionTable()
 {
     if (!s().hasTable(QString::fromLatin1(VersionTable))) {
         beforeStructureChange();
@@ -671,7 +711,7 @@ void DataModuleStartup::step02()
     });
 }
 
-void DataModuleStartup::step03()
+void DataModuleStartup::seedFirstOrganisations()
 {
     for (const QString& code : seedOrganisations(3))
         silentIgnore([&] { seedOrganisation(code, 3, 1, true); });
@@ -679,9 +719,9 @@ void DataModuleStartup::step03()
 
 // ---- steps 4 to 29: structure ------------------------------------------------------------
 
-void DataModuleStartup::step04()
+void DataModuleStartup::addMedicineMarkColumn()
 {
-    // The table comes with step 16; until then there is nothing to add to.
+    // The table comes with createMedicineTable; until then there is nothing to add to.
     if (!s().hasTable(QStringLiteral("ZNO_LEK_PR")))
         return;
     withMessage(QStringLiteral("Ошибка: добавить поле  не удалось (ZNO_LEK_PR)"), [&] {
@@ -696,9 +736,9 @@ void DataModuleStartup::step04()
     });
 }
 
-void DataModuleStartup::step05()
+void DataModuleStartup::addOperationNumberColumn()
 {
-    // The table comes with step 18.
+    // The table comes with createOperationListTable.
     if (!s().hasTable(QStringLiteral("OPERLIST")))
         return;
     withMessage(QStringLiteral("Ошибка: добавить поле \"NPP_OPER\" не удалось (OPERLIST)"), [&] {
@@ -708,8 +748,8 @@ void DataModuleStartup::step05()
         }
         // Rows still without their record number, also after a start that
         // stopped between the add and the numbering. The numbers come from
-        // the list generator, which step 14 would only make later on an old
-        // database.
+        // the list generator, which alignListGenerators would only make
+        // later on an old database.
         if (!scalar(QStringLiteral("SELECT FIRST 1 1 FROM OPERLIST WHERE NPP_OPER IS NULL")).isNull()) {
             alignGenerator(QStringLiteral("GEN_OPER_LIST"), QStringLiteral("OPERLIST"));
             exec(QStringLiteral("UPDATE OPERLIST SET NPP_OPER = GEN_ID(GEN_OPER_LIST, 1) WHERE NPP_OPER IS NULL"));
@@ -719,7 +759,7 @@ void DataModuleStartup::step05()
     });
 }
 
-void DataModuleStartup::step06()
+void DataModuleStartup::createOperationDetailTables()
 {
     struct Detail { const char* table; const char* columns; const char* prefix; };
     const Detail details[] = {
@@ -741,7 +781,7 @@ void DataModuleStartup::step06()
     }
 }
 
-void DataModuleStartup::step07()
+void DataModuleStartup::addMovementDepartmentColumns()
 {
     const std::pair<const char*, const char*> columns[] = {
         {"OTDELENIE", "VARCHAR(20)"}, {"HGR", "VARCHAR(10)"}, {"IDMODP", "VARCHAR(10)"}};
@@ -756,7 +796,7 @@ void DataModuleStartup::step07()
     }
 }
 
-void DataModuleStartup::step08()
+void DataModuleStartup::addCaseActualSumAndWidenColumns()
 {
     if (!s().hasColumn(QStringLiteral("PACIENT"), QStringLiteral("SUMMAF"))) {
         addColumnSql(QStringLiteral("PACIENT"), QStringLiteral("SUMMAF"), QStringLiteral("DOUBLE PRECISION"));
@@ -770,7 +810,7 @@ void DataModuleStartup::step08()
     retypeKeyColumn(QStringLiteral("PROFILES"), QStringLiteral("PROF"), 3);
 }
 
-void DataModuleStartup::step09()
+void DataModuleStartup::addFederalBankDetails()
 {
     addColumnsWhenNoneExists(QStringLiteral("RECVIZ"), {{QStringLiteral("N_SCHET_FED"), QStringLiteral("VARCHAR(20)")},
                                                         {QStringLiteral("BANK_FED"), QStringLiteral("VARCHAR(45)")},
@@ -789,7 +829,7 @@ void DataModuleStartup::step09()
         widenText(QStringLiteral("PACMOV_KSG"), QStringLiteral("KSG"), 20);
 }
 
-void DataModuleStartup::step10()
+void DataModuleStartup::widenHospitalCardDocument()
 {
     withMessage(QStringLiteral("Ошибка: Размер поля \"номера счёта\" не увеличен (HOSPCARD)"), [&] {
         if (s().textLength(QStringLiteral("HOSPCARD"), QStringLiteral("DOC_MED")) >= 11)
@@ -808,7 +848,7 @@ void DataModuleStartup::step10()
         retypeColumn(QStringLiteral("PACIENT"), QStringLiteral("ACCOUNT"), QStringLiteral("INTEGER"));
 }
 
-void DataModuleStartup::step11()
+void DataModuleStartup::writeProcedures()
 {
     writeProcedure(QStringLiteral("LPU_ALL_INSERT_NEW"));
     const QString failure = QStringLiteral("Ошибка создания процедуры получения полных лет");
@@ -819,7 +859,7 @@ void DataModuleStartup::step11()
     });
 }
 
-void DataModuleStartup::step12()
+void DataModuleStartup::addMovementTariffColumns()
 {
     const QString d = QStringLiteral("DOUBLE PRECISION");
     addColumnsWhenNoneExists(QStringLiteral("PACMOV"), {{QStringLiteral("STF1"), d},
@@ -836,7 +876,7 @@ void DataModuleStartup::step12()
     commit();
 }
 
-void DataModuleStartup::step13()
+void DataModuleStartup::createOncologyTables()
 {
     auto table = [&](const char* name, const char* columns, const char* index = nullptr,
                      const char* indexColumns = nullptr) {
@@ -884,14 +924,14 @@ void DataModuleStartup::step13()
     }
 }
 
-void DataModuleStartup::step14()
+void DataModuleStartup::alignListGenerators()
 {
     alignGenerator(QStringLiteral("GEN_OPER_LIST"), QStringLiteral("OPERLIST"));
     alignGenerator(QStringLiteral("GEN_MKB_LIST"), QStringLiteral("MKB_LIST"));
     alignGenerator(QStringLiteral("GEN_ZNO_NAPR"), QStringLiteral("ZNO_PODOZRENIE"));
 }
 
-void DataModuleStartup::step15()
+void DataModuleStartup::numberMovements()
 {
     if (!s().hasColumn(QStringLiteral("PACMOV"), QStringLiteral("ID"))) {
         addColumnSql(QStringLiteral("PACMOV"), QStringLiteral("ID"), QStringLiteral("INTEGER"));
@@ -926,7 +966,7 @@ void DataModuleStartup::step15()
         createGenerator(QStringLiteral("GEN_N_PAKETA"), 0);
 }
 
-void DataModuleStartup::step16()
+void DataModuleStartup::createMedicineTable()
 {
     createTable(QStringLiteral("ZNO_LEK_PR"),
                 QStringLiteral("ID_POLY INTEGER, ID_ONK_USL INTEGER, ID INTEGER, DATE_INJ DATE, REGNUM VARCHAR(100), "
@@ -952,7 +992,7 @@ void DataModuleStartup::step16()
     commit();
 }
 
-void DataModuleStartup::step17()
+void DataModuleStartup::addCaseOncologyColumns()
 {
     if (s().columnCount(QStringLiteral("PACIENT")) == 67)
         addColumnSql(QStringLiteral("PACIENT"), QStringLiteral("PRIZ_ZNO"), QStringLiteral("INTEGER"));
@@ -961,7 +1001,7 @@ void DataModuleStartup::step17()
     commit();
 }
 
-void DataModuleStartup::step18()
+void DataModuleStartup::createOperationListTable()
 {
     const QString t = QStringLiteral("OPERLIST");
     createTable(t, QStringLiteral("ID INTEGER NOT NULL, NOMK_ID VARCHAR(50) NOT NULL"));
@@ -976,7 +1016,7 @@ void DataModuleStartup::step18()
         commit();
     }
     // The profile and specialty the operation editor writes, as a new
-    // database has them (after the record number of step 5).
+    // database has them (after the record number of addOperationNumberColumn).
     if (s().hasColumn(t, QStringLiteral("NPP_OPER"))) {
         addColumnSql(t, QStringLiteral("PROFIL"), QStringLiteral("INTEGER"));
         addColumnSql(t, QStringLiteral("PRVS"), QStringLiteral("INTEGER"));
@@ -984,7 +1024,7 @@ void DataModuleStartup::step18()
     }
 }
 
-void DataModuleStartup::step19()
+void DataModuleStartup::seedTypedOrganisations()
 {
     const QStringList& codes = seedOrganisations(19);
     seedOrganisation(codes[0], 1, QVariant(QMetaType(QMetaType::Int)), false);
@@ -999,7 +1039,7 @@ void DataModuleStartup::step19()
     seedOrganisation(codes[2], 2, 1, false);
 }
 
-void DataModuleStartup::step20()
+void DataModuleStartup::addMovementDepartmentColumn()
 {
     withMessage(QStringLiteral("Ошибка: добавить поле \"OTDELENIE\" не удалось (PACMOV)"), [&] {
         if (s().hasColumn(QStringLiteral("PACMOV"), QStringLiteral("OTDELENIE")))
@@ -1009,7 +1049,7 @@ void DataModuleStartup::step20()
     });
 }
 
-void DataModuleStartup::step21()
+void DataModuleStartup::addCaseDischargeColumns()
 {
     // On every database: the case rows read and write both columns, whatever
     // the organisations.
@@ -1025,7 +1065,7 @@ void DataModuleStartup::step21()
     }
 }
 
-void DataModuleStartup::step22()
+void DataModuleStartup::seedMissingOrganisations()
 {
     const QStringList& codes = seedOrganisations(22);
     // Which codes are there already, in one statement.
@@ -1076,7 +1116,7 @@ void DataModuleStartup::step22()
     }
 }
 
-void DataModuleStartup::step23()
+void DataModuleStartup::moveOperationsToList()
 {
     withMessage(QStringLiteral("Ошибка обновления (операции в список)"), [&] {
         // The movements to convert are found through the index on the list
@@ -1090,7 +1130,7 @@ void DataModuleStartup::step23()
         // One statement for all of them: each movement gets the next list
         // id and its list the one row with the old code, numbered as every
         // operation record is. A list made before the record number existed
-        // (a table made by step 18 of this start) gets it at the next start.
+        // (a table made by createOperationListTable in this start) gets it at the next start.
         const bool numbered = s().hasColumn(QStringLiteral("OPERLIST"), QStringLiteral("NPP_OPER"));
         const QString insert =
             numbered ? QStringLiteral("INSERT INTO OPERLIST (ID, NOMK_ID, NPP_OPER) "
@@ -1133,7 +1173,7 @@ void DataModuleStartup::step23()
     });
 }
 
-void DataModuleStartup::step24()
+void DataModuleStartup::createKsgMoneyAndMkbListTables()
 {
     createTable(QStringLiteral("KSG_MONEY"),
                 QStringLiteral("INDEF INTEGER NOT NULL, LPU INTEGER NOT NULL, ST INTEGER, MONEY DOUBLE PRECISION"));
@@ -1143,7 +1183,7 @@ void DataModuleStartup::step24()
                                "CONSTRAINT PK_MKB_LIST PRIMARY KEY (ID, MKB)"));
 }
 
-void DataModuleStartup::step25()
+void DataModuleStartup::createLookupIndexes()
 {
     createIndex(QStringLiteral("PACIENT_IDX2"), QStringLiteral("PACIENT"), QStringLiteral("LPU, ACCOUNT, AC_DATE, INDEF"));
     createIndex(QStringLiteral("KKN2020_001"), QStringLiteral("KOEF_KSG"), QStringLiteral("ID_INDEF, N_KSG"));
@@ -1161,7 +1201,7 @@ void DataModuleStartup::step25()
     accountKeyUnique();
 }
 
-void DataModuleStartup::step26()
+void DataModuleStartup::addCaseKsgColumns()
 {
     const QString p = QStringLiteral("PACIENT");
     silentRollback([&] {
@@ -1199,7 +1239,7 @@ void DataModuleStartup::step26()
     commit();
 }
 
-void DataModuleStartup::step27()
+void DataModuleStartup::fillEmptyCaseKsg()
 {
     const QString p = QStringLiteral("PACIENT");
     silentRollback([&] {
@@ -1228,7 +1268,7 @@ void DataModuleStartup::step27()
         createIndex(QStringLiteral("PACIENT_IDX4"), p, QStringLiteral("ACCOUNT, KSG"));
 }
 
-void DataModuleStartup::step28()
+void DataModuleStartup::addCaseAndRepresentativeColumns()
 {
     const QString p = QStringLiteral("PACIENT");
     if (!s().hasColumn(p, QStringLiteral("PORAKTANT_A"))) {
@@ -1237,7 +1277,7 @@ void DataModuleStartup::step28()
     }
     createIndex(QStringLiteral("PACIENT_IDX5"), p, QStringLiteral("ACCOUNT, PORAKTANT_A"));
     // The cases the result and outcome fill-in of every start looks for
-    // (REZOBR comes with step 26).
+    // (REZOBR comes with addCaseKsgColumns).
     if (s().hasColumn(p, QStringLiteral("REZOBR")) && s().hasColumn(p, QStringLiteral("ISHOD"))) {
         createExpressionIndex(case_indexes::ResultDueIndex, p, case_indexes::ResultDue);
         createExpressionIndex(case_indexes::OutcomeDueIndex, p, case_indexes::OutcomeDue);
@@ -1261,7 +1301,7 @@ void DataModuleStartup::step28()
     commit();
 }
 
-void DataModuleStartup::step29()
+void DataModuleStartup::keyMovementsByPk()
 {
     const QString t = QStringLiteral("PACMOV");
     const ColumnInfo* pkColumn = s().column(t, QStringLiteral("PK"));
@@ -1293,13 +1333,13 @@ void DataModuleStartup::step29()
 
 // ---- steps 30 to 41: reference files, scripts, seeds, one-time steps ---------------------------
 
-void DataModuleStartup::step30()
+void DataModuleStartup::importFirstReferenceFiles()
 {
     if (hooks.importReferenceFiles)
         hooks.importReferenceFiles(30);
 }
 
-void DataModuleStartup::step31()
+void DataModuleStartup::addThirdCompany()
 {
     withMessage(QStringLiteral("Обновление  company не было произведено."), [&] {
         if (scalar(QStringLiteral("SELECT COUNT(*) FROM COMPANY WHERE COMPANY_ID = 3")).toInt() > 0)
@@ -1309,24 +1349,24 @@ void DataModuleStartup::step31()
     });
 }
 
-void DataModuleStartup::step32()
+void DataModuleStartup::runSqlFolders()
 {
     if (hooks.runSqlFolders)
         hooks.runSqlFolders();
 }
 
-void DataModuleStartup::step33()
+void DataModuleStartup::seedMoreOrganisations()
 {
     for (const QString& code : seedOrganisations(33))
         silentIgnore([&] { seedOrganisation(code, 3, 1, true); });
 }
 
-void DataModuleStartup::step34()
+void DataModuleStartup::readDuplicateCheckMode()
 {
     state().DuplicateCheckMode = std::int16_t(m_settings.read(kv::CardPovtor));
 }
 
-void DataModuleStartup::step35()
+void DataModuleStartup::createReportFolders()
 {
     if (hooks.prepareReportFolders)
         hooks.prepareReportFolders();
@@ -1334,13 +1374,13 @@ void DataModuleStartup::step35()
         QDir(m_programDir).mkpath(QStringLiteral("temp"));
 }
 
-void DataModuleStartup::step36()
+void DataModuleStartup::importSecondReferenceFiles()
 {
     if (hooks.importReferenceFiles)
         hooks.importReferenceFiles(36);
 }
 
-void DataModuleStartup::step37()
+void DataModuleStartup::addBankKppColumn()
 {
     if (s().hasColumn(QStringLiteral("RECVIZ"), QStringLiteral("KPP")))
         return;
@@ -1348,7 +1388,7 @@ void DataModuleStartup::step37()
     commit();
 }
 
-void DataModuleStartup::step38()
+void DataModuleStartup::addAccountCommentColumn()
 {
     // Whatever the flag says: an older database beside a newer kv.ini lacks
     // the column all the same.
@@ -1359,7 +1399,7 @@ void DataModuleStartup::step38()
     setUpFlag("up13", false);
 }
 
-void DataModuleStartup::step39()
+void DataModuleStartup::createMesUpdateTable()
 {
     createTable(QStringLiteral("UPMES"),
                 QStringLiteral("UPMES_ID INTEGER NOT NULL, DATE_UP DATE, DATE_REAL DATE, PRIMARY KEY (UPMES_ID)"));
@@ -1371,49 +1411,49 @@ void DataModuleStartup::step39()
     commit();
 }
 
-void DataModuleStartup::step40()
+void DataModuleStartup::runOneTimeSteps()
 {
     if (oneTimeStepDue("up15"))
-        up15();
+        rekeyBankDetails();
     upTemplates("up16");
     if (upFlag("up17"))
-        up17();
+        markOrganisation104();
     if (oneTimeStepDue("up20"))
-        up20();
+        widenInsurerAndCreateSmoIno();
     if (oneTimeStepDue("up21"))
-        up21();
+        addCaseRefusalColumn();
     upTemplates("up22");
     if (oneTimeStepDue("up23"))
-        up23();
+        widenLicense();
     if (upFlag("up24"))
-        up24();
+        revalidateEffect6Cases();
     if (oneTimeStepDue("up26"))
-        up26();
+        addCaseMarkColumn();
     upTemplates("up27");
     upTemplates("up29");
     if (oneTimeStepDue("up40"))
-        up40();
+        widenPersonColumnsAfterBackup();
     if (oneTimeStepDue("up41"))
-        up41();
+        addRegistryColumns();
     upTemplates("up42");
     if (upFlag("up43"))
-        up43();
+        revalidateInsurer3Cases();
     if (oneTimeStepDue("up44"))
-        up44();
+        widenOutOfRegionInsurer();
     if (oneTimeStepDue("up45"))
-        up45();
+        addCaseTransferColumns();
     if (oneTimeStepDue("up46"))
-        up46();
+        widenNameLists();
     if (oneTimeStepDue("up47"))
-        up47();
+        widenMesCodes();
     if (upFlag("up48"))
-        up48();
+        nameCategoryLevels();
     upTemplates("up49");
     if (upFlag("up50"))
         setUpFlag("up50", false);
 }
 
-void DataModuleStartup::step41()
+void DataModuleStartup::importLastReferenceFiles()
 {
     if (hooks.importReferenceFiles)
         hooks.importReferenceFiles(41);
@@ -1462,17 +1502,17 @@ bool DataModuleStartup::oneTimeStepDue(const char* flag)
     } else if (f == "up26") {
         inPlace = s().hasColumn(QStringLiteral("PACIENT"), QStringLiteral("PR_M"));
     } else if (f == "up40") {
-        inPlace = allWide(kUp40Widths);
+        inPlace = allWide(kPersonColumnWidths);
     } else if (f == "up41") {
-        inPlace = allThere(kUp41Columns);
+        inPlace = allThere(kRegistryColumns);
     } else if (f == "up44") {
-        inPlace = allWide(kUp44Widths);
+        inPlace = allWide(kOutOfRegionInsurerWidths);
     } else if (f == "up45") {
-        inPlace = allThere(kUp45Columns);
+        inPlace = allThere(kTransferColumns);
     } else if (f == "up46") {
-        inPlace = allWide(kUp46Widths);
+        inPlace = allWide(kNameListWidths);
     } else if (f == "up47") {
-        inPlace = allWide(kUp47Widths);
+        inPlace = allWide(kMesCodeWidths);
     }
     return !inPlace;
 }
@@ -1485,7 +1525,7 @@ void DataModuleStartup::upTemplates(const char* flag)
     setUpFlag(flag, false);
 }
 
-void DataModuleStartup::up15()
+void DataModuleStartup::rekeyBankDetails()
 {
     try {
         const QString r = QStringLiteral("RECVIZ");
@@ -1521,14 +1561,14 @@ void DataModuleStartup::up15()
     }
 }
 
-void DataModuleStartup::up17()
+void DataModuleStartup::markOrganisation104()
 {
     exec(QStringLiteral("UPDATE LPU_ALL SET TYPE1 = 1 WHERE LPU = ?"), {QStringLiteral("104")});
     commit();
     setUpFlag("up17", false);
 }
 
-void DataModuleStartup::up20()
+void DataModuleStartup::widenInsurerAndCreateSmoIno()
 {
     try {
         widenText(QStringLiteral("PACINO"), QStringLiteral("COMPANY"), 50);
@@ -1546,7 +1586,7 @@ void DataModuleStartup::up20()
     }
 }
 
-void DataModuleStartup::up21()
+void DataModuleStartup::addCaseRefusalColumn()
 {
     silentRollback([&] {
         if (s().hasColumn(QStringLiteral("PACIENT"), QStringLiteral("OTKAZ")))
@@ -1575,7 +1615,7 @@ void DataModuleStartup::up21()
     }
 }
 
-void DataModuleStartup::up23()
+void DataModuleStartup::widenLicense()
 {
     try {
         const ColumnInfo* license = s().column(QStringLiteral("RECVIZ"), QStringLiteral("LICENSE"));
@@ -1639,19 +1679,19 @@ void DataModuleStartup::revalidate(const QString& condition, const QVariantList&
     setUpFlag(flag, false);
 }
 
-void DataModuleStartup::up24()
+void DataModuleStartup::revalidateEffect6Cases()
 {
     revalidate(QStringLiteral("OUT_DATE >= :p0 and EFFECT = 6"), {QDate(2007, 10, 1)}, "up24",
                QStringLiteral("Ошибка обновления базы 24"));
 }
 
-void DataModuleStartup::up43()
+void DataModuleStartup::revalidateInsurer3Cases()
 {
     revalidate(QStringLiteral("OUT_DATE >= :p0 and INSUR_C = 3"), {QDate(2009, 12, 1)}, "up43",
                QStringLiteral("Ошибка обновления базы 43"));
 }
 
-void DataModuleStartup::up26()
+void DataModuleStartup::addCaseMarkColumn()
 {
     if (s().hasColumn(QStringLiteral("PACIENT"), QStringLiteral("PR_M")))
         return;
@@ -1667,7 +1707,7 @@ void DataModuleStartup::up26()
     }
 }
 
-void DataModuleStartup::up40()
+void DataModuleStartup::widenPersonColumnsAfterBackup()
 {
     // A real backup first; without one the columns are not touched.
     const QString backup = QDir(m_programDir).filePath(QStringLiteral("kv1.bak"));
@@ -1678,47 +1718,47 @@ void DataModuleStartup::up40()
                     .arg(backup, failure));
         return;
     }
-    for (const ColumnWidth& w : kUp40Widths)
+    for (const ColumnWidth& w : kPersonColumnWidths)
         widenColumnTo(latin(w.table), latin(w.column), w.length);
     setUpFlag("up40", false);
 }
 
-void DataModuleStartup::up41()
+void DataModuleStartup::addRegistryColumns()
 {
-    for (const KindColumn& c : kUp41Columns)
+    for (const KindColumn& c : kRegistryColumns)
         addColumnOfKind(c.kind, latin(c.table), c.length, latin(c.column));
     setUpFlag("up41", false);
 }
 
-void DataModuleStartup::up44()
+void DataModuleStartup::widenOutOfRegionInsurer()
 {
-    for (const ColumnWidth& w : kUp44Widths)
+    for (const ColumnWidth& w : kOutOfRegionInsurerWidths)
         widenColumnTo(latin(w.table), latin(w.column), w.length);
     setUpFlag("up44", false);
 }
 
-void DataModuleStartup::up45()
+void DataModuleStartup::addCaseTransferColumns()
 {
-    for (const KindColumn& c : kUp45Columns)
+    for (const KindColumn& c : kTransferColumns)
         addColumnOfKind(c.kind, latin(c.table), c.length, latin(c.column));
     setUpFlag("up45", false);
 }
 
-void DataModuleStartup::up46()
+void DataModuleStartup::widenNameLists()
 {
-    for (const ColumnWidth& w : kUp46Widths)
+    for (const ColumnWidth& w : kNameListWidths)
         widenColumnTo(latin(w.table), latin(w.column), w.length);
     setUpFlag("up46", false);
 }
 
-void DataModuleStartup::up47()
+void DataModuleStartup::widenMesCodes()
 {
-    for (const ColumnWidth& w : kUp47Widths)
+    for (const ColumnWidth& w : kMesCodeWidths)
         widenColumnTo(latin(w.table), latin(w.column), w.length);
     setUpFlag("up47", false);
 }
 
-void DataModuleStartup::up48()
+void DataModuleStartup::nameCategoryLevels()
 {
     for (int kat = 1; kat <= 3; ++kat)
         exec(QStringLiteral("UPDATE KKAT SET NAME = ? WHERE KAT = ?"), {QStringLiteral("%1 уровень").arg(kat), kat});
@@ -1728,7 +1768,7 @@ void DataModuleStartup::up48()
 
 // ---- steps 42 to 51: the working organisation and the main window's lists -------------------------
 
-void DataModuleStartup::step42()
+void DataModuleStartup::chooseOrganisationWhenAsked()
 {
     if (!m_settings.read(kv::StartLpuSelect))
         return;
@@ -1736,7 +1776,7 @@ void DataModuleStartup::step42()
         hooks.chooseOrganisation();
 }
 
-void DataModuleStartup::step43()
+void DataModuleStartup::openWorkingOrganisation()
 {
     const QString code = m_settings.read(kv::StartLpu, QStringLiteral("001"));
     ProgramState& st = state();
@@ -1777,13 +1817,13 @@ void DataModuleStartup::step43()
     m_workingLpu = organisation.code;
 }
 
-void DataModuleStartup::step44()
+void DataModuleStartup::buildWorkingLpuFilters()
 {
     if (hooks.buildLpuFilters)
         hooks.buildLpuFilters(m_workingLpu);
 }
 
-void DataModuleStartup::step45()
+void DataModuleStartup::buildCaseFilter()
 {
     ProgramState& st = state();
     st.ShowSubLpu = m_settings.read(kv::IncludeLpuData);
@@ -1798,7 +1838,7 @@ void DataModuleStartup::step45()
                                               : QStringLiteral("Отображать пациентов подчиненных ЛПУ");
 }
 
-void DataModuleStartup::step46()
+void DataModuleStartup::openWindowDatasets()
 {
     if (hooks.openWindowDatasets)
         hooks.openWindowDatasets();
@@ -1811,7 +1851,7 @@ void DataModuleStartup::step46()
         mesall->close();
 }
 
-void DataModuleStartup::step47()
+void DataModuleStartup::readAccountTree()
 {
     StartupResult::AccountTree tree;
     tree.byYear = m_settings.read(kv::CardAccountTree);
@@ -1858,7 +1898,7 @@ QList<MovementGridColumn> movementGridColumnsOf(const Dataset& pacmov)
     return columns;
 }
 
-void DataModuleStartup::step48()
+void DataModuleStartup::setCaseAndMovementColumns()
 {
     hideFields("qpacient", "qPacient");
     // The grid's columns go first; a key naming no field leaves it empty.
@@ -1871,18 +1911,18 @@ void DataModuleStartup::step48()
     m_result.movementGridColumns = columns;
 }
 
-void DataModuleStartup::step49()
+void DataModuleStartup::requestRepairRun()
 {
     m_result.runRepair = true;
 }
 
-void DataModuleStartup::step50()
+void DataModuleStartup::hideReferenceFields()
 {
     for (const char* section : {"mesall", "rekviz", "doctor", "profiles"})
         hideFields(section, section);
 }
 
-void DataModuleStartup::step51()
+void DataModuleStartup::showDuplicateCheck()
 {
     m_result.duplicateCheckVisible = !m_workingLpu.isEmpty() && m_workingLpu == m_settings.read(kv::SiteDupCheckLpu);
 }

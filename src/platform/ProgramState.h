@@ -7,7 +7,6 @@
 
 #include "platform/Money.h"
 
-#include <QChar>
 #include <QDate>
 #include <QString>
 
@@ -33,7 +32,6 @@ struct ProgramState {
     // Settings, folders and filters.
     std::unique_ptr<SettingsFile> SettingsIni;  // kv.ini; see settingsIni()/openSettingsIni()
     QString ProgramDir;               // program folder with a trailing "/"
-    QString ExportFolder;             // folder of the DBF export or package being built
     bool ShowSubLpu = false;          // case list shows the included organisations too
     bool ValidMesOnly = true;         // MES tariff list shows only tariffs valid today
     QString PacientFilter;            // organisation condition of the case list
@@ -44,8 +42,6 @@ struct ProgramState {
     double DefaultUkmp = 1.0;
     bool DefaultUkmpOn = false;
     bool SortAllRecords = false;
-    QChar SavedDecimalSeparator;
-    QChar SavedDateSeparator;
 
     // Account and registry selection.
     QObject* CurrentAccountNode = nullptr;  // node of the account tree (a widget item owner)
@@ -55,15 +51,10 @@ struct ProgramState {
     std::int16_t RegistryVariant = 0;
     QString RegistrySortField;              // "p.sur_name" or "p.nib"
     QString RegistryTemplatePath;
-    bool BatchRegistryFlag = false;         // registry workbook unattended, saved into ExportFolder
     // What the last payer package's archive was named by; the older
     // package form names its archives by them too.
     std::int32_t PackageCode = 0;
     qint64 PackageInsurerId = 0;
-
-    // Grids, held opaque so that the headless layers include no widgets.
-    QObject* ActiveGrid = nullptr;
-    QObject* TargetGrid = nullptr;
 
     // Case-card and batch flags.
     bool CaseIsNew = false;
@@ -73,10 +64,6 @@ struct ProgramState {
     bool BatchRunning = false;
     Money KsgCostTotal;                     // total of the last case priced by a KSG pipeline
     QString KsgCandidateList;               // KSGs the groupers found for the case being priced, "'code',"
-    std::int32_t KdfactTotal = 0;
-    double MesCostKoef = 0;
-    QDate ReportDateFrom;
-    QDate ReportDateTo;
 };
 
 // The one instance.

@@ -209,7 +209,6 @@ TEST_F(AccountCommands, RegistryAndCostRecalculationHandTheAccountToTheRegistryF
 {
     ProgramState& st = state();
     st.ProgramDir = db.folder() + QLatin1Char('/');
-    st.BatchRegistryFlag = true;
     struct Seen {
         int action;
         int number;
@@ -247,7 +246,6 @@ TEST_F(AccountCommands, RegistryAndCostRecalculationHandTheAccountToTheRegistryF
     EXPECT_EQ(seen[0].date, kAccount.date);
     EXPECT_EQ(seen[0].sortField, QStringLiteral("p.nib"));
     EXPECT_EQ(seen[0].templatePath, st.ProgramDir + QStringLiteral("reports/report_sod.xlsx"));
-    EXPECT_FALSE(st.BatchRegistryFlag);
 
     dialogs.clear();
     answer({Yes});

@@ -185,7 +185,7 @@ TEST_F(RegistryFormTest, CertificateAccountListOfTheWorkingOrganisation)
     EXPECT_FALSE(empty.accounts.Okbtn1->isEnabled());
 }
 
-TEST_F(RegistryFormTest, AccountRegistryModeSavesTheWorkbookAndReturnsToThePackage)
+TEST_F(RegistryFormTest, AccountRegistryModeBuildsTheSelectedAccountsWorkbookAndAPackageRequestItsOwn)
 {
     addAccount(12, QDate(2024, 2, 1), 5, "");
     db.exec(u("insert into PACIENT (LPU, INDEF, NIB, SUR_NAME, OUT_PROF, OUT_DATE, SUMMA, COMPANY, ACCOUNT, AC_DATE)"
@@ -194,26 +194,46 @@ TEST_F(RegistryFormTest, AccountRegistryModeSavesTheWorkbookAndReturnsToThePacka
     QDir(db.folder()).mkpath(u("reports"));
     ProgramState& st = state();
     st.ProgramDir = db.folder() + u("/");
-    st.RegistryTemplatePath = st.ProgramDir + u("reports/") + QString::fromLatin1(kRegistryTemplate);
-    writeBuiltinTemplate(u("rcdata_1"), st.RegistryTemplatePath);
+    const QString templatePath = st.ProgramDir + u("reports/") + QString::fromLatin1(kRegistryTemplate);
+    writeBuiltinTemplate(u("rcdata_1"), templatePath);
+    const auto checkBook = [](const QString& path) {
+        const Workbook book = Workbook::open(path);
+        EXPECT_EQ(book.sheet(1).value(u("E8")).text(), u("0001"));
+        EXPECT_DOUBLE_EQ(book.sheet(1).value(u("N11")).number(), 150.25);
+        EXPECT_EQ(book.sheet(2).value(u("A34")).text(), u("Сто пятьдесят рублей 25 копеек "));
+    };
+
+    // The registry command's selection: saved under temp and shown.
+    st.RegistryTemplatePath = templatePath;
     st.CurrentAccountNumber = 12;
     st.CurrentAccountDate = QDate(2024, 2, 1);
     st.RegistryKind = 1;
     st.RegistryVariant = 1;
-    st.BatchRegistryFlag = true;
-    st.ExportFolder = db.folder() + u("/package");
-
     Treestrfrm form(dm, dialogs, settings, RegistryFormMode::AccountRegistry);
     form.activate();
     EXPECT_EQ(form.registry.work->text(), u("Формирование реестра по счету №12 от 01.02.2024"));
-    EXPECT_TRUE(form.returnsToPackage());
+    ASSERT_EQ(QFileInfo(form.savedWorkbook()).path(), st.ProgramDir + u("temp"))
+        << dialogs.texts().join(u("|")).toStdString();
+    EXPECT_EQ(dialogs.opened, QStringList{form.savedWorkbook()});
+    checkBook(form.savedWorkbook());
+
+    // A package's request: the selection plays no part, the workbook is only saved.
+    dialogs.opened.clear();
+    st.CurrentAccountNumber = 7;
+    st.RegistryKind = 0;
+    st.RegistryTemplatePath.clear();
+    AccountRegistryRequest request;
+    request.account = AccountKey{12, QDate(2024, 2, 1)};
+    request.kind = 1;
+    request.variant = 1;
+    request.templatePath = templatePath;
+    request.forPackage = true;
+    request.folder = db.folder() + u("/package");
+    const QString saved = runAccountRegistry(dm, dialogs, settings, request);
+    ASSERT_EQ(QFileInfo(saved).path(), request.folder) << dialogs.texts().join(u("|")).toStdString();
     EXPECT_TRUE(dialogs.opened.isEmpty());
-    ASSERT_EQ(QFileInfo(form.savedWorkbook()).path(), st.ExportFolder) << dialogs.texts().join(u("|")).toStdString();
-    const Workbook book = Workbook::open(form.savedWorkbook());
-    EXPECT_EQ(book.sheet(1).value(u("E8")).text(), u("0001"));
-    EXPECT_DOUBLE_EQ(book.sheet(1).value(u("N11")).number(), 150.25);
-    EXPECT_EQ(book.sheet(2).value(u("A34")).text(), u("Сто пятьдесят рублей 25 копеек "));
-    st.BatchRegistryFlag = false;
+    checkBook(saved);
+    EXPECT_EQ(st.CurrentAccountNumber, 7);
 }
 
 TEST(PensionAgeDialog, DefaultsAndCaption)
@@ -303,10 +323,9 @@ TEST_F(RegistryFormTest, GridCopyWritesTheTargetGrid)
     QTableView grid;
     grid.setModel(&model);
     grid.setColumnHidden(1, true);
-    st.TargetGrid = &grid;
     Treestrfrm form(dm, dialogs, settings, RegistryFormMode::GridCopy);
+    form.setCopiedGrid(&grid);
     form.activate();
-    st.TargetGrid = nullptr;
     ASSERT_EQ(QFileInfo(form.savedWorkbook()).fileName(), u("result.xlsx"));
     Workbook book = Workbook::open(form.savedWorkbook());
     const Worksheet& data = book.sheet(u("Данные"));

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QTabWidget>
 #include <QTableView>
 #include <QLabel>
@@ -87,7 +88,8 @@ TEST_F(ToolsTest, HidingAMovementFieldTakesItsColumnAwayAtOnceAndForNextTime)
 {
     start();
     ASSERT_TRUE(movementGridShows(QStringLiteral("MKB")));
-    state().ActiveGrid = w->movementGrid();
+    QFocusEvent focus(QEvent::FocusIn);
+    QCoreApplication::sendEvent(w->movementGrid(), &focus);
     onDialog<Tservicefrm>([](Tservicefrm& d) {
         QListWidget* columns = d.columnList();
         const auto found = columns->findItems(QStringLiteral("МКБ"), Qt::MatchExactly);
@@ -111,7 +113,8 @@ TEST_F(ToolsTest, TheBrowsersColumnSettingsAreTheSettingsDialogsFourthPage)
     bool settingsShown = false;
     onDialog<Tstatfrm>([&](Tstatfrm& browser) {
         browser.action(QStringLiteral("N5"))->trigger();
-        state().ActiveGrid = browser.movementGrid();
+        QFocusEvent focus(QEvent::FocusIn);
+        QCoreApplication::sendEvent(browser.movementGrid(), &focus);
         onDialog<Tservicefrm>([&](Tservicefrm& d) {
             settingsShown = true;
             EXPECT_EQ(d.pages()->currentIndex(), 3);
@@ -220,7 +223,6 @@ TEST_F(ToolsTest, ACancelledReportRunsNothing)
     });
     act("N121")->trigger();
     EXPECT_TRUE(dialogs.opened.isEmpty());
-    EXPECT_FALSE(state().ReportDateFrom.isValid());
 }
 
 TEST_F(ToolsTest, ClearErrorTakesTheCaseUnderTheCursor)

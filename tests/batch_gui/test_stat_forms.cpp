@@ -226,7 +226,8 @@ TEST_F(StatForms, ColumnSettingsGoToTheSettingsDialogForTheGridLastUsed)
     ASSERT_TRUE(headers(browser.caseGrid()).contains(QStringLiteral("№ истории")));
     browser.action(QStringLiteral("N9"))->trigger();
     EXPECT_FALSE(headers(browser.caseGrid()).contains(QStringLiteral("№ истории")));
-    state().ActiveGrid = browser.movementGrid();
+    QFocusEvent focus(QEvent::FocusIn);
+    QCoreApplication::sendEvent(browser.movementGrid(), &focus);
     browser.action(QStringLiteral("N9"))->trigger();
     EXPECT_EQ(asked, (QStringList{QStringLiteral("statquery"), QStringLiteral("statmov")}));
 }
@@ -321,7 +322,7 @@ TEST_F(StatForms, TheRegistryIsOfTheShownCasesOnly)
     db.exec(QStringLiteral("insert into COMPANY (COMPANY_ID, COMPANY_NAME) values (10, 'ТФОМС')"));
     QStringList saved;
     StatFormOpeners openers;
-    openers.registryForm = [&](int mode) {
+    openers.registryForm = [&](int mode, const QTableView*) {
         Treestrfrm form(*dm, dialogs, settingsIni(), RegistryFormMode(mode));
         form.exec();
         saved << form.savedWorkbook();

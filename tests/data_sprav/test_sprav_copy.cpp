@@ -90,12 +90,10 @@ TEST_F(SpravCopy, CommandAsksFirstAndKeepsTheFormInItsMode)
 
     dialogs.clear();
     dialogs.answers.enqueue(DialogButton::Yes);
-    QObject grid;
-    const QString path = book->copyToWorkbook(true, &grid);
+    const QString path = book->copyToWorkbook(true);
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(book->mode(), SpravMode::Doctors);
     EXPECT_EQ(state().RegistryTemplatePath, QDir(db.folder()).filePath(QStringLiteral("reports/reportsi.xlsx")));
-    EXPECT_EQ(state().TargetGrid, nullptr);
     Workbook wb = Workbook::open(path);
     EXPECT_EQ(wb.activeSheet().value(1, 1), CellValue(QStringLiteral("Код")));
     EXPECT_EQ(wb.activeSheet().value(2, 1), CellValue(77)) << "a typed code of digits reads as a number";
@@ -106,7 +104,7 @@ TEST_F(SpravCopy, CommandAsksFirstAndKeepsTheFormInItsMode)
     dialogs.clear();
     dialogs.documentsOpen = false;
     dialogs.answers.enqueue(DialogButton::Yes);
-    const QString again = book->copyToWorkbook(true, &grid);
+    const QString again = book->copyToWorkbook(true);
     EXPECT_EQ(dialogs.lastText(),
               QStringLiteral("Книгу не удалось открыть. Она сохранена в файле ") + QDir::toNativeSeparators(again));
 

@@ -26,9 +26,7 @@ TEST(ProgramState, ValuesAtStart)
     EXPECT_EQ(s.CurrentAccountNumber, 0);
     EXPECT_FALSE(s.CurrentAccountDate.isValid());
     EXPECT_EQ(s.RegistryKind, 0);
-    EXPECT_FALSE(s.BatchRegistryFlag);
     EXPECT_EQ(s.KsgCostTotal, Money());
-    EXPECT_EQ(s.ActiveGrid, nullptr);
 }
 
 TEST(ProgramState, SettingsObjectOnKvIniOfTheProgramFolder)

@@ -332,16 +332,14 @@ void Treestrfrm::activate()
         return;
     m_activated = true;
     switch (m_mode) {
-    case RegistryFormMode::AccountRegistry: {
-        ProgramState& st = state();
+    case RegistryFormMode::AccountRegistry:
         showWork(u("Формирование реестра по счету №") + accountText());
         registry.reestrbar->setValue(0);
-        m_savedWorkbook = runAccountRegistry(m_dm, m_dialogs, m_settings, progressOn(registry.reestrbar));
+        m_savedWorkbook = runAccountRegistry(m_dm, m_dialogs, m_settings, selectedAccountRegistry(),
+                                             progressOn(registry.reestrbar));
         registry.reestrbar->setValue(registry.reestrbar->maximum());
-        m_returnsToPackage = st.BatchRegistryFlag;
         accept();
         return;
-    }
     case RegistryFormMode::StatisticsRegistry:
     case RegistryFormMode::BedDayTariffRegistry:
         showWork(u("Формирование реестра"));
@@ -394,7 +392,7 @@ void Treestrfrm::showWork(const QString& text)
 
 void Treestrfrm::copyTargetGrid()
 {
-    const auto* view = qobject_cast<QAbstractItemView*>(state().TargetGrid);
+    const QAbstractItemView* view = m_copiedGrid;
     QAbstractItemModel* model = view ? view->model() : nullptr;
     if (!model)
         return;

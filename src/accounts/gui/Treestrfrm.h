@@ -7,7 +7,9 @@
 #include "accounts/AccountCertificates.h"
 #include "accounts/RegistryForm.h"
 
+#include <QAbstractItemView>
 #include <QDialog>
+#include <QPointer>
 
 class QButtonGroup;
 class QCheckBox;
@@ -40,10 +42,10 @@ public:
     RegistryFormMode mode() const { return m_mode; }
     RegistryFormPage page() const;
     int blockSize() const { return m_blockSize; }
-    // After a registry for a payer package the package step goes on.
-    bool returnsToPackage() const { return m_returnsToPackage; }
     // Path of the saved registry workbook; empty when none was saved.
     const QString& savedWorkbook() const { return m_savedWorkbook; }
+    // The grid the grid-copy mode writes; set before exec().
+    void setCopiedGrid(const QAbstractItemView* grid) { m_copiedGrid = grid; }
 
     // Set by the statistics query dialog before exec() in the expression mode.
     void setHasValueList(bool has) { m_hasValueList = has; }
@@ -122,7 +124,7 @@ private:
     // The tariff page: the profiles, then the chosen table.
     void fillProfiles();
     void buildTariffTables();
-    // The grid in TargetGrid into temp/result.
+    // The copied grid into temp/result.
     void copyTargetGrid();
     // Moves the bar case by case (or profile by profile).
     static RegistryProgress progressOn(QProgressBar* bar);
@@ -137,8 +139,8 @@ private:
     int m_blockSize = 200;
     bool m_hasValueList = false;
     bool m_activated = false;
-    bool m_returnsToPackage = false;
     QString m_savedWorkbook;
+    QPointer<const QAbstractItemView> m_copiedGrid;
 };
 
 // The pension-age dialog of the elderly certificate: the men's and women's

@@ -27,6 +27,7 @@
 
 #include <QDate>
 #include <QPointer>
+#include <QTableView>
 
 #include <memory>
 
@@ -218,8 +219,9 @@ void wireForms(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
     window.openers().statistics = [&window, &dm, &dialogs, batchActions] {
         // The registries, the grid copy and the structure of the selection.
         StatFormOpeners openers;
-        openers.registryForm = [&window, &dm, &dialogs](int mode) {
+        openers.registryForm = [&window, &dm, &dialogs](int mode, const QTableView* copied) {
             Treestrfrm form(dm, dialogs, settingsIni(), RegistryFormMode(mode), &window);
+            form.setCopiedGrid(copied);
             form.exec();
         };
         // The batch dialog's report of cases outside accounts fills this browser.

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLocale>
 
 #include <functional>
 
@@ -113,11 +112,7 @@ StartOutcome Program::start(const StartOptions& options)
     ProgramState& st = state();
     st.BatchRunning = false;
     // Dates and numbers are formatted with "." explicitly wherever they are
-    // written or read, so the locale of the process stays as it is; its
-    // separators are only noted.
-    const QLocale locale;
-    st.SavedDecimalSeparator = locale.decimalPoint().isEmpty() ? QChar('.') : locale.decimalPoint().at(0);
-    st.SavedDateSeparator = QLatin1Char('.');
+    // written or read, so the locale of the process stays as it is.
 
     const bool systemChanged = CheckBdeSystemLangDriver(QStringLiteral("db866ru0"));
     const bool dbaseChanged = CheckBdeDbaseDriver(QStringLiteral("DBASE"), QStringLiteral("db866ru0"));

@@ -5,7 +5,6 @@
 #include "app/gui/Tmainfrm.h"
 #include "card/gui/LpuSelFrm.h"
 #include "data/Dataset.h"
-#include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
 #include <QSortFilterProxyModel>
@@ -172,7 +171,7 @@ void DataGridSearch::setDetached(bool detached) { m_grid.setUpdatesEnabled(!deta
 std::optional<QString> openSelectionDialog(Tmainfrm& window, TDM& dm, UserDialogs& dialogs, SelectionMode mode)
 {
     if (mode == SelectionMode::Search) {
-        auto* grid = qobject_cast<DataGrid*>(state().ActiveGrid);
+        DataGrid* grid = window.activeGrid();
         if (!grid) {
             dialogs.message(QStringLiteral("Не выбрана таблица для поиска"), MessageKind::Error);
             return std::nullopt;

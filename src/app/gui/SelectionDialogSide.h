@@ -74,7 +74,7 @@ private:
 
 // The selection dialog in a mode, modal over the window; the name picked on
 // the payer choice page, nothing when none was picked. The search walks the
-// grid last entered (ActiveGrid).
+// grid last entered of the window.
 std::optional<QString> openSelectionDialog(Tmainfrm& window, TDM& dm, UserDialogs& dialogs, SelectionMode mode);
 
 } // namespace taven

@@ -136,6 +136,8 @@ public:
     QString notebookPage() const;
     DataGrid* caseGrid() const { return m_pacientGrid; }
     DataGrid* movementGrid() const { return m_pacmovGrid; }
+    // The grid that last had the focus: the column settings and the search work on it.
+    DataGrid* activeGrid() const;
     DataGrid* rekvizGrid() const { return m_rekvizGrid; }
     DataGrid* pokazGrid() const { return m_pokazGrid; }
     DataGrid* pokaz2Grid() const { return m_pokaz2Grid; }
@@ -236,6 +238,7 @@ private:
     DataGrid* m_rekvizGrid = nullptr;
     DataGrid* m_pokazGrid = nullptr;
     DataGrid* m_pokaz2Grid = nullptr;
+    QPointer<DataGrid> m_activeGrid;
     QGroupBox* m_pokazGroup = nullptr;
     PanelBar* m_pacStatus = nullptr;
     PanelBar* m_peopleStatus = nullptr;

@@ -76,7 +76,7 @@ void openSettings(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
     ServiceContext context;
     context.workingLpu = workingLpuOf(dm);
-    Dataset* dataset = datasetOf(window, dm, state().ActiveGrid);
+    Dataset* dataset = datasetOf(window, dm, window.activeGrid());
     context.activeDataset = dataset;
     context.movementFieldsChanged = [&window, &dm, dataset] {
         if (dataset == &dm.sets.qpacmov) {
@@ -84,7 +84,7 @@ void openSettings(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
                                           + movementGridColumnsOf(dm.sets.qpacmov));
         } else if (dataset == &dm.sets.qPacient) {
             window.caseList()->rebuildColumns();
-        } else if (auto* g = qobject_cast<DataGrid*>(state().ActiveGrid)) {
+        } else if (DataGrid* g = window.activeGrid()) {
             QAbstractItemModel* model = g->model();
             while (auto* proxy = qobject_cast<QAbstractProxyModel*>(model))
                 model = proxy->sourceModel();
@@ -102,16 +102,15 @@ void openSort(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
     ServiceContext context;
     context.workingLpu = workingLpuOf(dm);
     CaseListModel* model = window.caseList();
-    if (qobject_cast<DataGrid*>(state().TargetGrid) == window.caseGrid()) {
-        for (int c = 0; c < model->columnCount(); ++c) {
-            const QString field = model->fieldOfColumn(c);
-            if (!field.isEmpty())
-                context.sortColumns << SortColumn{model->headerData(c, Qt::Horizontal).toString(), field};
-        }
-        const int current = window.caseGrid()->currentIndex().column();
-        if (current >= 0)
-            context.selectedColumn = model->headerData(current, Qt::Horizontal).toString();
+    // The sort is always of the case grid.
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString field = model->fieldOfColumn(c);
+        if (!field.isEmpty())
+            context.sortColumns << SortColumn{model->headerData(c, Qt::Horizontal).toString(), field};
     }
+    const int current = window.caseGrid()->currentIndex().column();
+    if (current >= 0)
+        context.selectedColumn = model->headerData(current, Qt::Horizontal).toString();
     Tservicefrm dialog(dm, dialogs, SettingsMode::Sort, std::move(context), &window);
     dialog.exec();
     if (const auto& result = dialog.sortResult()) {
@@ -129,8 +128,6 @@ std::function<void()> report(Tmainfrm& window, UserDialogs& dialogs, Fill fill)
         if (params.exec() != QDialog::Accepted)
             return;
         const ReportPeriod period = params.period();
-        state().ReportDateFrom = period.from;
-        state().ReportDateTo = period.to;
         ReportWorkbook book(state().ProgramDir, dialogs);
         fill(book, period, params.ksgConditions());
         book.show();

@@ -156,8 +156,6 @@ Tstatfrm::Tstatfrm(TDM& dm, UserDialogs& dialogs, StatFormOpeners openers, QWidg
 Tstatfrm::~Tstatfrm()
 {
     m_statmov.setMaster(nullptr, {});
-    if (state().ActiveGrid == m_caseGrid || state().ActiveGrid == m_movementGrid)
-        state().ActiveGrid = nullptr;
 }
 
 QString Tstatfrm::workingLpu() const
@@ -208,7 +206,7 @@ void Tstatfrm::buildMenu()
     add(excel, "N14", QStringLiteral("В виде реестра со стандартом к/д"),
         [this] { registry(110, QStringLiteral("Сформировать реестр  ?")); })
         ->setEnabled(registryForm);
-    add(service, "N1", QStringLiteral("Информация о структуре пролеченных"), [this] { m_openers.registryForm(34); })
+    add(service, "N1", QStringLiteral("Информация о структуре пролеченных"), [this] { m_openers.registryForm(34, nullptr); })
         ->setEnabled(registryForm);
     QMenu* documents = menu->addMenu(QStringLiteral("Документы"));
     add(documents, "N12", QStringLiteral("Сумма по профилям"), guarded([this] { document(0); }));
@@ -348,7 +346,7 @@ void Tstatfrm::openCasesOutsideAccounts()
 
 void Tstatfrm::columnSettings()
 {
-    const bool movements = state().ActiveGrid == m_movementGrid;
+    const bool movements = m_activeGrid == m_movementGrid;
     m_openers.columnSettings(movements ? m_statmov : m_statquery, [this, movements] {
         if (movements)
             m_movementModel->rebuildColumns();
@@ -378,11 +376,7 @@ void Tstatfrm::registry(int mode, const QString& question)
     ProgramState& s = state();
     s.RegistryTemplatePath = s.ProgramDir + QStringLiteral("reports/")
                              + QLatin1String(mode == 110 ? "reportsi_2.xlsx" : "reportsi.xlsx");
-    if (copy)
-        s.TargetGrid = m_caseGrid;
-    else
-        s.BatchRegistryFlag = false;
-    m_openers.registryForm(mode);
+    m_openers.registryForm(mode, copy ? m_caseGrid : nullptr);
 }
 
 void Tstatfrm::document(int which)
@@ -402,13 +396,13 @@ void Tstatfrm::document(int which)
 bool Tstatfrm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn && (watched == m_caseGrid || watched == m_movementGrid))
-        state().ActiveGrid = watched;
+        m_activeGrid = static_cast<QTableView*>(watched);
     return QDialog::eventFilter(watched, event);
 }
 
 void Tstatfrm::closeEvent(QCloseEvent* event)
 {
-    state().ActiveGrid = nullptr;
+    m_activeGrid = nullptr;
     QDialog::closeEvent(event);
 }
 

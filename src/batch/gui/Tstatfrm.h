@@ -33,7 +33,8 @@ struct StatFormOpeners {
     // the settings dialog on its column page for the dataset of the grid
     // that last had the focus; `changed` follows a stored change
     std::function<void(Dataset& grid, std::function<void()> changed)> columnSettings;
-    std::function<void(int mode)> registryForm;  // 105, 110 (registry), 4 (grid copy), 34 (structure)
+    // 105, 110 (registry), 4 (grid copy of `copied`), 34 (structure)
+    std::function<void(int mode, const QTableView* copied)> registryForm;
 };
 
 class Tstatfrm : public QDialog {
@@ -95,6 +96,7 @@ private:
     DatasetModel* m_movementModel = nullptr;
     QTableView* m_caseGrid = nullptr;
     QTableView* m_movementGrid = nullptr;
+    QTableView* m_activeGrid = nullptr;  // the grid that last had the focus
     QLabel* m_status = nullptr;
     QLabel* m_bar[8] = {};
     BoundSql m_shown;

@@ -72,7 +72,6 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     QFont f = font();
     f.setPointSize(9);
     setFont(f);
-    TDMDatasets& s = dm.sets;
 
     m_setup = m_data.setUp();
     resize(1300, readSetting(kv::CardFormH, 550));
@@ -89,8 +88,32 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     m_grid_layout->setVerticalSpacing(2);
     upper->addWidget(m_header, 3);
 
+    buildPersonColumn();
+    buildInsuranceColumn();
+    buildStayColumn();
+    auto* right = new QVBoxLayout;
+    right->setSpacing(3);
+    right->addWidget(buildOutOfRegionPanel());
+    right->addWidget(buildRepresentativePanel());
+    right->addStretch();
+    upper->addLayout(right, 1);
+    top->addWidget(buildMovements(), 1);
+    buildButtons(top);
+    connectFieldRules();
+    labelFieldsByCaptions();
+
+    buildNavigation();
+    applyMode();
+    refreshControls();
+    m_c.insuranceStatus->setFocus();
+    m_data.UserKsgEdited = false;
+}
+
+// Column 0 of the header: the person.
+void Tnewmapfrm::buildPersonColumn()
+{
+    TDMDatasets& s = m_dm.sets;
     int r = 0;
-    // column 0: the person
     place(r++, 0, caption(l("MyEdit1"), u("Источник фин-я")),
           addLookup(m_c.payType, l("paytypecb"), l("PAYTYPE_ID"), s.paytype, l("PAYTYPE_ID"), l("PAYTYPE_NAME")));
     place(r++, 0, caption(l("MyEdit2"), u("Анонимность")),
@@ -134,9 +157,13 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     place(r++, 0, caption(l("Edit16"), u("Особ. случай")), addText(m_c.specialCaseCode, l("DBEdit5"), l("OS_SLUCH")));
     place(r++, 0, caption(l("Edit18"), u("Приз. новорож.")), addText(m_c.newbornMark, l("DBEdit4"), l("NOVOR"), false, 2));
     place(r++, 0, caption(l("Edit15"), u("Гериа. статус")), addCheck(m_c.geriatric, l("DBCheckBox2"), l("GERIA"), QString()));
+}
 
-    // column 1: status, documents, insurer
-    r = 0;
+// Column 1: status, documents, insurer.
+void Tnewmapfrm::buildInsuranceColumn()
+{
+    TDMDatasets& s = m_dm.sets;
+    int r = 0;
     place(r++, 2, caption(l("MyEdit11"), u("Соц.положение")),
           addLookup(m_c.socialStatus, l("sociumcb"), l("SOCIUM"), s.socium, l("SOCIUM_ID"), l("SOCIUM_NAME")));
     place(r++, 2, caption(l("MyEdit12"), u("Признак работ.")),
@@ -172,9 +199,14 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     place(r++, 2, caption(l("Label_tal_p"), u("Дата планир. госпитал.")), addText(m_c.plannedDate, l("DBDateEdit4"), l("TAL_P")));
     place(r++, 2, caption(l("Label_npr_date"), u("Дата направ на лечение")),
           addText(m_c.referralDate, l("DBDateEdit2"), l("NPR_DATE")));
+}
 
-    // column 2: the stay
-    r = 0;
+// Column 2: the stay; below it the local outcome and result, hidden until
+// the representative panel is double-clicked.
+void Tnewmapfrm::buildStayColumn()
+{
+    TDMDatasets& s = m_dm.sets;
+    int r = 0;
     place(r++, 4, caption(l("MyEdit18"), u("Вид доставки ")),
           addLookup(m_c.delivery, l("deliverycb"), l("DELIVERY"), s.delivery, l("DELIVERY_ID"), l("DELIVERY_NAME")));
     place(r++, 4, caption(l("MyEdit19"), u("Срок доставки")),
@@ -269,7 +301,12 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         box->hide();
         c->hide();
     }
-    // the out-of-region panel
+}
+
+// The out-of-region panel.
+QGroupBox* Tnewmapfrm::buildOutOfRegionPanel()
+{
+    TDMDatasets& s = m_dm.sets;
     m_panel4 = new QGroupBox(u("Данные по иногороднему и др: "), this);
     m_panel4->setObjectName(l("Panel4"));
     m_inoLayout = new QGridLayout(m_panel4);
@@ -298,7 +335,13 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     inoRow(ir++, u("Профиль МП"),
            specialtyRow(m_c.careProfile, m_c.careProfileCode, l("PROFIL"), s.Q_SPR_NEW_PROFIL, l("ID"), l("PROFIL")));
 
-    // the representative
+    return m_panel4;
+}
+
+// The representative.
+QGroupBox* Tnewmapfrm::buildRepresentativePanel()
+{
+    TDMDatasets& s = m_dm.sets;
     m_panel3 = new QGroupBox(u("Данные представителя:"), this);
     m_panel3->setObjectName(l("Panel3"));
     m_panel3->installEventFilter(this);
@@ -331,18 +374,16 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     repLine(u("Пол, дата рожд."), {addLookup(m_c.representativeSex, l("W_P"), l("W_P"), s.sex, l("SEX_ID"), l("SEX_NAME"), true),
                                     addText(m_c.representativeBirthDate, l("DR_P"), l("DR_P"), true)});
     repRow(u("СНИЛС"), addText(m_c.representativeSnils, l("SNILS"), l("SNILS"), true, 14));
-    auto* right = new QVBoxLayout;
-    right->setSpacing(3);
-    right->addWidget(m_panel4);
-    right->addWidget(m_panel3);
-    right->addStretch();
-    upper->addLayout(right, 1);
+    return m_panel3;
+}
 
-    // the movements
+// The movements.
+QGroupBox* Tnewmapfrm::buildMovements()
+{
     auto* movements = new QGroupBox(u("движение пациента"), this);
     auto* mv = new QVBoxLayout(movements);
     mv->setContentsMargins(2, 2, 2, 2);
-    m_grid = new MovementGrid(dm, dialogs, movements);
+    m_grid = new MovementGrid(m_dm, m_dialogs, movements);
     m_grid->setSaveHandler([this] { save(); });
     m_grid->setOncologyOpener([this] {
         // rows the editor cannot read are told; the card and its edits stay
@@ -352,8 +393,12 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
         });
     });
     mv->addWidget(m_grid);
-    top->addWidget(movements, 1);
+    return movements;
+}
 
+// OK, Cancel and the status line.
+void Tnewmapfrm::buildButtons(QVBoxLayout* top)
+{
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     m_c.ok = new QPushButton(u("ОК"), this);
@@ -371,8 +416,11 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     m_status->setSizeGripEnabled(false);
     m_status->showMessage(m_dm.sets.caseStatus);
     top->addWidget(m_status);
+}
 
-    // field rules on leaving
+// The field rules on leaving a box or choosing in a list.
+void Tnewmapfrm::connectFieldRules()
+{
     auto onExit = [this](QLineEdit* edit, std::function<void()> rule) {
         connect(edit, &QLineEdit::editingFinished, this, [this, rule] {
             reportFailures(m_dialogs, rule);
@@ -422,19 +470,16 @@ Tnewmapfrm::Tnewmapfrm(TDM& dm, UserDialogs& dialogs, QWidget* parent)
     });
     onChoose(m_c.patronymic, [this] { m_data.fillFromPreviousCase(); });
     onChoose(m_c.sex, [this] { m_data.fillFromPreviousCase(); });
+}
 
-    // a refused value is named in messages as the card captions its box
+// A refused value is named in messages as the card captions its box.
+void Tnewmapfrm::labelFieldsByCaptions()
+{
     for (auto it = m_captions.cbegin(); it != m_captions.cend(); ++it) {
         const auto b = m_bindings.constFind(it.key());
         if (b != m_bindings.cend() && !b->field.isEmpty())
             (b->pacino ? m_dm.sets.qpacino : m_dm.sets.qPacient).setFieldLabel(b->field, it.value()->text().trimmed());
     }
-
-    buildNavigation();
-    applyMode();
-    refreshControls();
-    m_c.insuranceStatus->setFocus();
-    m_data.UserKsgEdited = false;
 }
 
 Tnewmapfrm::~Tnewmapfrm() = default;

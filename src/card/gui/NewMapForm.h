@@ -24,6 +24,7 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class QTableView;
+class QVBoxLayout;
 
 namespace taven {
 
@@ -185,6 +186,16 @@ private:
     void fillLookup(QComboBox* box, Dataset& lookup, const QString& key, const QString& display);
     void applyMode();
     void focusFor(CardFocus focus);
+    // The pages the constructor builds, in its order.
+    void buildPersonColumn();
+    void buildInsuranceColumn();
+    void buildStayColumn();
+    QGroupBox* buildOutOfRegionPanel();
+    QGroupBox* buildRepresentativePanel();
+    QGroupBox* buildMovements();
+    void buildButtons(QVBoxLayout* top);
+    void connectFieldRules();
+    void labelFieldsByCaptions();
     void buildNavigation();
     bool moveFocusTo(QWidget* target);
     bool navigationKey(QWidget* w, QKeyEvent* key);

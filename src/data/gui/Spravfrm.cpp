@@ -464,7 +464,7 @@ void Tspravfrm::deleteRecord() { m_book->deleteRow(); }
 
 void Tspravfrm::copyToExcel()
 {
-    m_book->copyToWorkbook(focusWidget() == m_grid, m_grid);
+    m_book->copyToWorkbook(focusWidget() == m_grid);
 }
 
 // ---- closing ---------------------------------------------------------------------------

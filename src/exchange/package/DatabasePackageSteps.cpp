@@ -6,11 +6,8 @@
 #include "accounts/RegistryForm.h"
 #include "data/DM.h"
 #include "data/Sql.h"
-#include "platform/ProgramState.h"
 
 #include <QSqlQuery>
-
-#include <tuple>
 
 namespace taven::exchange {
 
@@ -60,34 +57,19 @@ DbfExportResult DatabasePackageSteps::dbfSet(const PackageAccount& account)
 
 bool DatabasePackageSteps::registryWorkbook(const PackageAccount& account, const RegistryKindRow& kind)
 {
-    ProgramState& st = state();
-    // The registry form reads the account from the program state; the
-    // account tree's choice comes back afterwards.
-    const auto kept = std::make_tuple(st.CurrentAccountNumber, st.CurrentAccountDate, st.RegistryKind,
-                                      st.RegistryVariant, st.RegistrySortField, st.RegistryTemplatePath,
-                                      st.BatchRegistryFlag, st.ExportFolder);
-    const AccountKey key{account.number, account.date};
-    st.CurrentAccountNumber = account.number;
-    st.CurrentAccountDate = account.date;
-    st.RegistryKind = kind.kind;
-    st.RegistryVariant = kind.variant;
-    st.RegistrySortField = m_setup.byHistoryNumber ? QStringLiteral("p.nib") : QStringLiteral("p.sur_name");
-    const QString file = registryTemplateFile(kind.kind, readRegistryAccount(m_dm.database(), m_setup.workingLpu, key),
-                                              IsExtendedRegistryLpu(m_setup.workingLpu, m_settings));
+    AccountRegistryRequest request;
+    request.account = AccountKey{account.number, account.date};
+    request.kind = kind.kind;
+    request.variant = kind.variant;
+    request.byHistoryNumber = m_setup.byHistoryNumber;
+    const QString file =
+        registryTemplateFile(kind.kind, readRegistryAccount(m_dm.database(), m_setup.workingLpu, request.account),
+                             IsExtendedRegistryLpu(m_setup.workingLpu, m_settings));
     if (!file.isEmpty())
-        st.RegistryTemplatePath = m_setup.programDir + QStringLiteral("reports/") + file;
-    st.BatchRegistryFlag = true;
-    st.ExportFolder = exportFolder();
-    struct Restore {
-        ProgramState& st;
-        const decltype(kept)& saved;
-        ~Restore()
-        {
-            std::tie(st.CurrentAccountNumber, st.CurrentAccountDate, st.RegistryKind, st.RegistryVariant,
-                     st.RegistrySortField, st.RegistryTemplatePath, st.BatchRegistryFlag, st.ExportFolder) = saved;
-        }
-    } restore{st, kept};
-    return !runAccountRegistry(m_dm, m_dialogs, m_settings).isEmpty();
+        request.templatePath = m_setup.programDir + QStringLiteral("reports/") + file;
+    request.forPackage = true;
+    request.folder = exportFolder();
+    return !runAccountRegistry(m_dm, m_dialogs, m_settings, request).isEmpty();
 }
 
 bool DatabasePackageSteps::xmlPair(const PackageAccount& account)
