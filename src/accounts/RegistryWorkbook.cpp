@@ -185,12 +185,6 @@ void reportRegistryFailure(UserDialogs& dialogs, const std::runtime_error& failu
     dialogs.message(u("Ошибка при формировании реестра: ") + QString::fromUtf8(failure.what()), MessageKind::Error);
 }
 
-QString registryFilePrefix(int kind)
-{
-    const auto layout = layoutOf(kind, 0, std::nullopt, true);
-    return layout ? QString::fromLatin1(layout->prefix) : QString();
-}
-
 QString registryFileName(const QString& prefix, const AccountKey& account, const QDate& today)
 {
     return prefix + QString::number(account.number) + QLatin1Char('_') + DateWithoutDots(account.date) +
