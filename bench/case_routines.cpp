@@ -9,6 +9,7 @@
 #include "CaseGenerator.h"
 
 #include "card/CaseChecks.h"
+#include "card/CaseKey.h"
 #include "card/CaseRoutines.h"
 #include "data/Connection.h"
 #include "data/Sql.h"
@@ -24,11 +25,6 @@
 namespace {
 
 using namespace taven;
-
-struct CaseKey {
-    QString lpu;
-    int indef = 0;
-};
 
 struct BenchDatabase {
     QTemporaryDir dir;

@@ -200,7 +200,7 @@ std::vector<CaseKey> formationCases(const QSqlDatabase& db, const FormationCaseQ
                            query.values);
     std::vector<CaseKey> keys;
     while (q.next())
-        keys.push_back({sql::intOf(q.value(0)), sql::textOf(q.value(1)).trimmed()});
+        keys.push_back({sql::textOf(q.value(1)).trimmed(), sql::intOf(q.value(0))});
     return keys;
 }
 

@@ -79,8 +79,6 @@ constexpr int RegionalFundCommands[] = {3, 103, 1003, 1103};
 
 } // namespace
 
-std::span<const FormationTypeEntry> formationTypes() { return FormationRows; }
-
 QString formationTypeText(int entry, int actionCode)
 {
     if (entry < 0 || entry >= FormationTypeCount)
@@ -110,9 +108,6 @@ bool formationPresetsRegionalFund(int actionCode)
 {
     return std::ranges::find(RegionalFundCommands, actionCode) != std::end(RegionalFundCommands);
 }
-
-std::span<const AccountTypeRow> accountTypes() { return TypeRows; }
-std::span<const RegistryKindRow> registryKinds() { return KindRows; }
 
 const AccountTypeRow* accountType(int workStatus)
 {

@@ -28,8 +28,6 @@ struct RegistryKindRow {
     int packageCode;       // PackageCode
 };
 
-std::span<const AccountTypeRow> accountTypes();
-std::span<const RegistryKindRow> registryKinds();
 
 // Null for a type the table does not know.
 const AccountTypeRow* accountType(int workStatus);
@@ -46,7 +44,6 @@ struct FormationTypeEntry {
     int code;  // work_status
 };
 inline constexpr int FormationTypeCount = 13;
-std::span<const FormationTypeEntry> formationTypes();
 
 // The text of an entry as the command that opened the page shows it: the
 // out-of-region commands (3, 103, 1003, 1103) read entry 9 with one more ")".

@@ -57,8 +57,6 @@ const char* accountBoxCaption(AccountBox box)
     return "";
 }
 
-std::span<const BatchModeSetup> batchModeSetups() { return ModeRows; }
-
 const BatchModeSetup* batchModeSetup(int code)
 {
     const auto it = std::ranges::find(ModeRows, code, &BatchModeSetup::code);

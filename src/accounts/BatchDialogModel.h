@@ -47,7 +47,6 @@ struct BatchModeSetup {
     InsurerPreset insurer = InsurerPreset::None;
     bool typeList = false;           // the type list is refilled and an entry chosen
 };
-std::span<const BatchModeSetup> batchModeSetups();
 // Null for a mode that keeps the page as it is (9, 99, 999, 9999: what
 // account formation leaves behind) and for unknown modes.
 const BatchModeSetup* batchModeSetup(int code);

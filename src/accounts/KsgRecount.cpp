@@ -165,7 +165,7 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
                 update.exec({sql::text(ksg), sql::text(ksg2), row.key.indef, sql::text(row.key.lpu)});
                 ++result.changed;
                 if (row.inAccount)
-                    reprice.push_back({int(row.key.indef), row.key.lpu});
+                    reprice.push_back({row.key.lpu, int(row.key.indef)});
             }
             dialogs.progressFinish();
             current = 0;

@@ -237,7 +237,7 @@ bool recalculateAccountCost(TDM& dm, UserDialogs& dialogs)
                                    reader.lpuCondition("p.LPU"),
                                reader.accountValues());
         while (q.next())
-            cases.push_back({sql::intOf(q.value(0)), sql::textOf(q.value(1)).trimmed()});
+            cases.push_back({sql::textOf(q.value(1)).trimmed(), sql::intOf(q.value(0))});
         // The cases keep their account; what was priced is kept.
         dm.work([&] { result = RecalcCost(dm, cases); });
     } catch (const std::runtime_error& e) {

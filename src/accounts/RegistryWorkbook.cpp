@@ -1,6 +1,7 @@
 #include "accounts/RegistryWorkbook.h"
 
 #include "accounts/OutOfRegionAnnex.h"
+#include "accounts/RefusalRegistryList.h"
 #include "accounts/RegistryCertificates.h"
 #include "accounts/RegistryGroupedList.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-enum class Role { None, List, HighTechList, Certificate, CertificateVisits, Annex, Annex2009 };
+enum class Role { None, List, RefusalList, HighTechList, Certificate, CertificateVisits, Annex, Annex2009 };
 
 struct ColumnDrop {
     int sheet;   // in the final workbook
@@ -57,7 +58,12 @@ std::optional<RegistryLayout> layoutOf(int kind, int variant, const std::optiona
                               kind == 9 || variant == 9 ? Role::HighTechList : Role::List, Role::Certificate};
     case 3: return RegistryLayout{"rf_", {1, 2, 3}, {}, Role::List, Role::Certificate};
     case 1002:
-    case 1103: return RegistryLayout{"ri_", {1, 2, 4}, {}, Role::List, Role::Annex};
+    case 1103: {
+        // An account of type 3 or 5 under these kinds lists its cases with
+        // the contract, the treating organisation and the UKMP instead.
+        const bool refusals = account && (account->workStatus == 3 || account->workStatus == 5);
+        return RegistryLayout{"ri_", {1, 2, 4}, {}, refusals ? Role::RefusalList : Role::List, Role::Annex};
+    }
     case 1003: return RegistryLayout{"rf_", {1, 2, 3}, {}, Role::List, Role::CertificateVisits};
     case 1005:
     case 1105: return RegistryLayout{"rz_", {1, 2, 3}, {{3, 6, 2}}, Role::List, Role::CertificateVisits};
@@ -109,6 +115,8 @@ Workbook buildWorkbook(const RegistryReader& reader, const RegistryPrint& print,
     if (layout.first == Role::List) {
         heading = fillRegistryList(book.sheet(1), readRegistryListInput(reader, print.kind, print.rules),
                                    print.progress);
+    } else if (layout.first == Role::RefusalList) {
+        fillRefusalRegistryList(book.sheet(1), readRefusalListInput(reader, print.kind), heading);
     } else if (const RegistrySheetBuilder& b = builderOf(builders, layout.first)) {
         b(book.sheet(1), reader, heading);
     }
@@ -175,12 +183,6 @@ RegistrySheetBuilders standardRegistrySheetBuilders(const RegistryBuildOptions& 
 void reportRegistryFailure(UserDialogs& dialogs, const std::runtime_error& failure)
 {
     dialogs.message(u("Ошибка при формировании реестра: ") + QString::fromUtf8(failure.what()), MessageKind::Error);
-}
-
-QString registryFilePrefix(int kind)
-{
-    const auto layout = layoutOf(kind, 0, std::nullopt, true);
-    return layout ? QString::fromLatin1(layout->prefix) : QString();
 }
 
 QString registryFileName(const QString& prefix, const AccountKey& account, const QDate& today)

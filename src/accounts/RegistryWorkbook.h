@@ -51,8 +51,6 @@ struct RegistryPrint {
     RegistryProgress progress;  // per case of each sheet
 };
 
-// "rz_", "ri_", "rf_"; empty for a kind that has no workbook.
-QString registryFilePrefix(int kind);
 // prefix + account number + "_" + account date + "_" + today, dates as ddmmyyyy.
 QString registryFileName(const QString& prefix, const AccountKey& account, const QDate& today);
 // Deletes the account's own earlier registry workbooks in the folder, of

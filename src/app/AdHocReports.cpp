@@ -1,5 +1,6 @@
 #include "app/AdHocReports.h"
 
+#include "card/CaseKey.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "platform/Money.h"
@@ -18,11 +19,6 @@ namespace {
 
 QString l(const char* s) { return QString::fromUtf8(s); }
 
-struct CaseKey {
-    QString lpu;
-    QVariant indef;
-};
-
 // Cases are those of one organisation and key: two organisations may use
 // the same key for different patients.
 std::vector<CaseKey> selectCases(TDM& dm, const QString& where, const QVariantList& values)
@@ -34,7 +30,7 @@ std::vector<CaseKey> selectCases(TDM& dm, const QString& where, const QVariantLi
                                + where + l(" order by 1, 2"),
                            values);
     while (q.next())
-        out.push_back({q.value(0).toString(), q.value(1)});
+        out.push_back({q.value(0).toString(), sql::intOf(q.value(1))});
     return out;
 }
 
@@ -195,7 +191,7 @@ void reportKsgRange(TDM& dm, ReportWorkbook& book, const ReportPeriod& period, c
     std::vector<CaseKey> entries;
     QSqlQuery q = sql::run(dm.database(), ksgSelectionSql(c), values);
     while (q.next())
-        entries.push_back({q.value(0).toString(), q.value(1)});
+        entries.push_back({q.value(0).toString(), sql::intOf(q.value(1))});
     sql::Statement rows(dm.database(),
                         l("select p.* from pacient p join pacmov m on m.lpu = p.lpu and m.indef = p.indef"
                           " where p.lpu = ? and p.indef = ? and m.date_out = (select max(x.date_out) from pacmov x"

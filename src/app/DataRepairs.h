@@ -4,10 +4,11 @@
 // menu, the case list and the organisation tree. Each repair changes only
 // what is still wrong, so running it again changes nothing.
 
+#include "card/CaseKey.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-#include <QVariant>
 
 namespace taven {
 
@@ -40,10 +41,6 @@ int clearZeroDrugSchemes(TDM& dm, UserDialogs& dialogs);
 void showErrorSearchTime(UserDialogs& dialogs, const QDateTime& now);
 
 // The case under the cursor of the case list, by its full key.
-struct CaseKey {
-    QString lpu;
-    QVariant indef;
-};
 int clearValidationCode(TDM& dm, const CaseKey& key);
 // Refused (0, nothing said) unless allowAccountEdit > 0.
 int removeCaseFromAccount(TDM& dm, const CaseKey& key, int allowAccountEdit);

@@ -273,7 +273,7 @@ BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const CaseRunI
     std::vector<CaseKey> keys;
     keys.reserve(cases.size());
     for (const BatchCase& c : cases)
-        keys.push_back({int(c.indef), c.lpu});
+        keys.push_back({c.lpu, int(c.indef)});
     BarDialogs barDialogs(dialogs, input.progress);
     RecalcCostRequest request;
     request.folder = input.folder;

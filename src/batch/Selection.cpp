@@ -26,7 +26,7 @@ QList<SelectionField> fieldsOf(std::span<const StatColumn> columns, bool movemen
     return out;
 }
 
-constexpr CodeList CodeLists[] = {
+constexpr FieldValueTable FieldValueTables[] = {
     {"OUT_PROF", "prof_all", "prof", "profname", "profname"},
     {"PROF", "prof_all", "prof", "profname", "profname"},
     {"VID_TR", "spr_travma", "cod", "name_t", ""},
@@ -144,15 +144,15 @@ const SelectionField* findSelectionField(const QList<SelectionField>& fields, co
     return found;
 }
 
-const CodeList* codeListFor(const QString& field)
+const FieldValueTable* valueTableFor(const QString& field)
 {
-    for (const CodeList& list : CodeLists)
+    for (const FieldValueTable& list : FieldValueTables)
         if (field == QLatin1String(list.field))
             return &list;
     return nullptr;
 }
 
-QString codeListSql(const CodeList& list)
+QString valueTableSql(const FieldValueTable& list)
 {
     QString sql = QStringLiteral("select %1, %2 from %3")
                       .arg(QLatin1String(list.code), QLatin1String(list.name), QLatin1String(list.table));
@@ -181,7 +181,7 @@ QString codedCriterionValue(const SelectionField& field, int code)
 QString criterionText(const SelectionField& field, const QString& op, const QString& value)
 {
     if (op == QLatin1String(NullTest))
-        return field.caption + QStringLiteral(" IS NULL") + (codeListFor(field.name) ? QStringLiteral(" ") : QString());
+        return field.caption + QStringLiteral(" IS NULL") + (valueTableFor(field.name) ? QStringLiteral(" ") : QString());
     return field.caption + QLatin1Char(' ') + op + QLatin1Char(' ') + value;
 }
 

@@ -62,16 +62,16 @@ struct Criterion {
 };
 
 // The value table of a field picked from a list rather than typed.
-struct CodeList {
+struct FieldValueTable {
     const char* field;
     const char* table;
     const char* code;
     const char* name;
     const char* orderBy;  // empty: the table's order
 };
-const CodeList* codeListFor(const QString& field);
-// "select code, name from table [order by ...]": identifiers from CodeList only.
-QString codeListSql(const CodeList& list);
+const FieldValueTable* valueTableFor(const QString& field);
+// "select code, name from table [order by ...]": identifiers from the value table only.
+QString valueTableSql(const FieldValueTable& list);
 
 // A typed value as the criterion keeps it: upper case, except NIB (as typed)
 // and the KSG (lower case).

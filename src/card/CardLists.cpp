@@ -212,13 +212,6 @@ MovementListsPage::MovementListsPage(TDM& dm, Dataset& pacmov, UserDialogs& dial
 {
 }
 
-QString MovementListsPage::listSql(Kind kind)
-{
-    return kind == Kind::Operations
-               ? l("select NOMK_ID, DATA_OPER, PROFIL, PRVS, NPP_OPER from OPERLIST where ID = :id")
-               : l("select MKB from MKB_LIST where ID = :id");
-}
-
 QVariant MovementListsPage::listId(Kind kind) const
 {
     return key(m_pacmov.value(kind == Kind::Operations ? l("OPER_LIST_ID") : l("MKB_LIST_ID")));

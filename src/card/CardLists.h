@@ -104,7 +104,6 @@ public:
     MovementListsPage(TDM& dm, Dataset& pacmov, UserDialogs& dialogs);
 
     // The page's select and its bound list id (the movement's key, 0 when none).
-    static QString listSql(Kind kind);
     QVariant listId(Kind kind) const;
 
     // Prepares operContext() and returns the editor's start values.

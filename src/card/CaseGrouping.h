@@ -61,11 +61,7 @@ private:
     KsgEnvironment m_env;
 };
 
-// The grouping step of the card's save in one call, for a step of the shape
-// (pacient, discharge, UserKsgEdited, Edit14 text):
-//   save.grouping = [&dm](Dataset& p, const QDate& d, bool edited, const QString& box) {
-//       GroupCaseOnSave(dm, p, d, edited, box);
-//   };
+// The grouping step of the card's save (CaseCardData::grouping) in one call.
 KsgPeriod GroupCaseOnSave(TDM& dm, Dataset& pacient, const QDate& discharge, bool userKsgEdited,
                           const QString& secondKsgBox);
 

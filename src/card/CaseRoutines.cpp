@@ -1,5 +1,6 @@
 #include "card/CaseRoutines.h"
 
+#include "card/CaseKey.h"
 #include "data/DM.h"
 #include "data/Dataset.h"
 #include "data/Sql.h"
@@ -20,11 +21,6 @@ const QString kDefaultProfile = QStringLiteral("40");
 bool hasCurrentRow(const Dataset& ds) { return ds.isActive() && (ds.isEditing() || !ds.isEmpty()); }
 
 // The stored case the case row stands for.
-struct CaseKey {
-    QString lpu;
-    int indef = 0;
-};
-
 CaseKey keyOf(const Dataset& pacient)
 {
     return {textOf(pacient.value(QStringLiteral("LPU"))).trimmed(), sql::intOf(pacient.value(QStringLiteral("INDEF")))};

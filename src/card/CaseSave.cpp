@@ -50,13 +50,6 @@ void refilter(Dataset& ds)
 
 }  // namespace
 
-void groupNothing(Dataset& pacient, const QDate&, bool, const QString&)
-{
-    pacient.edit();
-    pacient.setValue(l("KSG"), l("0"));
-    pacient.setValue(l("KSG2"), l("0"));
-}
-
 CaseCardData::CaseCardData(TDM& dm, UserDialogs& dialogs)
     : konting(dm.connection(), l("konting")),
       EFFECT(dm.connection(), l("EFFECT")),

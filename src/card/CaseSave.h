@@ -27,9 +27,6 @@ class UserDialogs;
 using CardGroupingStep =
     std::function<void(Dataset& pacient, const QDate& discharge, bool userKsgEdited, const QString& secondKsgBox)>;
 
-// Until a grouper is attached the case gets no KSG: "0" in both columns.
-void groupNothing(Dataset& pacient, const QDate& discharge, bool userKsgEdited, const QString& secondKsgBox);
-
 struct CardSetup {
     bool complete = false;          // every step ran
     QString polisText;              // doctypeedit and its hint
@@ -64,7 +61,7 @@ public:
     bool refusal = false;             // the box "Отказник"
     QString secondKsgBox = QStringLiteral("0");  // Edit14
 
-    CardGroupingStep grouping = groupNothing;
+    CardGroupingStep grouping;  // GroupCaseOnSave; a test may keep the stored KSG instead
 
     // The set-up of a freshly created card: qPacient positioned on the case
     // (in insert mode for a new one). From here the card holds the run's

@@ -86,11 +86,6 @@ QString categoryTitle(PickerMode mode)
     return c ? QString::fromUtf8(c->title) : QString();
 }
 
-bool searchable(PickerMode mode)
-{
-    return mode == PickerMode::ReferralService || mode == PickerMode::Drug || mode == PickerMode::Scheme;
-}
-
 OncoPicker::OncoPicker(TDM& dm, PickerMode mode, PickerContext context)
     : m_dm(dm), m_mode(mode), m_context(std::move(context))
 {

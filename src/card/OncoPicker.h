@@ -48,7 +48,6 @@ QString searchLabel(PickerMode mode);
 // The prefix of a category column's title ("Стадия - " ...); empty for the
 // other modes.
 QString categoryTitle(PickerMode mode);
-bool searchable(PickerMode mode);
 
 // One listed row: the code handed back and the text shown beside it.
 struct PickRow {

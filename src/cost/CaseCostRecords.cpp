@@ -16,7 +16,7 @@ namespace {
 CostCaseHeader headerOf(const QSqlQuery& q)
 {
     CostCaseHeader h;
-    h.key = {sql::intOf(q.value(0)), sql::textOf(q.value(1))};
+    h.key = {sql::textOf(q.value(1)), sql::intOf(q.value(0))};
     h.nib = sql::textOf(q.value(2)).trimmed();
     h.vmp = sql::textOf(q.value(3)).trimmed();
     h.otkaz = sql::intOf(q.value(4));

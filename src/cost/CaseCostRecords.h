@@ -2,6 +2,7 @@
 // The case as the dispatcher and the MES and high-tech engines read it: the
 // PACIENT columns they use and the case's movements, as typed records.
 
+#include "card/CaseKey.h"
 #include "cost/CaseCostRoute.h"
 #include "cost/CostCaseSource.h"
 #include "data/KeySlices.h"
@@ -16,11 +17,6 @@
 #include <vector>
 
 namespace taven {
-
-struct CaseKey {
-    int indef = 0;
-    QString lpu;
-};
 
 // A PACIENT row. Integers read NULL as 0.
 struct CostCaseHeader {

@@ -379,11 +379,6 @@ QStringList splitList(const char* text)
 
 }  // namespace
 
-QString DatasetDef::sourceName() const
-{
-    return source ? QString::fromUtf8(source) : QString::fromUtf8(name) + QStringLiteral("source");
-}
-
 QStringList DatasetDef::linkFields() const { return splitList(links); }
 QStringList DatasetDef::keyFields() const { return splitList(keys); }
 

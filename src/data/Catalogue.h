@@ -55,7 +55,6 @@ struct DatasetDef {
     bool refreshAfterPost = false;
     std::span<const FieldDef> fields{};  // empty: whatever the statement returns
 
-    QString sourceName() const;
     QStringList linkFields() const;
     QStringList keyFields() const;
     // The statement the dataset opens: the query's own, or for a table object

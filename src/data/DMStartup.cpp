@@ -72,15 +72,6 @@ void recodeDocuments(TDM& dm, const CodePair (&pairs)[N])
             {kMigrationFrom});
 }
 
-template <std::size_t N>
-int mapped(const CodePair (&pairs)[N], int code)
-{
-    for (const CodePair& p : pairs)
-        if (p.from == code)
-            return p.to;
-    return code;
-}
-
 int maxVersion(TDM& dm)
 {
     const QVariant v = sql::scalar(dm.database(), QStringLiteral("SELECT MAX(ID) FROM VERSION_TAVEN"));
@@ -148,16 +139,6 @@ void WidenColumn(TDM& dm, const QString& table, const QString& column, int lengt
 }
 
 // ---- version table -------------------------------------------------------------
-
-int documentTypeAfterMigration1(int code)
-{
-    return mapped(kMigration1, code);
-}
-
-int documentTypeAfterMigration2(int code)
-{
-    return mapped(kMigration2, mapped(kMigration1, code));
-}
 
 void CheckVersionTable(TDM& dm, const std::function<void()>& afterCommit)
 {

@@ -56,10 +56,6 @@ inline constexpr const char* VersionTable = "VERSION_TAVEN";
 // above the recorded version, each recorded with its row; afterCommit (when
 // set) is called after each of its commits. Throws DataError.
 void CheckVersionTable(TDM& dm, const std::function<void()>& afterCommit = {});
-// Document type of a case discharged from 01.01.2022 on after migration 1
-// and after migrations 1 and 2 (for callers that show the mapping).
-int documentTypeAfterMigration1(int code);
-int documentTypeAfterMigration2(int code);
 
 // ---- one-off corrections ------------------------------------------------------
 

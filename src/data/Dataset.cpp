@@ -609,18 +609,6 @@ void Dataset::next()
     }
 }
 
-void Dataset::prior()
-{
-    checkActive();
-    prepareMove();
-    if (m_current > 0) {
-        m_bof = m_eof = false;
-        setCurrent(m_current - 1);
-    } else {
-        m_bof = true;
-    }
-}
-
 void Dataset::moveTo(int row)
 {
     checkActive();

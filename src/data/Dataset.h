@@ -165,7 +165,6 @@ public:
     void first();
     void last();
     void next();
-    void prior();
     void moveTo(int row);
     bool locate(const QString& field, const QVariant& value, LocateOptions options = {});
     bool locate(const QStringList& fields, const QVariantList& values, LocateOptions options = {});

@@ -319,15 +319,6 @@ bool IniFile::hasKey(const QString& section, const QString& key) const
     return m_data->find(section, key) != nullptr;
 }
 
-bool IniFile::hasSection(const QString& section) const
-{
-    refresh();
-    for (const Line& l : m_data->lines)
-        if (l.kind == Line::Section && same(l.name, section))
-            return true;
-    return false;
-}
-
 QStringList IniFile::keys(const QString& section) const
 {
     refresh();

@@ -53,7 +53,6 @@ public:
     QDate readDate(const QString& section, const QString& key, const QDate& def) const;
 
     bool hasKey(const QString& section, const QString& key) const;
-    bool hasSection(const QString& section) const;
     // Key names of the section in file order, each once, as spelled in the file.
     QStringList keys(const QString& section) const;
 

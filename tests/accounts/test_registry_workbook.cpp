@@ -446,6 +446,38 @@ TEST_F(RegistryWorkbookTest, RefusalAccountCertificateCountsVisits)
     expectMoney(cert, "E11", 30);
 }
 
+// Kinds 1002 and 1103 list the cases of an account of type 3 or 5 with the
+// contract and the treating organisation; those of another type with the
+// profile and the MES.
+TEST_F(RegistryWorkbookTest, RefusalKindsListAnAccountOfType3Or5WithItsContracts)
+{
+    const AccountKey other{13, QDate(2024, 2, 1)};
+    addAccount(other, 1003);
+    addCase(4, "", "770000000000004", "076", "00048", "Орлов", "001", "", "st12.001", QDate(2024, 1, 12), 50, other);
+    addMove(4, 1, "076", QDate(2024, 1, 9), 3, "");
+    db.exec(u("update PACIENT set NDOG = '07' where INDEF = 1"));
+    struct Row {
+        int kind;
+        AccountKey account;
+        const char* d6;
+        const char* i6;
+        const char* d9;  // the contract of case 1, the second by discharge
+    };
+    for (const Row& r : {Row{1002, kAccount, "№ договора", "ЛПУ леч.", "07"},
+                         Row{1103, kAccount, "№ договора", "ЛПУ леч.", "07"},
+                         Row{1002, other, "Профиль", "МЭС", nullptr}}) {
+        SCOPED_TRACE(r.kind);
+        const Workbook book = printed(print(r.kind, r.account));
+        const Worksheet& list = book.sheet(1);
+        expectText(list, "D6", u(r.d6));
+        expectText(list, "I6", u(r.i6));
+        if (r.d9) {
+            expectText(list, "D9", u(r.d9));
+            expectText(list, "I9", u("001"));
+        }
+    }
+}
+
 TEST_F(RegistryWorkbookTest, OutOfRegionAccountGetsTheAnnexOfItsPeriod)
 {
     db.exec(u("update ACCOUNT set WORK_STATUS = 3"));

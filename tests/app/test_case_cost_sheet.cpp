@@ -68,7 +68,7 @@ protected:
     bool fill(int indef)
     {
         CaseCostSheetRequest r;
-        r.key = {indef, QStringLiteral("001")};
+        r.key = {QStringLiteral("001"), indef};
         r.regionLpuPrefix = QStringLiteral("63");
         r.today = QDate(2024, 7, 1);
         return fillCaseCostSheet(db.connection(), engines, dialogs, book, r);

@@ -60,7 +60,7 @@ protected:
     {
         std::vector<CaseKey> cases;
         for (int k : keys)
-            cases.push_back({k, QStringLiteral("001")});
+            cases.push_back({QStringLiteral("001"), k});
         request.folder = folder.path();
         request.today = Today;
         return RecalcCost(db.connection(), engines, dialogs, cases, request);
@@ -217,7 +217,7 @@ TEST_F(CaseCostDispatcherTest, ARefusedHighTechCaseIsPricedAsARefusal)
                                                                  std::make_shared<SqlCostReferenceSource>(db.db()),
                                                                  std::make_shared<SqlCostCaseSource>(db.db()),
                                                                  CostSiteRules{}));
-    const std::vector<CaseKey> cases{{1, QStringLiteral("001")}};
+    const std::vector<CaseKey> cases{{QStringLiteral("001"), 1}};
     RecalcCostRequest request;
     request.folder = folder.path();
     const RecalcCostResult r = RecalcCost(db.connection(), real, dialogs, cases, request);
@@ -239,7 +239,7 @@ TEST_F(CaseCostDispatcherTest, AFailedHighTechCaseIsShownAndListed)
                                                                  std::make_shared<SqlCostReferenceSource>(db.db()),
                                                                  std::make_shared<SqlCostCaseSource>(db.db()),
                                                                  CostSiteRules{}));
-    const std::vector<CaseKey> cases{{1, QStringLiteral("001")}};
+    const std::vector<CaseKey> cases{{QStringLiteral("001"), 1}};
     RecalcCostRequest request;
     request.folder = folder.path();
     request.today = Today;

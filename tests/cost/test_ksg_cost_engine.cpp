@@ -325,7 +325,7 @@ TEST_F(KsgCostEngineTest, ARunStoresEachCaseWholeOrNotAtAll)
     DatabaseCaseCostEngines engines(db.connection(), dialogs, t("001"), CostSiteRules{}, std::move(engine));
     RecalcCostRequest request;
     request.folder = folder.path();
-    const std::vector<CaseKey> keys{{3, t("001")}, {2, t("001")}, {1, t("001")}};
+    const std::vector<CaseKey> keys{{t("001"), 3}, {t("001"), 2}, {t("001"), 1}};
     const RecalcCostResult r = RecalcCost(db.connection(), engines, dialogs, keys, request);
 
     EXPECT_EQ(r.failedNibs, QStringList{t("2")});

@@ -236,8 +236,8 @@ TEST_F(KsgPipelineDbTest, RowsReadAheadAreEachCasesOwn)
         EXPECT_EQ(cases.caseRow(2, t("002 "))->birthDate, QDate(1950, 3, 4));
         EXPECT_FALSE(cases.caseRow(2, t("003")));
         EXPECT_FALSE(cases.caseRow(9000, t("001")));
-        EXPECT_EQ(headers.read({2, t("002")})->nib, t("B2"));
-        EXPECT_FALSE(headers.read({9000, t("001")}));
+        EXPECT_EQ(headers.read({t("002"), 2})->nib, t("B2"));
+        EXPECT_FALSE(headers.read({t("001"), 9000}));
         EXPECT_EQ(movements(2), t("21/70 22/71"));
         EXPECT_EQ(movements(4), t("41/0"));
         EXPECT_EQ(lists(cases.diagnosisLists(2)), t("80/I10"));

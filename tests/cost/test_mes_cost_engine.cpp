@@ -46,7 +46,7 @@ protected:
     MesCostResult price(int indef)
     {
         CostCaseHeader h;
-        h.key = {indef, QStringLiteral("001")};
+        h.key = {QStringLiteral("001"), indef};
         const QList<QVariantList> r = db.rows("select out_date, otkaz, effect from pacient where indef = ?", {indef});
         h.outDate = r[0][0].toDate();
         h.otkaz = r[0][1].toInt();
@@ -191,7 +191,7 @@ TEST_F(MesCostEngineTest, PaidServicesByTheLevelOfTheCasesOwnOrganisation)
             "values ('002', 1, 10, '20', ?, ?, '6099999', 5, 500)",
             {QDate(2022, 6, 10), QDate(2022, 6, 15)});
     CostCaseHeader h;
-    h.key = {1, QStringLiteral("002")};
+    h.key = {QStringLiteral("002"), 1};
     h.outDate = QDate(2022, 6, 15);
     h.effect = QStringLiteral("1");
     const MesCostResult r = CalcMesCost(db.db(), h, QStringLiteral("001"));

@@ -83,7 +83,7 @@ protected:
     {
         const CaseRow& r = rows[indef];
         CostCaseHeader h;
-        h.key = {indef, t(r.lpu)};
+        h.key = {t(r.lpu), indef};
         h.outDate = r.out;
         h.outMes = t(r.outMes);
         h.effect = QString::number(r.effect);

@@ -23,7 +23,7 @@ protected:
                 "values ('001', ?, ?, ?, '99', ?, ?, 1)",
                 {indef, QString::number(indef), out, outMes, kanak});
         CostCaseHeader h;
-        h.key = {indef, QStringLiteral("001")};
+        h.key = {QStringLiteral("001"), indef};
         h.nib = QString::number(indef);
         h.outDate = out;
         h.vmp = QStringLiteral("99");

@@ -195,9 +195,6 @@ TEST_F(VersionTableTest, NewTableRunsBothMigrationsOnce)
         ++indef;
         EXPECT_EQ(code(indef), c.expected) << "code " << c.code << " discharged "
                                            << c.discharged.toString(Qt::ISODate).toStdString();
-        if (c.discharged >= QDate(2022, 1, 1)) {
-            EXPECT_EQ(documentTypeAfterMigration2(c.code), c.expected) << c.code;
-        }
     }
     // A second call changes nothing.
     CheckVersionTable(dm);

@@ -150,8 +150,8 @@ void wireCaseCostSheet(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         if (window.notebookPage() != QLatin1String("pacient") || !cases.isActive() || cases.isEmpty())
             return;
         CaseCostSheetRequest request;
-        request.key = {cases.value(QStringLiteral("INDEF")).toInt(),
-                       cases.value(QStringLiteral("LPU")).toString().trimmed()};
+        request.key = {cases.value(QStringLiteral("LPU")).toString().trimmed(),
+                       cases.value(QStringLiteral("INDEF")).toInt()};
         request.regionLpuPrefix = settingsIni().read(kv::SiteRegionLpuPrefix);
         ReportWorkbook workbook(state().ProgramDir, dialogs);
         DatabaseCaseCostEngines engines(dm, dialogs);

@@ -42,7 +42,7 @@ std::optional<CaseKey> currentCase(Tmainfrm& window)
     if (row < 0 || row >= window.caseList()->rowCount())
         return std::nullopt;
     return CaseKey{window.caseList()->value(row, QStringLiteral("LPU")).toString(),
-                   window.caseList()->value(row, QStringLiteral("INDEF"))};
+                   window.caseList()->value(row, QStringLiteral("INDEF")).toInt()};
 }
 
 // The dataset behind a grid of the window.

@@ -216,9 +216,9 @@ void Tqueryfrm::enterValue(bool movement, const QString& field)
         return;
     QStringList names;
     QList<int> codes;
-    if (const CodeList* list = codeListFor(f->name)) {
+    if (const FieldValueTable* list = valueTableFor(f->name)) {
         try {
-            QSqlQuery q = sql::run(m_dm.database(), codeListSql(*list));
+            QSqlQuery q = sql::run(m_dm.database(), valueTableSql(*list));
             while (q.next()) {
                 codes << sql::intOf(q.value(0));
                 names << sql::textOf(q.value(1));

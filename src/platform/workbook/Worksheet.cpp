@@ -393,17 +393,6 @@ void Worksheet::setRange(int top, int left, const ValueBlock& block, int rowCoun
             setValue(top + i - 1, left + j - 1, block.at(i, j));
 }
 
-void Worksheet::clearContents(const CellRange& range)
-{
-    for (auto it = m_rows.lower_bound(range.top); it != m_rows.end() && it->first <= range.bottom; ++it)
-        for (Cell& c : it->second.cells)
-            if (c.column >= range.left && c.column <= range.right) {
-                c.kind = Cell::None;
-                c.sst = -1;
-                c.extra.reset();
-            }
-}
-
 QString Worksheet::formula(int row, int column) const
 {
     const Cell* c = findCell(row, column);

@@ -60,7 +60,6 @@ public:
     // Writes the block with its first cell at (top, left); rowCount limits
     // the rows written (the rest of a block that was not filled).
     void setRange(int top, int left, const ValueBlock& block, int rowCount = -1);
-    void clearContents(const CellRange& range);
     // Formula text without the leading "=".
     QString formula(int row, int column) const;
     void setFormula(int row, int column, const QString& formula);
