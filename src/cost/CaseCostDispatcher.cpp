@@ -43,7 +43,9 @@ DatabaseCaseCostEngines::DatabaseCaseCostEngines(TDM& dm, UserDialogs& dialogs)
 DatabaseCaseCostEngines::DatabaseCaseCostEngines(Connection& connection, UserDialogs& dialogs, QString workingLpu,
                                                  CostSiteRules rules, std::unique_ptr<KsgCostEngine> ksg)
     : m_connection(connection), m_dialogs(dialogs), m_workingLpu(std::move(workingLpu)), m_rules(std::move(rules)),
-      m_ksg(std::move(ksg)), m_vmp(std::make_unique<VmpCostEngine>(connection.database(), m_workingLpu, m_rules))
+      m_ksg(std::move(ksg)), m_vmp(std::make_unique<VmpCostEngine>(connection.database(), m_workingLpu, m_rules)),
+      m_mes(std::make_unique<MesCostEngine>(connection.database(), m_workingLpu)),
+      m_oldMes(std::make_unique<OldMesCostEngine>(connection.database()))
 {
 }
 
@@ -51,7 +53,6 @@ DatabaseCaseCostEngines::~DatabaseCaseCostEngines() = default;
 
 CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCaseHeader& c)
 {
-    const QSqlDatabase db = m_connection.database();
     switch (route) {
     case CaseCostRoute::Ksg: {
         const KsgCostOutcome o = m_ksg->CalcKsgCost(c);
@@ -70,15 +71,12 @@ CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCa
             return CaseCostOutcome::failed(e.text());
         }
     case CaseCostRoute::Mes:
-        CalcMesCost(db, c, m_workingLpu);
+        m_mes->price(c);
         return {};
     case CaseCostRoute::Mes2013:
     case CaseCostRoute::MesBefore2013: {
         const OldMesContext context{m_workingLpu, state().ServiceCommand, m_rules.code5SupplementLpu};
-        if (route == CaseCostRoute::Mes2013)
-            CalcMesCost2013(db, c, context);
-        else
-            CalcMesCostBefore2013(db, c, context);
+        m_oldMes->price(route == CaseCostRoute::Mes2013 ? mesRules2013() : mesRulesBefore2013(), c, context);
         return {};
     }
     }

@@ -26,6 +26,8 @@ namespace taven {
 
 class Connection;
 class KsgCostEngine;
+class MesCostEngine;
+class OldMesCostEngine;
 class VmpCostEngine;
 class TDM;
 class UserDialogs;
@@ -84,6 +86,8 @@ private:
     CostSiteRules m_rules;
     std::unique_ptr<KsgCostEngine> m_ksg;
     std::unique_ptr<VmpCostEngine> m_vmp;
+    std::unique_ptr<MesCostEngine> m_mes;
+    std::unique_ptr<OldMesCostEngine> m_oldMes;
 };
 
 // The error list of a day: "errmoney" + ddmmyy in the folder.

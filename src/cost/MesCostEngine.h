@@ -11,16 +11,11 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace taven {
-
-// The organisation's groups of articles 1 and 2 at the date (lpu_gr of the
-// organisation as a number); 5 without a row.
-struct ArticleGroups {
-    int g1 = 5, g2 = 5;
-};
-ArticleGroups articleGroups(const QSqlDatabase& db, const QString& lpu, const QDate& date);
 
 // Article 1 of a period in which it is a fixed amount per case; none outside.
 std::optional<Money> fixedArticle1(const QDate& outDate);
@@ -37,9 +32,29 @@ struct MesCostResult {
     Money total;
 };
 
-// `workingLpu` is the working organisation's code (LPUWork). A failed read
-// or write throws DataError; what was written before stays in the caller's
-// unit.
+class MesReference;
+
+// Prices the MES cases of one run: the reference rows are read once, each
+// table on first use, and looked up in memory. `workingLpu` is the working
+// organisation's code (LPUWork).
+class MesCostEngine {
+public:
+    MesCostEngine(QSqlDatabase db, QString workingLpu);
+    ~MesCostEngine();
+    MesCostEngine(const MesCostEngine&) = delete;
+    MesCostEngine& operator=(const MesCostEngine&) = delete;
+
+    // Prices and writes the case. A failed read or write throws DataError;
+    // what was written before stays in the caller's unit.
+    MesCostResult price(const CostCaseHeader& c);
+
+private:
+    QSqlDatabase m_db;
+    QString m_workingLpu;
+    std::unique_ptr<MesReference> m_reference;
+};
+
+// One case with an engine of its own.
 MesCostResult CalcMesCost(const QSqlDatabase& db, const CostCaseHeader& c, const QString& workingLpu);
 
 } // namespace taven

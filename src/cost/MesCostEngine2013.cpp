@@ -2,8 +2,9 @@
 
 #include "cost/CostRounding.h"
 #include "cost/CostSettings.h"
-#include "cost/MesCostEngine.h"
+#include "cost/MesReference.h"
 #include "data/Sql.h"
+#include "ksg/KsgClasses.h"
 #include "platform/Decimal.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ const QDate MaternityFrom{2007, 11, 1};
 const QDate RefusalFrom{2007, 10, 1};
 const QDate ExceptionListChange{2010, 2, 1};
 const QDate FederalFrom{2012, 1, 1};
-
-Decimal decimalOf(const QVariant& v)
-{
-    return v.isNull() ? Decimal() : Decimal::fromDouble(v.toDouble());
-}
 
 bool federalCode(const QString& mes)
 {
@@ -60,45 +56,9 @@ OldMesCase readOldMesCase(const QSqlDatabase& db, const CaseKey& key)
     return c;
 }
 
-struct MesRow {
-    int std = 0;
-    Decimal st1, st2, st9, st10, st14;
-    Decimal f1, f2, f9, f10, f14;
-};
-
-std::optional<MesRow> mesRow(const QSqlDatabase& db, const QString& mes, const QDate& date)
+const MesStandardRow* mesRow(MesReference& ref, const QString& mes, const QDate& date)
 {
-    if (!date.isValid())
-        return std::nullopt;
-    QSqlQuery q = sql::run(db,
-                           QStringLiteral("select std, messt1, messt2, messt9, messt10, messt14, messtf1, messtf2, "
-                                          "messtf9, messtf10, messtf14 from mes_all_new "
-                                          "where mes = ? and date_begin <= ? and date_end >= ?"),
-                           {sql::text(mes), date, date});
-    if (!q.next())
-        return std::nullopt;
-    MesRow r;
-    r.std = sql::intOf(q.value(0));
-    Decimal* values[] = {&r.st1, &r.st2, &r.st9, &r.st10, &r.st14, &r.f1, &r.f2, &r.f9, &r.f10, &r.f14};
-    for (int i = 0; i < 10; ++i)
-        *values[i] = decimalOf(q.value(i + 1));
-    return r;
-}
-
-// A supplement row of dop_st at the discharge date.
-struct Supplement {
-    Decimal st9, st10, st14;
-};
-
-std::optional<Supplement> supplement(const QSqlDatabase& db, int code, const QDate& date)
-{
-    QSqlQuery q = sql::run(db,
-                           QStringLiteral("select st9, st10, st14 from dop_st where cod = ? "
-                                          "and date_begin <= ? and date_end >= ?"),
-                           {code, date, date});
-    if (!q.next())
-        return std::nullopt;
-    return Supplement{decimalOf(q.value(0)), decimalOf(q.value(1)), decimalOf(q.value(2))};
+    return date.isValid() ? ref.standard(mes, date) : nullptr;
 }
 
 // The coefficients of the articles; k10 of the case's own organisation when
@@ -107,29 +67,20 @@ struct Coefficients {
     Decimal k1, k9, k10{1}, k16;
 };
 
-Coefficients coefficients(const QSqlDatabase& db, const CostCaseHeader& c, const QString& workingLpu)
+Coefficients coefficients(MesReference& ref, const CostCaseHeader& c, const QString& workingLpu)
 {
     Coefficients k;
-    QSqlQuery q = sql::run(db,
-                           QStringLiteral("select st, koef from spr_lpu_koef k where k.lpu = ? "
-                                          "and ? between k.date_bg and k.date_e and k.vid = 1 "
-                                          "and st in (1, 9, 10, 16) order by k.st"),
-                           {sql::text(workingLpu), c.outDate});
-    while (q.next()) {
-        const int st = sql::intOf(q.value(0));
-        Decimal* target = st == 1 ? &k.k1 : st == 9 ? &k.k9 : st == 10 ? &k.k10 : st == 16 ? &k.k16 : nullptr;
-        if (target)
-            *target = decimalOf(q.value(1));
-    }
+    const auto read = [&](const QString& lpu, int st, Decimal& target) {
+        if (const std::optional<Decimal> koef = ref.coefficient(lpu, st, c.outDate))
+            target = *koef;
+    };
+    read(workingLpu, 1, k.k1);
+    read(workingLpu, 9, k.k9);
+    read(workingLpu, 10, k.k10);
+    read(workingLpu, 16, k.k16);
     if (c.key.lpu.trimmed() != workingLpu.trimmed()) {
         k.k10 = Decimal(1);
-        QSqlQuery own = sql::run(db,
-                                 QStringLiteral("select koef from spr_lpu_koef k where k.lpu = ? "
-                                                "and ? between k.date_bg and k.date_e and k.vid = 1 "
-                                                "and st in (10) order by k.st"),
-                                 {sql::text(c.key.lpu), c.outDate});
-        while (own.next())
-            k.k10 = decimalOf(own.value(0));
+        read(c.key.lpu, 10, k.k10);
     }
     return k;
 }
@@ -141,31 +92,24 @@ struct Groups {
     int g = 0;
 };
 
-Groups groups2013(const QSqlDatabase& db, const CostCaseHeader& c, const QString& workingLpu)
+Groups groups2013(MesReference& ref, const CostCaseHeader& c, const QString& workingLpu)
 {
     Groups g;
-    const ArticleGroups groups = articleGroups(db, c.key.lpu, c.outDate);
+    const ArticleGroups groups = ref.articleGroups(c.key.lpu, c.outDate);
     g.g1 = groups.g1;
     g.g2 = groups.g2;
-    const QVariant g16 = sql::scalar(db,
-                                     QStringLiteral("select gr from lpu_gr l where l.mo = ? "
-                                                    "and ? between l.date_b and l.date_e and l.st = 16"),
-                                     {workingLpu.toInt(), c.outDate});
-    g.g16 = g16.isNull() ? 0 : sql::intOf(g16);
+    g.g16 = ref.group(workingLpu.toInt(), 16, c.outDate).value_or(0);
     return g;
 }
 
-Groups groupsBefore2013(const QSqlDatabase& db, const CostCaseHeader& c, const QString& workingLpu)
+Groups groupsBefore2013(MesReference& ref, const CostCaseHeader& c, const QString& workingLpu)
 {
     Groups g;
     try {
-        const QString sqlText = QStringLiteral("select gr from lpu_gr l where l.mo = ? "
-                                               "and ? between l.date_b and l.date_e");
-        QSqlQuery own = sql::run(db, sqlText, {c.key.lpu.toInt(), c.outDate});
-        if (own.next())
-            g.g = sql::intOf(own.value(0));
+        if (const std::optional<int> own = ref.group(c.key.lpu.toInt(), std::nullopt, c.outDate))
+            g.g = *own;
         else
-            g.g = sql::exists(db, sqlText, {workingLpu.toInt(), c.outDate}) ? 3 : 0;
+            g.g = ref.group(workingLpu.toInt(), std::nullopt, c.outDate) ? 3 : 0;
     } catch (const DataError&) {
         g.g = 0;
     }
@@ -185,30 +129,41 @@ struct ExceptionMovement {
     }
 };
 
-ExceptionMovement exceptionOf(QSqlQuery& q)
-{
-    ExceptionMovement e;
-    if (q.next()) {
-        e.mesl = sql::textOf(q.value(0)).trimmed();
-        e.prof = sql::textOf(q.value(1)).trimmed();
-        e.dateIn = sql::dateOf(q.value(2));
-        e.dateOut = sql::dateOf(q.value(3));
-    }
-    return e;
-}
+struct CodedMovement {
+    QString code;  // as the database compares it
+    ExceptionMovement movement;
+};
 
-ExceptionMovement exceptionOfType(const QSqlDatabase& db, const CostCaseHeader& c, int type)
+// The case's movements with a code, the latest discharged (then the latest
+// admitted) first: every row of the case number, as the exceptions are found.
+std::vector<CodedMovement> movementsByDischarge(const QSqlDatabase& db, const CostCaseHeader& c)
 {
     QSqlQuery q = sql::run(db,
-                           QStringLiteral("select pc.mesl, pc.prof, pc.date_in, pc.date_out from pacmov pc "
-                                          "left join mes_except ex on pc.mesl = ex.mes "
-                                          "where indef = ? and ex.except_type = ? "
-                                          "order by pc.date_out desc, pc.date_in desc"),
-                           {c.key.indef, type});
-    return exceptionOf(q);
+                           QStringLiteral("select mesl, prof, date_in, date_out from pacmov where indef = ? "
+                                          "order by date_out desc, date_in desc"),
+                           {c.key.indef});
+    std::vector<CodedMovement> rows;
+    while (q.next()) {
+        if (q.value(0).isNull())
+            continue;  // no code to be an exception
+        const QString code = sql::textOf(q.value(0));
+        rows.push_back({ksg::rtrimmed(code),
+                        {code.trimmed(), sql::textOf(q.value(1)).trimmed(), sql::dateOf(q.value(2)),
+                         sql::dateOf(q.value(3))}});
+    }
+    return rows;
 }
 
-ExceptionMovement exceptionOfList(const QSqlDatabase& db, const CostCaseHeader& c)
+template <typename Pred>
+ExceptionMovement firstException(const std::vector<CodedMovement>& movements, Pred listed)
+{
+    for (const CodedMovement& m : movements)
+        if (listed(m.code))
+            return m.movement;
+    return {};
+}
+
+ExceptionMovement exceptionOfList(const std::vector<CodedMovement>& movements, const CostCaseHeader& c)
 {
     static const QStringList before2010{QStringLiteral("127200"), QStringLiteral("127201"), QStringLiteral("127202"),
                                         QStringLiteral("127203"), QStringLiteral("127204"), QStringLiteral("177224"),
@@ -218,15 +173,7 @@ ExceptionMovement exceptionOfList(const QSqlDatabase& db, const CostCaseHeader& 
                                       QStringLiteral("1270163"), QStringLiteral("1770109"), QStringLiteral("1770111"),
                                       QStringLiteral("1770116"), QStringLiteral("1770184")};
     const QStringList& codes = isBefore(c.outDate, ExceptionListChange) ? before2010 : from2010;
-    QVariantList values{c.key.indef};
-    for (const QString& code : codes)
-        values << code;
-    QSqlQuery q = sql::run(db,
-                           QStringLiteral("select mesl, prof, date_in, date_out from pacmov where indef = ? "
-                                          "and mesl in (%1) order by date_out desc, date_in desc")
-                               .arg(sql::placeholders(codes.size())),
-                           values);
-    return exceptionOf(q);
+    return firstException(movements, [&](const QString& mes) { return codes.contains(mes); });
 }
 
 // The profile of a MES code: its second and third characters as a number.
@@ -267,12 +214,12 @@ bool endingMovement(const CostCaseHeader& c, const OldMesCase& row, const CostMo
     return m.dateOut == c.outDate && c.outMes == m.mesl && row.outProf == m.prof;
 }
 
-void maternity(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesCase& row, const CostMovementRow& m,
+void maternity(MesReference& ref, const CostCaseHeader& c, const OldMesCase& row, const CostMovementRow& m,
                Articles& a, bool perDayFirst)
 {
     if (!row.otkazEmpty || row.prM != 1 || isBefore(c.outDate, MaternityFrom))
         return;
-    const std::optional<Supplement> s = supplement(db, 2, c.outDate);
+    const MesSupplementRow* s = ref.supplement(2, c.outDate);
     if (!s)
         return;
     if (endingMovement(c, row, m)) {
@@ -283,10 +230,10 @@ void maternity(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesCase
     a.a9 = perDayFirst ? a.a9 + roundTo2(s->st9 * days) : roundTo2(s->st9 * days + Decimal::fromMoney(a.a9));
 }
 
-void refusal(const QSqlDatabase& db, const CostCaseHeader& c, Articles& a)
+void refusal(MesReference& ref, const CostCaseHeader& c, Articles& a)
 {
     a.a9 = Money();
-    if (const std::optional<Supplement> s = supplement(db, 1, c.outDate)) {
+    if (const MesSupplementRow* s = ref.supplement(1, c.outDate)) {
         a.a10 = roundTo2(s->st10);
         a.a14 = roundTo2(s->st14);
     } else {
@@ -295,22 +242,22 @@ void refusal(const QSqlDatabase& db, const CostCaseHeader& c, Articles& a)
     }
 }
 
-void addSupplement10(const QSqlDatabase& db, int code, const QDate& date, Articles& a)
+void addSupplement10(MesReference& ref, int code, const QDate& date, Articles& a)
 {
-    if (const std::optional<Supplement> s = supplement(db, code, date))
+    if (const MesSupplementRow* s = ref.supplement(code, date))
         a.a10 = roundTo2(Decimal::fromMoney(a.a10) + s->st10);
 }
 
-Articles articles2013(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesCase& row,
+Articles articles2013(MesReference& ref, const CostCaseHeader& c, const OldMesCase& row,
                       const CostMovementRow& m, const Coefficients& k, const Groups& g, const OldMesContext& context,
                       const ExceptionMovement (&exceptions)[3])
 {
     Articles a;
     if (row.outProf == QLatin1String("99"))
         return a;
-    std::optional<MesRow> mes = mesRow(db, m.mesl, c.outDate);
+    const MesStandardRow* mes = mesRow(ref, m.mesl, c.outDate);
     if (!mes)
-        mes = mesRow(db, m.mesl, m.dateOut);
+        mes = mesRow(ref, m.mesl, m.dateOut);
     if (!mes)
         return a;
     const int d = m.kdfact;
@@ -334,27 +281,17 @@ Articles articles2013(const QSqlDatabase& db, const CostCaseHeader& c, const Old
                 a.a10 = roundTo2(mes->st10 * k.k10);
                 a.a14 = roundTo2(mes->st14);
             }
-            QSqlQuery q = sql::run(db,
-                                   QStringLiteral("select st, money from prof_gr p where p.prof = ? "
-                                                  "and ((p.gr = ? and p.st = 1) or (p.gr = ? and p.st = 2)) "
-                                                  "and ? between p.date_b and p.date_e order by st"),
-                                   {mesProfile(m.mesl), g.g1, g.g2, c.outDate});
             const Decimal f = profileFactor(m);
-            while (q.next()) {
-                const Money v = roundTo2(decimalOf(q.value(1)) * Decimal(std::min(d, s)) * f * k.k1);
-                const int st = sql::intOf(q.value(0));
-                if (st == 1)
-                    a.a1 = v;
-                else if (st == 2)
-                    a.a2 = v;
+            for (const ProfileNormRow* n : ref.profileNorms(mesProfile(m.mesl), c.outDate)) {
+                const bool st1 = n->st == 1 && n->gr == g.g1, st2 = n->st == 2 && n->gr == g.g2;
+                if (!st1 && !st2)
+                    continue;
+                const Money v = roundTo2(n->money.value_or(Decimal()) * Decimal(std::min(d, s)) * f * k.k1);
+                (st1 ? a.a1 : a.a2) = v;
             }
         }
-        const QVariant norm = sql::scalar(db,
-                                          QStringLiteral("select norm from lpu_norm16_new p where p.gr = ? "
-                                                         "and ? between p.date_begin and p.date_end"),
-                                          {g.g16, c.outDate});
-        if (!norm.isNull())
-            a.a16 = roundTo2(decimalOf(norm) * Decimal(std::min(d, s)) * k.k16);
+        if (const std::optional<Decimal> norm = ref.norm16(g.g16, c.outDate))
+            a.a16 = roundTo2(*norm * Decimal(std::min(d, s)) * k.k16);
     }
     if (endsInFull(c, row, m) && !federal) {
         a.a10 = roundTo2(mes->st10 * k.k10);
@@ -362,30 +299,30 @@ Articles articles2013(const QSqlDatabase& db, const CostCaseHeader& c, const Old
     }
     const bool insuredElsewhere = context.serviceCommand == 4 || context.serviceCommand == 5 || row.insurC == 1;
     if (exceptions[0].matches(m) && insuredElsewhere)
-        addSupplement10(db, 3, c.outDate, a);
+        addSupplement10(ref, 3, c.outDate, a);
     if (exceptions[1].matches(m) && insuredElsewhere)
-        addSupplement10(db, 4, c.outDate, a);
+        addSupplement10(ref, 4, c.outDate, a);
     static const int noCode5[] = {1003, 1005, 1103, 1105};
     if (exceptions[2].matches(m) && std::find(std::begin(noCode5), std::end(noCode5), context.serviceCommand) ==
                                         std::end(noCode5) &&
         row.poraktantA == 1 && CostSiteRules::listsNumber(context.code5SupplementLpu, context.workingLpu))
-        addSupplement10(db, 5, c.outDate, a);
-    maternity(db, c, row, m, a, false);
+        addSupplement10(ref, 5, c.outDate, a);
+    maternity(ref, c, row, m, a, false);
     if (c.otkaz > 0 && !federal)
-        refusal(db, c, a);
+        refusal(ref, c, a);
     return a;
 }
 
-Articles articlesBefore2013(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesCase& row,
+Articles articlesBefore2013(MesReference& ref, const CostCaseHeader& c, const OldMesCase& row,
                             const CostMovementRow& m, const Coefficients& k, const Groups& g,
                             const OldMesContext& context, const ExceptionMovement& exception)
 {
     Articles a;
-    std::optional<MesRow> mes = mesRow(db, m.mesl, c.outDate);
+    const MesStandardRow* mes = mesRow(ref, m.mesl, c.outDate);
     const bool onlyAtCaseDate = !isBefore(c.outDate, ExceptionListChange) && m.dateOut.isValid() &&
                                 m.dateOut < ExceptionListChange;
     if (!mes && !onlyAtCaseDate)
-        mes = mesRow(db, m.mesl, m.dateOut);
+        mes = mesRow(ref, m.mesl, m.dateOut);
     if (!mes)
         return a;
     const int d = m.kdfact;
@@ -400,12 +337,10 @@ Articles articlesBefore2013(const QSqlDatabase& db, const CostCaseHeader& c, con
             a.a1 = roundTo2(perDay(mes->st1, s, d, m.mesl) * f * k.k1);
             a.a2 = roundTo2(perDay(mes->st2, s, d, m.mesl) * f * k.k1);
         }
-        const QVariant money = sql::scalar(db,
-                                           QStringLiteral("select money from prof_gr p where p.prof = ? and p.gr = ? "
-                                                          "and ? between p.date_b and p.date_e"),
-                                           {mesProfile(m.mesl), g.g, c.outDate});
-        if (!money.isNull())
-            a.a16 = roundTo2(decimalOf(money) * Decimal(std::min(d, s)) * k.k16);
+        const std::vector<const ProfileNormRow*> norms = ref.profileNorms(mesProfile(m.mesl), c.outDate);
+        const auto norm = std::find_if(norms.begin(), norms.end(), [&](const ProfileNormRow* n) { return n->gr == g.g; });
+        if (norm != norms.end() && (*norm)->money)
+            a.a16 = roundTo2(*(*norm)->money * Decimal(std::min(d, s)) * k.k16);
     }
     if (d > s || endsInFull(c, row, m)) {
         a.a10 = roundTo2(mes->st10 * k.k10);
@@ -415,24 +350,24 @@ Articles articlesBefore2013(const QSqlDatabase& db, const CostCaseHeader& c, con
         a.a14 = roundTo2(perDay(mes->st14, s, d, m.mesl));
     }
     if (exception.matches(m) && (context.serviceCommand == 4 || context.serviceCommand == 5 || row.insurC == 1))
-        addSupplement10(db, 3, c.outDate, a);
-    maternity(db, c, row, m, a, true);
+        addSupplement10(ref, 3, c.outDate, a);
+    maternity(ref, c, row, m, a, true);
     if (!isBefore(c.outDate, RefusalFrom) && c.otkaz > 0)
-        refusal(db, c, a);
+        refusal(ref, c, a);
     return a;
 }
 
 // The federal and special codes of the older rules, after the movement's
 // own articles.
-void federalArticles(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesCase& row,
+void federalArticles(MesReference& ref, const CostCaseHeader& c, const OldMesCase& row,
                      const CostMovementRow& m, Articles& a)
 {
     const auto zeroTerritorial = [&] { a.a1 = a.a2 = a.a9 = a.a10 = a.a14 = a.a16 = Money(); };
     if (m.mesl.startsWith(QLatin1Char('4')))
         zeroTerritorial();
     if (federalCode(m.mesl)) {
-        const std::optional<MesRow> mes = mesRow(db, m.mesl, c.outDate);
-        const MesRow r = mes.value_or(MesRow());
+        const MesStandardRow* mes = mesRow(ref, m.mesl, c.outDate);
+        const MesStandardRow r = mes ? *mes : MesStandardRow();
         if (isBefore(c.outDate, FederalFrom)) {
             zeroTerritorial();
         } else {
@@ -470,39 +405,52 @@ void writeMovement(const QSqlDatabase& db, const CostCaseHeader& c, const CostMo
     sql::exec(db, text, values);
 }
 
-OldMesCostResult price(const OldMesRules& rules, const QSqlDatabase& db, const CostCaseHeader& c,
-                       const OldMesContext& context)
+} // namespace
+
+OldMesCostEngine::OldMesCostEngine(QSqlDatabase db)
+    : m_db(std::move(db)), m_reference(std::make_unique<MesReference>(m_db))
 {
+}
+
+OldMesCostEngine::~OldMesCostEngine() = default;
+
+OldMesCostResult OldMesCostEngine::price(const OldMesRules& rules, const CostCaseHeader& c,
+                                         const OldMesContext& context)
+{
+    const QSqlDatabase& db = m_db;
+    MesReference& ref = *m_reference;
     // A failed read of the coefficients or groups falls back and pricing goes on.
     Coefficients k;
     Groups g;
     try {
-        k = coefficients(db, c, context.workingLpu);
-        g = rules.articlesFromStandard ? groupsBefore2013(db, c, context.workingLpu)
-                                       : groups2013(db, c, context.workingLpu);
+        k = coefficients(ref, c, context.workingLpu);
+        g = rules.articlesFromStandard ? groupsBefore2013(ref, c, context.workingLpu)
+                                       : groups2013(ref, c, context.workingLpu);
     } catch (const DataError&) {
         g = Groups();
     }
     const OldMesCase row = readOldMesCase(db, c.key);
+    const std::vector<CodedMovement> byDischarge = movementsByDischarge(db, c);
     ExceptionMovement exceptions[3];
     if (rules.fixedExceptionList)
-        exceptions[0] = exceptionOfList(db, c);
+        exceptions[0] = exceptionOfList(byDischarge, c);
     else
         for (int type = 3; type <= 5; ++type)
-            exceptions[type - 3] = exceptionOfType(db, c, type);
+            exceptions[type - 3] =
+                firstException(byDischarge, [&](const QString& mes) { return ref.exception(mes, type); });
 
     OldMesCostResult result;
     for (const CostMovementRow& m : readCostMovements(db, c.key)) {
         Articles a;
         if (rules.articlesFromStandard) {
             try {
-                a = articlesBefore2013(db, c, row, m, k, g, context, exceptions[0]);
+                a = articlesBefore2013(ref, c, row, m, k, g, context, exceptions[0]);
             } catch (const DataError&) {
                 a = Articles();
             }
-            federalArticles(db, c, row, m, a);
+            federalArticles(ref, c, row, m, a);
         } else {
-            a = articles2013(db, c, row, m, k, g, context, exceptions);
+            a = articles2013(ref, c, row, m, k, g, context, exceptions);
         }
         writeMovement(db, c, m, a, rules.federalArticles);
         OldMesMovementCost priced{m.pk, a.a1, a.a2, a.a9, a.a10, a.a14, a.a16, a.f1, a.f2, a.f9, a.f10, a.f14};
@@ -520,8 +468,6 @@ OldMesCostResult price(const OldMesRules& rules, const QSqlDatabase& db, const C
     return result;
 }
 
-} // namespace
-
 const OldMesRules& mesRules2013()
 {
     static const OldMesRules r{"2013", false, false, false};
@@ -536,12 +482,12 @@ const OldMesRules& mesRulesBefore2013()
 
 OldMesCostResult CalcMesCost2013(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesContext& context)
 {
-    return price(mesRules2013(), db, c, context);
+    return OldMesCostEngine(db).price(mesRules2013(), c, context);
 }
 
 OldMesCostResult CalcMesCostBefore2013(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesContext& context)
 {
-    return price(mesRulesBefore2013(), db, c, context);
+    return OldMesCostEngine(db).price(mesRulesBefore2013(), c, context);
 }
 
 } // namespace taven

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace taven {
@@ -58,9 +59,28 @@ struct OldMesContext {
     QStringList code5SupplementLpu;
 };
 
-// A failed read or write throws DataError (the older engine keeps a failed
-// movement at 0 and goes on); what was written before stays in the caller's
-// unit.
+class MesReference;
+
+// Prices the cases of one run by the rules of their period: the reference
+// rows are read once, each table on first use, and looked up in memory.
+class OldMesCostEngine {
+public:
+    explicit OldMesCostEngine(QSqlDatabase db);
+    ~OldMesCostEngine();
+    OldMesCostEngine(const OldMesCostEngine&) = delete;
+    OldMesCostEngine& operator=(const OldMesCostEngine&) = delete;
+
+    // Prices and writes the case. A failed read or write throws DataError
+    // (the older rules keep a failed movement at 0 and go on); what was
+    // written before stays in the caller's unit.
+    OldMesCostResult price(const OldMesRules& rules, const CostCaseHeader& c, const OldMesContext& context);
+
+private:
+    QSqlDatabase m_db;
+    std::unique_ptr<MesReference> m_reference;
+};
+
+// One case with an engine of its own.
 OldMesCostResult CalcMesCost2013(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesContext& context);
 OldMesCostResult CalcMesCostBefore2013(const QSqlDatabase& db, const CostCaseHeader& c, const OldMesContext& context);
 

@@ -2,6 +2,7 @@
 
 #include "cost/CostReference.h"
 #include "cost/CostRounding.h"
+#include "cost/ReferenceRows.h"
 #include "data/Sql.h"
 #include "ksg/KsgClasses.h"
 
@@ -11,6 +12,11 @@
 namespace taven {
 
 namespace {
+
+using reference::firstOf;
+using reference::loaded;
+using reference::textKey;
+using reference::validityOf;
 
 const QString MesStandard = QStringLiteral("8000001");
 const QDate TariffFrom{2021, 1, 1};
@@ -30,32 +36,6 @@ Articles articlesOf(const QSqlQuery& q, int first)
 {
     const auto at = [&](int i) { return cost::roundTo2(decimalOf(q.value(first + i))); };
     return {at(0), at(1), at(2), at(3), at(4)};
-}
-
-ValidityRange validityOf(const QSqlQuery& q, int first)
-{
-    return {sql::dateOf(q.value(first)), sql::dateOf(q.value(first + 1))};
-}
-
-// A text as the database compares it: trailing blanks do not count; none
-// for a NULL.
-std::optional<QString> textKey(const QVariant& v)
-{
-    if (v.isNull())
-        return std::nullopt;
-    return ksg::rtrimmed(sql::textOf(v));
-}
-
-// Every row of the statement, converted, in the order the database gives them.
-template <typename Row>
-std::vector<Row> rowsOf(const QSqlDatabase& db, const QString& select, const QVariantList& values,
-                        Row (*convert)(const QSqlQuery&))
-{
-    QSqlQuery q = sql::run(db, select, values);
-    std::vector<Row> rows;
-    while (q.next())
-        rows.push_back(convert(q));
-    return rows;
 }
 
 // The MES standard's articles (messt1 + messt2 is NULL when either is).
@@ -113,15 +93,6 @@ SupplementRow supplementOf(const QSqlQuery& q)
     return {validityOf(q, 0), q.value(2)};
 }
 
-template <typename Row>
-const std::vector<Row>& loaded(std::optional<std::vector<Row>>& rows, const QSqlDatabase& db, const char* select,
-                               const QVariantList& values, Row (*convert)(const QSqlQuery&))
-{
-    if (!rows)
-        rows = rowsOf(db, QString::fromLatin1(select), values, convert);
-    return *rows;
-}
-
 } // namespace
 
 // The reference rows of a run, each table read on first use.
@@ -130,16 +101,6 @@ struct VmpReferenceRows {
     std::optional<std::vector<NormRow>> norms;
     std::optional<std::vector<GroupRow>> groups;
     std::optional<std::vector<SupplementRow>> supplements;
-
-    // The first row valid at the date (as the statement's first row), none without one.
-    template <typename Row, typename Pred>
-    static const Row* first(const std::vector<Row>& rows, Pred serves)
-    {
-        for (const Row& r : rows)
-            if (serves(r))
-                return &r;
-        return nullptr;
-    }
 };
 
 namespace {
@@ -152,7 +113,7 @@ Articles articles(const QSqlDatabase& db, VmpReferenceRows& ref, const CostCaseH
                                   "select date_begin, date_end, messt1 + messt2, messt9, messt10, messt14, messt12 "
                                   "from mes_all_new where mes = ?",
                                   {sql::text(MesStandard)}, standardOf);
-        const StandardRow* r = VmpReferenceRows::first(rows, valid);
+        const StandardRow* r = firstOf(rows, valid);
         return r ? r->articles : Articles{};
     }
     if (!m)
@@ -163,14 +124,14 @@ Articles articles(const QSqlDatabase& db, VmpReferenceRows& ref, const CostCaseH
                                   "from spr_hmp_norm",
                                   {}, normOf);
         const NormRow* r =
-            VmpReferenceRows::first(rows, [&](const NormRow& n) { return n.serves(m->mkb, m->metodHmp, c.outDate); });
+            firstOf(rows, [&](const NormRow& n) { return n.serves(m->mkb, m->metodHmp, c.outDate); });
         return r ? r->articles : Articles{};
     }
     const auto& rows =
         loaded(ref.groups, db, "select n_gr, date_begin, date_end, tarif, 0, 0, 0, 0 from spr_gruppy_hmp", {}, groupOf);
     const QString group = ksg::rtrimmed(m->hgr);
     const GroupRow* r =
-        VmpReferenceRows::first(rows, [&](const GroupRow& g) { return g.group == group && valid(g); });
+        firstOf(rows, [&](const GroupRow& g) { return g.group == group && valid(g); });
     return r ? r->articles : Articles{};
 }
 
@@ -254,7 +215,7 @@ VmpCostResult VmpCostEngine::price(const CostCaseHeader& c)
             CostSiteRules::listsNumber(m_rules.method901SupplementLpu, m_workingLpu)) {
             const auto& rows = loaded(m_reference->supplements, db,
                                       "select date_begin, date_end, st10 from dop_st where cod = 6", {}, supplementOf);
-            if (const SupplementRow* s = VmpReferenceRows::first(
+            if (const SupplementRow* s = firstOf(
                     rows, [&](const SupplementRow& row) { return row.valid.contains(c.outDate); }))
                 a.a10 = cost::roundTo2(Decimal::fromMoney(a.a10) + decimalOf(s->st10));
         }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 using namespace taven;
 using namespace taven::test;
 
@@ -43,7 +46,7 @@ protected:
         db.exec("insert into spr_ksg_lpu_levels (lpu, date_begin, date_end, lvl, lvl_app) values ('001', ?, ?, '1', 10)",
                 {QDate(2014, 1, 1), QDate(2025, 12, 31)});
     }
-    MesCostResult price(int indef)
+    CostCaseHeader header(int indef)
     {
         CostCaseHeader h;
         h.key = {QStringLiteral("001"), indef};
@@ -51,8 +54,9 @@ protected:
         h.outDate = r[0][0].toDate();
         h.otkaz = r[0][1].toInt();
         h.effect = r[0][2].toString();
-        return CalcMesCost(db.db(), h, QStringLiteral("001"));
+        return h;
     }
+    MesCostResult price(int indef) { return CalcMesCost(db.db(), header(indef), QStringLiteral("001")); }
     QString movementMoney(int pk)
     {
         const QList<QVariantList> r =
@@ -176,6 +180,41 @@ TEST_F(MesCostEngineTest, ProfileNormWithTheOrganisationCoefficient)
     EXPECT_EQ(price(1).total, money("1200.00"));  // 100 x 10 days (Std) x 0.8 x 1.5
 }
 
+// The norm of the case's own organisation's group of article 1, not group 5.
+TEST_F(MesCostEngineTest, ProfileNormOfTheOrganisationsGroup)
+{
+    mes("1730001", 10, 0);
+    db.exec("insert into spr_lpu_koef (lpu, date_bg, date_e, vid, st, koef) values ('001 ', ?, ?, 1, 1, 1)",
+            {QDate(2014, 1, 1), QDate(2025, 12, 31)});
+    db.exec("insert into lpu_gr (mo, date_b, date_e, st, gr) values (1, ?, ?, 1, 7)",
+            {QDate(2014, 1, 1), QDate(2025, 12, 31)});
+    for (const auto& [gr, money] : {std::pair{5, 100}, std::pair{7, 200}})
+        db.exec("insert into prof_gr (prof, gr, st, date_b, date_e, money) values (73, ?, 1, ?, ?, ?)",
+                {gr, QDate(2014, 1, 1), QDate(2025, 12, 31), money});
+    patient(1, QDate(2018, 6, 15), 0, 1);
+    movement(1, 10, "1730001", QDate(2018, 6, 1), QDate(2018, 6, 15), 12);
+    EXPECT_EQ(price(1).total, money("2000.00"));  // 200 x 10 days (Std)
+}
+
+// Before 2016 a refusal has the article 1 tariff of the working
+// organisation's level.
+TEST_F(MesCostEngineTest, ARefusalBefore2016HasTheTariffOfTheOrganisationsLevel)
+{
+    mes("6010001", 10, 1000);
+    const QDate from(2014, 1, 1), to(2015, 12, 31);
+    db.exec("insert into spr_mo_ur (mo, ur, date_begin, date_end) values ('001', 2, ?, ?)", {from, to});
+    db.exec("insert into spr_mo_ur (mo, ur, date_begin, date_end) values ('002', 3, ?, ?)", {from, to});
+    for (const auto& [ur, st, tar] : {std::tuple{2, 1, 300.5}, std::tuple{2, 2, 999.0}, std::tuple{3, 1, 777.0}})
+        db.exec("insert into spr_otkaz_st (ur, st, tar, date_begin, date_end) values (?, ?, ?, ?, ?)",
+                {ur, st, tar, from, to});
+    patient(1, QDate(2015, 6, 15), 1, 1);
+    movement(1, 10, "6010001", QDate(2015, 6, 14), QDate(2015, 6, 15), 1);
+    EXPECT_EQ(price(1).total, money("300.50"));
+    patient(2, QDate(2016, 6, 15), 1, 1);
+    movement(2, 20, "6010001", QDate(2016, 6, 14), QDate(2016, 6, 15), 1);
+    EXPECT_EQ(price(2).total, money("226.07"));
+}
+
 // Mend: the paid services were priced by the working organisation's level,
 // so a case of another organisation got 0.00 where the working one has none.
 TEST_F(MesCostEngineTest, PaidServicesByTheLevelOfTheCasesOwnOrganisation)
@@ -197,4 +236,22 @@ TEST_F(MesCostEngineTest, PaidServicesByTheLevelOfTheCasesOwnOrganisation)
     const MesCostResult r = CalcMesCost(db.db(), h, QStringLiteral("001"));
     ASSERT_EQ(r.movements.size(), 1u);
     EXPECT_EQ(r.movements[0].st2, money("170.00"));
+}
+
+// One engine prices a run: its reference rows are read once, on first use,
+// so a change to the tables during the run does not reach its later cases.
+TEST_F(MesCostEngineTest, TheReferenceRowsAreReadOncePerRun)
+{
+    mes("5010001", 10, 1000);
+    service(500);
+    patient(1, QDate(2018, 6, 15), 0, 1);
+    movement(1, 10, "5010001", QDate(2018, 6, 1), QDate(2018, 6, 15), 14, 500);
+    MesCostEngine engine(db.db(), QStringLiteral("001"));
+    EXPECT_EQ(engine.price(header(1)).total, money("1150.50"));
+
+    db.exec("delete from mes_all_new");
+    db.exec("delete from mes_dpl");
+    db.exec("delete from spr_ksg_lpu_levels");
+    EXPECT_EQ(engine.price(header(1)).total, money("1150.50"));
+    EXPECT_EQ(price(1).total, Money()) << "a new run reads the tables again";
 }

@@ -276,3 +276,26 @@ TEST_F(OldMesTest, Before2013FederalCodes)
     movement(4, 40, "1300001", QDate(2010, 1, 20), QDate(2010, 1, 25), 5);
     EXPECT_EQ(priceBefore2013(4).total, Money());
 }
+
+// One engine prices a run of both periods: its reference rows are read once,
+// on first use, so a change to the tables during the run does not reach its
+// later cases.
+TEST_F(OldMesTest, TheReferenceRowsAreReadOncePerRun)
+{
+    patient(1, {QDate(2013, 5, 20)});
+    movement(1, 11, "1200001", QDate(2013, 5, 15), QDate(2013, 5, 20), 5);
+    patient(2, {QDate(2011, 6, 20)});
+    movement(2, 21, "1200001", QDate(2011, 6, 8), QDate(2011, 6, 20), 12);
+    OldMesCostEngine engine(db.db());
+    const OldMesContext context{t("001"), 0, {}};
+    EXPECT_EQ(engine.price(mesRules2013(), header(1), context).total, money("1250.00"));
+    EXPECT_EQ(engine.price(mesRulesBefore2013(), header(2), context).total, money("2160.00"));
+
+    db.exec("delete from mes_all_new");
+    db.exec("delete from spr_lpu_koef");
+    db.exec("delete from prof_gr");
+    db.exec("delete from lpu_norm16_new");
+    EXPECT_EQ(engine.price(mesRules2013(), header(1), context).total, money("1250.00"));
+    EXPECT_EQ(engine.price(mesRulesBefore2013(), header(2), context).total, money("2160.00"));
+    EXPECT_EQ(price2013(1).total, Money()) << "a new run reads the tables again";
+}
