@@ -364,7 +364,7 @@ TEST_F(KsgCostEngineTest, TheDispatcherHandsTheCaseItReadAndGetsBackTheTotal)
                                     std::make_unique<KsgCostEngine>(
                                         db.connection(), std::make_shared<SqlCostReferenceSource>(db.db()), cases,
                                         CostSiteRules{}));
-    const std::optional<CostCaseHeader> c = readCostCaseHeader(db.db(), {1, t("001")});
+    const std::optional<CostCaseHeader> c = readCostCaseHeader(db.db(), {t("001"), 1});
     ASSERT_TRUE(c);
 
     const CaseCostOutcome o = engines.price(CaseCostRoute::Ksg, *c);
