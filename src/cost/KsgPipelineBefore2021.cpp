@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace taven {
 
@@ -427,112 +428,39 @@ std::span<const Before2021Era> before2021Eras()
     using L = LongStayRule;
     using I = InterruptedRule;
     using Y = YearRule;
-    static const Before2021Era eras[] = {
-        {0, 0, 0, {}},
-        {2015, 7, 1, {.longStay = L::Steps, .longStayList = &longStay2015()}},
-        {2016, 1, 1, {.formula = F::Sum, .longStay = L::Steps, .longStayList = &longStay2016()}},
-        {2017, 1, 1,
-         {.formula = F::Sum,
-          .longStay = L::Steps,
-          .longStayList = &longStay012017(),
-          .comorbidity = Y::Of2017,
-          .surgery = Y::Of2017}},
-        {2017, 5, 1,
-         {.formula = F::Sum,
-          .longStay = L::Steps,
-          .longStayList = &longStay012017(),
-          .comorbidity = Y::Of2017,
-          .surgery = Y::Of2017,
-          .geriatric = true}},
-        {2017, 7, 1,
-         {.formula = F::Sum,
-          .longStay = L::Formula,
-          .longStayList = &longStay072017(),
-          .comorbidity = Y::Of2017,
-          .surgery = Y::Of2017,
-          .geriatric = true}},
-        {2018, 1, 1,
-         {.formula = F::PerKsg,
-          .regroup = &regroupRow(0),
-          .longStay = L::Formula,
-          .longStayList = &longStay2018(),
-          .repeatTable = ServiceCodeTable::RepeatedService,
-          .reanimationExcluded = &reanimationExcluded2018(),
-          .interrupted = I::ListsIAndI2,
-          .comorbidity = Y::Of2018,
-          .surgery = Y::Of2017}},
-        {2018, 4, 1,
-         {.formula = F::PerKsg,
-          .regroup = &regroupRow(1),
-          .longStay = L::Formula,
-          .longStayList = &longStay2018(),
-          .repeatTable = ServiceCodeTable::RepeatedService,
-          .reanimationExcluded = &reanimationExcluded2018(),
-          .interrupted = I::ListsIAndI2,
-          .comorbidity = Y::Of2018,
-          .surgery = Y::Of2017}},
-        {2019, 1, 1,
-         {.formula = F::PerKsg,
-          .regroup = &regroupRow(2),
-          .longStay = L::Formula,
-          .longStayList = &longStay2019(),
-          .repeatTable = ServiceCodeTable::RepeatedService,
-          .reanimationExcluded = &reanimationExcluded2018(),
-          .interrupted = I::ListsIAndI2,
-          .comorbidity = Y::Of2018,
-          .surgery = Y::Of2017,
-          .prm = true}},
-        {2019, 6, 1,
-         {.formula = F::PerKsg,
-          .regroup = &regroupRow(3),
-          .longStay = L::Formula,
-          .longStayList = &longStay2019(),
-          .repeatTable = ServiceCodeTable::RepeatedService,
-          .reanimationExcluded = &reanimationExcluded062019(),
-          .interrupted = I::ListsIAndI2,
-          .comorbidity = Y::Of2018,
-          .surgery = Y::Of2017,
-          .prm = true}},
-        {2020, 1, 1,
-         {.formula = F::PerKsg,
-          .regroup = &regroupRow(4),
-          .longStay = L::Formula,
-          .longStayList = &longStay2019(),
-          .repeatTable = ServiceCodeTable::RepeatedService,
-          .reanimationExcluded = &reanimationExcluded062019(),
-          .interrupted = I::ListI2,
-          .comorbidity = Y::Of2018,
-          .surgery = Y::Of2020,
-          .senility = true,
-          .prm = true}},
-        {2020, 3, 1,
-         {.formula = F::PerKsg,
-          .regroup = &regroupRow(5),
-          .longStay = L::Formula,
-          .longStayList = &longStay2019(),
-          .repeatTable = ServiceCodeTable::RepeatedService,
-          .reanimationExcluded = &reanimationExcluded062019(),
-          .interrupted = I::ListI2,
-          .comorbidity = Y::Of2018,
-          .surgery = Y::Of2020,
-          .senility = true,
-          .adolescentOncology = true,
-          .prm = true}},
-        {2020, 4, 1,
-         {.formula = F::PerKsg,
-          .regroup = &regroupRow(5),
-          .longStay = L::Formula,
-          .longStayList = &longStay2019(),
-          .longStayDroppedForE = true,
-          .repeatTable = ServiceCodeTable::RepeatedService,
-          .reanimationExcluded = &reanimationExcluded062019(),
-          .interrupted = I::ListI2,
-          .comorbidity = Y::Of2018,
-          .surgery = Y::Of2020,
-          .senility = true,
-          .adolescentOncology = true,
-          .prm = true}},
-    };
+    using T = ServiceCodeTable;
+    using R = Before2021Rules;
+    // Each era is the one before it with what changed on its first day.
+    static const auto eras = [] {
+        std::vector<Before2021Era> all;
+        R rules;
+        const auto from = [&](int year, int month, int day, auto change) {
+            change(rules);
+            all.push_back({year, month, day, rules});
+        };
+        from(0, 0, 0, [](R&) {});
+        from(2015, 7, 1, [](R& r) { r.longStay = L::Steps; r.longStayList = &longStay2015(); });
+        from(2016, 1, 1, [](R& r) { r.formula = F::Sum; r.longStayList = &longStay2016(); });
+        from(2017, 1, 1, [](R& r) {
+            r.longStayList = &longStay012017(); r.comorbidity = Y::Of2017; r.surgery = Y::Of2017;
+        });
+        from(2017, 5, 1, [](R& r) { r.geriatric = true; });
+        from(2017, 7, 1, [](R& r) { r.longStay = L::Formula; r.longStayList = &longStay072017(); });
+        from(2018, 1, 1, [](R& r) {
+            r.formula = F::PerKsg; r.regroup = &regroupRow(0); r.longStayList = &longStay2018();
+            r.repeatTable = T::RepeatedService; r.reanimationExcluded = &reanimationExcluded2018();
+            r.interrupted = I::ListsIAndI2; r.comorbidity = Y::Of2018; r.geriatric = false;
+        });
+        from(2018, 4, 1, [](R& r) { r.regroup = &regroupRow(1); });
+        from(2019, 1, 1, [](R& r) { r.regroup = &regroupRow(2); r.longStayList = &longStay2019(); r.prm = true; });
+        from(2019, 6, 1, [](R& r) { r.regroup = &regroupRow(3); r.reanimationExcluded = &reanimationExcluded062019(); });
+        from(2020, 1, 1, [](R& r) {
+            r.regroup = &regroupRow(4); r.interrupted = I::ListI2; r.surgery = Y::Of2020; r.senility = true;
+        });
+        from(2020, 3, 1, [](R& r) { r.regroup = &regroupRow(5); r.adolescentOncology = true; });
+        from(2020, 4, 1, [](R& r) { r.longStayDroppedForE = true; });
+        return all;
+    }();
     return eras;
 }
 
