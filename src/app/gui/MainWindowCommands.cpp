@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <functional>
 #include <utility>
 
 namespace taven {
@@ -368,18 +369,34 @@ void Tmainfrm::runCommand(const CommandDef& c)
     }
 }
 
+// Добавить and Изменить: on the accounts page a case, after whose card the
+// case list is read again; on the organisation's pages a row of its node.
+void Tmainfrm::recordCommand(const std::function<bool()>& onCase, const std::function<void(int)>& onLpuNode)
+{
+    if (m_caseSyncPending)
+        syncCurrentCase();
+    if (currentTab() == LeftTab::Accounts) {
+        if (onCase()) {
+            cancelPendingEdits();
+            reloadCaseList();
+        }
+        return;
+    }
+    const int node = lpuNodeIndex();
+    guarded([&] { onLpuNode(node); });
+    UpdateToolButtons();
+}
+
 void Tmainfrm::addRecord()
 {
     if (!addAvailable())
         return;
-    if (m_caseSyncPending)
-        syncCurrentCase();
-    ProgramState& st = state();
     TDMDatasets& sets = m_dm.sets;
     const QString lpu = workingLpu();
-    if (currentTab() == LeftTab::Accounts) {
+    const auto addCase = [&] {
         if (m_accountTree->currentItem() != m_accountTree->topLevelItem(0))
-            return;  // cases inside an account are not added here
+            return false;  // cases inside an account are not added here
+        ProgramState& st = state();
         st.CaseIsNew = true;
         st.PersonLookupDone = false;
         SwitchKeyboardLayout(QStringLiteral("Ru"));
@@ -394,12 +411,9 @@ void Tmainfrm::addRecord()
             }
             m_openers.caseCard(CaseCardRequest{true, false, false});
         });
-        cancelPendingEdits();
-        reloadCaseList();
-        return;
-    }
-    const int node = lpuNodeIndex();
-    guarded([&] {
+        return true;
+    };
+    const auto addLpuRow = [&](int node) {
         if (node == 3) {
             sets.doctor.append();
             sets.doctor.setValue(QStringLiteral("LPU"), lpu);
@@ -426,22 +440,20 @@ void Tmainfrm::addRecord()
             sets.rekviz.setValue(QStringLiteral("ID"), id);
             m_openers.referenceBook(SpravMode::BankDetails);
         }
-    });
-    UpdateToolButtons();
+    };
+    recordCommand(addCase, addLpuRow);
 }
 
 void Tmainfrm::editRecord()
 {
     if (!editAvailable())
         return;
-    if (m_caseSyncPending)
-        syncCurrentCase();
-    ProgramState& st = state();
     TDMDatasets& sets = m_dm.sets;
-    if (currentTab() == LeftTab::Accounts) {
+    const auto editCase = [&] {
         Dataset& p = sets.qPacient;
         if (m_caseModel->rowCount() == 0 || !p.isActive() || p.isEmpty())
-            return;
+            return false;
+        ProgramState& st = state();
         st.CaseIsNew = false;
         st.PersonLookupDone = true;
         SwitchKeyboardLayout(QStringLiteral("Ru"));
@@ -475,12 +487,9 @@ void Tmainfrm::editRecord()
             }
             m_openers.caseCard(request);
         });
-        cancelPendingEdits();
-        reloadCaseList();
-        return;
-    }
-    const int node = lpuNodeIndex();
-    guarded([&] {
+        return true;
+    };
+    const auto editLpuRow = [&](int node) {
         if (node == 0) {
             SwitchKeyboardLayout(QStringLiteral("Ru"));
             m_openers.referenceBook(SpravMode::BankDetails);
@@ -489,8 +498,8 @@ void Tmainfrm::editRecord()
         } else if (node == 3) {
             m_openers.selectionDialog(SelectionMode::Doctor);
         }
-    });
-    UpdateToolButtons();
+    };
+    recordCommand(editCase, editLpuRow);
 }
 
 void Tmainfrm::deleteRecord()

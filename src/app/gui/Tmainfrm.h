@@ -10,6 +10,7 @@
 #include "app/gui/FormOpeners.h"
 #include "data/Startup.h"
 
+#include <functional>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -100,6 +101,7 @@ public:
     // (openexcel1) and the help file (N6).
     void addRecord();
     void editRecord();
+    void recordCommand(const std::function<bool()>& onCase, const std::function<void(int)>& onLpuNode);
     void deleteRecord();
     void searchGrid();
     void openDocument();
