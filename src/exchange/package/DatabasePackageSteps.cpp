@@ -1,7 +1,7 @@
 #include "exchange/package/DatabasePackageSteps.h"
 
 #include "accounts/AccountRegistry.h"
-#include "accounts/AccountRemoval.h"
+#include "card/AccountKey.h"
 #include "accounts/AccountTypes.h"
 #include "accounts/RegistryForm.h"
 #include "data/DM.h"
