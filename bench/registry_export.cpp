@@ -47,8 +47,7 @@ Struct_Account benchAccount()
 {
     Struct_Account a;
     a.AccountLpu = kLpu;
-    a.AccountNumber = QStringLiteral("7");
-    a.AccountDate = QStringLiteral("15.01.2025");
+    a.Account = AccountKey{7, QDate(2025, 1, 15)};
     a.WorkStatus = 3;
     a.XmlType = XmlFileTypeOf(3);
     return a;

@@ -1,6 +1,7 @@
 #include "accounts/AccountCommands.h"
 
 #include "accounts/AccountRegistry.h"
+#include "accounts/AccountRemoval.h"
 #include "accounts/RegistryWorkbook.h"
 #include "data/DM.h"
 #include "data/DMStartup.h"

@@ -312,8 +312,7 @@ AccountFormationResult CreateAccount(TDM& dm, UserDialogs& dialogs, CaseCostEngi
 
             const std::vector<CaseKey> cases = formationCases(db, query);
             RecalcCostRequest request;
-            request.account = accountNumber;
-            request.accountDate = dateText;
+            request.account = AccountKey{accountNumber, input.accountDate};
             request.folder = context.errorListFolder;
             priced = RecalcCost(dm.connection(), naming, dialogs, cases, request);
             result.boundCases = int(cases.size()) - int(priced.failedNibs.size());

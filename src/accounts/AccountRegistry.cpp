@@ -1,6 +1,6 @@
 #include "accounts/AccountRegistry.h"
 
-#include "accounts/AccountRemoval.h"
+#include "card/AccountKey.h"
 #include "data/Sql.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsIni.h"

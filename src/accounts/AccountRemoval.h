@@ -10,21 +10,15 @@
 // the account goes as a whole or not at all. The batch dialog's deletion of
 // data shares them.
 
-#include <QDate>
+#include "card/AccountKey.h"
+
 #include <QSqlDatabase>
 #include <QStringList>
-
-#include <cstdint>
 
 namespace taven {
 
 class TDM;
 class UserDialogs;
-
-struct AccountKey {
-    std::int32_t number = 0;
-    QDate date;
-};
 
 // The organisations of `setCodes` (the working organisation's set) that hold
 // an ACCOUNT row with the account's number and date, in the set's order.

@@ -3,7 +3,7 @@
 // records, and the reader that takes them from the database. The sheet
 // builders see only these records.
 
-#include "accounts/AccountRemoval.h"
+#include "card/AccountKey.h"
 #include "platform/Money.h"
 
 #include <QDate>

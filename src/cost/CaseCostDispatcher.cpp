@@ -108,13 +108,11 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
         result.anyFailed = true;
     };
 
-    // The account date is read once, before any case is touched.
-    QDate accountDate;
-    if (request.account != 0) {
-        accountDate = QDate::fromString(request.accountDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
-        if (!accountDate.isValid()) {
+    // The account date is checked once, before any case is touched.
+    if (request.account) {
+        if (!request.account->date.isValid()) {
             const QString why = QStringLiteral("Дата счета \"%1\" не является датой: стоимость не пересчитана")
-                                    .arg(request.accountDate);
+                                    .arg(request.account->date.toString(QStringLiteral("dd.MM.yyyy")));
             dialogs.message(why, MessageKind::Error);
             CostCaseHeaderReader headers(connection.database());
             for (const CaseKey& key : cases) {
@@ -162,15 +160,15 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
                 // A case stored in one statement is its own unit; a stamp and
                 // its pricing, or an engine writing more, get a savepoint.
                 std::optional<SavepointGuard> unit;
-                if (request.account != 0 || !engines.storesInOneStatement(route))
+                if (request.account || !engines.storesInOneStatement(route))
                     unit.emplace(connection, CaseSavepoint);
                 // The case is taken into the account before it is priced: a
                 // case another user's run holds or took meanwhile is not ours.
-                held = request.account != 0
+                held = request.account
                        && sql::prepareOnce(stamp, connection.database(),
                                            "update pacient set account = ?, ac_date = ? where indef = ? and lpu = ?"
                                            " and account is null and ac_date is null")
-                                  .exec({request.account, accountDate, key.indef, sql::text(key.lpu)})
+                                  .exec({request.account->number, request.account->date, key.indef, sql::text(key.lpu)})
                               == 0;
                 if (!held) {
                     const CaseCostOutcome outcome = engines.price(route, *c);

@@ -9,6 +9,7 @@
 // is listed; the others stay in the running transaction, which the caller
 // commits. The cases' rows are read by set a few hundred cases at a time.
 
+#include "card/AccountKey.h"
 #include "cost/CaseCostRecords.h"
 #include "cost/CaseCostRoute.h"
 #include "cost/CostSettings.h"
@@ -94,8 +95,7 @@ private:
 QString errorListPath(const QString& folder, const QDate& day);
 
 struct RecalcCostRequest {
-    int account = 0;        // 0: no stamp
-    QString accountDate;    // "dd.mm.yyyy", with an account only
+    std::optional<AccountKey> account;  // none: no stamp
     QString folder;         // of the error list; empty: the working folder
     QDate today = QDate::currentDate();
 };
@@ -126,7 +126,7 @@ inline constexpr const char* CaseHeldText = "занята другим поль�
 // the error list holds its number and, after a tab, the reason. A case
 // another connection holds, or has taken into an account since the run read
 // it, is listed with CaseHeldText. An
-// account date that is not a date stamps and prices nothing: every case is
+// account date that is not a valid date stamps and prices nothing: every case is
 // listed and the user told. Progress steps once per case handled. Throws
 // when the error list cannot be written.
 RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, UserDialogs& dialogs,

@@ -133,8 +133,7 @@ TEST_F(CaseCostDispatcherTest, FailedCasesAreListedInOrderAndLeaveNothing)
     engines.throwing = {3};
     engines.notPriced = {2};
     RecalcCostRequest stamp;
-    stamp.account = 42;
-    stamp.accountDate = QStringLiteral("31.05.2024");
+    stamp.account = AccountKey{42, QDate(2024, 5, 31)};
     const RecalcCostResult r = run({1, 3, 2, 4, 99}, stamp);
     EXPECT_TRUE(r.anyFailed);
     EXPECT_EQ(errorList(), QStringLiteral("N3\tсбой\r\nN2\tнет тарифа\r\n99\tСлучай 99 организации 001 не найден\r\n"));
@@ -160,24 +159,24 @@ TEST_F(CaseCostDispatcherTest, WithoutAccountTheStampStays)
     EXPECT_EQ(errorList(), QStringLiteral("<none>"));
 }
 
-// An account date that is no date stamps nothing: not the number with the
-// old date, not a price.
+// An account date that is no valid date stamps nothing: not the number with
+// the old date, not a price.
 TEST_F(CaseCostDispatcherTest, ABadAccountDateTouchesNoCase)
 {
     patient(1, QDate(2024, 5, 1));
     patient(2, QDate(2024, 5, 1));
     RecalcCostRequest stamp;
-    stamp.account = 42;
-    stamp.accountDate = QStringLiteral("31.02.2024");
+    stamp.account = AccountKey{42, QDate(2024, 2, 31)};
+    ASSERT_FALSE(stamp.account->date.isValid());
     const RecalcCostResult r = run({1, 2}, stamp);
     EXPECT_TRUE(r.anyFailed);
-    const QString why = QStringLiteral("\tДата счета \"31.02.2024\" не является датой: стоимость не пересчитана\r\n");
+    const QString why = QStringLiteral("\tДата счета \"\" не является датой: стоимость не пересчитана\r\n");
     EXPECT_EQ(errorList(), QStringLiteral("N1") + why + QStringLiteral("N2") + why);
     EXPECT_EQ(caseRow(1), QStringLiteral("1/5/01.01.2020"));
     EXPECT_EQ(caseRow(2), QStringLiteral("1/5/01.01.2020"));
     EXPECT_TRUE(engines.calls.isEmpty());
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("31.02.2024")));
+    EXPECT_EQ(dialogs.shown[0].text, why.trimmed());
 }
 
 // The message names the first five cases and their reasons only.

@@ -62,8 +62,7 @@ inline Struct_Account fixtureAccount()
 {
     Struct_Account a;
     a.AccountLpu = QStringLiteral("123");
-    a.AccountNumber = QStringLiteral("7");
-    a.AccountDate = QStringLiteral("15.01.2025");
+    a.Account = AccountKey{7, QDate(2025, 1, 15)};
     a.WorkStatus = 105;
     a.XmlType = XmlFileTypeOf(105);
     return a;

@@ -16,8 +16,7 @@ inline Struct_Account accountOf(int workStatus, quint8 type)
 {
     Struct_Account a;
     a.AccountLpu = kLpu;
-    a.AccountNumber = QStringLiteral("7");
-    a.AccountDate = QStringLiteral("15.01.2025");
+    a.Account = AccountKey{7, QDate(2025, 1, 15)};
     a.WorkStatus = workStatus;
     a.XmlType = type;
     return a;

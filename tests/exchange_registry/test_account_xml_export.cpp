@@ -80,6 +80,22 @@ TEST(AccountXmlExport, AccountWithoutFileTypeIsRefused)
     EXPECT_EQ(dialogs.shown.first().text, out.message);
 }
 
+// An account whose date is no valid date reads nothing and writes nothing.
+TEST(AccountXmlExport, AccountWithoutValidDateIsRefused)
+{
+    QTemporaryDir dir;
+    MemoryRegistryExportSource src = oneCaseSource();
+    AccountXmlExport exporter(src, kRegion, {kLpu});
+    Struct_Account account = accountOf(3, XmlFileTypeH);
+    account.Account.date = QDate(2025, 2, 30);
+    const AccountXmlOutcome out = exporter.WriteAccountXml(account, dir.path());
+    EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(out.message.endsWith(QStringLiteral("Счёт № 7 от : номер или дата счёта не распознаны")))
+        << out.message.toStdString();
+    EXPECT_TRUE(files(dir.path()).isEmpty());
+    EXPECT_EQ(src.packageNumber, 0);
+}
+
 // A failed write once went unnoticed and left half a pair behind; the
 // message names the file and why it could not be written.
 TEST(AccountXmlExport, FailedWriteRemovesThePairAndNamesTheFileAndTheCause)

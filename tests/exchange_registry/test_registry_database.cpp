@@ -52,8 +52,7 @@ protected:
         });
         Struct_Account a;
         a.AccountLpu = QStringLiteral("123");
-        a.AccountNumber = QStringLiteral("7");
-        a.AccountDate = QStringLiteral("15.01.2025");
+        a.Account = AccountKey{7, QDate(2025, 1, 15)};
         a.WorkStatus = 105;
         a.XmlType = XmlFileTypeC;
         return exp.Build(a, setCodes);
@@ -254,7 +253,7 @@ TEST_F(RegistryDatabase, AccountListAndTestExport)
     TxmlDM dm(db.db());
     const std::vector<LpuAccountRow> rows = dm.OpenLpuAccountList(QStringLiteral("123"));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].account.toStdString(), "7");
+    EXPECT_EQ(rows[0].account, 7);
     EXPECT_EQ(rows[0].workStatus, 105);
 
     QTemporaryDir dir;

@@ -192,7 +192,7 @@ void TfXML::fillAccounts()
     const QSignalBlocker block(m_c.accounts);
     m_c.accounts->clear();
     for (const LpuAccountRow& row : m_pages->accounts()) {
-        auto* item = new QTreeWidgetItem(m_c.accounts, {QString(), row.account, row.acDate.toString(QStringLiteral("dd.MM.yyyy")),
+        auto* item = new QTreeWidgetItem(m_c.accounts, {QString(), QString::number(row.account), row.acDate.toString(QStringLiteral("dd.MM.yyyy")),
                                                         QString::number(row.workStatus), row.comm1});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);

@@ -1,7 +1,7 @@
 #include "exchange/package/DatabasePackageSteps.h"
 
 #include "accounts/AccountRegistry.h"
-#include "accounts/AccountRemoval.h"
+#include "card/AccountKey.h"
 #include "accounts/AccountTypes.h"
 #include "accounts/RegistryForm.h"
 #include "data/DM.h"
@@ -77,8 +77,7 @@ bool DatabasePackageSteps::xmlPair(const PackageAccount& account)
     Struct_Account record;
     record.AccountId = -1;
     record.AccountLpu = m_setup.workingLpu;
-    record.AccountNumber = QString::number(account.number);
-    record.AccountDate = account.date.toString(QStringLiteral("dd.MM.yyyy"));
+    record.Account = AccountKey{account.number, account.date};
     record.XmlType = XmlFileTypeOf(account.workStatus);
     record.WorkStatus = account.workStatus;
     if (m_setup.xmlPair)

@@ -35,7 +35,9 @@ AccountXmlOutcome AccountXmlExport::fail(AccountXmlOutcome outcome, const QStrin
 AccountXmlOutcome AccountXmlExport::WriteAccountXml(const Struct_Account& account, const QString& folder)
 {
     AccountXmlOutcome outcome;
-    const QString title = QStringLiteral("Счёт № %1 от %2").arg(account.AccountNumber, account.AccountDate);
+    const QString title = QStringLiteral("Счёт № %1 от %2")
+                              .arg(QString::number(account.Account.number),
+                                   account.Account.date.toString(QStringLiteral("dd.MM.yyyy")));
     // Without a type both files would get the same name.
     if (account.XmlType == XmlFileTypeNone)
         return fail(outcome, title + QStringLiteral(": тип файла XML не определён, выгрузка невозможна"));
@@ -116,8 +118,7 @@ QList<AccountXmlOutcome> AccountXmlExport::WriteTestExport(const QString& lpu, c
     for (const LpuAccountRow& row : ticked) {
         Struct_Account account;
         account.AccountLpu = lpu;
-        account.AccountNumber = row.account;
-        account.AccountDate = row.acDate.toString(QStringLiteral("dd.MM.yyyy"));
+        account.Account = AccountKey{row.account, row.acDate};
         account.WorkStatus = row.workStatus;
         account.XmlType = XmlFileTypeOf(row.workStatus);
         outcomes << WriteAccountXml(account, folder);

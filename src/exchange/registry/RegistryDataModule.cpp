@@ -95,7 +95,7 @@ std::vector<LpuAccountRow> TxmlDM::OpenLpuAccountList(const QString& lpu)
                            {sql::text(lpu)});
     while (q.next()) {
         LpuAccountRow r;
-        r.account = registryText(q.value(0));
+        r.account = sql::intOf(q.value(0));
         r.acDate = sql::dateOf(q.value(1));
         r.workStatus = sql::intOf(q.value(2));
         r.send = registryText(q.value(3));

@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -26,7 +27,7 @@ bool ColumnExists(const QSqlDatabase& db, const QString& table, const QString& c
 
 // A row of an organisation's account list.
 struct LpuAccountRow {
-    QString account;
+    std::int32_t account = 0;
     QDate acDate;
     int workStatus = 0;
     QString send, lpu, comm1, version;

@@ -120,12 +120,10 @@ Struct_XML RegistryExport::Build(const Struct_Account& account, const QStringLis
 {
     m_keptOut.clear();
     m_packageNumber = 0;
-    bool numberOk = false;
-    const AccountKey key{account.AccountNumber.trimmed().toInt(&numberOk),
-                         QDate::fromString(account.AccountDate.trimmed(), QStringLiteral("dd.MM.yyyy"))};
-    if (!numberOk || !key.date.isValid())
+    const AccountKey& key = account.Account;
+    if (!key.date.isValid())
         throw RegistryValueError(QStringLiteral("Счёт № %1 от %2: номер или дата счёта не распознаны")
-                                     .arg(account.AccountNumber, account.AccountDate));
+                                     .arg(QString::number(key.number), key.date.toString(QStringLiteral("dd.MM.yyyy"))));
 
     const QStringList organisations = m_source.holders(setCodes, key);
     const std::vector<RegAccountRow> accounts = m_source.accountRows(organisations, key);

@@ -22,8 +22,7 @@ namespace taven {
 struct Struct_Account {
     int AccountId = -1;
     QString AccountLpu;
-    QString AccountNumber;
-    QString AccountDate; // dd.mm.yyyy
+    AccountKey Account;
     quint8 XmlType = 0;
     int WorkStatus = 0;
 };
@@ -40,8 +39,7 @@ public:
 
     // The registry of the account; setCodes are the organisations of the
     // working set, of which those holding the account give its cases.
-    // Throws RegistryValueError when the account's number or date is no
-    // number or date.
+    // Throws RegistryValueError when the account's date is no valid date.
     Struct_XML Build(const Struct_Account& account, const QStringList& setCodes);
 
     // Cases kept out by the last Build, one text each.

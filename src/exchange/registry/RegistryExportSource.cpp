@@ -1,4 +1,5 @@
 #include "exchange/registry/RegistryExportSource.h"
+#include "accounts/AccountRemoval.h"
 
 #include "data/Sql.h"
 #include "platform/Decimal.h"
