@@ -1,4 +1,5 @@
 #include "cost/CostReference.h"
+#include "cost/ReferenceRows.h"
 
 #include "data/Sql.h"
 #include "ksg/KsgClasses.h"
@@ -8,6 +9,8 @@
 namespace taven {
 
 namespace {
+
+using reference::decimalOf;
 
 struct CodeTableName {
     CostCodeTable table;
@@ -53,11 +56,6 @@ const CodeTableName& codeTable(CostCodeTable table)
 ValidityRange range(const QVariant& begin, const QVariant& end)
 {
     return {sql::dateOf(begin), sql::dateOf(end)};
-}
-
-Decimal decimalOf(const QVariant& v)
-{
-    return v.isNull() ? Decimal() : Decimal::fromDouble(v.toDouble());
 }
 
 QString levelText(const QVariant& v)

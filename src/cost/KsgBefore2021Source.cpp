@@ -1,4 +1,5 @@
 #include "cost/KsgBefore2021Source.h"
+#include "cost/ReferenceRows.h"
 
 #include "data/Sql.h"
 #include "ksg/KsgClasses.h"
@@ -9,6 +10,8 @@ namespace taven {
 
 namespace {
 
+using reference::decimalOf;
+
 const char* serviceCodeSql(ServiceCodeTable table)
 {
     switch (table) {
@@ -17,11 +20,6 @@ const char* serviceCodeSql(ServiceCodeTable table)
     case ServiceCodeTable::Rehabilitation: return "select cod from spr_oper_reab";
     }
     throw std::logic_error("service-code table without a statement");
-}
-
-Decimal decimalOf(const QVariant& v)
-{
-    return v.isNull() ? Decimal() : Decimal::fromDouble(v.toDouble());
 }
 
 } // namespace

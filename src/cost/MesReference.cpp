@@ -9,17 +9,13 @@ namespace taven {
 namespace {
 
 using reference::amountOf;
+using reference::decimalOf;
 using reference::firstOf;
 using reference::intKey;
 using reference::lastOf;
 using reference::loaded;
 using reference::textKey;
 using reference::validityOf;
-
-Decimal decimalOf(const QVariant& v)
-{
-    return amountOf(v).value_or(Decimal());
-}
 
 template <typename Row>
 struct Keyed {

@@ -41,6 +41,12 @@ inline std::optional<Decimal> amountOf(const QVariant& v)
     return Decimal::fromDouble(v.toDouble());
 }
 
+// A stored amount; zero for a NULL.
+inline Decimal decimalOf(const QVariant& v)
+{
+    return amountOf(v).value_or(Decimal());
+}
+
 // The validity of the row from two date columns.
 inline ValidityRange validityOf(const QSqlQuery& q, int first)
 {

@@ -16,17 +16,13 @@ namespace {
 using reference::firstOf;
 using reference::loaded;
 using reference::textKey;
+using reference::decimalOf;
 using reference::validityOf;
 
 const QString MesStandard = QStringLiteral("8000001");
 const QDate TariffFrom{2021, 1, 1};
 const QDate MethodWindowFrom{2017, 8, 1}, MethodWindowTo{2017, 12, 31};
 const QString MethodOperation = QStringLiteral("A16.12.028");
-
-Decimal decimalOf(const QVariant& v)
-{
-    return v.isNull() ? Decimal() : Decimal::fromDouble(v.toDouble());
-}
 
 struct Articles {
     Money a1, a9, a10, a14, a16;
