@@ -135,8 +135,7 @@ DbfExportRequest requestFor(const QString& folder, const QString& log, int count
     r.packageMode = true;
     r.settings = {QStringLiteral("001"), QStringLiteral("45"), {}};
     r.logPath = log;
-    r.accountNumber = 17;
-    r.accountDate = QDate(2026, 12, 5);
+    r.account = {17, QDate(2026, 12, 5)};
     r.programVersion = QStringLiteral("1.0.0.1");
     return r;
 }

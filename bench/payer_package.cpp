@@ -93,7 +93,7 @@ double readAccountRows()
     t.start();
     const QSqlDatabase db = g_bench->connection.database();
     const QString ofAccount = QStringLiteral("p.ACCOUNT = ? and p.AC_DATE = ? and p.LPU = ?");
-    const QVariantList values{g_bench->account.number, g_bench->account.date, bench::kExportLpu};
+    const QVariantList values{g_bench->account.key.number, g_bench->account.key.date, bench::kExportLpu};
     for (const QString& text :
          {QStringLiteral("select p.* from PACIENT p where %1"),
           QStringLiteral("select m.* from PACIENT p join PACMOV m on m.INDEF = p.INDEF and m.LPU = p.LPU where %1"),
@@ -244,7 +244,7 @@ bool prepare(Bench& b)
     const std::vector<PackageListAccount> accounts = packageAccountList(b.connection.database(), bench::kExportLpu, 0);
     if (accounts.size() != 1)
         return false;
-    b.account = {accounts[0].number, accounts[0].date, accounts[0].caption, accounts[0].workStatus};
+    b.account = {accounts[0].key, accounts[0].caption, accounts[0].workStatus};
     return true;
 }
 

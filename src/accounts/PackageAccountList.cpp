@@ -18,8 +18,7 @@ std::vector<PackageListAccount> packageAccountList(const QSqlDatabase& db, const
     std::vector<PackageListAccount> rows;
     while (q.next()) {
         PackageListAccount a;
-        a.number = q.value(0).toInt();
-        a.date = q.value(1).toDate();
+        a.key = AccountKey{q.value(0).toInt(), q.value(1).toDate()};
         a.workStatus = q.value(2).toInt();
         if (const AccountTypeRow* type = accountType(a.workStatus))
             a.caption = QString::fromUtf8(type->caption);

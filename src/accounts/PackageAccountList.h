@@ -3,6 +3,8 @@
 // emergency accounts (type 4) left out, by account date as [constans]
 // orderpac asks (0 ascending, 1 descending, any other value unordered).
 
+#include "card/AccountKey.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,8 +14,7 @@
 namespace taven {
 
 struct PackageListAccount {
-    qint32 number = 0;
-    QDate date;
+    AccountKey key;
     QString caption;  // the type's caption; empty for a type the table does not know
     QString comment;  // COMM1
     int workStatus = 0;

@@ -40,7 +40,7 @@ BatchRunEnd runPayerPackageAction(TDM& dm, const BatchRunInput& in, UserDialogs&
 
     std::vector<exchange::PackageAccount> ticked;
     for (const PackageListAccount& a : in.packageAccounts)
-        ticked.push_back({a.number, a.date, a.caption, a.workStatus});
+        ticked.push_back({a.key, a.caption, a.workStatus});
     exchange::runPayerPackage(ticked, writers, run, dialogs);
     return BatchRunEnd{false, std::nullopt};
 }

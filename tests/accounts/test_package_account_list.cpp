@@ -22,7 +22,7 @@ TEST(PackageAccountList, OrganisationsAccountsInTheChosenDateOrder)
     const auto numbers = [&](int orderpac) {
         std::vector<qint32> out;
         for (const PackageListAccount& a : packageAccountList(db.db(), QStringLiteral("001"), orderpac))
-            out.push_back(a.number);
+            out.push_back(a.key.number);
         return out;
     };
     EXPECT_EQ(numbers(0), (std::vector<qint32>{10, 12}));
@@ -33,7 +33,7 @@ TEST(PackageAccountList, OrganisationsAccountsInTheChosenDateOrder)
 
     const std::vector<PackageListAccount> rows = packageAccountList(db.db(), QStringLiteral("001"), 0);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].date, QDate(2026, 11, 5));
+    EXPECT_EQ(rows[1].key.date, QDate(2026, 11, 5));
     EXPECT_EQ(rows[1].workStatus, 5);
     EXPECT_EQ(rows[1].caption, QStringLiteral("Застрахованные(осн.)"));
     EXPECT_EQ(rows[1].comment, QStringLiteral("ноябрь"));

@@ -245,7 +245,7 @@ TEST_F(BatchDialogForm, PackagePageHandsTheTickedAccountsInListOrder)
     c.Okbtn1->click();
     ASSERT_EQ(runs.size(), 1u);
     ASSERT_EQ(runs[0].packageAccounts.size(), 1u);
-    EXPECT_EQ(runs[0].packageAccounts[0].number, 11);
+    EXPECT_EQ(runs[0].packageAccounts[0].key.number, 11);
     EXPECT_EQ(runs[0].packageAccounts[0].workStatus, 5);
     EXPECT_EQ(runs[0].packageFolder, QStringLiteral("/tmp/other"));
     // The page is not set up again: the ticks stay for the next run.

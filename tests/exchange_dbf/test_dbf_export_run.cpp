@@ -43,8 +43,7 @@ protected:
         request.packageMode = true;
         request.settings = {QStringLiteral("001"), QStringLiteral("45"), {}};
         request.logPath = QDir(dir.path()).filePath(QStringLiteral("kv.log"));
-        request.accountNumber = 17;
-        request.accountDate = QDate(2026, 12, 5);
+        request.account = {17, QDate(2026, 12, 5)};
         request.programVersion = QStringLiteral("2.3.0.118");
         request.now = QDateTime(QDate(2026, 12, 5), QTime(9, 5, 40));
     }

@@ -226,8 +226,7 @@ TEST(DbfImportRoundTrip, FixtureAccountComesBackWithEveryColumnTheSetCarries)
     out.packageMode = true;
     out.settings = {QStringLiteral("123"), QStringLiteral("63"), {}};
     out.logPath = QDir(dir.path()).filePath(QStringLiteral("kv.log"));
-    out.accountNumber = 7;
-    out.accountDate = QDate(2025, 1, 15);
+    out.account = {7, QDate(2025, 1, 15)};
     out.programVersion = QStringLiteral("2.3.0.118");
     ASSERT_TRUE(exportDbfSet(source.db(), out, dialogs).ok()) << dialogs.lastText().toStdString();
 

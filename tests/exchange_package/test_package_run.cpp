@@ -47,28 +47,28 @@ public:
     DbfExportResult dbfSet(const PackageAccount& account) override
     {
         DbfExportResult r;
-        if (noCases.contains(account.number)) {
+        if (noCases.contains(account.key.number)) {
             r.status = DbfExportResult::Status::NothingToExport;
             return r;
         }
-        if (throwing.contains(account.number))
+        if (throwing.contains(account.key.number))
             throw std::runtime_error("Мед карта где ошибка 77");
-        touch(QStringLiteral("P%1.DBF").arg(account.number));
+        touch(QStringLiteral("P%1.DBF").arg(account.key.number));
         r.status = DbfExportResult::Status::Written;
         r.packageInsurerId = 45;
-        r.fieldErrors = fieldErrors.contains(account.number);
+        r.fieldErrors = fieldErrors.contains(account.key.number);
         return r;
     }
     bool registryWorkbook(const PackageAccount& account, const RegistryKindRow&) override
     {
-        if (failingWorkbook.contains(account.number))
+        if (failingWorkbook.contains(account.key.number))
             return false;
-        touch(QStringLiteral("rz_%1.xlsx").arg(account.number));
+        touch(QStringLiteral("rz_%1.xlsx").arg(account.key.number));
         return true;
     }
     bool xmlPair(const PackageAccount& account) override
     {
-        touch(QStringLiteral("HM%1.XML").arg(account.number));
+        touch(QStringLiteral("HM%1.XML").arg(account.key.number));
         touch(QStringLiteral("xml.log"));
         return true;
     }
@@ -116,7 +116,7 @@ protected:
 TEST_F(PayerPackageRun, TwoAccountsOfOneDayGiveTwoArchivesOfTheirOwnFiles)
 {
     FakeSteps own(settings.exportFolder);
-    const QString report = runPayerPackage({{12, QDate(2026, 11, 30), insured, 5}, {13, QDate(2026, 11, 30), insured, 5}},
+    const QString report = runPayerPackage({{{12, QDate(2026, 11, 30)}, insured, 5}, {{13, QDate(2026, 11, 30)}, insured, 5}},
                                            own, settings, dialogs);
 
     EXPECT_EQ(archiveEntries(archive(QStringLiteral("10001545M.6C5"))),
@@ -139,11 +139,11 @@ TEST_F(PayerPackageRun, AFailingAccountIsReportedAndTheOthersStillLeave)
     own.throwing = {13};
     own.failingWorkbook = {14};
     settings.withXml = false;
-    const QString report = runPayerPackage({{12, QDate(2026, 11, 30), insured, 5},
-                                            {13, QDate(2026, 11, 30), insured, 5},
-                                            {14, QDate(2026, 11, 30), insured, 5},
-                                            {15, QDate(2026, 11, 30), QStringLiteral("Иногородние(осн.)"), 3},
-                                            {16, QDate(2026, 11, 30), QStringLiteral("Иногородние"), 2}},
+    const QString report = runPayerPackage({{{12, QDate(2026, 11, 30)}, insured, 5},
+                                            {{13, QDate(2026, 11, 30)}, insured, 5},
+                                            {{14, QDate(2026, 11, 30)}, insured, 5},
+                                            {{15, QDate(2026, 11, 30)}, QStringLiteral("Иногородние(осн.)"), 3},
+                                            {{16, QDate(2026, 11, 30)}, QStringLiteral("Иногородние"), 2}},
                                            own, settings, dialogs);
 
     const QStringList lines = report.split(u'\n', Qt::SkipEmptyParts);
@@ -172,7 +172,7 @@ TEST_F(PayerPackageRun, FieldErrorsMarkTheStatus)
     QStringList events;
     settings.status = [&](const QString& text) { events << text; };
     settings.statusMarker = [&](const QString& marker) { events << QStringLiteral("marker:") + marker; };
-    runPayerPackage({{12, QDate(2026, 11, 30), insured, 5}, {13, QDate(2026, 11, 30), insured, 5}}, own, settings,
+    runPayerPackage({{{12, QDate(2026, 11, 30)}, insured, 5}, {{13, QDate(2026, 11, 30)}, insured, 5}}, own, settings,
                     dialogs);
     EXPECT_EQ(events, (QStringList{QStringLiteral("Формируется пакет по счету №12 от 30.11.2026"),
                                    QStringLiteral("Формируется пакет по счету №13 от 30.11.2026"),

@@ -22,7 +22,7 @@ namespace {
 
 const QDate kToday(2026, 12, 5);
 // The fixture account as the test copies take it.
-const TestCopyAccount kAccount{QStringLiteral("123"), 7, QDate(2025, 1, 15), QStringLiteral("63"), kToday};
+const TestCopyAccount kAccount{QStringLiteral("123"), {7, QDate(2025, 1, 15)}, QStringLiteral("63"), kToday};
 
 QByteArray readAll(const QString& path)
 {
@@ -64,7 +64,7 @@ protected:
 
     PackageListAccount fixtureAccount() const
     {
-        return {7, QDate(2025, 1, 15), QStringLiteral("Застрахованные(ЗНО.)"), QStringLiteral("пакет"), 105};
+        return {{7, QDate(2025, 1, 15)}, QStringLiteral("Застрахованные(ЗНО.)"), QStringLiteral("пакет"), 105};
     }
 
     test::TempDatabase db;
@@ -118,7 +118,7 @@ TEST_F(XmlTestPackageRun, TheCopiesAreWrittenAndTheReadMeAloneIsNoPackage)
 TEST_F(XmlTestPackageRun, TwoAccountsShowTheLinesSoFarEachTime)
 {
     db.exec(QStringLiteral("insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (8, '2025-02-01', '123', 6)"));
-    const PackageListAccount second{8, QDate(2025, 2, 1), QStringLiteral("Застрахованные(доп.)"), QString(), 6};
+    const PackageListAccount second{{8, QDate(2025, 2, 1)}, QStringLiteral("Застрахованные(доп.)"), QString(), 6};
     const XmlTestPackageResult r =
         runXmlTestPackage(db.db(), {fixtureAccount(), second}, db.folder() + QStringLiteral("/out"), settings, dialogs);
     ASSERT_EQ(dialogs.shown.size(), 2);

@@ -416,7 +416,7 @@ void Tkdcountfrm::fillPackageAccountList()
     c.ListView->clear();
     m_packageRows = packageAccountList(m_dm.database(), workingLpuCode(m_dm), m_settings.read(kv::ConstansOrderpac));
     for (const PackageListAccount& a : m_packageRows) {
-        auto* item = new QTreeWidgetItem(c.ListView, {QString::number(a.number), a.date.toString(QStringLiteral("dd.MM.yyyy")),
+        auto* item = new QTreeWidgetItem(c.ListView, {QString::number(a.key.number), a.key.date.toString(QStringLiteral("dd.MM.yyyy")),
                                                       a.caption, a.comment});
         item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
         item->setCheckState(0, Qt::Unchecked);

@@ -110,12 +110,12 @@ DbfExportResult exportDbfSet(DbfExportSource& source, const DbfExportRequest& re
         demand.recordCount = result.caseCount;
         demand.accountSum = writer->moneyTotal();
         if (request.packageMode) {
-            const auto period = source.accountPeriod(request.accountNumber, request.accountDate, request.settings.workingLpu);
+            const auto period = source.accountPeriod(request.account.number, request.account.date, request.settings.workingLpu);
             const QDate zero(1899, 12, 30);
             demand.begPeriod = period ? period->first : zero;
             demand.endPeriod = period ? period->second : zero;
-            demand.accountDate = request.accountDate;
-            demand.accountNumber = request.accountNumber;
+            demand.accountDate = request.account.date;
+            demand.accountNumber = request.account.number;
             demand.withChecksum = true;
             demand.version = dbfDemandVersion(request.programVersion, request.now.time());
         } else {

@@ -5,6 +5,7 @@
 // its batch page (transfer) or of the account being packaged (package mode)
 // and learns whether the set was written; on failure the folder holds no set.
 
+#include "card/AccountKey.h"
 #include "exchange/dbf/DbfSetWriter.h"
 
 #include <QDateTime>
@@ -34,10 +35,9 @@ struct DbfExportRequest {
     bool packageMode = false;
     DbfSetSettings settings;
     QString logPath;             // kv.log in the program folder
-    // Transfer: the batch page's period. Package: the account.
+    // Transfer: the batch page's period. Package: the account (none in a transfer).
     QDate periodBegin, periodEnd;
-    qint64 accountNumber = 0;
-    QDate accountDate;
+    AccountKey account;
     QString programVersion;      // four numbers joined by "."
     QDateTime now = QDateTime::currentDateTime();
 };

@@ -71,7 +71,7 @@ void TXML::fill()
     // In the order the database gives them.
     m_rows = packageAccountList(m_dm.database(), workingLpuCode(m_dm), -1);
     for (const PackageListAccount& a : m_rows) {
-        auto* item = new QTreeWidgetItem(m_list, {QString::number(a.number), a.date.toString(QStringLiteral("dd.MM.yyyy")),
+        auto* item = new QTreeWidgetItem(m_list, {QString::number(a.key.number), a.key.date.toString(QStringLiteral("dd.MM.yyyy")),
                                                   a.caption, a.comment});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);

@@ -18,7 +18,7 @@ std::vector<qint64> packageCaseIds(const QSqlDatabase& db, const QString& lpu, c
     QSqlQuery q = sql::run(db,
                            QStringLiteral("select INDEF from PACIENT where ACCOUNT = ? and AC_DATE = ? and LPU = ?"
                                           " order by INDEF"),
-                           {account.number, account.date, lpu});
+                           {account.key.number, account.key.date, lpu});
     std::vector<qint64> ids;
     while (q.next())
         ids.push_back(q.value(0).toLongLong());
@@ -49,8 +49,7 @@ DbfExportResult DatabasePackageSteps::dbfSet(const PackageAccount& account)
     request.settings.regionCode = m_setup.regionCode;
     request.settings.article9Lpus = m_setup.article9Lpus;
     request.logPath = m_setup.programDir + QStringLiteral("kv.log");
-    request.accountNumber = account.number;
-    request.accountDate = account.date;
+    request.account = account.key;
     request.programVersion = m_setup.programVersion;
     return exportDbfSet(m_dm.database(), request, m_dialogs, m_setup.progress);
 }
@@ -58,7 +57,7 @@ DbfExportResult DatabasePackageSteps::dbfSet(const PackageAccount& account)
 bool DatabasePackageSteps::registryWorkbook(const PackageAccount& account, const RegistryKindRow& kind)
 {
     AccountRegistryRequest request;
-    request.account = AccountKey{account.number, account.date};
+    request.account = account.key;
     request.kind = kind.kind;
     request.variant = kind.variant;
     request.byHistoryNumber = m_setup.byHistoryNumber;
@@ -77,7 +76,7 @@ bool DatabasePackageSteps::xmlPair(const PackageAccount& account)
     Struct_Account record;
     record.AccountId = -1;
     record.AccountLpu = m_setup.workingLpu;
-    record.Account = AccountKey{account.number, account.date};
+    record.Account = account.key;
     record.XmlType = XmlFileTypeOf(account.workStatus);
     record.WorkStatus = account.workStatus;
     if (m_setup.xmlPair)

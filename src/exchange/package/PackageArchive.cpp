@@ -73,6 +73,11 @@ bool holds(const NamingRule& rule, const PackageNameParts& parts)
 
 } // namespace
 
+QString packageAccountText(const AccountKey& account)
+{
+    return QStringLiteral("№%1 от %2").arg(account.number).arg(account.date.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
 QString packageArchiveName(const PackageNameParts& parts, const QDate& date, PackageNaming naming)
 {
     if (!date.isValid())

@@ -3,10 +3,15 @@
 // fund's naming scheme and the archive itself, every file of the export
 // folder at the archive's root.
 
+#include "card/AccountKey.h"
+
 #include <QDate>
 #include <QString>
 
 namespace taven::exchange {
+
+// "№<number> от <dd.mm.yyyy>": the account as the package reports name it.
+QString packageAccountText(const AccountKey& account);
 
 // What the archive name is made of.
 struct PackageNameParts {

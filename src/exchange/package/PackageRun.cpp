@@ -14,11 +14,6 @@ namespace taven::exchange {
 
 namespace {
 
-QString accountText(const PackageAccount& account)
-{
-    return QStringLiteral("№%1 от %2").arg(account.number).arg(account.date.toString(QStringLiteral("dd.MM.yyyy")));
-}
-
 // The account's package, or why it was not made.
 struct AccountOutcome {
     QString archivePath;
@@ -85,7 +80,7 @@ QString runPayerPackage(const std::vector<PackageAccount>& ticked, PackageSteps&
     QString report;
     for (const PackageAccount& account : ticked) {
         if (settings.status)
-            settings.status(QStringLiteral("Формируется пакет по счету ") + accountText(account));
+            settings.status(QStringLiteral("Формируется пакет по счету ") + packageAccountText(account.key));
         AccountOutcome outcome;
         try {
             outcome = packAccount(account, steps, settings);
@@ -94,10 +89,10 @@ QString runPayerPackage(const std::vector<PackageAccount>& ticked, PackageSteps&
             outcome.failure = QString::fromStdString(e.what());
         }
         if (outcome.failure.isEmpty())
-            report += QStringLiteral("Пакет по счету ") + accountText(account) + QStringLiteral(" сохранен в ")
+            report += QStringLiteral("Пакет по счету ") + packageAccountText(account.key) + QStringLiteral(" сохранен в ")
                 + outcome.archivePath + u'\n';
         else
-            report += QStringLiteral("Ошибка формирования пакета по счету ") + accountText(account)
+            report += QStringLiteral("Ошибка формирования пакета по счету ") + packageAccountText(account.key)
                 + QStringLiteral(": ") + outcome.failure + u'\n';
     }
     if (!report.isEmpty())

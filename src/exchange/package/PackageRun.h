@@ -30,8 +30,7 @@ inline constexpr TextSetting SiteRulesNoXmlPackageLpus{kv::SiteRules, "NoXmlPack
 bool packageCarriesXml(const QString& startLpu, const QString& noXmlLpus);
 
 struct PackageAccount {
-    qint32 number = 0;
-    QDate date;
+    AccountKey key;
     QString caption;    // type caption as the package list shows it
     int workStatus = 0;
 };

@@ -62,7 +62,7 @@ QString first(const std::vector<Row>& rs, const char* column) { return rs.empty(
 bool filledNotZero(const QString& v) { return !v.isEmpty() && v != u'0'; }
 int whole(const QString& v) { return v.toInt(); }
 
-QVariantList accountValues(const TestCopyAccount& a) { return {a.number, a.date, a.lpu}; }
+QVariantList accountValues(const TestCopyAccount& a) { return {a.key.number, a.key.date, a.lpu}; }
 
 // The oncology part of a stay; with no oncology key every part is empty.
 void oncologyPart(QStringList& out, const QSqlDatabase& db, const QString& key)
@@ -233,10 +233,10 @@ QStringList dataTestCopy(const QSqlDatabase& db, const TestCopyAccount& account)
         const QString nText = QString::number(n);
         const CaseSpan& span = spans[at(s, "INDEF")];
         out << element("CODE", QStringLiteral("1")) << element("CODE_MO", codeMo + at(s, "LPU"))
-            << element("YEAR", u'\'' + QString::number(account.date.year()) + u'\'')
-            << element("MONTH", account.date.toString(QStringLiteral("MM")))
-            << element("NSCHET", u'\'' + QString::number(account.number) + u'\'')
-            << element("DSCHET", account.date.toString(QStringLiteral("yyyy-MM-dd")))
+            << element("YEAR", u'\'' + QString::number(account.key.date.year()) + u'\'')
+            << element("MONTH", account.key.date.toString(QStringLiteral("MM")))
+            << element("NSCHET", u'\'' + QString::number(account.key.number) + u'\'')
+            << element("DSCHET", account.key.date.toString(QStringLiteral("yyyy-MM-dd")))
             << element("PLAT", QStringLiteral("PLAT")) << element("SUMMAV", QString()) << element("SUMMAP", QString());
         out << openTag("ZAP") << element("N_ZAP", nText) << element("PR_NOV", QStringLiteral("0")) << openTag("PACIENT")
             << element("ID_PAC", at(s, "INDEF")) << element("VPOLIS", at(s, "DOCTYPE"))

@@ -3,6 +3,8 @@
 // package form leaves in the XML test folder: one element or tag a line,
 // values unescaped, windows-1251. Nothing reads them back.
 
+#include "card/AccountKey.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,8 +14,7 @@ namespace taven::exchange {
 
 struct TestCopyAccount {
     QString lpu;       // the working organisation
-    qint32 number = 0;
-    QDate date;
+    AccountKey key;
     QString regionCode;
     QDate today = QDate::currentDate();
 };

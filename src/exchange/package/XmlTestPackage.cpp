@@ -19,11 +19,6 @@ namespace {
 
 const QLatin1String kReadMe("readme.txt");
 
-QString accountText(const PackageListAccount& a)
-{
-    return QStringLiteral("№%1 от %2").arg(a.number).arg(a.date.toString(QStringLiteral("dd.MM.yyyy")));
-}
-
 // Whether the folder holds a file besides the read-me.
 bool holdsRegistryData(const QString& folder)
 {
@@ -49,15 +44,15 @@ QString packLine(const PackageListAccount& account, const QString& folder, const
                  const XmlTestPackageSettings& settings)
 {
     if (!holdsRegistryData(packageFolder))
-        return QStringLiteral("Пакет по счету ") + accountText(account)
+        return QStringLiteral("Пакет по счету ") + packageAccountText(account.key)
             + QStringLiteral(" не сформирован: нет данных реестра для архива (только readme.txt)\n");
     PackageNameParts parts = settings.parts;
     parts.lpu = settings.lpu;
     const PackageArchiveResult archive =
         packPackage(folder, packageFolder, parts, settings.today, PackageNaming::XmlTestPackage);
     if (!archive.ok)
-        return QStringLiteral("Ошибка формирования пакета по счету ") + accountText(account) + u'\n';
-    return QStringLiteral("Пакет по счету ") + accountText(account) + QStringLiteral(" сохранен в ")
+        return QStringLiteral("Ошибка формирования пакета по счету ") + packageAccountText(account.key) + u'\n';
+    return QStringLiteral("Пакет по счету ") + packageAccountText(account.key) + QStringLiteral(" сохранен в ")
         + QDir::toNativeSeparators(folder + u'/' + archive.name) + u'\n';
 }
 
@@ -117,7 +112,7 @@ XmlTestPackageResult runXmlTestPackage(const QSqlDatabase& db, const std::vector
     const QString packageFolder = xmlTestPackageFolder(settings.programDir, settings.lpu);
     try {
         for (const PackageListAccount& account : ticked) {
-            const TestCopyAccount copy{settings.lpu, account.number, account.date, settings.regionCode, settings.today};
+            const TestCopyAccount copy{settings.lpu, account.key, settings.regionCode, settings.today};
             const QString testFolder = preparedFolder(settings.testFolder);
             saveTestCopy(personsTestCopy(db, copy), QDir(testFolder).filePath(QStringLiteral("test.xml")));
             if (savesDataTestCopy(account.caption))
