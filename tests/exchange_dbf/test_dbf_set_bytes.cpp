@@ -5,6 +5,7 @@
 // record and the field, and the bytes written are left beside the test
 // program (dbf-set-actual/) to look at.
 
+#include "DbfSyntheticCases.h"
 #include "DbfTestSupport.h"
 
 #include "exchange/dbf/DbfExport.h"
@@ -22,16 +23,6 @@ using namespace taven::exchange;
 namespace {
 
 const QString kTestsDir = QStringLiteral(TAVEN_SOURCE_DIR "/tests/exchange_dbf/");
-
-const QStringList kTables = {
-    QStringLiteral("PACIENT"),        QStringLiteral("PACMOV"),        QStringLiteral("PACINO"),
-    QStringLiteral("KSG_MONEY"),      QStringLiteral("ONK_SL"),        QStringLiteral("ZNO_PODOZRENIE"),
-    QStringLiteral("ZNO_LECHENIE"),   QStringLiteral("ZNO_LEK_PR"),    QStringLiteral("DIAG_RSLT_MOV"),
-    QStringLiteral("DIAG_CODE_MOV"),  QStringLiteral("CONS_MOV"),      QStringLiteral("PROT_MOV"),
-    QStringLiteral("OPERLIST"),       QStringLiteral("MED_DEV"),       QStringLiteral("MR_USL_N"),
-    QStringLiteral("OPER_USL"),       QStringLiteral("MKB_LIST"),      QStringLiteral("MES_ALL_NEW"),
-    QStringLiteral("DOCTORS"),        QStringLiteral("SPR_LPU_KOEF"),  QStringLiteral("ACCOUNT"),
-};
 
 int le16(const QByteArray& b, int at)
 {
@@ -109,7 +100,10 @@ DbfExportRequest requestIn(const QTemporaryDir& dir)
 
 class DbfSetBytes : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_db = std::make_unique<test::TempDatabase>(test::schemaTablesScript(kTables)); }
+    static void SetUpTestSuite()
+    {
+        s_db = std::make_unique<test::TempDatabase>(test::schemaTablesScript(dbftest::kExportTables));
+    }
     static void TearDownTestSuite() { s_db.reset(); }
     void SetUp() override { ASSERT_TRUE(s_db->isValid()) << s_db->error().toStdString(); }
     void TearDown() override { s_db->connection().rollbackRestart(); }
@@ -167,103 +161,24 @@ TEST_F(DbfSetBytes, CaseThatEndsTheRun)
     }
 }
 
-// Cases held in memory, as tests and benchmarks give them.
+// The benchmark's synthetic cases held in memory, with a few odd values and
+// the lists the benchmark leaves out.
 TEST(DbfSetBytesInMemory, SetFromCasesInMemory)
 {
-    MemoryDbfExportSource source;
-    for (int i = 1; i <= 3; ++i) {
-        DbfCase c;
-        c.indef = i;
-        c.lpu = QStringLiteral("001");
-        c.nib = QString::number(100 + i);
-        c.sur_name = QStringLiteral("Иванов");
-        c.first_name = QStringLiteral("Пётр");
-        c.bdate = QDate(1950 + i, i, 10 + i);
-        c.sex = i % 2 + 1;
-        c.seria = QStringLiteral("45");
-        c.number = QString::number(4500000000LL + i);
-        c.insur_c = i == 2 ? 3 : 1;
-        c.konting = i == 2 ? 10 : 1;
-        c.company = 5;
-        c.out_prof = QStringLiteral("029");
-        c.out_mes = QStringLiteral("1234567");
-        c.out_date = QDate(2026, 11, 20);
-        c.ksg = i == 3 ? QStringLiteral("0") : QStringLiteral("st29.001");
-        c.account = 17;
-        c.ac_date = QDate(2026, 12, 5);
-        c.effect = 1;
-        c.result = 101;
-        c.novor = i == 3 ? 312 : 0;
-        c.os_sluch = i;
-        c.lpu_direct = QStringLiteral("450012");
-        c.lpu_home = QString();
-        c.docdate = QDate(1899, 12, 30);
-        c.tal_num = QStringLiteral("  .    .     .");
-        c.home = QStringLiteral("12");
-        source.caseRows.push_back(c);
-
-        std::vector<DbfMovement> moves;
-        for (int k = 0; k < 2; ++k) {
-            DbfMovement m;
-            m.lpu = QStringLiteral("001");
-            m.prof = QStringLiteral("029");
-            m.date_in = QDate(2026, 11, 1 + 10 * k);
-            m.date_out = QDate(2026, 11, 10 + 10 * k);
-            m.mesl = QStringLiteral("1234567");
-            m.mkb = QStringLiteral("I20.0");
-            m.kdfact = 9;
-            m.ukmp = 1.0;
-            m.st1 = 1500.25 + i;
-            m.st9 = 300.505;
-            m.st10 = 120.0;
-            m.oper_list_id = 70;
-            m.mkb_list_id = i == 1 ? 80 : 0;
-            m.dr_code = QStringLiteral("12");
-            if (i == 2)
-                m.onk_sl_list = 90;
-            moves.push_back(m);
-        }
-        source.movementRows.insert(i, moves);
-        source.ksgMoneyRows.insert(i, {{41, 25000.1234}, {42, 0.0}});
+    const std::unique_ptr<MemoryDbfExportSource> source = dbftest::syntheticCases(12);
+    DbfCase& odd = source->caseRows.at(2);
+    odd.ksg = QStringLiteral("0");
+    odd.result = 101;
+    odd.novor = 312;
+    odd.os_sluch = 3;
+    odd.lpu_direct = QStringLiteral("450012");
+    odd.docdate = QDate(1899, 12, 30);
+    odd.tal_num = QStringLiteral("  .    .     .");
+    for (DbfMovement& m : source->movementRows[3]) {
+        m.oper_list_id = 70;
+        m.mkb_list_id = 80;
+        m.dr_code = QStringLiteral("12");
     }
-    DbfPacino p;
-    p.company = QStringLiteral("СК Иногород");
-    p.terr = 40;
-    p.fio = QStringLiteral("Петров Пётр Петрович");
-    p.status_p = 1;
-    p.vpolis = 1;
-    p.dr_p = QDate(1980, 1, 1);
-    source.pacinoRows.insert(QStringLiteral("001/2"), p);
-    DbfOnkSl onk;
-    onk.ds1_t = 1;
-    onk.stad = 5;
-    onk.sod = 40.5;
-    source.onkSlRows.insert(90, onk);
-    DbfTreatment t;
-    t.id = 1;
-    t.tip_usl = 2;
-    t.k_fr = 1;
-    t.wei = QStringLiteral("70.5");
-    t.hei = 170;
-    t.bsa = QStringLiteral("1.85");
-    source.treatmentRows.insert(90, {t});
-    DbfInjection j;
-    j.id_onk_usl = 1;
-    j.regnum = QStringLiteral("ЛП-001234");
-    j.date_inj = QDate(2026, 11, 5);
-    j.dose_inj = 12.5;
-    j.col_inj = 1;
-    source.injectionRows.insert(90, {j});
-    source.histologyRows.insert(90, {{QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("02.11.2026")}});
-    source.markerRows.insert(90, {{QStringLiteral("4"), QStringLiteral("2"), QString()}});
-    source.consiliumRows.insert(90, {{QStringLiteral("1"), QStringLiteral("03.11.2026")}});
-    source.protocolRows.insert(90, {{QStringLiteral("2"), QString()}, {QStringLiteral("3"), QStringLiteral("04.11.2026")}});
-    DbfReferral f;
-    f.napr_date = QDate(2026, 11, 2);
-    f.napr_v = 1;
-    f.napr_usl = QStringLiteral("A06.09.007");
-    f.napr_mo = 450012;
-    source.referralRows.insert(90, {f});
     DbfOperation o;
     o.id = 70;
     o.nomk_id = QStringLiteral("A16.20.032");
@@ -271,14 +186,25 @@ TEST(DbfSetBytesInMemory, SetFromCasesInMemory)
     o.usl_tip = 1;
     o.profil = 12;
     o.npp_oper = 1;
-    source.operationRows.insert(70, {o});
-    source.extraDiagnosisRows.insert(80, {QStringLiteral("I10"), QStringLiteral("E11.9")});
+    source->operationRows.insert(70, {o});
+    source->extraDiagnosisRows.insert(80, {QStringLiteral("I10"), QStringLiteral("E11.9")});
+    source->markerRows.insert(10, {{QStringLiteral("4"), QStringLiteral("2"), QString()}});
+    source->consiliumRows.insert(10, {{QStringLiteral("1"), QStringLiteral("03.11.2026")}});
+    // An empty date, not a missing one.
+    source->protocolRows.insert(10, {{QStringLiteral("2"), QStringLiteral("")}, {QStringLiteral("3"), QStringLiteral("04.11.2026")}});
+    DbfReferral f;
+    f.napr_date = QDate(2026, 11, 2);
+    f.napr_v = 1;
+    f.napr_usl = QStringLiteral("A06.09.007");
+    f.napr_mo = 450012;
+    source->referralRows.insert(10, {f});
 
     QTemporaryDir dir;
     DbfExportRequest request = requestIn(dir);
-    request.caseIds = {1, 2, 3};
+    for (int i = 1; i <= 12; ++i)
+        request.caseIds.push_back(i);
     ScriptedUserDialogs dialogs;
-    ASSERT_TRUE(exportDbfSet(source, request, dialogs).ok()) << dialogs.texts().join(u'\n').toStdString();
+    ASSERT_TRUE(exportDbfSet(*source, request, dialogs).ok()) << dialogs.texts().join(u'\n').toStdString();
     expectGolden(request.folder, QStringLiteral("memory"));
 }
 
