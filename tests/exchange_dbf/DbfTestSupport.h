@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,17 @@ inline void PrintTo(const QString& s, std::ostream* os)
 }
 
 namespace taven::dbftest {
+
+// The tables the export reads.
+inline const QStringList kExportTables = {
+    QStringLiteral("PACIENT"),        QStringLiteral("PACMOV"),        QStringLiteral("PACINO"),
+    QStringLiteral("KSG_MONEY"),      QStringLiteral("ONK_SL"),        QStringLiteral("ZNO_PODOZRENIE"),
+    QStringLiteral("ZNO_LECHENIE"),   QStringLiteral("ZNO_LEK_PR"),    QStringLiteral("DIAG_RSLT_MOV"),
+    QStringLiteral("DIAG_CODE_MOV"),  QStringLiteral("CONS_MOV"),      QStringLiteral("PROT_MOV"),
+    QStringLiteral("OPERLIST"),       QStringLiteral("MED_DEV"),       QStringLiteral("MR_USL_N"),
+    QStringLiteral("OPER_USL"),       QStringLiteral("MKB_LIST"),      QStringLiteral("MES_ALL_NEW"),
+    QStringLiteral("DOCTORS"),        QStringLiteral("SPR_LPU_KOEF"),  QStringLiteral("ACCOUNT"),
+};
 
 // Every record of a table of the set, each field by its lower-case name.
 inline std::vector<QVariantMap> records(const QString& folder, exchange::DbfTable table)

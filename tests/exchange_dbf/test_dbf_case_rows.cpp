@@ -158,8 +158,8 @@ TEST(DbfCaseRows, OncologyRowsOfAMovement)
     source.onkSlRows.insert(9, onk);
     const QString dated = QStringLiteral("02.03.2026");
     source.histologyRows.insert(9, {
-        {QVariant(), QStringLiteral("1"), QString()},       // no result, no date: left out
-        {QVariant(), QStringLiteral("1"), dated},           // no result, dated: empty code
+        {QString(), QStringLiteral("1"), QString()},        // no result, no date: left out
+        {QString(), QStringLiteral("1"), dated},            // no result, dated: empty code
         {QStringLiteral("3"), QStringLiteral("0"), dated},  // status 0: left out
         {QStringLiteral("30"), QStringLiteral("1"), dated}, // a result outside the table
         {QStringLiteral("13"), QStringLiteral("1"), QString()},

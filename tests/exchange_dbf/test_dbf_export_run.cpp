@@ -20,19 +20,12 @@ using namespace taven::exchange;
 
 namespace {
 
-const QStringList kTables = {
-    QStringLiteral("PACIENT"),        QStringLiteral("PACMOV"),        QStringLiteral("PACINO"),
-    QStringLiteral("KSG_MONEY"),      QStringLiteral("ONK_SL"),        QStringLiteral("ZNO_PODOZRENIE"),
-    QStringLiteral("ZNO_LECHENIE"),   QStringLiteral("ZNO_LEK_PR"),    QStringLiteral("DIAG_RSLT_MOV"),
-    QStringLiteral("DIAG_CODE_MOV"),  QStringLiteral("CONS_MOV"),      QStringLiteral("PROT_MOV"),
-    QStringLiteral("OPERLIST"),       QStringLiteral("MED_DEV"),       QStringLiteral("MR_USL_N"),
-    QStringLiteral("OPER_USL"),       QStringLiteral("MKB_LIST"),      QStringLiteral("MES_ALL_NEW"),
-    QStringLiteral("DOCTORS"),        QStringLiteral("SPR_LPU_KOEF"),  QStringLiteral("ACCOUNT"),
-};
-
 class DbfExportRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_db = std::make_unique<test::TempDatabase>(test::schemaTablesScript(kTables)); }
+    static void SetUpTestSuite()
+    {
+        s_db = std::make_unique<test::TempDatabase>(test::schemaTablesScript(dbftest::kExportTables));
+    }
     static void TearDownTestSuite() { s_db.reset(); }
 
     void SetUp() override

@@ -126,7 +126,7 @@ TEST(DbfSetLayout, DemandVersionHasTwoDigitHoursAndMinutes)
 
 struct KeyCase {
     const char* what;
-    QVariant insurC;
+    DbfWhole insurC;
     QString nib;
     QString movementLpu;
     QString expected;
@@ -137,7 +137,7 @@ TEST(DbfSetLayout, CaseKey)
     const KeyCase cases[] = {
         {"status 3", 3, QStringLiteral("12345"), QStringLiteral("001"), QStringLiteral("1001240000012345")},
         {"status 6", 6, QStringLiteral("12345"), QStringLiteral("001"), QStringLiteral("6001240000012345")},
-        {"empty status", QVariant(), QStringLiteral("12345"), QStringLiteral("001"), QStringLiteral("1001240000012345")},
+        {"empty status", std::nullopt, QStringLiteral("12345"), QStringLiteral("001"), QStringLiteral("1001240000012345")},
         {"blanks around", 3, QStringLiteral("  77 "), QStringLiteral("001"), QStringLiteral("1001240000000077")},
         {"empty number", 3, QString(), QStringLiteral("001"), QStringLiteral("1001240000000000")},
         {"twelve characters", 3, QStringLiteral("123456789012"), QStringLiteral("001"), QStringLiteral("100124123456789012")},

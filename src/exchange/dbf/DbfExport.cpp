@@ -78,7 +78,7 @@ DbfExportResult exportDbfSet(DbfExportSource& source, const DbfExportRequest& re
         return result;
     }
     if (request.packageMode)
-        result.packageInsurerId = cases.front().company.toLongLong();
+        result.packageInsurerId = cases.front().company.value_or(0);
 
     if (!QDir().mkpath(request.folder)) {
         dialogs.message(QString::fromUtf8(kDbfCancelledMessage) + QStringLiteral(": папка %1 не создаётся").arg(request.folder),
@@ -142,7 +142,7 @@ DbfExportResult exportDbfSet(DbfExportSource& source, const DbfExportRequest& re
         DeleteFolderFiles(request.folder);
         const QString reason = QString::fromStdString(e.what());
         if (current) {
-            result.failedNib = current->nib.toString();
+            result.failedNib = current->nib;
             lines << QStringLiteral("Ошибка в случае - ") + result.failedNib << reason;
             logCase(request, lines);
             dialogs.message(QString::fromUtf8(kDbfCaseFailedMessage) + result.failedNib, MessageKind::Error);

@@ -11,8 +11,8 @@
 namespace taven::exchange {
 namespace {
 
-#define TAVEN_DBF_NAME(c) QStringLiteral(#c),
-#define TAVEN_DBF_READ(c) row.c = cell(q, i++);
+#define TAVEN_DBF_NAME(type, c) QStringLiteral(#c),
+#define TAVEN_DBF_READ(type, c) read(q.value(i++), row.c);
 
 QString columnList(const QStringList& names)
 {
@@ -24,11 +24,39 @@ QString select(const QStringList& columns, const char* rest)
     return QStringLiteral("select ") + columnList(columns) + QLatin1Char(' ') + QLatin1String(rest);
 }
 
-// A null column reads as an invalid value, whatever its type.
-QVariant cell(const QSqlQuery& q, int i)
+// A column into the member of its type: a null one leaves a null text (an
+// empty one stays empty, not null), an invalid date or no number.
+void read(const QVariant& v, QString& out)
 {
-    const QVariant v = q.value(i);
-    return v.isNull() ? QVariant() : v;
+    out = v.isNull() ? QString() : v.toString();
+}
+
+void read(const QVariant& v, QDate& out)
+{
+    out = v.isNull() ? QDate() : v.toDate();
+}
+
+void read(const QVariant& v, DbfWhole& out)
+{
+    out = v.isNull() ? DbfWhole() : DbfWhole(v.toLongLong());
+}
+
+void read(const QVariant& v, DbfReal& out)
+{
+    out = v.isNull() ? DbfReal() : DbfReal(v.toDouble());
+}
+
+void read(const QVariant& v, qint64& out)
+{
+    out = v.toLongLong();
+}
+
+// The members from the current row's columns, in select order from first.
+template <typename... Member>
+void readColumns(const QSqlQuery& q, int first, Member&... members)
+{
+    int i = first;
+    (read(q.value(i++), members), ...);
 }
 
 QString idText(qint64 id)
@@ -52,14 +80,15 @@ TAVEN_DBF_FILL(DbfInjection, TAVEN_DBF_INJECTION_COLUMNS)
 TAVEN_DBF_FILL(DbfReferral, TAVEN_DBF_REFERRAL_COLUMNS)
 TAVEN_DBF_FILL(DbfOperation, TAVEN_DBF_OPERATION_COLUMNS)
 
-void fill(DbfDiagnostic& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1), cell(q, 2)}; }
-void fill(DbfConsilium& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
-void fill(DbfProtocol& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
-void fill(DbfMedDevice& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1), cell(q, 2)}; }
-void fill(DbfWorker& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1), cell(q, 2)}; }
-void fill(DbfService& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
-void fill(DbfMesRow& r, const QSqlQuery& q) { r = {cell(q, 0), cell(q, 1)}; }
-void fill(QVariant& r, const QSqlQuery& q) { r = cell(q, 0); }
+void fill(DbfDiagnostic& r, const QSqlQuery& q) { readColumns(q, 0, r.code, r.status, r.date); }
+void fill(DbfConsilium& r, const QSqlQuery& q) { readColumns(q, 0, r.idCons, r.dataCons); }
+void fill(DbfProtocol& r, const QSqlQuery& q) { readColumns(q, 0, r.idProt, r.data); }
+void fill(DbfMedDevice& r, const QSqlQuery& q) { readColumns(q, 0, r.dateMed, r.codeMeddev, r.numberSer); }
+void fill(DbfWorker& r, const QSqlQuery& q) { readColumns(q, 0, r.mrN, r.prvs, r.codeMd); }
+void fill(DbfService& r, const QSqlQuery& q) { readColumns(q, 0, r.dateUsl, r.codeUsl); }
+void fill(DbfMesRow& r, const QSqlQuery& q) { readColumns(q, 0, r.kur, r.summa); }
+void fill(DbfSuspicion& r, const QSqlQuery& q) { readColumns(q, 0, r.podZno); }
+void fill(QString& r, const QSqlQuery& q) { readColumns(q, 0, r); }
 
 template <typename Row>
 std::vector<Row> readAll(QSqlQuery& q)
@@ -124,7 +153,9 @@ PacinoOfLpu pacinoOf(const QSqlQuery& q)
 
 KsgMoneyOfLpu ksgMoneyOf(const QSqlQuery& q)
 {
-    return {q.value(1).toLongLong(), {cell(q, 2), cell(q, 3)}};
+    KsgMoneyOfLpu row{q.value(1).toLongLong(), {}};
+    readColumns(q, 2, row.row.st, row.row.money);
+    return row;
 }
 
 class DatabaseSource final : public DbfExportSource {
@@ -182,9 +213,9 @@ public:
         return readFirst<DbfOnkSl>(run(m_onkSl, text, {id}));
     }
 
-    std::optional<QVariant> firstSuspicion(qint64 idPoly) override
+    std::optional<DbfSuspicion> firstSuspicion(qint64 idPoly) override
     {
-        return readFirst<QVariant>(
+        return readFirst<DbfSuspicion>(
             run(m_suspicion, QStringLiteral("select first 1 pod_zno from ZNO_PODOZRENIE where id_poly = ?"), {idPoly}));
     }
 
@@ -263,9 +294,9 @@ public:
                 {listId, nppOper}));
     }
 
-    std::vector<QVariant> extraDiagnoses(qint64 listId) override
+    std::vector<QString> extraDiagnoses(qint64 listId) override
     {
-        return readAll<QVariant>(run(m_extra, QStringLiteral("select mkb from MKB_LIST where id = ?"), {listId}));
+        return readAll<QString>(run(m_extra, QStringLiteral("select mkb from MKB_LIST where id = ?"), {listId}));
     }
 
     // The reference rows below do not change while a set is written: each
@@ -307,8 +338,11 @@ public:
             QSqlQuery& q = run(m_coefficients, QStringLiteral("select st, koef from SPR_LPU_KOEF where lpu = ? "
                                                               "and date_bg <= ? and date_e >= ? and vid = 1 order by st"),
                                {lpu, at, at});
-            while (q.next())
-                rows.push_back({sql::intOf(q.value(0)), cell(q, 1)});
+            while (q.next()) {
+                DbfLpuCoefficient row{sql::intOf(q.value(0)), {}};
+                readColumns(q, 1, row.koef);
+                rows.push_back(row);
+            }
             it = m_coefficientRows.insert(key, std::move(rows));
         }
         std::vector<DbfLpuCoefficient> out;
@@ -367,7 +401,7 @@ std::vector<DbfCase> MemoryDbfExportSource::cases(qint64 indef)
     if (m_indexed != caseRows.size()) {
         m_byIndef.clear();
         for (std::size_t i = 0; i < caseRows.size(); ++i)
-            m_byIndef.insert(caseRows[i].indef.toLongLong(), i);
+            m_byIndef.insert(caseRows[i].indef, i);
         m_indexed = caseRows.size();
     }
     std::vector<DbfCase> out;
@@ -396,7 +430,7 @@ std::optional<DbfOnkSl> MemoryDbfExportSource::onkSl(qint64 id)
     return *it;
 }
 
-std::optional<QVariant> MemoryDbfExportSource::firstSuspicion(qint64 idPoly)
+std::optional<DbfSuspicion> MemoryDbfExportSource::firstSuspicion(qint64 idPoly)
 {
     const auto it = suspicionRows.constFind(idPoly);
     if (it == suspicionRows.cend())
@@ -412,6 +446,6 @@ std::vector<DbfDiagnostic> MemoryDbfExportSource::markers(qint64 idPoly) { retur
 std::vector<DbfConsilium> MemoryDbfExportSource::consilia(qint64 idPoly) { return rowsOf(consiliumRows, idPoly); }
 std::vector<DbfProtocol> MemoryDbfExportSource::protocols(qint64 idPoly) { return rowsOf(protocolRows, idPoly); }
 std::vector<DbfOperation> MemoryDbfExportSource::operations(qint64 listId) { return rowsOf(operationRows, listId); }
-std::vector<QVariant> MemoryDbfExportSource::extraDiagnoses(qint64 listId) { return rowsOf(extraDiagnosisRows, listId); }
+std::vector<QString> MemoryDbfExportSource::extraDiagnoses(qint64 listId) { return rowsOf(extraDiagnosisRows, listId); }
 
 } // namespace taven::exchange

@@ -1,10 +1,10 @@
 #pragma once
 // What the DBF export reads of a case: the case row, its movements, its
 // out-of-region row, its money parts and the lists that hang on a movement,
-// each as a typed record of the columns the writers use. A column that is
-// null in the database is an invalid QVariant: the writers' rules decide
-// what an empty source gives. The database implementation reads the rows of
-// the cases by set ahead, prepares its statements once per run and reads each reference row (MES, doctor,
+// each as a record of the columns the writers use, every member of its
+// column's type; the writers' rules decide what a null column gives. The
+// database implementation reads the rows of the cases by set ahead, prepares
+// its statements once per run and reads each reference row (MES, doctor,
 // organisation coefficients) once per key; the in-memory one feeds tests
 // and benchmarks.
 
@@ -13,7 +13,6 @@
 #include <QMultiHash>
 #include <QSqlDatabase>
 #include <QString>
-#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -23,39 +22,67 @@
 
 namespace taven::exchange {
 
+// A whole-number column (SMALLINT, INTEGER): none for null.
+using DbfWhole = std::optional<qint64>;
+// A DOUBLE PRECISION column (amounts, coefficients, doses): none for null.
+using DbfReal = std::optional<double>;
+
+// The columns of each record: the member's type and the column's name. Text
+// columns are QString (null for null, so that an empty text stays apart from
+// a missing one), dates QDate (invalid for null).
 #define TAVEN_DBF_CASE_COLUMNS(X)                                                                                      \
-    X(indef) X(lpu) X(nib) X(anonym_id) X(lpu_direct) X(delivery) X(diseaseh) X(out_prof) X(out_date) X(hospit)        \
-    X(out_mes) X(effect) X(result) X(paytype_id) X(ac_date) X(account) X(direct_id) X(otkaz) X(pr_m) X(date_tr)        \
-    X(vid_tr) X(ksg) X(poraktant_a) X(kanak) X(birthweight) X(form_pom) X(ksg2) X(geria) X(npr_date) X(tal_d)          \
-    X(tal_p) X(tal_num) X(os_sluch) X(novor) X(rezobr) X(ishod) X(post) X(reab) X(crit_sop) X(shrm) X(insur_c) X(vmp)  \
-    X(company) X(sur_name) X(first_name) X(last_name) X(bdate) X(sex) X(doctype) X(pseria) X(pnumber) X(seria)        \
-    X(number) X(socium) X(konting) X(ndog) X(lpu_home) X(raion) X(place) X(street) X(home) X(room) X(post_idx)        \
-    X(kod_place) X(kod_street) X(korp) X(pasporttype) X(docdate) X(docorg)
+    X(qint64, indef) X(QString, lpu) X(QString, nib) X(DbfWhole, anonym_id) X(QString, lpu_direct)                    \
+    X(DbfWhole, delivery) X(DbfWhole, diseaseh) X(QString, out_prof) X(QDate, out_date) X(DbfWhole, hospit)           \
+    X(QString, out_mes) X(DbfWhole, effect) X(DbfWhole, result) X(DbfWhole, paytype_id) X(QDate, ac_date)             \
+    X(DbfWhole, account) X(DbfWhole, direct_id) X(DbfWhole, otkaz) X(DbfWhole, pr_m) X(QDate, date_tr)                \
+    X(DbfWhole, vid_tr) X(QString, ksg) X(DbfWhole, poraktant_a) X(DbfWhole, kanak) X(DbfWhole, birthweight)          \
+    X(DbfWhole, form_pom) X(QString, ksg2) X(DbfWhole, geria) X(QDate, npr_date) X(QDate, tal_d) X(QDate, tal_p)      \
+    X(QString, tal_num) X(DbfWhole, os_sluch) X(DbfWhole, novor) X(DbfWhole, rezobr) X(DbfWhole, ishod)               \
+    X(DbfWhole, post) X(DbfWhole, reab) X(DbfWhole, crit_sop) X(QString, shrm) X(DbfWhole, insur_c) X(QString, vmp)   \
+    X(DbfWhole, company) X(QString, sur_name) X(QString, first_name) X(QString, last_name) X(QDate, bdate)            \
+    X(DbfWhole, sex) X(DbfWhole, doctype) X(QString, pseria) X(QString, pnumber) X(QString, seria) X(QString, number) \
+    X(DbfWhole, socium) X(DbfWhole, konting) X(QString, ndog) X(QString, lpu_home) X(QString, raion)                  \
+    X(QString, place) X(QString, street) X(QString, home) X(QString, room) X(QString, post_idx)                       \
+    X(DbfWhole, kod_place) X(DbfWhole, kod_street) X(QString, korp) X(DbfWhole, pasporttype) X(QDate, docdate)        \
+    X(QString, docorg)
 
 #define TAVEN_DBF_MOVEMENT_COLUMNS(X)                                                                                  \
-    X(lpu) X(prof) X(date_in) X(date_out) X(mkb) X(mesl) X(kod_spec) X(nomk_id) X(oper_list_id) X(mkb_list_id)         \
-    X(vid_hmp) X(metod_hmp) X(sh) X(profil) X(prvs) X(hgr) X(idmodp) X(c_zab) X(kdfact) X(ukmp) X(dr_code) X(oper)     \
-    X(perv) X(onk_sl_list) X(st1) X(st2) X(st9) X(st10) X(st14) X(st16) X(stf1) X(stf2) X(stf9) X(stf10) X(stf14)
+    X(QString, lpu) X(QString, prof) X(QDate, date_in) X(QDate, date_out) X(QString, mkb) X(QString, mesl)            \
+    X(QString, kod_spec) X(QString, nomk_id) X(DbfWhole, oper_list_id) X(DbfWhole, mkb_list_id) X(QString, vid_hmp)   \
+    X(DbfWhole, metod_hmp) X(QString, sh) X(DbfWhole, profil) X(DbfWhole, prvs) X(QString, hgr) X(QString, idmodp)    \
+    X(DbfWhole, c_zab) X(DbfWhole, kdfact) X(DbfReal, ukmp) X(QString, dr_code) X(DbfWhole, oper) X(DbfWhole, perv)   \
+    X(DbfWhole, onk_sl_list) X(DbfReal, st1) X(DbfReal, st2) X(DbfReal, st9) X(DbfReal, st10) X(DbfReal, st14)        \
+    X(DbfReal, st16) X(DbfReal, stf1) X(DbfReal, stf2) X(DbfReal, stf9) X(DbfReal, stf10) X(DbfReal, stf14)
 
 #define TAVEN_DBF_PACINO_COLUMNS(X)                                                                                    \
-    X(company) X(comp_place) X(terr) X(workpl) X(fio) X(status_p) X(p_begin) X(p_end) X(grajd) X(os_sl) X(ogrn_smo)    \
-    X(w_p) X(dr_p) X(fam_p) X(im_p) X(ot_p) X(mr) X(snils) X(okatog) X(okatop) X(vidpom) X(vpolis) X(profil) X(prvs)
+    X(QString, company) X(QString, comp_place) X(DbfWhole, terr) X(QString, workpl) X(QString, fio)                   \
+    X(DbfWhole, status_p) X(QDate, p_begin) X(QDate, p_end) X(QString, grajd) X(QString, os_sl) X(QString, ogrn_smo)  \
+    X(DbfWhole, w_p) X(QDate, dr_p) X(QString, fam_p) X(QString, im_p) X(QString, ot_p) X(QString, mr)                \
+    X(QString, snils) X(QString, okatog) X(QString, okatop) X(DbfWhole, vidpom) X(DbfWhole, vpolis)                   \
+    X(DbfWhole, profil) X(DbfWhole, prvs)
 
-#define TAVEN_DBF_ONK_SL_COLUMNS(X) X(ds1_t) X(stad) X(onk_t) X(onk_n) X(onk_m) X(mtstz) X(sod)
+#define TAVEN_DBF_ONK_SL_COLUMNS(X)                                                                                    \
+    X(DbfWhole, ds1_t) X(DbfWhole, stad) X(DbfWhole, onk_t) X(DbfWhole, onk_n) X(DbfWhole, onk_m) X(DbfWhole, mtstz)  \
+    X(DbfReal, sod)
 
+// WEI and BSA are text columns.
 #define TAVEN_DBF_TREATMENT_COLUMNS(X)                                                                                 \
-    X(id) X(tip_usl) X(hir_tip) X(lek_tip_l) X(lek_tip_v) X(luch_tip) X(pptr) X(k_fr) X(wei) X(hei) X(bsa)
+    X(DbfWhole, id) X(DbfWhole, tip_usl) X(DbfWhole, hir_tip) X(DbfWhole, lek_tip_l) X(DbfWhole, lek_tip_v)           \
+    X(DbfWhole, luch_tip) X(DbfWhole, pptr) X(DbfWhole, k_fr) X(QString, wei) X(DbfWhole, hei) X(QString, bsa)
 
 #define TAVEN_DBF_INJECTION_COLUMNS(X)                                                                                 \
-    X(id_onk_usl) X(regnum) X(date_inj) X(code_sh) X(cod_mark) X(ed_izm) X(dose_inj) X(method_inj) X(col_inj)
+    X(DbfWhole, id_onk_usl) X(QString, regnum) X(QDate, date_inj) X(QString, code_sh) X(QString, cod_mark)            \
+    X(QString, ed_izm) X(DbfReal, dose_inj) X(QString, method_inj) X(DbfWhole, col_inj)
 
-#define TAVEN_DBF_REFERRAL_COLUMNS(X) X(napr_date) X(napr_v) X(met_issl) X(napr_usl) X(napr_mo)
+#define TAVEN_DBF_REFERRAL_COLUMNS(X)                                                                                  \
+    X(QDate, napr_date) X(DbfWhole, napr_v) X(DbfWhole, met_issl) X(QString, napr_usl) X(DbfWhole, napr_mo)
 
 #define TAVEN_DBF_OPERATION_COLUMNS(X)                                                                                 \
-    X(id) X(nomk_id) X(data_oper) X(pr_cons) X(usl_tip) X(hir_tip) X(lek_tip_l) X(lek_tip_v) X(luch_tip) X(profil)     \
-    X(prvs) X(npp_oper)
+    X(DbfWhole, id) X(QString, nomk_id) X(QDate, data_oper) X(DbfWhole, pr_cons) X(DbfWhole, usl_tip)                 \
+    X(DbfWhole, hir_tip) X(DbfWhole, lek_tip_l) X(DbfWhole, lek_tip_v) X(DbfWhole, luch_tip) X(DbfWhole, profil)      \
+    X(DbfWhole, prvs) X(DbfWhole, npp_oper)
 
-#define TAVEN_DBF_MEMBER(c) QVariant c;
+#define TAVEN_DBF_MEMBER(type, c) type c{};
 
 struct DbfCase { TAVEN_DBF_CASE_COLUMNS(TAVEN_DBF_MEMBER) };
 struct DbfMovement { TAVEN_DBF_MOVEMENT_COLUMNS(TAVEN_DBF_MEMBER) };
@@ -67,34 +94,46 @@ struct DbfReferral { TAVEN_DBF_REFERRAL_COLUMNS(TAVEN_DBF_MEMBER) };
 struct DbfOperation { TAVEN_DBF_OPERATION_COLUMNS(TAVEN_DBF_MEMBER) };
 
 // A histology or marker row: code (ID_R_M or ID_IGH), status and the
-// material's date as stored (text).
+// material's date, all kept as text.
 struct DbfDiagnostic {
-    QVariant code, status, date;
+    QString code, status, date;
 };
+// The date is kept as text.
 struct DbfConsilium {
-    QVariant idCons, dataCons;
+    QString idCons, dataCons;
 };
+// The date is kept as text.
 struct DbfProtocol {
-    QVariant idProt, data;
+    QString idProt, data;
 };
 struct DbfMedDevice {
-    QVariant dateMed, codeMeddev, numberSer;
+    QDate dateMed;
+    DbfWhole codeMeddev;
+    QString numberSer;
 };
 struct DbfWorker {
-    QVariant mrN, prvs, codeMd;
+    DbfWhole mrN, prvs;
+    QString codeMd;
 };
 struct DbfService {
-    QVariant dateUsl, codeUsl;
+    QDate dateUsl;
+    QString codeUsl;
 };
 struct DbfKsgMoney {
-    QVariant st, money;
+    DbfWhole st;
+    DbfReal money;
 };
 struct DbfMesRow {
-    QVariant kur, summa;
+    DbfWhole kur;
+    DbfReal summa;
 };
 struct DbfLpuCoefficient {
     int st = 0;
-    QVariant koef;
+    DbfReal koef;
+};
+// The mark of suspicion of a referral list's first row.
+struct DbfSuspicion {
+    DbfWhole podZno;
 };
 
 // Every read throws DataError when the database fails.
@@ -117,8 +156,8 @@ public:
     virtual std::vector<DbfKsgMoney> ksgMoney(qint64 indef, qint64 lpu) = 0;
 
     virtual std::optional<DbfOnkSl> onkSl(qint64 id) = 0;
-    // POD_ZNO of the first ZNO_PODOZRENIE row of the list; none without rows.
-    virtual std::optional<QVariant> firstSuspicion(qint64 idPoly) = 0;
+    // The first ZNO_PODOZRENIE row of the list; none without rows.
+    virtual std::optional<DbfSuspicion> firstSuspicion(qint64 idPoly) = 0;
     virtual std::vector<DbfReferral> referrals(qint64 idPoly) = 0;
     virtual std::vector<DbfTreatment> treatments(qint64 idPoly) = 0;
     virtual std::vector<DbfInjection> injections(qint64 idPoly) = 0;
@@ -131,7 +170,7 @@ public:
     virtual std::vector<DbfMedDevice> medDevices(qint64 listId, qint64 nppOper) = 0;
     virtual std::vector<DbfWorker> workers(qint64 listId, qint64 nppOper) = 0;
     virtual std::vector<DbfService> services(qint64 listId, qint64 nppOper) = 0;
-    virtual std::vector<QVariant> extraDiagnoses(qint64 listId) = 0;
+    virtual std::vector<QString> extraDiagnoses(qint64 listId) = 0;
 
     // The first MES_ALL_NEW row of the code valid at the date.
     virtual std::optional<DbfMesRow> mes(const QString& code, const QDate& at) = 0;
@@ -157,21 +196,21 @@ public:
     QHash<qint64, std::vector<DbfKsgMoney>> ksgMoneyRows;  // by indef
     QHash<qint64, DbfOnkSl> onkSlRows;
     QHash<qint64, std::vector<DbfReferral>> referralRows;
-    QHash<qint64, QVariant> suspicionRows;
+    QHash<qint64, DbfSuspicion> suspicionRows;
     QHash<qint64, std::vector<DbfTreatment>> treatmentRows;
     QHash<qint64, std::vector<DbfInjection>> injectionRows;
     QHash<qint64, std::vector<DbfDiagnostic>> histologyRows, markerRows;
     QHash<qint64, std::vector<DbfConsilium>> consiliumRows;
     QHash<qint64, std::vector<DbfProtocol>> protocolRows;
     QHash<qint64, std::vector<DbfOperation>> operationRows;
-    QHash<qint64, std::vector<QVariant>> extraDiagnosisRows;
+    QHash<qint64, std::vector<QString>> extraDiagnosisRows;
 
     std::vector<DbfCase> cases(qint64 indef) override;
     std::vector<DbfMovement> movements(qint64 indef) override;
     std::optional<DbfPacino> pacino(const QString& lpu, qint64 indef) override;
     std::vector<DbfKsgMoney> ksgMoney(qint64 indef, qint64 lpu) override;
     std::optional<DbfOnkSl> onkSl(qint64 id) override;
-    std::optional<QVariant> firstSuspicion(qint64 idPoly) override;
+    std::optional<DbfSuspicion> firstSuspicion(qint64 idPoly) override;
     std::vector<DbfReferral> referrals(qint64 idPoly) override;
     std::vector<DbfTreatment> treatments(qint64 idPoly) override;
     std::vector<DbfInjection> injections(qint64 idPoly) override;
@@ -183,7 +222,7 @@ public:
     std::vector<DbfMedDevice> medDevices(qint64, qint64) override { return {}; }
     std::vector<DbfWorker> workers(qint64, qint64) override { return {}; }
     std::vector<DbfService> services(qint64, qint64) override { return {}; }
-    std::vector<QVariant> extraDiagnoses(qint64 listId) override;
+    std::vector<QString> extraDiagnoses(qint64 listId) override;
     std::optional<DbfMesRow> mes(const QString&, const QDate&) override { return std::nullopt; }
     std::optional<QString> doctorName(const QString&, const QString&) override { return std::nullopt; }
     std::vector<DbfLpuCoefficient> lpuCoefficients(const QString&, const QDate&, const std::vector<int>&) override

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QLocale>
 
 #include <cmath>
 #include <optional>
@@ -17,30 +18,10 @@ const QDate kFebruary2010(2010, 2, 1);
 const QDate kOctober2007(2007, 10, 1);
 const QString kMesWithoutKsg = QStringLiteral("6400001");
 
-bool isEmpty(const QVariant& v)
+// A text read as a real number; none for an empty or blank one.
+std::optional<double> realOf(const QString& text)
 {
-    return !v.isValid() || v.isNull();
-}
-
-QString textOf(const QVariant& v)
-{
-    if (isEmpty(v))
-        return {};
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
-    return v.toString();
-}
-
-// A value read as a real number; empty for an empty source.
-std::optional<double> realOf(const QVariant& v)
-{
-    if (isEmpty(v))
-        return std::nullopt;
-    if (dbf::isNumberValue(v))
-        return v.toDouble();
-    const QString t = textOf(v).trimmed();
+    const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
     bool ok = false;
@@ -51,18 +32,31 @@ std::optional<double> realOf(const QVariant& v)
 }
 
 // The number rule: a whole number, halves to the even one; empty gives 0.
-qint64 numberOf(const QVariant& v)
+qint64 rounded(double x)
 {
-    if (!isEmpty(v) && dbf::isNumberValue(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
-        return v.toLongLong();
-    const std::optional<double> x = realOf(v);
-    return x ? static_cast<qint64>(std::nearbyint(*x)) : 0;
+    return static_cast<qint64>(std::nearbyint(x));
+}
+
+qint64 numberOf(const QString& text)
+{
+    const std::optional<double> x = realOf(text);
+    return x ? rounded(*x) : 0;
+}
+
+qint64 numberOf(const DbfWhole& v)
+{
+    return v.value_or(0);
+}
+
+qint64 numberOf(const DbfReal& v)
+{
+    return v ? rounded(*v) : 0;
 }
 
 // A text that must read as a whole number; an empty one does not.
-qint64 wholeOf(const QVariant& v)
+qint64 wholeOf(const QString& text)
 {
-    const QString t = textOf(v).trimmed();
+    const QString t = text.trimmed();
     bool ok = false;
     const qint64 n = t.toLongLong(&ok);
     if (!ok)
@@ -70,29 +64,31 @@ qint64 wholeOf(const QVariant& v)
     return n;
 }
 
-double fractionOf(const QVariant& v)
+double fractionOf(const DbfReal& v)
 {
-    return realOf(v).value_or(0.0);
+    return v.value_or(0.0);
 }
 
-QVariant dateOf(const QVariant& v)
+QString textOf(const DbfWhole& v)
 {
-    return isEmpty(v) ? QVariant(kZeroDate) : v;
+    return v ? QString::number(*v) : QString();
 }
 
-// A date kept as a date field or as dd.mm.yyyy text; empty when missing or
-// when it is the zero date.
-QVariant dateOrEmpty(const QVariant& v)
+// A missing date is the zero date.
+QDate dateOf(const QDate& d)
 {
-    const QString t = textOf(v).trimmed();
-    if (t.isEmpty() || t == QStringLiteral("30.12.1899"))
-        return {};
-    return v;
+    return d.isValid() ? d : kZeroDate;
 }
 
-QVariant textOrEmpty(const QVariant& v)
+// Empty when missing or when it is the zero date.
+QDate dateOrEmpty(const QDate& d)
 {
-    return textOf(v).trimmed().isEmpty() ? QVariant() : v;
+    return d == kZeroDate ? QDate() : d;
+}
+
+QString textOrEmpty(const QString& v)
+{
+    return v.trimmed().isEmpty() ? QString() : v;
 }
 
 // The histology result codes by result.
@@ -155,19 +151,18 @@ int demandChecksum(const QByteArray& text)
 
 QString dbfIdRecord(const DbfCase& c, const std::vector<DbfMovement>& movements)
 {
-    const QString lpu = textOf(c.lpu);
+    const QString lpu = c.lpu;
     QDate earliest;
     for (const DbfMovement& m : movements) {
-        const QDate in = m.date_in.toDate();
-        if (textOf(m.lpu) == lpu && in.isValid() && (!earliest.isValid() || in < earliest))
+        const QDate in = m.date_in;
+        if (m.lpu == lpu && in.isValid() && (!earliest.isValid() || in < earliest))
             earliest = in;
     }
     if (!earliest.isValid())
         earliest = kZeroDate;
-    const QString status = !isEmpty(c.insur_c) && textOf(c.insur_c).trimmed() == QStringLiteral("6") ? QStringLiteral("6")
-                                                                                                   : QStringLiteral("1");
+    const QString status = c.insur_c == 6 ? QStringLiteral("6") : QStringLiteral("1");
     return status + lpu + QString::number(earliest.year() % 100).rightJustified(2, u'0')
-        + textOf(c.nib).trimmed().rightJustified(10, u'0');
+        + c.nib.trimmed().rightJustified(10, u'0');
 }
 
 struct DbfSetWriter::Impl {
@@ -191,63 +186,113 @@ struct DbfSetWriter::Impl {
 
     void logField(const QString& field, const QString& value)
     {
-        log << QStringLiteral("Ошибка в случае - ") + (kase ? textOf(kase->nib) : QString()) << field + QStringLiteral(" - ") + value;
+        log << QStringLiteral("Ошибка в случае - ") + (kase ? kase->nib : QString()) << field + QStringLiteral(" - ") + value;
     }
 
     class Row {
     public:
         Row(Impl& impl, DbfTable t) : m_impl(impl), m_table(impl.table(t)), m_values(m_table.fields.size()) {}
 
-        // Puts a value of the file's kind (text, number or date; invalid for
-        // blank). A misfit is logged and gives the fallback.
-        void put(const char* field, const QVariant& value, const QVariant& fallback = qint64(0))
+        // Puts a value into a field of any kind. A text goes into a number
+        // field as the number it reads as (DbfConversionError when it is
+        // none) and into a date field as dd.mm.yyyy or yyyymmdd; a null or
+        // blank one leaves the field blank. A number that does not fit its
+        // field is logged and gives the fallback.
+        void put(const char* field, const QString& value, std::optional<qint64> fallback = 0)
         {
             const int i = m_table.fieldIndex(field);
             const dbf::Field& f = m_table.fields.at(i);
-            if (isEmpty(value)) {
+            if (value.isNull()) {
                 m_values[i].clear();
                 return;
             }
+            if (f.type == dbf::FieldType::Character || f.type == dbf::FieldType::Date) {
+                encode(i, value, value, fallback);
+                return;
+            }
+            const QString t = value.trimmed();
+            if (t.isEmpty()) {
+                m_values[i].clear();
+                return;
+            }
+            bool whole = false;
+            const qint64 n = t.toLongLong(&whole);
+            if (whole) {
+                encode(i, n, value, fallback);
+                return;
+            }
+            try {
+                encode(i, *realOf(t), value, fallback);
+            } catch (const DbfConversionError& e) {
+                throw DbfConversionError(QStringLiteral("%1.%2: %3").arg(m_table.name, f.name, QString::fromStdString(e.what())));
+            }
+        }
+
+        void put(const char* field, qint64 value, std::optional<qint64> fallback = 0)
+        {
+            encode(m_table.fieldIndex(field), value, QString::number(value), fallback);
+        }
+
+        void put(const char* field, int value, std::optional<qint64> fallback = 0)
+        {
+            put(field, qint64(value), fallback);
+        }
+
+        void put(const char* field, double value, std::optional<qint64> fallback = 0)
+        {
+            encode(m_table.fieldIndex(field), value, QString::number(value, 'g', QLocale::FloatingPointShortest), fallback);
+        }
+
+        // None leaves the field blank.
+        void put(const char* field, const DbfWhole& value, std::optional<qint64> fallback = 0)
+        {
+            if (value)
+                put(field, *value, fallback);
+            else
+                blank(field);
+        }
+
+        // An invalid date leaves the field blank.
+        void put(const char* field, const QDate& value)
+        {
+            if (value.isValid())
+                encode(m_table.fieldIndex(field), value, value.toString(QStringLiteral("dd.MM.yyyy")), 0);
+            else
+                blank(field);
+        }
+
+        void blank(const char* field) { m_values[m_table.fieldIndex(field)].clear(); }
+
+        void post() { m_table.writer->appendEncoded(m_values); }
+
+    private:
+        // A value of the field's kind, or a text for a character field;
+        // shown is the value as the log and the errors tell it.
+        void encode(int i, const QVariant& value, const QString& shown, std::optional<qint64> fallback)
+        {
+            const dbf::Field& f = m_table.fields.at(i);
             switch (f.type) {
             case dbf::FieldType::Character:
-                m_values[i] = text(i, f, value.typeId() == QMetaType::QString ? value.toString() : textOf(value));
+                m_values[i] = text(i, f, shown);
                 return;
             case dbf::FieldType::Date:
                 try {
                     m_values[i] = m_table.writer->encodeField(i, value);
                 } catch (const dbf::DbfError&) {
-                    throw DbfConversionError(QStringLiteral("%1.%2: «%3» не дата").arg(m_table.name, f.name, textOf(value)));
+                    throw DbfConversionError(QStringLiteral("%1.%2: «%3» не дата").arg(m_table.name, f.name, shown));
                 }
                 return;
             default:
                 break;
             }
-            QVariant number = value;
-            if (!dbf::isNumberValue(value)) {
-                try {
-                    const QString t = textOf(value).trimmed();
-                    bool whole = false;
-                    const qint64 n = t.toLongLong(&whole);
-                    number = whole ? QVariant(n) : QVariant(realOf(value).value_or(0.0));
-                    if (t.isEmpty()) {
-                        m_values[i].clear();
-                        return;
-                    }
-                } catch (const DbfConversionError& e) {
-                    throw DbfConversionError(QStringLiteral("%1.%2: %3").arg(m_table.name, f.name, QString::fromStdString(e.what())));
-                }
-            }
             try {
-                m_values[i] = m_table.writer->encodeField(i, number);
+                m_values[i] = m_table.writer->encodeField(i, value);
             } catch (const dbf::DbfError&) {
-                m_impl.logField(f.name, textOf(value));
-                m_values[i] = isEmpty(fallback) ? QByteArray() : m_table.writer->encodeField(i, fallback);
+                m_impl.logField(f.name, shown);
+                m_values[i] = fallback ? m_table.writer->encodeField(i, *fallback) : QByteArray();
             }
         }
 
-        void post() { m_table.writer->appendEncoded(m_values); }
-
-    private:
         QByteArray text(int i, const dbf::Field& f, const QString& value)
         {
             if (value.size() <= f.width && canEncode(value, CodePage::Ibm866))
@@ -282,7 +327,7 @@ struct DbfSetWriter::Impl {
     void writeMovement(const DbfMovement& m);
     void writeOperations(const DbfMovement& m);
     void writeOncology(const DbfMovement& m);
-    void writeHospPay(const DbfMovement& m, const QVariant& amount, int article, const std::array<double, 4>& koef);
+    void writeHospPay(const DbfMovement& m, const DbfReal& amount, int article, const std::array<double, 4>& koef);
     std::array<double, 4> coefficients();
 };
 
@@ -319,12 +364,12 @@ void DbfSetWriter::writeCase(const DbfCase& c, int npp)
     d->kase = &c;
     d->npp = npp;
     d->nppd = 1;
-    d->movements = d->source.movements(c.indef.toLongLong());
-    d->pacino = d->source.pacino(textOf(c.lpu), c.indef.toLongLong());
+    d->movements = d->source.movements(c.indef);
+    d->pacino = d->source.pacino(c.lpu, c.indef);
     d->idRecord = dbfIdRecord(c, d->movements);
     // Insurance statuses 3 to 5 are out-of-region: their row is expected.
     if (const qint64 status = numberOf(c.insur_c); !d->pacino && status >= 3 && status <= 5)
-        d->log << QStringLiteral("Ошибка в случае - ") + textOf(c.nib) << QString::fromUtf8(kDbfNoOutOfRegionRow);
+        d->log << QStringLiteral("Ошибка в случае - ") + c.nib << QString::fromUtf8(kDbfNoOutOfRegionRow);
     d->writeHospcard();
     d->writePatinfo();
     d->writeKsgPay();
@@ -338,7 +383,7 @@ void DbfSetWriter::Impl::writeHospcard()
 {
     const DbfCase& c = *kase;
     Row r(*this, DbfTable::Hospcard);
-    const bool withoutKsg = textOf(c.out_mes) == kMesWithoutKsg;
+    const bool withoutKsg = c.out_mes == kMesWithoutKsg;
     r.put("id_record", idRecord);
     r.put("care_type", 1);
     try {
@@ -348,10 +393,10 @@ void DbfSetWriter::Impl::writeHospcard()
     }
     r.put("doc_med", c.nib);
     r.put("anonym", numberOf(c.anonym_id));
-    const QString lpuDirect = textOf(c.lpu_direct).trimmed();
+    const QString lpuDirect = c.lpu_direct.trimmed();
     if (!lpuDirect.isEmpty() && lpuDirect != settings.regionCode + QStringLiteral("0000")) {
         try {
-            r.put("lpu_send", c.lpu_direct, QVariant());
+            r.put("lpu_send", c.lpu_direct, std::nullopt);
         } catch (const DbfConversionError&) {
         }
     }
@@ -368,14 +413,14 @@ void DbfSetWriter::Impl::writeHospcard()
     r.put("result", numberOf(c.result));
     r.put("pay_type", numberOf(c.paytype_id));
     r.put("account_d", c.ac_date);
-    r.put("account_n", isEmpty(c.account) ? QVariant(0) : c.account);
+    r.put("account_n", c.account.value_or(0));
     r.put("defect", 0);
     r.put("direct", numberOf(c.direct_id));
     r.put("otkaz", numberOf(c.otkaz));
-    r.put("pr_m", isEmpty(c.pr_m) ? QVariant(0) : c.pr_m);
+    r.put("pr_m", c.pr_m.value_or(0));
     r.put("date_tr", dateOrEmpty(c.date_tr));
     r.put("vid_tr", c.vid_tr);
-    r.put("ksg", withoutKsg || textOf(c.ksg).isEmpty() ? QVariant(QStringLiteral("0")) : c.ksg);
+    r.put("ksg", withoutKsg || c.ksg.isEmpty() ? QStringLiteral("0") : c.ksg);
     r.put("porakt", numberOf(c.poraktant_a));
     r.put("kanak", numberOf(c.kanak));
     r.put("birthw", numberOf(c.birthweight));
@@ -397,11 +442,12 @@ void DbfSetWriter::Impl::writeHospcard()
     r.put("NPR_DATE", dateOrEmpty(c.npr_date));
     r.put("TAL_D", dateOrEmpty(c.tal_d));
     r.put("TAL_P", dateOrEmpty(c.tal_p));
-    if (textOf(c.tal_num) != QStringLiteral("  .    .     ."))
+    if (c.tal_num != QStringLiteral("  .    .     ."))
         r.put("TAL_NUM", c.tal_num);
-    r.put("OS_SLUCH", numberOf(c.os_sluch) > 0 ? c.os_sluch : QVariant(0));
-    const QString novor = textOf(c.novor).trimmed();
-    r.put("NOVOR", isEmpty(c.novor) ? QVariant(0) : c.novor, novor.isEmpty() ? QVariant(0) : QVariant(numberOf(novor.left(1))));
+    r.put("OS_SLUCH", numberOf(c.os_sluch) > 0 ? *c.os_sluch : 0);
+    // A newborn code too wide for its field gives its first digit.
+    const QString novor = textOf(c.novor);
+    r.put("NOVOR", c.novor.value_or(0), novor.isEmpty() ? 0 : numberOf(novor.left(1)));
     r.put("REZOBR", numberOf(c.rezobr));
     r.put("ISHOD", numberOf(c.ishod));
     r.put("POST", numberOf(c.post));
@@ -439,8 +485,11 @@ void DbfSetWriter::Impl::writePatinfo()
     r.put("contract_n", c.ndog);
     r.put("invalid_t", 0);
     r.put("invalid_g", 0);
-    r.put("lpu_base", textOf(c.lpu_home).trimmed().isEmpty() ? 0 : wholeOf(c.lpu_home));
-    r.put("area_c", pacino ? QVariant(numberOf(p.terr)) : QVariant(settings.regionCode));
+    r.put("lpu_base", c.lpu_home.trimmed().isEmpty() ? 0 : wholeOf(c.lpu_home));
+    if (pacino)
+        r.put("area_c", numberOf(p.terr));
+    else
+        r.put("area_c", settings.regionCode);
     r.put("region", c.raion);
     r.put("region_c", 0);
     r.put("place", c.place);
@@ -467,8 +516,8 @@ void DbfSetWriter::Impl::writePatinfo()
     r.put("OKATOP", p.okatop);
     r.put("VIDPOM", p.vidpom);
     if (pacino) {
-        const int policyLength = textOf(c.seria).trimmed().size() + textOf(c.number).trimmed().size();
-        r.put("VPOLIS", policyLength == 16 ? QVariant(3) : p.vpolis);
+        const int policyLength = c.seria.trimmed().size() + c.number.trimmed().size();
+        r.put("VPOLIS", policyLength == 16 ? DbfWhole(3) : p.vpolis);
     }
     r.put("PAS_TYP", numberOf(c.pasporttype));
     r.put("npp", npp);
@@ -479,17 +528,17 @@ void DbfSetWriter::Impl::writePatinfo()
         if (numberOf(p.w_p) > 0)
             r.put("W_P", numberOf(p.w_p));
         r.put("DR_P", dateOrEmpty(p.dr_p));
-        const QString fio = textOf(p.fio).trimmed();
-        const RepresentativeName split = splitRepresentative(textOf(p.fio));
-        if (textOf(p.fam_p).trimmed().size() > 1)
+        const QString fio = p.fio.trimmed();
+        const RepresentativeName split = splitRepresentative(p.fio);
+        if (p.fam_p.trimmed().size() > 1)
             r.put("FAM_P", p.fam_p);
         else if (fio.size() > 1)
             r.put("FAM_P", split.fam);
-        if (textOf(p.im_p).trimmed().size() > 1)
+        if (p.im_p.trimmed().size() > 1)
             r.put("IM_P", p.im_p);
         else if (fio.size() > 1)
             r.put("IM_P", split.im);
-        if (!textOf(p.ot_p).trimmed().isEmpty())
+        if (!p.ot_p.trimmed().isEmpty())
             r.put("OT_P", p.ot_p);
         else if (fio.size() > 1)
             r.put("OT_P", split.ot);
@@ -503,15 +552,15 @@ void DbfSetWriter::Impl::writePatinfo()
 void DbfSetWriter::Impl::writeKsgPay()
 {
     const DbfCase& c = *kase;
-    if (textOf(c.ksg) == QStringLiteral("0") || textOf(c.vmp) == QStringLiteral("99"))
+    if (c.ksg == QStringLiteral("0") || c.vmp == QStringLiteral("99"))
         return;
     // Money parts are kept under the organisation's number; a code that is
     // no number (logged with hospcard) has none.
     bool numeric = false;
-    const qint64 lpu = textOf(c.lpu).trimmed().toLongLong(&numeric);
+    const qint64 lpu = c.lpu.trimmed().toLongLong(&numeric);
     if (!numeric)
         return;
-    for (const DbfKsgMoney& k : source.ksgMoney(c.indef.toLongLong(), lpu)) {
+    for (const DbfKsgMoney& k : source.ksgMoney(c.indef, lpu)) {
         const Money amount = Money::fromDouble(fractionOf(k.money)).roundedHalfAwayFromZero(2);
         Row r(*this, DbfTable::Ksgpay);
         r.put("id_record", idRecord);
@@ -534,7 +583,7 @@ void DbfSetWriter::Impl::writeMovement(const DbfMovement& m)
         r.put("base_prof", m.prof);
         r.put("bed_prof", m.prof);
     } catch (const DbfConversionError&) {
-        r.put("base_prof", QVariant());
+        r.blank("base_prof");
     }
     r.put("arriv_d", m.date_in);
     r.put("arriv_h", 0);
@@ -552,28 +601,26 @@ void DbfSetWriter::Impl::writeMovement(const DbfMovement& m)
     r.put("PRVS", m.prvs);
     r.put("HGR", m.hgr);
     r.put("IDMODP", m.idmodp);
-    if (const std::optional<QVariant> suspicion = source.firstSuspicion(onkList))
-        r.put("DS_ONK", numberOf(*suspicion));
+    if (const std::optional<DbfSuspicion> suspicion = source.firstSuspicion(onkList))
+        r.put("DS_ONK", numberOf(suspicion->podZno));
     const std::optional<DbfOnkSl> onk = source.onkSl(onkList);
     const DbfOnkSl noOnk;
     const DbfOnkSl& o = onk ? *onk : noOnk;
-    const std::pair<const char*, const QVariant*> onkFields[] = {
-        {"DS1_T", &o.ds1_t}, {"STAD", &o.stad}, {"ONK_T", &o.onk_t}, {"ONK_N", &o.onk_n},
-        {"ONK_M", &o.onk_m}, {"MTSTZ", &o.mtstz}, {"SOD", &o.sod},
+    // A value too wide for its field leaves it blank.
+    const std::pair<const char*, qint64> onkFields[] = {
+        {"DS1_T", numberOf(o.ds1_t)}, {"STAD", numberOf(o.stad)},   {"ONK_T", numberOf(o.onk_t)},
+        {"ONK_N", numberOf(o.onk_n)}, {"ONK_M", numberOf(o.onk_m)}, {"MTSTZ", numberOf(o.mtstz)},
+        {"SOD", numberOf(o.sod)},
     };
-    for (const auto& [field, value] : onkFields) {
-        try {
-            r.put(field, numberOf(*value), QVariant());
-        } catch (const DbfConversionError&) {
-        }
-    }
+    for (const auto& [field, value] : onkFields)
+        r.put(field, value, std::nullopt);
     r.put("C_ZAB", numberOf(m.c_zab));
     r.put("npp", npp);
     r.put("nppd", nppd);
     // The largest weight, height and body surface of the treatments, by value.
     qint64 fractions = 0;
     std::optional<double> wei, bsa;
-    QVariant weiText, bsaText;
+    QString weiText, bsaText;
     qint64 hei = 0;
     try {
         for (const DbfTreatment& t : source.treatments(onkList)) {
@@ -592,45 +639,39 @@ void DbfSetWriter::Impl::writeMovement(const DbfMovement& m)
         logField(QStringLiteral("WEI/BSA/HEI"), QString::fromStdString(e.what()));
     }
     r.put("K_FR", fractions);
-    r.put("WEI", wei ? weiText : QVariant(QStringLiteral("0")));
-    r.put("BSA", bsa ? bsaText : QVariant(QStringLiteral("0")));
+    r.put("WEI", wei ? weiText : QStringLiteral("0"));
+    r.put("BSA", bsa ? bsaText : QStringLiteral("0"));
     r.put("HEI", hei);
-    try {
-        r.put("kdfact", numberOf(m.kdfact));
-    } catch (const DbfConversionError&) {
-        r.put("kdfact", 0);
-    }
+    r.put("kdfact", numberOf(m.kdfact));
 
     writeOperations(m);
 
-    const QDate caseOut = c.out_date.toDate();
-    const QDate movementOut = m.date_out.toDate();
-    std::optional<DbfMesRow> mesRow = source.mes(textOf(m.mesl), caseOut);
+    const QDate caseOut = c.out_date;
+    const QDate movementOut = m.date_out;
+    std::optional<DbfMesRow> mesRow = source.mes(m.mesl, caseOut);
     if (!mesRow && !(movementOut.isValid() && movementOut < kFebruary2010 && caseOut.isValid() && caseOut >= kFebruary2010))
-        mesRow = source.mes(textOf(m.mesl), movementOut);
+        mesRow = source.mes(m.mesl, movementOut);
     r.put("group_cur", mesRow ? numberOf(mesRow->kur) : 0);
     r.put("tarif", mesRow ? fractionOf(mesRow->summa) : 0.0);
     r.put("tariff_c", 0);
     r.put("ukmp", fractionOf(m.ukmp));
-    const auto numberOrZero = [&](const char* field, const QVariant& v) {
-        try {
-            r.put(field, numberOf(v));
-        } catch (const DbfConversionError&) {
-            r.put(field, 0);
-        }
-    };
-    numberOrZero("doctor_c", textOf(m.dr_code).trimmed().isEmpty() ? QVariant(0) : m.dr_code);
-    numberOrZero("oper", m.oper);
-    numberOrZero("perv", m.perv);
-    if (!textOf(m.dr_code).isEmpty())
-        if (const std::optional<QString> name = source.doctorName(textOf(c.lpu), textOf(m.dr_code)))
+    // A doctor's code that is no number gives 0.
+    try {
+        r.put("doctor_c", numberOf(m.dr_code));
+    } catch (const DbfConversionError&) {
+        r.put("doctor_c", 0);
+    }
+    r.put("oper", numberOf(m.oper));
+    r.put("perv", numberOf(m.perv));
+    if (!m.dr_code.isEmpty())
+        if (const std::optional<QString> name = source.doctorName(c.lpu, m.dr_code))
             r.put("doctor", *name);
     r.post();
 
     writeOncology(m);
 
     const std::array<double, 4> koef = coefficients();
-    const std::pair<const QVariant*, int> articles[] = {
+    const std::pair<const DbfReal*, int> articles[] = {
         {&m.st1, 1},   {&m.st2, 2},   {&m.st9, 9},   {&m.st10, 10}, {&m.st14, 14}, {&m.st16, 16},
         {&m.stf1, 21}, {&m.stf2, 22}, {&m.stf9, 29}, {&m.stf10, 30}, {&m.stf14, 34},
     };
@@ -641,7 +682,7 @@ void DbfSetWriter::Impl::writeMovement(const DbfMovement& m)
 // k1, k9, k16 and the article 10 coefficient of the case.
 std::array<double, 4> DbfSetWriter::Impl::coefficients()
 {
-    const QDate out = kase->out_date.toDate();
+    const QDate out = kase->out_date;
     std::array<double, 4> k{0.0, 0.0, 0.0, 1.0};
     for (const DbfLpuCoefficient& row : source.lpuCoefficients(settings.workingLpu, out, {1, 9, 10, 16})) {
         const double v = fractionOf(row.koef);
@@ -653,15 +694,15 @@ std::array<double, 4> DbfSetWriter::Impl::coefficients()
         default: break;
         }
     }
-    if (textOf(kase->lpu) != settings.workingLpu) {
+    if (kase->lpu != settings.workingLpu) {
         k[3] = 0.0;
-        for (const DbfLpuCoefficient& row : source.lpuCoefficients(textOf(kase->lpu), out, {10}))
+        for (const DbfLpuCoefficient& row : source.lpuCoefficients(kase->lpu, out, {10}))
             k[3] = fractionOf(row.koef);
     }
     return k;
 }
 
-void DbfSetWriter::Impl::writeHospPay(const DbfMovement& m, const QVariant& source, int article,
+void DbfSetWriter::Impl::writeHospPay(const DbfMovement& m, const DbfReal& source, int article,
                                       const std::array<double, 4>& k)
 {
     const Money amount = Money::fromDouble(fractionOf(source)).roundedHalfAwayFromZero(2);
@@ -678,9 +719,9 @@ void DbfSetWriter::Impl::writeHospPay(const DbfMovement& m, const QVariant& sour
     case 16: coefficient = k[2]; break;
     default: break;
     }
-    if (article == 10 && numberOf(kase->otkaz) > 0 && kase->out_date.toDate() >= kOctober2007)
+    if (article == 10 && numberOf(kase->otkaz) > 0 && kase->out_date >= kOctober2007)
         coefficient = 1.0;
-    if (article == 9 && settings.article9Lpus.contains(textOf(m.lpu)))
+    if (article == 9 && settings.article9Lpus.contains(m.lpu))
         coefficient = 1.25;
     Row r(*this, DbfTable::Hosppay);
     r.put("id_record", idRecord);
@@ -750,7 +791,7 @@ void DbfSetWriter::Impl::writeOperations(const DbfMovement& m)
         }
     }
     if (const qint64 list = numberOf(m.mkb_list_id); list != 0) {
-        for (const QVariant& mkb : source.extraDiagnoses(list)) {
+        for (const QString& mkb : source.extraDiagnoses(list)) {
             Row r(*this, DbfTable::Mkblist);
             r.put("id", list);
             r.put("mkb", mkb);
@@ -777,7 +818,7 @@ void DbfSetWriter::Impl::writeOncology(const DbfMovement& m)
     if (withHeader) {
         // One b_diag row: 1 histology, 2 marker; REC_RSLT tells whether a result is given.
         const auto diagnostic = [&](int tip, std::optional<qint64> code, std::optional<qint64> result,
-                                    const QVariant& date) {
+                                    const QString& date) {
             Row r(*this, DbfTable::BDiag);
             keys(r);
             r.put("DIAG_TIP", tip);
@@ -785,12 +826,12 @@ void DbfSetWriter::Impl::writeOncology(const DbfMovement& m)
                 r.put("DIAG_CODE", *code);
             if (result)
                 r.put("DIAG_RSLT", *result);
-            if (!textOf(date).trimmed().isEmpty())
+            if (!date.trimmed().isEmpty())
                 r.put("DIAG_DATE", date);
             r.put("REC_RSLT", result.value_or(0) != 0 ? 1 : 0);
             r.post();
         };
-        const auto given = [](const QVariant& v) { return !textOf(v).trimmed().isEmpty(); };
+        const auto given = [](const QString& v) { return !v.trimmed().isEmpty(); };
         const std::vector<DbfDiagnostic> histology = source.histology(list);
         const std::vector<DbfDiagnostic> markers = source.markers(list);
         for (std::size_t n = 0; n < paired.size(); ++n) {
@@ -833,10 +874,10 @@ void DbfSetWriter::Impl::writeOncology(const DbfMovement& m)
         for (const DbfConsilium& k : consilia) {
             Row r(*this, DbfTable::Cons);
             keys(r);
-            const QString date = textOf(k.dataCons);
+            const QString date = k.dataCons;
             if (!date.isEmpty() && date != QStringLiteral("  .  .    ") && date != QStringLiteral("00.00.0000"))
                 r.put("DT_CONS", k.dataCons);
-            if (!textOf(k.idCons).isEmpty())
+            if (!k.idCons.isEmpty())
                 r.put("PR_CONS", numberOf(k.idCons));
             r.post();
         }
@@ -856,10 +897,10 @@ void DbfSetWriter::Impl::writeOncology(const DbfMovement& m)
 
     const std::vector<DbfInjection> injections = source.injections(list);
     for (const DbfMovement* p : paired) {
-        const QDate in = p->date_in.toDate();
-        const QDate out = p->date_out.toDate();
+        const QDate in = p->date_in;
+        const QDate out = p->date_out;
         for (const DbfInjection& j : injections) {
-            const QDate at = j.date_inj.toDate();
+            const QDate at = j.date_inj;
             if (!at.isValid() || !in.isValid() || !out.isValid() || at < in || at > out)
                 continue;
             Row r(*this, DbfTable::LekPr);
@@ -870,18 +911,9 @@ void DbfSetWriter::Impl::writeOncology(const DbfMovement& m)
             r.put("code_sh", j.code_sh);
             r.put("COD_MARK", j.cod_mark);
             r.put("ED_IZM", j.ed_izm);
-            try {
-                r.put("DOSE_INJ", fractionOf(j.dose_inj), 1);
-            } catch (const DbfConversionError&) {
-                r.put("DOSE_INJ", 1);
-            }
+            r.put("DOSE_INJ", fractionOf(j.dose_inj), 1);
             r.put("METHOD_INJ", j.method_inj);
-            try {
-                r.put("COL_INJ", numberOf(j.col_inj), 1);
-            } catch (const DbfConversionError&) {
-                logField(QStringLiteral("COL_INJ"), textOf(j.col_inj));
-                r.put("COL_INJ", 1);
-            }
+            r.put("COL_INJ", numberOf(j.col_inj), 1);
             r.post();
         }
     }
@@ -893,7 +925,11 @@ void DbfSetWriter::Impl::writeOncology(const DbfMovement& m)
                 Row r(*this, DbfTable::BProt);
                 keys(r);
                 r.put("prot", numberOf(p.idProt));
-                r.put("D_PROT", dateOf(p.data));
+                // A protocol without a date is dated with the zero date; an empty one stays blank.
+                if (p.data.isNull())
+                    r.put("D_PROT", kZeroDate);
+                else
+                    r.put("D_PROT", p.data);
                 r.post();
             }
     }
