@@ -91,8 +91,7 @@ DbfExportRequest requestIn(const QTemporaryDir& dir)
     request.packageMode = true;
     request.settings = {QStringLiteral("001"), QStringLiteral("45"), {QStringLiteral("002")}};
     request.logPath = QDir(request.folder).filePath(QStringLiteral("kv.log"));
-    request.accountNumber = 17;
-    request.accountDate = QDate(2026, 12, 5);
+    request.account = {17, QDate(2026, 12, 5)};
     request.programVersion = QStringLiteral("2.3.0.118");
     request.now = QDateTime(QDate(2026, 12, 5), QTime(9, 5, 40));
     return request;
