@@ -9,6 +9,8 @@
 #include "DbfTestSupport.h"
 
 #include "exchange/dbf/DbfExport.h"
+#include "exchange/dbf/DbfExportSource.h"
+#include "exchange/dbf/DbfSetWriter.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -121,6 +123,88 @@ TEST_F(DbfSetBytes, SetFromTheDatabase)
     ScriptedUserDialogs dialogs;
     ASSERT_TRUE(exportDbfSet(s_db->db(), request, dialogs).ok()) << dialogs.texts().join(u'\n').toStdString();
     expectGolden(request.folder, QStringLiteral("database"));
+}
+
+// The lists the movements name are read by set ahead of the cases: what is
+// written must be what reading each list alone writes, with lists whose keys
+// lie close together, rows stored out of key order, a list no movement names
+// between them and lists two movements share.
+TEST_F(DbfSetBytes, ListsReadBySetAreTheListsOfEachKey)
+{
+    for (const char* statement : {
+             "insert into PACIENT (LPU, INDEF, NIB, OUT_PROF, KSG) values ('001', 501, '501', '029', '0')",
+             "insert into PACIENT (LPU, INDEF, NIB, OUT_PROF, KSG) values ('001', 502, '502', '029', '0')",
+             "insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, OPER_LIST_ID, MKB_LIST_ID, ONK_SL_LIST)"
+             " values ('001', 501, 1, '029', '2026-11-01', 702, 712, 722)",
+             "insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, OPER_LIST_ID, MKB_LIST_ID, ONK_SL_LIST)"
+             " values ('001', 502, 1, '029', '2026-11-02', 700, 710, 720)",
+             "insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, OPER_LIST_ID, ONK_SL_LIST)"
+             " values ('001', 502, 2, '029', '2026-11-05', 702, 720)",
+             "insert into OPERLIST (ID, NOMK_ID, NPP_OPER) values (702, 'B702', 1)",
+             "insert into OPERLIST (ID, NOMK_ID, NPP_OPER) values (701, 'B701', 1)",
+             "insert into OPERLIST (ID, NOMK_ID, NPP_OPER) values (700, 'B700b', 2)",
+             "insert into OPERLIST (ID, NOMK_ID, NPP_OPER) values (700, 'B700a', 1)",
+             "insert into MED_DEV (ID, NPP_OPER, CODE_MEDDEV, NUMBER_SER) values (700, 2, 2, 'SN-700-2')",
+             "insert into MED_DEV (ID, NPP_OPER, CODE_MEDDEV, NUMBER_SER) values (701, 1, 1, 'SN-701')",
+             "insert into MED_DEV (ID, NPP_OPER, CODE_MEDDEV, NUMBER_SER) values (700, 1, 1, 'SN-700-1')",
+             "insert into MED_DEV (ID, NPP_OPER, CODE_MEDDEV, NUMBER_SER) values (702, 1, 3, 'SN-702')",
+             "insert into MR_USL_N (ID, NPP_OPER, MR_N, CODE_MD) values (702, 1, 2, 'D702')",
+             "insert into MR_USL_N (ID, NPP_OPER, MR_N, CODE_MD) values (700, 2, 1, 'D700')",
+             "insert into OPER_USL (ID, NPP_OPER, CODE_USL) values (700, 1, 'U700')",
+             "insert into OPER_USL (ID, NPP_OPER, CODE_USL) values (702, 1, 'U702')",
+             "insert into MKB_LIST (ID, MKB) values (712, 'K12')",
+             "insert into MKB_LIST (ID, MKB) values (711, 'X11')",
+             "insert into MKB_LIST (ID, MKB) values (710, 'A10')",
+             "insert into MKB_LIST (ID, MKB) values (710, 'B10')",
+             "insert into ONK_SL (ID, STAD) values (722, 22)",
+             "insert into ONK_SL (ID, STAD) values (721, 21)",
+             "insert into ONK_SL (ID, STAD) values (720, 20)",
+             "insert into ZNO_PODOZRENIE (ID_POLY, ID, NAPR_V, POD_ZNO) values (720, 1, 2, 1)",
+             "insert into ZNO_PODOZRENIE (ID_POLY, ID, NAPR_V, POD_ZNO) values (722, 1, 3, 0)",
+             "insert into ZNO_PODOZRENIE (ID_POLY, ID, NAPR_V, POD_ZNO) values (720, 2, 1, 0)",
+             "insert into ZNO_LECHENIE (ID_POLY, ID, TIP_USL) values (722, 1, 2)",
+             "insert into ZNO_LECHENIE (ID_POLY, ID, TIP_USL) values (720, 1, 1)",
+             "insert into ZNO_LECHENIE (ID_POLY, ID, TIP_USL) values (721, 1, 3)",
+             "insert into ZNO_LEK_PR (ID_POLY, ID_ONK_USL, ID, REGNUM) values (720, 1, 2, 'R720b')",
+             "insert into ZNO_LEK_PR (ID_POLY, ID_ONK_USL, ID, REGNUM) values (722, 1, 1, 'R722')",
+             "insert into ZNO_LEK_PR (ID_POLY, ID_ONK_USL, ID, REGNUM) values (720, 1, 1, 'R720a')",
+             "insert into DIAG_RSLT_MOV (ID_R_M, STATUS, ID_POLY) values ('5', '1', '720')",
+             "insert into PROT_MOV (ID_PROT, ID_POLY) values ('2', '722')",
+         })
+        s_db->exec(QString::fromUtf8(statement));
+    const std::vector<qint64> keys = {502, 501};
+    const auto write = [&](const QString& folder, bool readAhead) {
+        QDir().mkpath(folder);
+        const std::unique_ptr<DbfExportSource> source = makeDatabaseDbfExportSource(s_db->db());
+        if (readAhead)
+            source->readAhead(std::vector<qint64>{501, 502});
+        DbfSetWriter writer(folder, *source, {QStringLiteral("001"), QStringLiteral("45"), {}}, QDate(2026, 12, 5));
+        int npp = 0;
+        for (const qint64 key : keys)
+            for (const DbfCase& c : source->cases(key))
+                writer.writeCase(c, ++npp);
+        writer.close();
+    };
+    QTemporaryDir dir;
+    const QDir bySet(QDir(dir.path()).filePath(QStringLiteral("set")));
+    const QDir byKey(QDir(dir.path()).filePath(QStringLiteral("key")));
+    write(bySet.path(), true);
+    write(byKey.path(), false);
+    const QStringList files = byKey.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(bySet.entryList(QDir::Files, QDir::Name), files);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray expected = dbftest::fileBytes(byKey.filePath(name));
+        const QByteArray actual = dbftest::fileBytes(bySet.filePath(name));
+        EXPECT_EQ(actual, expected) << firstDifference(expected, actual);
+    }
+    // The lists reach the set: each operation of its list, no row of the list no movement names.
+    const std::vector<QVariantMap> operations = dbftest::records(bySet.path(), DbfTable::Operlist);
+    QStringList codes;
+    for (const QVariantMap& r : operations)
+        codes << r.value(QStringLiteral("op_nomk")).toString().trimmed();
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("B700b"), QStringLiteral("B700a"), QStringLiteral("B702"),
+                                  QStringLiteral("B702")}));
 }
 
 // A case that ends the run: nothing of the set stays, kv.log tells why.

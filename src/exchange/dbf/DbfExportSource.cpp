@@ -80,15 +80,18 @@ TAVEN_DBF_FILL(DbfInjection, TAVEN_DBF_INJECTION_COLUMNS)
 TAVEN_DBF_FILL(DbfReferral, TAVEN_DBF_REFERRAL_COLUMNS)
 TAVEN_DBF_FILL(DbfOperation, TAVEN_DBF_OPERATION_COLUMNS)
 
-void fill(DbfDiagnostic& r, const QSqlQuery& q) { readColumns(q, 0, r.code, r.status, r.date); }
-void fill(DbfConsilium& r, const QSqlQuery& q) { readColumns(q, 0, r.idCons, r.dataCons); }
-void fill(DbfProtocol& r, const QSqlQuery& q) { readColumns(q, 0, r.idProt, r.data); }
-void fill(DbfMedDevice& r, const QSqlQuery& q) { readColumns(q, 0, r.dateMed, r.codeMeddev, r.numberSer); }
-void fill(DbfWorker& r, const QSqlQuery& q) { readColumns(q, 0, r.mrN, r.prvs, r.codeMd); }
-void fill(DbfService& r, const QSqlQuery& q) { readColumns(q, 0, r.dateUsl, r.codeUsl); }
-void fill(DbfMesRow& r, const QSqlQuery& q) { readColumns(q, 0, r.kur, r.summa); }
-void fill(DbfSuspicion& r, const QSqlQuery& q) { readColumns(q, 0, r.podZno); }
-void fill(QString& r, const QSqlQuery& q) { readColumns(q, 0, r); }
+void fill(DbfDiagnostic& r, const QSqlQuery& q, int first = 0) { readColumns(q, first, r.code, r.status, r.date); }
+void fill(DbfConsilium& r, const QSqlQuery& q, int first = 0) { readColumns(q, first, r.idCons, r.dataCons); }
+void fill(DbfProtocol& r, const QSqlQuery& q, int first = 0) { readColumns(q, first, r.idProt, r.data); }
+void fill(DbfMedDevice& r, const QSqlQuery& q, int first = 0)
+{
+    readColumns(q, first, r.dateMed, r.codeMeddev, r.numberSer);
+}
+void fill(DbfWorker& r, const QSqlQuery& q, int first = 0) { readColumns(q, first, r.mrN, r.prvs, r.codeMd); }
+void fill(DbfService& r, const QSqlQuery& q, int first = 0) { readColumns(q, first, r.dateUsl, r.codeUsl); }
+void fill(DbfMesRow& r, const QSqlQuery& q, int first = 0) { readColumns(q, first, r.kur, r.summa); }
+void fill(DbfSuspicion& r, const QSqlQuery& q, int first = 0) { readColumns(q, first, r.podZno); }
+void fill(QString& r, const QSqlQuery& q, int first = 0) { readColumns(q, first, r); }
 
 template <typename Row>
 std::vector<Row> readAll(QSqlQuery& q)
@@ -120,6 +123,79 @@ struct PacinoOfLpu {
 struct KsgMoneyOfLpu {
     qint64 lpu = 0;
     DbfKsgMoney row;
+};
+
+// A row of a movement's list read ahead: the list key first, then the row.
+template <typename Row>
+Row listRowOf(const QSqlQuery& q)
+{
+    Row row;
+    fill(row, q, 1);
+    return row;
+}
+
+// ZNO_PODOZRENIE serves both the suspicion and the referrals.
+struct SuspicionRow {
+    DbfSuspicion suspicion;
+    DbfReferral referral;
+};
+
+SuspicionRow suspicionRowOf(const QSqlQuery& q)
+{
+    SuspicionRow row;
+    fill(row.suspicion, q, 1);
+    fill(row.referral, q, 2);
+    return row;
+}
+
+// A row of an operation's lists: the list key, the operation's number, the row.
+template <typename Row>
+struct OfOperation {
+    qint64 nppOper = 0;
+    Row row;
+};
+
+template <typename Row>
+OfOperation<Row> operationRowOf(const QSqlQuery& q)
+{
+    OfOperation<Row> row{q.value(1).toLongLong(), {}};
+    fill(row.row, q, 2);
+    return row;
+}
+
+template <typename Row>
+std::vector<Row> ofOperation(const std::vector<OfOperation<Row>>& rows, qint64 nppOper)
+{
+    std::vector<Row> out;
+    for (const OfOperation<Row>& r : rows)
+        if (r.nppOper == nppOper)
+            out.push_back(r.row);
+    return out;
+}
+
+// The older oncology lists keep their key as text, which no range of keys
+// can read by set: each key is read alone, once a run (many movements name
+// the same list, or none, which is read as 0).
+template <typename Row>
+class TextKeyedList {
+public:
+    explicit TextKeyedList(const char* select) : m_select(QString::fromLatin1(select)) {}
+
+    std::vector<Row> rows(const QSqlDatabase& db, qint64 key)
+    {
+        if (const auto it = m_read.constFind(key); it != m_read.cend())
+            return *it;
+        if (!m_statement)
+            m_statement = std::make_unique<sql::Statement>(db, m_select);
+        std::vector<Row> rows = readAll<Row>(m_statement->run({idText(key)}));
+        m_read.insert(key, rows);
+        return rows;
+    }
+
+private:
+    QString m_select;
+    std::unique_ptr<sql::Statement> m_statement;
+    QHash<qint64, std::vector<Row>> m_read;
 };
 
 DbfCase caseOf(const QSqlQuery& q)
@@ -173,7 +249,33 @@ public:
                           "from PACINO where %1"),
                    QStringLiteral("indef"), pacinoOf),
           m_ksgMoney(db, QStringLiteral("select indef, lpu, st, money from KSG_MONEY where %1 order by indef, st"),
-                     QStringLiteral("indef"), ksgMoneyOf)
+                     QStringLiteral("indef"), ksgMoneyOf),
+          m_onkSl(db, select({QStringLiteral("id"), TAVEN_DBF_ONK_SL_COLUMNS(TAVEN_DBF_NAME)}, "from ONK_SL where %1"),
+                  QStringLiteral("id"), listRowOf<DbfOnkSl>),
+          m_suspicions(db,
+                       select({QStringLiteral("id_poly"), QStringLiteral("pod_zno"),
+                               TAVEN_DBF_REFERRAL_COLUMNS(TAVEN_DBF_NAME)},
+                              "from ZNO_PODOZRENIE where %1"),
+                       QStringLiteral("id_poly"), suspicionRowOf),
+          m_treatments(db,
+                       select({QStringLiteral("id_poly"), TAVEN_DBF_TREATMENT_COLUMNS(TAVEN_DBF_NAME)},
+                              "from ZNO_LECHENIE where %1"),
+                       QStringLiteral("id_poly"), listRowOf<DbfTreatment>),
+          m_injections(db,
+                       select({QStringLiteral("id_poly"), TAVEN_DBF_INJECTION_COLUMNS(TAVEN_DBF_NAME)},
+                              "from ZNO_LEK_PR where %1"),
+                       QStringLiteral("id_poly"), listRowOf<DbfInjection>),
+          m_operations(db,
+                       select({QStringLiteral("id"), TAVEN_DBF_OPERATION_COLUMNS(TAVEN_DBF_NAME)},
+                              "from OPERLIST where %1"),
+                       QStringLiteral("id"), listRowOf<DbfOperation>),
+          m_medDevices(db, QStringLiteral("select id, npp_oper, date_med, code_meddev, number_ser from MED_DEV where %1"),
+                       QStringLiteral("id"), operationRowOf<DbfMedDevice>),
+          m_workers(db, QStringLiteral("select id, npp_oper, mr_n, prvs, code_md from MR_USL_N where %1"),
+                    QStringLiteral("id"), operationRowOf<DbfWorker>),
+          m_services(db, QStringLiteral("select id, npp_oper, date_usl, code_usl from OPER_USL where %1"),
+                     QStringLiteral("id"), operationRowOf<DbfService>),
+          m_extra(db, QStringLiteral("select id, mkb from MKB_LIST where %1"), QStringLiteral("id"), listRowOf<QString>)
     {
     }
 
@@ -183,6 +285,27 @@ public:
         m_movements.readAhead(sorted);
         m_pacino.readAhead(sorted);
         m_ksgMoney.readAhead(sorted);
+        // The lists the movements name, read by set too: a movement costs
+        // no statements of its own. A key of 0 or none is read as 0, as the
+        // writer asks for it.
+        std::vector<qint64> onkLists, operLists, mkbLists;
+        for (const qint64 indef : sorted)
+            for (const DbfMovement& m : m_movements.rows(indef)) {
+                onkLists.push_back(m.onk_sl_list.value_or(0));
+                operLists.push_back(m.oper_list_id.value_or(0));
+                mkbLists.push_back(m.mkb_list_id.value_or(0));
+            }
+        const std::vector<qint64> onk = sql::sortedKeys(onkLists);
+        m_onkSl.readAhead(onk);
+        m_suspicions.readAhead(onk);
+        m_treatments.readAhead(onk);
+        m_injections.readAhead(onk);
+        const std::vector<qint64> oper = sql::sortedKeys(operLists);
+        m_operations.readAhead(oper);
+        m_medDevices.readAhead(oper);
+        m_workers.readAhead(oper);
+        m_services.readAhead(oper);
+        m_extra.readAhead(sql::sortedKeys(mkbLists));
     }
 
     std::vector<DbfCase> cases(qint64 indef) override { return m_cases.rows(indef); }
@@ -209,95 +332,55 @@ public:
 
     std::optional<DbfOnkSl> onkSl(qint64 id) override
     {
-        static const QString text = select({TAVEN_DBF_ONK_SL_COLUMNS(TAVEN_DBF_NAME)}, "from ONK_SL where id = ?");
-        return readFirst<DbfOnkSl>(run(m_onkSl, text, {id}));
+        std::vector<DbfOnkSl> rows = m_onkSl.rows(id);
+        if (rows.empty())
+            return std::nullopt;
+        return rows.front();
     }
 
     std::optional<DbfSuspicion> firstSuspicion(qint64 idPoly) override
     {
-        return readFirst<DbfSuspicion>(
-            run(m_suspicion, QStringLiteral("select first 1 pod_zno from ZNO_PODOZRENIE where id_poly = ?"), {idPoly}));
+        const std::vector<SuspicionRow> rows = m_suspicions.rows(idPoly);
+        if (rows.empty())
+            return std::nullopt;
+        return rows.front().suspicion;
     }
 
     std::vector<DbfReferral> referrals(qint64 idPoly) override
     {
-        static const QString text = select({TAVEN_DBF_REFERRAL_COLUMNS(TAVEN_DBF_NAME)},
-                                           "from ZNO_PODOZRENIE where id_poly = ?");
-        return readAll<DbfReferral>(run(m_referrals, text, {idPoly}));
+        std::vector<DbfReferral> out;
+        for (const SuspicionRow& row : m_suspicions.rows(idPoly))
+            out.push_back(row.referral);
+        return out;
     }
 
-    std::vector<DbfTreatment> treatments(qint64 idPoly) override
-    {
-        static const QString text = select({TAVEN_DBF_TREATMENT_COLUMNS(TAVEN_DBF_NAME)},
-                                           "from ZNO_LECHENIE where id_poly = ?");
-        return readAll<DbfTreatment>(run(m_treatments, text, {idPoly}));
-    }
+    std::vector<DbfTreatment> treatments(qint64 idPoly) override { return m_treatments.rows(idPoly); }
 
-    std::vector<DbfInjection> injections(qint64 idPoly) override
-    {
-        static const QString text = select({TAVEN_DBF_INJECTION_COLUMNS(TAVEN_DBF_NAME)},
-                                           "from ZNO_LEK_PR where id_poly = ?");
-        return readAll<DbfInjection>(run(m_injections, text, {idPoly}));
-    }
+    std::vector<DbfInjection> injections(qint64 idPoly) override { return m_injections.rows(idPoly); }
 
-    // The older oncology lists keep their key as text.
-    std::vector<DbfDiagnostic> histology(qint64 idPoly) override
-    {
-        return readAll<DbfDiagnostic>(
-            run(m_histology, QStringLiteral("select id_r_m, status, diag_date from DIAG_RSLT_MOV where id_poly = ?"),
-                {idText(idPoly)}));
-    }
+    std::vector<DbfDiagnostic> histology(qint64 idPoly) override { return m_histology.rows(m_db, idPoly); }
+    std::vector<DbfDiagnostic> markers(qint64 idPoly) override { return m_markers.rows(m_db, idPoly); }
+    std::vector<DbfConsilium> consilia(qint64 idPoly) override { return m_consilia.rows(m_db, idPoly); }
+    std::vector<DbfProtocol> protocols(qint64 idPoly) override { return m_protocols.rows(m_db, idPoly); }
 
-    std::vector<DbfDiagnostic> markers(qint64 idPoly) override
-    {
-        return readAll<DbfDiagnostic>(
-            run(m_markers, QStringLiteral("select id_igh, status, diag_date from DIAG_CODE_MOV where id_poly = ?"),
-                {idText(idPoly)}));
-    }
-
-    std::vector<DbfConsilium> consilia(qint64 idPoly) override
-    {
-        return readAll<DbfConsilium>(
-            run(m_consilia, QStringLiteral("select id_cons, data_cons from CONS_MOV where id_poly = ?"), {idText(idPoly)}));
-    }
-
-    std::vector<DbfProtocol> protocols(qint64 idPoly) override
-    {
-        return readAll<DbfProtocol>(
-            run(m_protocols, QStringLiteral("select id_prot, data from PROT_MOV where id_poly = ?"), {idText(idPoly)}));
-    }
-
-    std::vector<DbfOperation> operations(qint64 listId) override
-    {
-        static const QString text = select({TAVEN_DBF_OPERATION_COLUMNS(TAVEN_DBF_NAME)}, "from OPERLIST where id = ?");
-        return readAll<DbfOperation>(run(m_operations, text, {listId}));
-    }
+    std::vector<DbfOperation> operations(qint64 listId) override { return m_operations.rows(listId); }
 
     std::vector<DbfMedDevice> medDevices(qint64 listId, qint64 nppOper) override
     {
-        return readAll<DbfMedDevice>(run(
-            m_medDevices, QStringLiteral("select date_med, code_meddev, number_ser from MED_DEV where id = ? and npp_oper = ?"),
-            {listId, nppOper}));
+        return ofOperation(m_medDevices.rows(listId), nppOper);
     }
 
     std::vector<DbfWorker> workers(qint64 listId, qint64 nppOper) override
     {
-        return readAll<DbfWorker>(
-            run(m_workers, QStringLiteral("select mr_n, prvs, code_md from MR_USL_N where id = ? and npp_oper = ?"),
-                {listId, nppOper}));
+        return ofOperation(m_workers.rows(listId), nppOper);
     }
 
     std::vector<DbfService> services(qint64 listId, qint64 nppOper) override
     {
-        return readAll<DbfService>(
-            run(m_services, QStringLiteral("select date_usl, code_usl from OPER_USL where id = ? and npp_oper = ?"),
-                {listId, nppOper}));
+        return ofOperation(m_services.rows(listId), nppOper);
     }
 
-    std::vector<QString> extraDiagnoses(qint64 listId) override
-    {
-        return readAll<QString>(run(m_extra, QStringLiteral("select mkb from MKB_LIST where id = ?"), {listId}));
-    }
+    std::vector<QString> extraDiagnoses(qint64 listId) override { return m_extra.rows(listId); }
 
     // The reference rows below do not change while a set is written: each
     // is read once per key, not once per movement.
@@ -378,9 +461,20 @@ private:
     sql::RowsAhead<DbfMovement> m_movements;
     sql::RowsAhead<PacinoOfLpu> m_pacino;
     sql::RowsAhead<KsgMoneyOfLpu> m_ksgMoney;
-    std::unique_ptr<sql::Statement> m_onkSl, m_suspicion, m_referrals,
-        m_treatments, m_injections, m_histology, m_markers, m_consilia, m_protocols, m_operations, m_medDevices,
-        m_workers, m_services, m_extra, m_mes, m_doctor, m_coefficients, m_account;
+    sql::RowsAhead<DbfOnkSl> m_onkSl;
+    sql::RowsAhead<SuspicionRow> m_suspicions;
+    sql::RowsAhead<DbfTreatment> m_treatments;
+    sql::RowsAhead<DbfInjection> m_injections;
+    sql::RowsAhead<DbfOperation> m_operations;
+    sql::RowsAhead<OfOperation<DbfMedDevice>> m_medDevices;
+    sql::RowsAhead<OfOperation<DbfWorker>> m_workers;
+    sql::RowsAhead<OfOperation<DbfService>> m_services;
+    sql::RowsAhead<QString> m_extra;
+    TextKeyedList<DbfDiagnostic> m_histology{"select id_r_m, status, diag_date from DIAG_RSLT_MOV where id_poly = ?"};
+    TextKeyedList<DbfDiagnostic> m_markers{"select id_igh, status, diag_date from DIAG_CODE_MOV where id_poly = ?"};
+    TextKeyedList<DbfConsilium> m_consilia{"select id_cons, data_cons from CONS_MOV where id_poly = ?"};
+    TextKeyedList<DbfProtocol> m_protocols{"select id_prot, data from PROT_MOV where id_poly = ?"};
+    std::unique_ptr<sql::Statement> m_mes, m_doctor, m_coefficients, m_account;
 };
 
 template <typename T>
