@@ -16,6 +16,7 @@
 #include <ibase.h>
 
 #include <cstdarg>
+#include <dlfcn.h>
 #include <map>
 
 namespace taven {
@@ -100,6 +101,42 @@ extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status
     }
     va_end(arguments);
     return isc_start_multiple(status, transaction, count, blocks);
+}
+
+// The Qt driver closes a statement's cursor before each run, also of a
+// statement that never has one (an insert, a savepoint) or whose cursor is
+// closed already; the client then raises an error the driver looks up in the
+// message file (a file read per statement) only to ignore it. This
+// definition, exported like the one above, closes only a cursor that can be
+// open and tells a cursor closed already as the success the driver takes it
+// for; every other close, drop or failure is the client's own.
+extern "C" ISC_STATUS ISC_EXPORT isc_dsql_free_statement(ISC_STATUS* status, isc_stmt_handle* statement,
+                                                         unsigned short option)
+{
+    using Free = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_stmt_handle*, unsigned short);
+    static const Free client = reinterpret_cast<Free>(dlsym(RTLD_NEXT, "isc_dsql_free_statement"));
+    const auto succeeded = [status] {
+        status[0] = isc_arg_gds;
+        status[1] = 0;
+        status[2] = isc_arg_end;
+        return ISC_STATUS(0);
+    };
+    if (option == DSQL_close && statement && *statement) {
+        const char item = isc_info_sql_stmt_type;
+        char answer[16] = {};
+        ISC_STATUS_ARRAY infoStatus{};
+        if (!isc_dsql_sql_info(infoStatus, statement, 1, &item, sizeof answer, answer)
+            && answer[0] == isc_info_sql_stmt_type) {
+            const short length = short(isc_vax_integer(answer + 1, 2));
+            const ISC_LONG type = isc_vax_integer(answer + 3, length);
+            if (type != isc_info_sql_stmt_select && type != isc_info_sql_stmt_select_for_upd)
+                return succeeded();  // no cursor to close
+        }
+    }
+    const ISC_STATUS result = client(status, statement, option);
+    if (option == DSQL_close && status[0] == isc_arg_gds && status[1] == isc_dsql_cursor_close_err)
+        return succeeded();
+    return result;
 }
 
 bool setForcedWrites(const DatabaseLogin& login, bool on, QString* error)
