@@ -125,6 +125,42 @@ TEST(Transaction, PreparedStatementOutlivesCommitAndRollback)
     EXPECT_THROW(insert.exec({3, QStringLiteral("twice")}), DataError);
 }
 
+// A query prepared before its connection's commit or rollback runs, as it
+// stands, in the transaction that runs after it, of its own connection only.
+TEST(Transaction, AQueryPreparedBeforeARestartRunsInItsConnectionsNextTransaction)
+{
+    test::TempDatabase db(QString::fromUtf8(kScript));
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    Connection& c = db.connection();
+    Connection other;
+    ASSERT_TRUE(other.open(db.login()));
+    QSqlQuery insert(c.database());
+    ASSERT_TRUE(insert.prepare(QStringLiteral("INSERT INTO T VALUES (?, ?)")));
+    QSqlQuery count(other.database());
+    count.setForwardOnly(true);
+    ASSERT_TRUE(count.prepare(QStringLiteral("SELECT COUNT(*) FROM T")));
+    const auto seen = [&] {
+        EXPECT_TRUE(count.exec()) << count.lastError().text().toStdString();
+        return count.next() ? count.value(0).toInt() : -1;
+    };
+    const auto add = [&](int id) {
+        insert.bindValue(0, id);
+        insert.bindValue(1, QStringLiteral("row"));
+        EXPECT_TRUE(insert.exec()) << id << ": " << insert.lastError().text().toStdString();
+    };
+    add(1);
+    c.commitRestart();
+    add(2);  // pending in the next transaction
+    other.commitRestart();
+    EXPECT_EQ(seen(), 1);
+    c.rollbackRestart();
+    add(3);
+    c.commitRestart();
+    other.rollbackRestart();
+    EXPECT_EQ(seen(), 2);
+    EXPECT_EQ(countRows(c, QStringLiteral("SELECT SUM(ID) FROM T")), 4);
+}
+
 TEST(Transaction, ClosingCommitsWhatIsPending)
 {
     test::TempDatabase db(QString::fromUtf8(kScript));
