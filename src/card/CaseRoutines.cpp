@@ -165,13 +165,16 @@ void CaseRoutines::storeSummary(const QString& lpu, int indef, MalignancyDate by
     const QDate malignancyDate = by == MalignancyDate::NewSummary && s ? s->outDate : stored->outDate;
     const bool malignant =
         malignancyCase(malignancyDate, movements, [&] { return source().suspicionReferral(indef); });
+    // One write of the case row: the summary with the flag, or the flag alone.
     if (s) {
         sql::Statement& update = sql::prepareOnce(m_writeSummary, m_dm.database(),
                                                   "update PACIENT set OUT_DATE = ?, OUT_PROF = ?, OUT_MES = ?, "
-                                                  "OUT_MKB = ?, OUT_KDFACT = ?, IN_DATE = ? where LPU = ? and INDEF = ?");
+                                                  "OUT_MKB = ?, OUT_KDFACT = ?, IN_DATE = ?, PRIZ_ZNO = ? "
+                                                  "where LPU = ? and INDEF = ?");
         update.exec({dateValue(s->outDate), textValue(s->outProf), textValue(s->outMes), textValue(s->outMkb),
-                     s->outKdfact ? QVariant(*s->outKdfact) : QVariant(), dateValue(s->inDate), sql::text(lpu),
-                     indef});
+                     s->outKdfact ? QVariant(*s->outKdfact) : QVariant(), dateValue(s->inDate), malignant ? 1 : 0,
+                     sql::text(lpu), indef});
+        return;
     }
     sql::prepareOnce(m_writeMalignancy, m_dm.database(), "update PACIENT set PRIZ_ZNO = ? where LPU = ? and INDEF = ?")
         .exec({malignant ? 1 : 0, sql::text(lpu), indef});

@@ -150,50 +150,24 @@ bool exists(const QSqlDatabase& db, const QString& sql, const QVariantList& valu
     return run(db, sql, values).next();
 }
 
-namespace {
-
-const char* const TransactionProperty = "taven_transaction";
-
-quint64 transactionOf(const QSqlDatabase& db)
-{
-    const QSqlDriver* driver = db.driver();
-    return driver ? driver->property(TransactionProperty).toULongLong() : 0;
-}
-
-} // namespace
-
-void transactionStarted(const QSqlDatabase& db)
-{
-    if (QSqlDriver* driver = db.driver())
-        driver->setProperty(TransactionProperty, transactionOf(db) + 1);
-}
-
 Statement::Statement(const QSqlDatabase& db, const QString& sql)
-    : m_db(checked(db)), m_sql(sql), m_query(m_db), m_transaction(transactionOf(m_db))
+    : m_db(checked(db)), m_sql(sql), m_query(m_db)
 {
     prepareOn(m_query, sql);
 }
 
-void Statement::current()
-{
-    if (transactionOf(m_db) != m_transaction)
-        prepareAgain();
-}
-
-// A statement failing in a transaction that has ended since its prepare
-// runs again prepared anew; one failing in the running transaction fails
-// once more.
+// A statement that fails runs again prepared anew (its transaction may have
+// ended long ago, or its tables changed); one that fails for what it does
+// fails once more.
 void Statement::prepareAgain()
 {
     m_query = QSqlQuery(m_db);
-    m_transaction = transactionOf(m_db);
     prepareOn(m_query, m_sql);
 }
 
 QSqlQuery& Statement::run(const QVariantList& values)
 {
     m_query.finish();
-    current();
     bind(m_query, values);
     if (!m_query.exec()) {
         prepareAgain();
@@ -205,7 +179,6 @@ QSqlQuery& Statement::run(const QVariantList& values)
 int Statement::exec(const QVariantList& values)
 {
     m_query.finish();
-    current();
     WriteFailure failure;
     if (tryWrite(m_query, values, failure))
         return m_query.numRowsAffected();

@@ -40,15 +40,10 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 // Whether the statement returns any row.
 bool exists(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
-// The connection's transactions are counted: the connection tells when it
-// started the next one, and a statement prepared in an earlier one is
-// prepared again before it runs.
-void transactionStarted(const QSqlDatabase& db);
-
 // A statement prepared once and run many times with new values: the walk,
-// the groupers and batch runs keep these for a whole run. A prepared
-// statement belongs to the transaction it was prepared in: after the run's
-// commit or rollback its next run prepares it again in the running one.
+// the groupers and batch runs keep these for a whole run, across its
+// commits: it runs in the transaction that runs (data/Connection.cpp), and
+// one that fails is prepared again and run once more.
 class Statement {
 public:
     Statement(const QSqlDatabase& db, const QString& sql);
@@ -63,13 +58,10 @@ public:
 
 private:
     void prepareAgain();
-    // Prepares again when the transaction it was prepared in has ended.
-    void current();
 
     QSqlDatabase m_db;
     QString m_sql;
     QSqlQuery m_query;
-    quint64 m_transaction = 0;
 };
 
 // The statement of a slot, prepared on its first use and kept for the next.

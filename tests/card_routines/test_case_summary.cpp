@@ -180,4 +180,41 @@ TEST_F(CaseSummary, MalignancyFlagReadsTheStoredDischarge)
     EXPECT_EQ(scalar("select PRIZ_ZNO from PACIENT where INDEF = ?", {indef}).toInt(), 1);
 }
 
+// The stored summary and the malignancy flag of a case written in one go:
+// with movements both, without any the flag alone.
+TEST_F(CaseSummary, StoredSummaryWritesTheFlagWithTheColumns)
+{
+    struct Row {
+        const char* mkb;  // of the one movement; null: no movement
+        QVariantList expected;  // OUT_DATE, OUT_PROF, OUT_MES, OUT_MKB, OUT_KDFACT, IN_DATE, PRIZ_ZNO
+    };
+    const Row rows[] = {
+        {"C50.1", {d(20, 6, 2020), "12", "1201001", "C50.1", 5, d(15, 6, 2020), 1}},
+        {"J18.9", {d(20, 6, 2020), "12", "1201001", "J18.9", 5, d(15, 6, 2020), 0}},
+        {nullptr, {d(1, 1, 2000), "XX", "0000000", "Z00", 99, d(1, 1, 2000), 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mkb ? row.mkb : "no movement");
+        const int indef = insertCase({{"NIB", QStringLiteral("1")}, {"OUT_DATE", d(1, 1, 2000)},
+                                      {"OUT_PROF", QStringLiteral("XX")}, {"OUT_MES", QStringLiteral("0000000")},
+                                      {"OUT_MKB", QStringLiteral("Z00")}, {"OUT_KDFACT", 99},
+                                      {"IN_DATE", d(1, 1, 2000)}, {"PRIZ_ZNO", 5}});
+        if (row.mkb)
+            insertMovement(indef, movement("12", d(15, 6, 2020), d(20, 6, 2020),
+                                           {{"KDFACT", 5}, {"MESL", QStringLiteral("1201001")},
+                                            {"MKB", QString::fromLatin1(row.mkb)}, {"LPU", QStringLiteral("001")}}));
+        routines->storeSummary(QStringLiteral("001"), indef, CaseRoutines::MalignancyDate::NewSummary);
+        QVariantList stored;
+        for (const char* f : {"OUT_DATE", "OUT_PROF", "OUT_MES", "OUT_MKB", "OUT_KDFACT", "IN_DATE", "PRIZ_ZNO"}) {
+            const QByteArray sql = QByteArray("select ") + f + " from PACIENT where INDEF = ?";
+            QVariant v = scalar(sql.constData(), {indef});
+            if (v.typeId() == QMetaType::QString)
+                v = v.toString().trimmed();
+            stored << v;
+        }
+        EXPECT_EQ(stored, row.expected);
+        m_db->connection().rollbackRestart();
+    }
+}
+
 }  // namespace

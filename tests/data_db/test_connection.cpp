@@ -6,6 +6,7 @@
 #include "support/TestDatabase.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -124,6 +125,42 @@ TEST(Transaction, PreparedStatementOutlivesCommitAndRollback)
     EXPECT_THROW(insert.exec({3, QStringLiteral("twice")}), DataError);
 }
 
+// A query prepared before its connection's commit or rollback runs, as it
+// stands, in the transaction that runs after it, of its own connection only.
+TEST(Transaction, AQueryPreparedBeforeARestartRunsInItsConnectionsNextTransaction)
+{
+    test::TempDatabase db(QString::fromUtf8(kScript));
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    Connection& c = db.connection();
+    Connection other;
+    ASSERT_TRUE(other.open(db.login()));
+    QSqlQuery insert(c.database());
+    ASSERT_TRUE(insert.prepare(QStringLiteral("INSERT INTO T VALUES (?, ?)")));
+    QSqlQuery count(other.database());
+    count.setForwardOnly(true);
+    ASSERT_TRUE(count.prepare(QStringLiteral("SELECT COUNT(*) FROM T")));
+    const auto seen = [&] {
+        EXPECT_TRUE(count.exec()) << count.lastError().text().toStdString();
+        return count.next() ? count.value(0).toInt() : -1;
+    };
+    const auto add = [&](int id) {
+        insert.bindValue(0, id);
+        insert.bindValue(1, QStringLiteral("row"));
+        EXPECT_TRUE(insert.exec()) << id << ": " << insert.lastError().text().toStdString();
+    };
+    add(1);
+    c.commitRestart();
+    add(2);  // pending in the next transaction
+    other.commitRestart();
+    EXPECT_EQ(seen(), 1);
+    c.rollbackRestart();
+    add(3);
+    c.commitRestart();
+    other.rollbackRestart();
+    EXPECT_EQ(seen(), 2);
+    EXPECT_EQ(countRows(c, QStringLiteral("SELECT SUM(ID) FROM T")), 4);
+}
+
 TEST(Transaction, ClosingCommitsWhatIsPending)
 {
     test::TempDatabase db(QString::fromUtf8(kScript));
@@ -196,6 +233,58 @@ TEST(StatementCache, KeepsTheMostRecentlyUsedUpToItsBound)
     EXPECT_EQ(cache.size(), 3u);
     EXPECT_THROW(cache.get(db.db(), QStringLiteral("SELECT FROM")), DataError);
     EXPECT_EQ(cache.size(), 3u);
+}
+
+// A statement runs again from the start however its last run left it: its
+// cursor open mid-read, read to the end, never fetched, or no cursor at all;
+// and a statement that fails still fails with the engine's text.
+TEST(Statements, RunAgainWhateverTheCursorWasLeftIn)
+{
+    test::TempDatabase db(QString::fromUtf8(kScript));
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    Connection& c = db.connection();
+    db.exec(QStringLiteral("INSERT INTO T VALUES (1, 'a')"));
+    db.exec(QStringLiteral("INSERT INTO T VALUES (2, 'b')"));
+    db.exec(QStringLiteral("INSERT INTO T VALUES (3, 'c')"));
+    struct Case {
+        const char* sql;
+        int fetch;     // rows read after each run (-1: to the end)
+        int firstId;   // the first row's ID; 0 for no rows read
+    };
+    const Case cases[] = {
+        {"SELECT ID FROM T ORDER BY ID", 1, 1},
+        {"SELECT ID FROM T ORDER BY ID", -1, 1},
+        {"SELECT ID FROM T ORDER BY ID", 0, 0},
+        {"SELECT ID FROM T WHERE ID = 2", 1, 2},
+        {"SELECT ID FROM T WHERE ID > 10", -1, 0},
+        {"UPDATE T SET NAME = NAME WHERE ID = 1", 0, 0},
+        {"SAVEPOINT S1", 0, 0},
+    };
+    for (const Case& k : cases) {
+        QSqlQuery q(c.database());
+        q.setForwardOnly(true);
+        ASSERT_TRUE(q.prepare(QString::fromLatin1(k.sql))) << k.sql;
+        for (int run = 0; run < 3; ++run) {
+            ASSERT_TRUE(q.exec()) << k.sql << " run " << run << ": " << q.lastError().text().toStdString();
+            int read = 0, first = 0;
+            while ((k.fetch < 0 || read < k.fetch) && q.next()) {
+                if (read++ == 0)
+                    first = q.value(0).toInt();
+            }
+            EXPECT_EQ(first, k.firstId) << k.sql << " run " << run;
+            if (k.fetch < 0 && k.firstId != 0) {
+                EXPECT_EQ(read, 3) << k.sql;
+            }
+        }
+    }
+    QSqlQuery duplicate(c.database());
+    ASSERT_TRUE(duplicate.prepare(QStringLiteral("INSERT INTO T VALUES (1, 'again')")));
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_FALSE(duplicate.exec());
+        EXPECT_TRUE(duplicate.lastError().text().contains(QStringLiteral("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive))
+            << duplicate.lastError().text().toStdString();
+    }
+    EXPECT_EQ(countRows(c, QStringLiteral("SELECT COUNT(*) FROM T")), 3);
 }
 
 TEST(Text, CyrillicIsStoredAsWin1251AndReadBack)

@@ -228,6 +228,15 @@ const QHash<QString, QString>& dbfSources()
     return sources;
 }
 
+template <std::size_t N>
+QStringList columnList(const char* const (&columns)[N])
+{
+    QStringList out;
+    for (const char* column : columns)
+        out << L(column);
+    return out;
+}
+
 constexpr const char* kPacmovColumns[] = {
     "LPU",  "INDEF", "MESL", "PROF", "DATE_IN", "DATE_OUT", "MKB", "KDFACT", "TIPE", "UKMP", "DR_CODE", "VR",
     "ST1",  "ST2",   "ST9",  "ST10", "ST14",    "SUMMA",    "SUMMA_12", "OPER", "KOD_SPEC", "PERV", "STF1", "STF2",
@@ -344,9 +353,14 @@ struct DbfCaseImport::Impl {
         const QString why = misfits.explain(text, values, dbfSources());
         return DataError(why.isEmpty() ? QStringLiteral("ошибка базы данных: ") + e.text() : why);
     }
+    // The text is made a QString only to be prepared or explained.
     void exec(std::unique_ptr<sql::Statement>& slot, const char* text, const QVariantList& values)
     {
-        exec(slot, QString::fromLatin1(text), values);
+        try {
+            statement(slot, text).exec(values);
+        } catch (const DataError& e) {
+            throw explained(e, QString::fromLatin1(text), values);
+        }
     }
     qint64 next(const char* generator) { return dm.nextGeneratorValue(L(generator)); }
 
@@ -639,9 +653,7 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
 {
     const Row first = movements.empty() ? Row() : Row(hospdep.table, movements.front());
     const QVariantList values = caseValues(p, hc, first, c);
-    QStringList columns;
-    for (const char* column : kPacientColumns)
-        columns << L(column);
+    static const QStringList columns = columnList(kPacientColumns);
     if (overwrite) {
         const QVariantList key{sql::text(c.lpu), c.indef};
         exec(removeMkb, "delete from MKB_LIST where ID in (select MKB_LIST_ID from PACMOV where LPU = ? and "
@@ -657,7 +669,8 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
              QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ?").arg(sets.join(QStringLiteral(", "))),
              values + key);
     } else {
-        exec(insertCase, sql::insertText(QStringLiteral("PACIENT"), columns), values);
+        static const QString text = sql::insertText(QStringLiteral("PACIENT"), columns);
+        exec(insertCase, text, values);
     }
 
     const QString id = asRead(p, "id_record").trimmed();
@@ -738,10 +751,8 @@ void DbfCaseImport::Impl::writeMovement(const Row& hc, const Row& m, const DbfIm
             cZab = 1;
     }
     const QVariant onkKey = oncology(m, id, npp);
-    QStringList columns;
-    for (const char* column : kPacmovColumns)
-        columns << L(column);
-    exec(movement, sql::insertText(QStringLiteral("PACMOV"), columns),
+    static const QString text = sql::insertText(QStringLiteral("PACMOV"), columnList(kPacmovColumns));
+    exec(movement, text,
          {sql::text(c.lpu),
                c.indef,
                sql::text(asRead(m, "mes")),
