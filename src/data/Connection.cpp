@@ -87,6 +87,8 @@ void started(isc_db_handle database, isc_tr_handle transaction)
     Transactions& t = transactions();
     const std::lock_guard lock(t.mutex);
     t.running[database] = transaction;
+    // Should the client give an ended one's handle out again, it names this one now.
+    t.ended.erase(transaction);
 }
 
 void ended(isc_tr_handle transaction)
