@@ -701,14 +701,18 @@ void DataModuleStartup::applyCaseCorrections()
 
 void DataModuleStartup::checkVersionTable()
 {
-    if (!s().hasTable(QString::fromLatin1(VersionTable))) {
+    const bool exists = s().hasTable(QString::fromLatin1(VersionTable));
+    if (!exists) {
         beforeStructureChange();
         m_schema.tableChanged(QString::fromLatin1(VersionTable));
     }
-    CheckVersionTable(m_dm, [this] {
-        if (hooks.afterCommit)
-            hooks.afterCommit(m_step);
-    });
+    CheckVersionTable(
+        m_dm,
+        [this] {
+            if (hooks.afterCommit)
+                hooks.afterCommit(m_step);
+        },
+        exists);
 }
 
 void DataModuleStartup::seedFirstOrganisations()
