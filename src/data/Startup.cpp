@@ -930,9 +930,51 @@ void DataModuleStartup::createOncologyTables()
 
 void DataModuleStartup::alignListGenerators()
 {
-    alignGenerator(QStringLiteral("GEN_OPER_LIST"), QStringLiteral("OPERLIST"));
-    alignGenerator(QStringLiteral("GEN_MKB_LIST"), QStringLiteral("MKB_LIST"));
-    alignGenerator(QStringLiteral("GEN_ZNO_NAPR"), QStringLiteral("ZNO_PODOZRENIE"));
+    constexpr std::pair<const char*, const char*> lists[] = {
+        {"GEN_OPER_LIST", "OPERLIST"}, {"GEN_MKB_LIST", "MKB_LIST"}, {"GEN_ZNO_NAPR", "ZNO_PODOZRENIE"}};
+    // A missing generator is made from its table; the others are compared
+    // with their tables together: two readings, however many lists.
+    QStringList generators;
+    QStringList tables;
+    for (const auto& [generator, table] : lists) {
+        if (!s().hasGenerator(latin(generator)))
+            alignGenerator(latin(generator), latin(table));
+        else if (s().hasTable(latin(table))) {
+            generators << latin(generator);
+            tables << latin(table);
+        }
+    }
+    if (generators.isEmpty())
+        return;
+    QStringList reads;
+    for (const QString& generator : std::as_const(generators))
+        reads << QStringLiteral("GEN_ID(%1, 0)").arg(generator);
+    QVariantList current;
+    {
+        QSqlQuery q = exec(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(reads.join(QStringLiteral(", "))));
+        q.next();
+        for (int i = 0; i < generators.size(); ++i)
+            current << q.value(i).toLongLong();
+    }
+    // Only ids above each generator are read (through the index on ID), so
+    // a generator that is ahead costs one look-up however long the table.
+    reads.clear();
+    for (const QString& table : std::as_const(tables))
+        reads << QStringLiteral("(SELECT MAX(ID) FROM %1 WHERE ID > ?)").arg(table);
+    QVariantList greatest;
+    {
+        QSqlQuery q =
+            exec(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(reads.join(QStringLiteral(", "))), current);
+        q.next();
+        for (int i = 0; i < tables.size(); ++i)
+            greatest << q.value(i);
+    }
+    for (int i = 0; i < generators.size(); ++i) {
+        if (greatest[i].isNull())
+            continue;
+        exec(QStringLiteral("SET GENERATOR %1 TO %2").arg(generators[i]).arg(greatest[i].toLongLong() + 1));
+        commit();
+    }
 }
 
 void DataModuleStartup::numberMovements()
