@@ -1137,26 +1137,37 @@ void DataModuleStartup::seedMissingOrganisations()
         present.insert(code);
     }
 
-    {
-        QSqlQuery q = exec(QStringLiteral("SELECT COMPANY_NAME FROM COMPANY WHERE COMPANY_ID = 0"));
-        if (q.next() && q.value(0).toString().toUpper() != kCompany0Name) {
-            q.finish();
-            exec(QStringLiteral("UPDATE COMPANY SET COMPANY_NAME = ? WHERE COMPANY_ID = 0"), {kCompany0Name});
-            commit();
-        }
-    }
     const std::pair<QString, QString> mkb[] = {
         {QStringLiteral("U07.1"), QStringLiteral("COVID-19")},
         {QStringLiteral("U07.2"), QStringLiteral("COVID-19 диагностируется клинически или эпидемиологически")},
     };
-    for (const auto& [code, name] : mkb) {
-        if (!scalar(QStringLiteral("SELECT 1 FROM SUBITEMSMKB WHERE MKB = ?"), {code}).isNull())
-            continue;
-        exec(QStringLiteral("INSERT INTO SUBITEMSMKB (MKB, MKB_NAME) VALUES (?, ?)"), {code, name});
+    const QString directName = QStringLiteral("ПЕРЕВЕДЕН ИЗ МО");
+    // The other seed rows, looked for in one statement: the first insurer's
+    // name (empty when it has none, null when the row is missing), the two
+    // diagnoses, the direction.
+    QVariantList found;
+    {
+        QSqlQuery q = exec(QStringLiteral("SELECT (SELECT FIRST 1 COALESCE(COMPANY_NAME, '') FROM COMPANY "
+                                          "WHERE COMPANY_ID = 0), "
+                                          "(SELECT FIRST 1 1 FROM SUBITEMSMKB WHERE MKB = ?), "
+                                          "(SELECT FIRST 1 1 FROM SUBITEMSMKB WHERE MKB = ?), "
+                                          "(SELECT FIRST 1 1 FROM DIRECT WHERE DIRECT_NAME = ?) FROM RDB$DATABASE"),
+                           {mkb[0].first, mkb[1].first, directName});
+        q.next();
+        for (int i = 0; i < 4; ++i)
+            found << q.value(i);
+    }
+    if (!found[0].isNull() && found[0].toString().toUpper() != kCompany0Name) {
+        exec(QStringLiteral("UPDATE COMPANY SET COMPANY_NAME = ? WHERE COMPANY_ID = 0"), {kCompany0Name});
         commit();
     }
-    const QString directName = QStringLiteral("ПЕРЕВЕДЕН ИЗ МО");
-    if (scalar(QStringLiteral("SELECT 1 FROM DIRECT WHERE DIRECT_NAME = ?"), {directName}).isNull()) {
+    for (int i = 0; i < 2; ++i) {
+        if (!found[1 + i].isNull())
+            continue;
+        exec(QStringLiteral("INSERT INTO SUBITEMSMKB (MKB, MKB_NAME) VALUES (?, ?)"), {mkb[i].first, mkb[i].second});
+        commit();
+    }
+    if (found[3].isNull()) {
         exec(QStringLiteral("INSERT INTO DIRECT (DIRECT_ID, DIRECT_NAME) VALUES (?, ?)"), {12, directName});
         commit();
     }
