@@ -1188,6 +1188,17 @@ void DataModuleStartup::moveOperationsToList()
         // id and its list the one row with the old code, numbered as every
         // operation record is. A list made before the record number existed
         // (a table made by createOperationListTable in this start) gets it at the next start.
+        const QString toConvert = QStringLiteral(
+            "((m.OPER_LIST_ID IS NULL AND m.NOMK_ID > '')\n"
+            "          OR (m.OPER_LIST_ID IS NULL AND m.NOMK_ID < '' AND m.NOMK_ID >= ASCII_CHAR(0))\n"
+            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID > '')\n"
+            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID < '' AND m.NOMK_ID >= ASCII_CHAR(0)))\n"
+            "        AND m.NOMK_ID <> '0'\n"
+            "        AND EXISTS (SELECT 1 FROM SPR_NOMK_OPER o WHERE o.ID = m.NOMK_ID)");
+        // The block (its update and insert compiled with it) only when a
+        // movement is there to convert.
+        if (scalar(QStringLiteral("SELECT FIRST 1 1 FROM PACMOV m WHERE ") + toConvert).isNull())
+            return;
         const bool numbered = s().hasColumn(QStringLiteral("OPERLIST"), QStringLiteral("NPP_OPER"));
         const QString insert =
             numbered ? QStringLiteral("INSERT INTO OPERLIST (ID, NOMK_ID, NPP_OPER) "
@@ -1200,13 +1211,7 @@ void DataModuleStartup::moveOperationsToList()
             "  DECLARE VARIABLE LIST_ID INTEGER;\n"
             "BEGIN\n"
             "  CONVERTED = 0;\n"
-            "  FOR SELECT m.RDB$DB_KEY, m.NOMK_ID FROM PACMOV m\n"
-            "      WHERE ((m.OPER_LIST_ID IS NULL AND m.NOMK_ID > '')\n"
-            "          OR (m.OPER_LIST_ID IS NULL AND m.NOMK_ID < '' AND m.NOMK_ID >= ASCII_CHAR(0))\n"
-            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID > '')\n"
-            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID < '' AND m.NOMK_ID >= ASCII_CHAR(0)))\n"
-            "        AND m.NOMK_ID <> '0'\n"
-            "        AND EXISTS (SELECT 1 FROM SPR_NOMK_OPER o WHERE o.ID = m.NOMK_ID)\n"
+            "  FOR SELECT m.RDB$DB_KEY, m.NOMK_ID FROM PACMOV m WHERE %2\n"
             "      INTO :MOVEMENT, :NOMK DO\n"
             "  BEGIN\n"
             "    LIST_ID = GEN_ID(GEN_OPER_LIST, 1);\n"
@@ -1217,7 +1222,7 @@ void DataModuleStartup::moveOperationsToList()
             "  END\n"
             "  SUSPEND;\n"
             "END")
-                                  .arg(insert);
+                                  .arg(insert, toConvert);
         QSqlQuery q(m_dm.database());
         if (!q.exec(block) || !q.next())  // not prepared by Qt: the block's :names are its own
             throw DataError(q.lastError().text());
