@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSqlQuery>
 
 namespace taven {
 
@@ -61,6 +62,13 @@ constexpr const char* OutcomeFill =
 
 QString dueFill(const char* statement, const char* due) { return l(statement).arg(l(due)); }
 
+// Whether any case still lacks its result code, its outcome code: one look
+// through each index, so that a start with nothing to fill prepares no update
+// and commits nothing (each commit is a write the disk waits for).
+constexpr const char* DueCases =
+    "select (select first 1 1 from pacient where (%1) >= ?),"
+    " (select first 1 1 from pacient where (%2) >= ?) from rdb$database";
+
 // The method rows of a movement's method and kind valid on the given day.
 #define VMP_ROWS                                                                                            \
     " from spr_metod_hmp s where s.id = m.metod_hmp and s.vid_hmp_id = m.vid_hmp"                           \
@@ -84,13 +92,25 @@ FederalCodesFill fillFederalResultCodes(TDM& dm)
 {
     FederalCodesFill out;
     const QSqlDatabase db = dm.database();
-    dm.work([&] {
-        out.results = sql::exec(db, dueFill(RefusalResultFill, case_indexes::ResultDue), {FederalCodesFrom});
-        out.results += sql::exec(db, dueFill(ResultFill, case_indexes::ResultDue), {FederalCodesFrom});
-    });
-    dm.work([&] {
-        out.outcomes = sql::exec(db, dueFill(OutcomeFill, case_indexes::OutcomeDue), {FederalCodesFrom});
-    });
+    bool resultsDue = false;
+    bool outcomesDue = false;
+    {
+        QSqlQuery due = sql::run(db, l(DueCases).arg(l(case_indexes::ResultDue), l(case_indexes::OutcomeDue)),
+                                 {FederalCodesFrom, FederalCodesFrom});
+        if (due.next()) {
+            resultsDue = !due.value(0).isNull();
+            outcomesDue = !due.value(1).isNull();
+        }
+    }
+    if (resultsDue)
+        dm.work([&] {
+            out.results = sql::exec(db, dueFill(RefusalResultFill, case_indexes::ResultDue), {FederalCodesFrom});
+            out.results += sql::exec(db, dueFill(ResultFill, case_indexes::ResultDue), {FederalCodesFrom});
+        });
+    if (outcomesDue)
+        dm.work([&] {
+            out.outcomes = sql::exec(db, dueFill(OutcomeFill, case_indexes::OutcomeDue), {FederalCodesFrom});
+        });
     return out;
 }
 

@@ -26,8 +26,9 @@ struct FederalCodesFill {
     int results = 0;   // cases given a REZOBR
     int outcomes = 0;  // cases given an ISHOD
 };
-// REZOBR and ISHOD of discharged cases whose codes are empty or 0; two
-// commits, one after each column.
+// REZOBR and ISHOD of discharged cases whose codes are empty or 0; a
+// commit after each column that had cases to fill, none when no case lacks
+// a code.
 FederalCodesFill fillFederalResultCodes(TDM& dm);
 
 // The repair commands. Each asks what its menu item asks, writes in one

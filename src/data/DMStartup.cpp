@@ -140,7 +140,7 @@ void WidenColumn(TDM& dm, const QString& table, const QString& column, int lengt
 
 // ---- version table -------------------------------------------------------------
 
-void CheckVersionTable(TDM& dm, const std::function<void()>& afterCommit)
+void CheckVersionTable(TDM& dm, const std::function<void()>& afterCommit, bool tableExists)
 {
     auto commit = [&] {
         dm.commitRestart();
@@ -148,26 +148,41 @@ void CheckVersionTable(TDM& dm, const std::function<void()>& afterCommit)
             afterCommit();
     };
     const bool exists =
-        !sql::scalar(dm.database(), QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
-                {QString::fromLatin1(VersionTable)})
-             .isNull();
+        tableExists
+        || !sql::scalar(dm.database(), QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
+                        {QString::fromLatin1(VersionTable)})
+                .isNull();
     if (!exists) {
         sql::run(dm.database(), QStringLiteral("CREATE TABLE VERSION_TAVEN (ID INTEGER, PRIM VARCHAR(300))"));
         commit();
     }
+    // Whether the table has a row and its version, in one reading: a
+    // database that is up to date needs no other.
+    bool hasRow = false;
+    int version = 0;
+    {
+        QSqlQuery q = sql::run(dm.database(), QStringLiteral("SELECT (SELECT FIRST 1 1 FROM VERSION_TAVEN), "
+                                                             "(SELECT MAX(ID) FROM VERSION_TAVEN) FROM RDB$DATABASE"));
+        if (q.next()) {
+            hasRow = !q.value(0).isNull();
+            version = q.value(1).isNull() ? 0 : q.value(1).toInt();
+        }
+    }
     // The table's own row, also when a start stopped right after the table.
-    if (sql::scalar(dm.database(), QStringLiteral("SELECT FIRST 1 1 FROM VERSION_TAVEN")).isNull()) {
+    if (!hasRow) {
         sql::run(dm.database(), QStringLiteral("INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (?, ?)"),
                 {0, QStringLiteral("begin")});
         commit();
+        version = maxVersion(dm);
     }
-    if (maxVersion(dm) <= 0) {
+    if (version <= 0) {
         recodeDocuments(dm, kMigration1);
         sql::run(dm.database(), QStringLiteral("INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (?, ?)"),
                 {1, QStringLiteral("Документы обновлены")});
         commit();
+        version = maxVersion(dm);
     }
-    if (maxVersion(dm) > 1)
+    if (version > 1)
         return;
     recodeDocuments(dm, kMigration2);
     sql::run(dm.database(), QStringLiteral("INSERT INTO VERSION_TAVEN (ID, PRIM) VALUES (?, ?)"),

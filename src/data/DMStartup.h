@@ -54,8 +54,10 @@ inline constexpr const char* VersionTable = "VERSION_TAVEN";
 
 // Creates VERSION_TAVEN when missing and runs every document-type migration
 // above the recorded version, each recorded with its row; afterCommit (when
-// set) is called after each of its commits. Throws DataError.
-void CheckVersionTable(TDM& dm, const std::function<void()>& afterCommit = {});
+// set) is called after each of its commits. tableExists: the caller has
+// seen the table in the structure it read, so it is not looked up again.
+// Throws DataError.
+void CheckVersionTable(TDM& dm, const std::function<void()>& afterCommit = {}, bool tableExists = false);
 
 // ---- one-off corrections ------------------------------------------------------
 

@@ -701,14 +701,18 @@ void DataModuleStartup::applyCaseCorrections()
 
 void DataModuleStartup::checkVersionTable()
 {
-    if (!s().hasTable(QString::fromLatin1(VersionTable))) {
+    const bool exists = s().hasTable(QString::fromLatin1(VersionTable));
+    if (!exists) {
         beforeStructureChange();
         m_schema.tableChanged(QString::fromLatin1(VersionTable));
     }
-    CheckVersionTable(m_dm, [this] {
-        if (hooks.afterCommit)
-            hooks.afterCommit(m_step);
-    });
+    CheckVersionTable(
+        m_dm,
+        [this] {
+            if (hooks.afterCommit)
+                hooks.afterCommit(m_step);
+        },
+        exists);
 }
 
 void DataModuleStartup::seedFirstOrganisations()
@@ -926,9 +930,51 @@ void DataModuleStartup::createOncologyTables()
 
 void DataModuleStartup::alignListGenerators()
 {
-    alignGenerator(QStringLiteral("GEN_OPER_LIST"), QStringLiteral("OPERLIST"));
-    alignGenerator(QStringLiteral("GEN_MKB_LIST"), QStringLiteral("MKB_LIST"));
-    alignGenerator(QStringLiteral("GEN_ZNO_NAPR"), QStringLiteral("ZNO_PODOZRENIE"));
+    constexpr std::pair<const char*, const char*> lists[] = {
+        {"GEN_OPER_LIST", "OPERLIST"}, {"GEN_MKB_LIST", "MKB_LIST"}, {"GEN_ZNO_NAPR", "ZNO_PODOZRENIE"}};
+    // A missing generator is made from its table; the others are compared
+    // with their tables together: two readings, however many lists.
+    QStringList generators;
+    QStringList tables;
+    for (const auto& [generator, table] : lists) {
+        if (!s().hasGenerator(latin(generator)))
+            alignGenerator(latin(generator), latin(table));
+        else if (s().hasTable(latin(table))) {
+            generators << latin(generator);
+            tables << latin(table);
+        }
+    }
+    if (generators.isEmpty())
+        return;
+    QStringList reads;
+    for (const QString& generator : std::as_const(generators))
+        reads << QStringLiteral("GEN_ID(%1, 0)").arg(generator);
+    QVariantList current;
+    {
+        QSqlQuery q = exec(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(reads.join(QStringLiteral(", "))));
+        q.next();
+        for (int i = 0; i < generators.size(); ++i)
+            current << q.value(i).toLongLong();
+    }
+    // Only ids above each generator are read (through the index on ID), so
+    // a generator that is ahead costs one look-up however long the table.
+    reads.clear();
+    for (const QString& table : std::as_const(tables))
+        reads << QStringLiteral("(SELECT MAX(ID) FROM %1 WHERE ID > ?)").arg(table);
+    QVariantList greatest;
+    {
+        QSqlQuery q =
+            exec(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(reads.join(QStringLiteral(", "))), current);
+        q.next();
+        for (int i = 0; i < tables.size(); ++i)
+            greatest << q.value(i);
+    }
+    for (int i = 0; i < generators.size(); ++i) {
+        if (greatest[i].isNull())
+            continue;
+        exec(QStringLiteral("SET GENERATOR %1 TO %2").arg(generators[i]).arg(greatest[i].toLongLong() + 1));
+        commit();
+    }
 }
 
 void DataModuleStartup::numberMovements()
@@ -1091,26 +1137,37 @@ void DataModuleStartup::seedMissingOrganisations()
         present.insert(code);
     }
 
-    {
-        QSqlQuery q = exec(QStringLiteral("SELECT COMPANY_NAME FROM COMPANY WHERE COMPANY_ID = 0"));
-        if (q.next() && q.value(0).toString().toUpper() != kCompany0Name) {
-            q.finish();
-            exec(QStringLiteral("UPDATE COMPANY SET COMPANY_NAME = ? WHERE COMPANY_ID = 0"), {kCompany0Name});
-            commit();
-        }
-    }
     const std::pair<QString, QString> mkb[] = {
         {QStringLiteral("U07.1"), QStringLiteral("COVID-19")},
         {QStringLiteral("U07.2"), QStringLiteral("COVID-19 диагностируется клинически или эпидемиологически")},
     };
-    for (const auto& [code, name] : mkb) {
-        if (!scalar(QStringLiteral("SELECT 1 FROM SUBITEMSMKB WHERE MKB = ?"), {code}).isNull())
-            continue;
-        exec(QStringLiteral("INSERT INTO SUBITEMSMKB (MKB, MKB_NAME) VALUES (?, ?)"), {code, name});
+    const QString directName = QStringLiteral("ПЕРЕВЕДЕН ИЗ МО");
+    // The other seed rows, looked for in one statement: the first insurer's
+    // name (empty when it has none, null when the row is missing), the two
+    // diagnoses, the direction.
+    QVariantList found;
+    {
+        QSqlQuery q = exec(QStringLiteral("SELECT (SELECT FIRST 1 COALESCE(COMPANY_NAME, '') FROM COMPANY "
+                                          "WHERE COMPANY_ID = 0), "
+                                          "(SELECT FIRST 1 1 FROM SUBITEMSMKB WHERE MKB = ?), "
+                                          "(SELECT FIRST 1 1 FROM SUBITEMSMKB WHERE MKB = ?), "
+                                          "(SELECT FIRST 1 1 FROM DIRECT WHERE DIRECT_NAME = ?) FROM RDB$DATABASE"),
+                           {mkb[0].first, mkb[1].first, directName});
+        q.next();
+        for (int i = 0; i < 4; ++i)
+            found << q.value(i);
+    }
+    if (!found[0].isNull() && found[0].toString().toUpper() != kCompany0Name) {
+        exec(QStringLiteral("UPDATE COMPANY SET COMPANY_NAME = ? WHERE COMPANY_ID = 0"), {kCompany0Name});
         commit();
     }
-    const QString directName = QStringLiteral("ПЕРЕВЕДЕН ИЗ МО");
-    if (scalar(QStringLiteral("SELECT 1 FROM DIRECT WHERE DIRECT_NAME = ?"), {directName}).isNull()) {
+    for (int i = 0; i < 2; ++i) {
+        if (!found[1 + i].isNull())
+            continue;
+        exec(QStringLiteral("INSERT INTO SUBITEMSMKB (MKB, MKB_NAME) VALUES (?, ?)"), {mkb[i].first, mkb[i].second});
+        commit();
+    }
+    if (found[3].isNull()) {
         exec(QStringLiteral("INSERT INTO DIRECT (DIRECT_ID, DIRECT_NAME) VALUES (?, ?)"), {12, directName});
         commit();
     }
@@ -1131,6 +1188,17 @@ void DataModuleStartup::moveOperationsToList()
         // id and its list the one row with the old code, numbered as every
         // operation record is. A list made before the record number existed
         // (a table made by createOperationListTable in this start) gets it at the next start.
+        const QString toConvert = QStringLiteral(
+            "((m.OPER_LIST_ID IS NULL AND m.NOMK_ID > '')\n"
+            "          OR (m.OPER_LIST_ID IS NULL AND m.NOMK_ID < '' AND m.NOMK_ID >= ASCII_CHAR(0))\n"
+            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID > '')\n"
+            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID < '' AND m.NOMK_ID >= ASCII_CHAR(0)))\n"
+            "        AND m.NOMK_ID <> '0'\n"
+            "        AND EXISTS (SELECT 1 FROM SPR_NOMK_OPER o WHERE o.ID = m.NOMK_ID)");
+        // The block (its update and insert compiled with it) only when a
+        // movement is there to convert.
+        if (scalar(QStringLiteral("SELECT FIRST 1 1 FROM PACMOV m WHERE ") + toConvert).isNull())
+            return;
         const bool numbered = s().hasColumn(QStringLiteral("OPERLIST"), QStringLiteral("NPP_OPER"));
         const QString insert =
             numbered ? QStringLiteral("INSERT INTO OPERLIST (ID, NOMK_ID, NPP_OPER) "
@@ -1143,13 +1211,7 @@ void DataModuleStartup::moveOperationsToList()
             "  DECLARE VARIABLE LIST_ID INTEGER;\n"
             "BEGIN\n"
             "  CONVERTED = 0;\n"
-            "  FOR SELECT m.RDB$DB_KEY, m.NOMK_ID FROM PACMOV m\n"
-            "      WHERE ((m.OPER_LIST_ID IS NULL AND m.NOMK_ID > '')\n"
-            "          OR (m.OPER_LIST_ID IS NULL AND m.NOMK_ID < '' AND m.NOMK_ID >= ASCII_CHAR(0))\n"
-            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID > '')\n"
-            "          OR (m.OPER_LIST_ID = 0 AND m.NOMK_ID < '' AND m.NOMK_ID >= ASCII_CHAR(0)))\n"
-            "        AND m.NOMK_ID <> '0'\n"
-            "        AND EXISTS (SELECT 1 FROM SPR_NOMK_OPER o WHERE o.ID = m.NOMK_ID)\n"
+            "  FOR SELECT m.RDB$DB_KEY, m.NOMK_ID FROM PACMOV m WHERE %2\n"
             "      INTO :MOVEMENT, :NOMK DO\n"
             "  BEGIN\n"
             "    LIST_ID = GEN_ID(GEN_OPER_LIST, 1);\n"
@@ -1160,7 +1222,7 @@ void DataModuleStartup::moveOperationsToList()
             "  END\n"
             "  SUSPEND;\n"
             "END")
-                                  .arg(insert);
+                                  .arg(insert, toConvert);
         QSqlQuery q(m_dm.database());
         if (!q.exec(block) || !q.next())  // not prepared by Qt: the block's :names are its own
             throw DataError(q.lastError().text());

@@ -106,6 +106,31 @@ TEST_F(DataRepairs, FederalCodesFillReadsOnlyTheCasesThatLackACode)
     EXPECT_LE(after.second - before.second, 4) << "cases read through an index";
 }
 
+// Each column is filled, and committed, only when a case lacks its code: a
+// start with nothing to fill goes on in the same transaction.
+TEST_F(DataRepairs, FederalCodesFillCommitsOnlyWhenACaseLacksACode)
+{
+    db.exec(s("insert into SPR_V009_V012 (STATUS, EFFECT, RESULT, V009, V012) values (2, 1, 2, 201, 401)"));
+    addCase(1, QDate(2023, 1, 1), 1, 2, 1, 201, 401);  // both codes
+    addCase(2, QDate(2020, 10, 31), 1, 2, 1);          // before the day
+    db.connection().commitRestart();
+    auto transaction = [&] { return rows("select CURRENT_TRANSACTION from RDB$DATABASE").value(0).value(0).toLongLong(); };
+
+    const qint64 before = transaction();
+    const FederalCodesFill none = fillFederalResultCodes(dm);
+    EXPECT_EQ(none.results, 0);
+    EXPECT_EQ(none.outcomes, 0);
+    EXPECT_EQ(transaction(), before) << "nothing to fill, yet committed";
+
+    addCase(3, QDate(2023, 1, 1), 1, 2, 1, 201, 0);  // the outcome only
+    db.connection().commitRestart();
+    const FederalCodesFill outcome = fillFederalResultCodes(dm);
+    EXPECT_EQ(outcome.results, 0);
+    EXPECT_EQ(outcome.outcomes, 1);
+    db.connection().rollbackRestart();  // committed
+    EXPECT_EQ(rows("select REZOBR, ISHOD from PACIENT where INDEF = 3"), (QList<QVariantList>{{201, 401}}));
+}
+
 TEST_F(DataRepairs, DrugsOutsideEveryMovementOfTheirListGo)
 {
     addCase(1, QDate(2024, 1, 20), 1, 1, 1);
