@@ -129,6 +129,7 @@ Struct_XML RegistryExport::Build(const Struct_Account& account, const QStringLis
     const std::vector<RegAccountRow> accounts = m_source.accountRows(organisations, key);
     const std::vector<RegCase> cases = m_source.cases(organisations, key);
     const std::vector<RegMovement> movements = m_source.movements(organisations, key);
+    m_source.expect(movements);
     m_ksgs = m_source.ksgs(organisations, key);
     m_rates.clear();
     m_recodes.clear();

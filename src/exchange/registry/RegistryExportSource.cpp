@@ -1,6 +1,7 @@
 #include "exchange/registry/RegistryExportSource.h"
 #include "accounts/AccountRemoval.h"
 
+#include "data/KeySlices.h"
 #include "data/Sql.h"
 #include "platform/Decimal.h"
 
@@ -8,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <utility>
 
 namespace taven {
 
@@ -41,6 +43,8 @@ auto listOf(const Map& map, const Key& key, bool keyed) -> typename Map::mapped_
 }
 
 } // namespace
+
+void RegistryExportSource::expect(const std::vector<RegMovement>&) {}
 
 // ---- in memory ---------------------------------------------------------------
 
@@ -427,36 +431,94 @@ struct StatementText {
 };
 
 const StatementText kStatements[] = {
-    // ExtraDiagnoses
-    {"select MKB", nullptr, "from MKB_LIST where ID = ? order by MKB"},
-    // Referrals
-    {kSelect, columnsOf<kReferralColumns>, "from ZNO_PODOZRENIE where ID_POLY = ? order by NPP, NPPD, ID"},
     // Council
     {kSelectFirst, columnsOf<kCouncilColumns>, "from CONS_MOV where ID_POLY = ? order by NPP, NPPD"},
-    // Oncology
-    {kSelect, columnsOf<kOncologyColumns>, "from ONK_SL where ID = ?"},
-    // Treatments
-    {kSelect, columnsOf<kTreatmentColumns>, "from ZNO_LECHENIE where ID_POLY = ? order by NPP, NPPD, ID"},
     // Markers
     {kSelect, columnsOf<kMarkerColumns>, "from DIAG_CODE_MOV where ID_POLY = ? order by ID_IGH, STATUS"},
     // Histology
     {kSelect, columnsOf<kHistologyColumns>, "from DIAG_RSLT_MOV where ID_POLY = ? order by ID_R_M, STATUS"},
     // Protocols
     {kSelect, columnsOf<kProtocolColumns>, "from PROT_MOV where ID_POLY = ? order by ID_PROT"},
-    // Drugs
-    {kSelect, columnsOf<kDrugColumns>,
-     "from ZNO_LEK_PR where ID_POLY = ? and ID_ONK_USL = ? order by REGNUM, CODE_SH, DATE_INJ"},
     // BaseRate
     {"select first 1 ZNACHENIE", nullptr,
      "from SPR_BAZ_STAV where DATE_BEGIN <= ? and (DATE_END is null or DATE_END >= ?) order by DATE_BEGIN desc"},
-    // Services
-    {kSelect, columnsOf<kServiceColumns>, "from OPERLIST o where o.ID = ? order by o.DATA_OPER, o.NPP_OPER, o.NOMK_ID"},
     // Recode
     {"select first 1 OUTPUT_ID", nullptr,
      "from RECODER where RECODER_ID = ? and INPUT_ID = ? and START_DATE <= current_date "
      "and (END_DATE is null or END_DATE >= current_date) order by START_DATE desc"},
 };
-static_assert(std::size(kStatements) == 12);
+static_assert(std::size(kStatements) == 6);
+
+// A record of the columns from the row's column First on.
+template <int First, typename Row, std::size_t N>
+Row rowOf(const QSqlQuery& q, const Column<Row> (&columns)[N])
+{
+    Row row;
+    fill(row, q, columns, First);
+    return row;
+}
+
+QString diagnosisOf(const QSqlQuery& q)
+{
+    return registryText(q.value(1));
+}
+
+RegService serviceOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kServiceColumns);
+}
+
+RegReferral referralOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kReferralColumns);
+}
+
+RegOncology oncologyOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kOncologyColumns);
+}
+
+RegTreatment treatmentOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kTreatmentColumns);
+}
+
+// A drug's row with the treatment it belongs to (none for a null key).
+struct DrugOfTreatment {
+    std::optional<int> treatment;
+    DrugRow row;
+};
+
+DrugOfTreatment drugOf(const QSqlQuery& q)
+{
+    const QVariant treatment = q.value(1);
+    return {treatment.isNull() ? std::nullopt : std::optional<int>(sql::intOf(treatment)),
+            rowOf<2>(q, kDrugColumns)};
+}
+
+// A list keyed by number: the rows of the keys expected are read by set when
+// the list is first asked for, any other key's alone.
+template <typename Row>
+struct ListAhead {
+    // The select reads the key, then the columns; "%1" in the rest stands
+    // for a range of keys.
+    ListAhead(const QSqlDatabase& db, const char* key, const QString& columns, const char* rest,
+              typename sql::RowsAhead<Row>::Convert convert)
+        : rows(db, selectText(kSelect, QLatin1String(key) + QLatin1String(", ") + columns, rest),
+               QString::fromLatin1(key), convert)
+    {
+    }
+
+    std::vector<Row> of(int key)
+    {
+        if (!expected.empty())
+            rows.readAhead(std::exchange(expected, {}));
+        return rows.rows(key);
+    }
+
+    sql::RowsAhead<Row> rows;
+    std::vector<qint64> expected; // sorted, distinct
+};
 
 struct AccountCondition {
     QString text;
@@ -487,7 +549,33 @@ QString keyText(int key)
 
 } // namespace
 
-SqlRegistryExportSource::SqlRegistryExportSource(QSqlDatabase db) : m_db(std::move(db)) {}
+struct SqlRegistryExportSource::Lists {
+    explicit Lists(const QSqlDatabase& db)
+        : diagnoses(db, "ID", QStringLiteral("MKB"), "from MKB_LIST where %1 order by ID, MKB", diagnosisOf),
+          services(db, "o.ID", columnList(kServiceColumns),
+                   "from OPERLIST o where %1 order by o.ID, o.DATA_OPER, o.NPP_OPER, o.NOMK_ID", serviceOf),
+          referrals(db, "ID_POLY", columnList(kReferralColumns),
+                    "from ZNO_PODOZRENIE where %1 order by ID_POLY, NPP, NPPD, ID", referralOf),
+          oncology(db, "ID", columnList(kOncologyColumns), "from ONK_SL where %1", oncologyOf),
+          treatments(db, "ID_POLY", columnList(kTreatmentColumns),
+                     "from ZNO_LECHENIE where %1 order by ID_POLY, NPP, NPPD, ID", treatmentOf),
+          drugs(db, "ID_POLY", QStringLiteral("ID_ONK_USL, ") + columnList(kDrugColumns),
+                "from ZNO_LEK_PR where %1 order by ID_POLY, ID_ONK_USL, REGNUM, CODE_SH, DATE_INJ", drugOf)
+    {
+    }
+
+    ListAhead<QString> diagnoses;
+    ListAhead<RegService> services;
+    ListAhead<RegReferral> referrals;
+    ListAhead<RegOncology> oncology; // a key's first row
+    ListAhead<RegTreatment> treatments;
+    ListAhead<DrugOfTreatment> drugs;
+};
+
+SqlRegistryExportSource::SqlRegistryExportSource(QSqlDatabase db)
+    : m_db(std::move(db)), m_lists(std::make_unique<Lists>(m_db))
+{
+}
 SqlRegistryExportSource::~SqlRegistryExportSource() = default;
 
 sql::Statement& SqlRegistryExportSource::statement(Statement s)
@@ -563,22 +651,39 @@ std::vector<RegMovement> SqlRegistryExportSource::movements(const QStringList& o
     return readAll(q, kMovementColumns);
 }
 
+void SqlRegistryExportSource::expect(const std::vector<RegMovement>& movements)
+{
+    std::vector<qint64> diagnoses, services, oncology;
+    for (const RegMovement& m : movements) {
+        if (m.mkbListId != 0)
+            diagnoses.push_back(m.mkbListId);
+        if (m.operListId != 0)
+            services.push_back(m.operListId);
+        if (m.onkSlList != 0)
+            oncology.push_back(m.onkSlList);
+    }
+    Lists& l = *m_lists;
+    l.diagnoses.expected = sql::sortedKeys(diagnoses);
+    l.services.expected = sql::sortedKeys(services);
+    l.oncology.expected = sql::sortedKeys(oncology);
+    l.referrals.expected = l.oncology.expected;
+    l.treatments.expected = l.oncology.expected;
+    l.drugs.expected = l.oncology.expected;
+}
+
 QStringList SqlRegistryExportSource::extraDiagnoses(int key)
 {
-    QStringList out;
     if (key == 0)
-        return out;
-    QSqlQuery& q = statement(ExtraDiagnoses).run({key});
-    while (q.next())
-        out << t(q, 0);
-    return out;
+        return {};
+    const std::vector<QString> rows = m_lists->diagnoses.of(key);
+    return QStringList(rows.begin(), rows.end());
 }
 
 std::vector<RegReferral> SqlRegistryExportSource::referrals(int key)
 {
     if (key == 0)
         return {};
-    return readAll(statement(Referrals).run({key}), kReferralColumns);
+    return m_lists->referrals.of(key);
 }
 
 std::optional<RegCouncil> SqlRegistryExportSource::council(int key)
@@ -592,14 +697,17 @@ std::optional<RegOncology> SqlRegistryExportSource::oncology(int key)
 {
     if (key == 0)
         return std::nullopt;
-    return readFirst(statement(Oncology).run({key}), kOncologyColumns);
+    std::vector<RegOncology> rows = m_lists->oncology.of(key);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
 }
 
 std::vector<RegTreatment> SqlRegistryExportSource::treatments(int key)
 {
     if (key == 0)
         return {};
-    return readAll(statement(Treatments).run({key}), kTreatmentColumns);
+    return m_lists->treatments.of(key);
 }
 
 std::vector<RegDiagnostic> SqlRegistryExportSource::diagnostics(int key)
@@ -630,10 +738,10 @@ std::vector<RegDrug> SqlRegistryExportSource::drugs(int key, int treatmentId)
     std::vector<RegDrug> out;
     if (key == 0)
         return out;
-    QSqlQuery& q = statement(Drugs).run({key, treatmentId});
-    while (q.next()) {
-        DrugRow row;
-        fill(row, q, kDrugColumns);
+    for (const DrugOfTreatment& drug : m_lists->drugs.of(key)) {
+        if (drug.treatment != treatmentId)
+            continue;
+        const DrugRow& row = drug.row;
         if (out.empty() || out.back().regnum != row.regnum || out.back().codeSh != row.codeSh)
             out.push_back({row.regnum, row.codeSh, {}});
         if (row.date.isValid())
@@ -681,7 +789,7 @@ std::vector<RegService> SqlRegistryExportSource::services(int key)
 {
     if (key == 0)
         return {};
-    return readAll(statement(Services).run({key}), kServiceColumns);
+    return m_lists->services.of(key);
 }
 
 int SqlRegistryExportSource::recodeOut(int recoderId, const QString& input)
