@@ -148,10 +148,11 @@ TEST_F(RegistryDatabase, OncologyReadByItsKeyWithMarkerAndKsg)
 namespace {
 
 // A stay's lists as one line each: further diagnoses, services (code and
-// date), referral kinds, the stage, and the treatments with their drugs.
+// date), referral kinds, the stage, the treatments with their drugs, the
+// council, the diagnostics (kind:code/result) and the protocols.
 std::vector<std::string> listsOf(const Struct_XML_SL& sl)
 {
-    QStringList ds2, usl, napr, usl_onk;
+    QStringList ds2, usl, napr, onkUsl, diag, prot;
     for (qint32 i = 0; i < sl.DS2.Count; ++i)
         ds2 << sl.DS2.Items[i];
     for (qint32 i = 0; i < sl.USL.Count; ++i)
@@ -163,10 +164,17 @@ std::vector<std::string> listsOf(const Struct_XML_SL& sl)
         QStringList drugs;
         for (qint32 j = 0; j < u.LEK_PR.Count; ++j)
             drugs << u.LEK_PR.Items[j].REGNUM + u'x' + QString::number(u.LEK_PR.Items[j].DATE_INJ.Count);
-        usl_onk << u.LEK_TIP_L + u':' + drugs.join(u'+');
+        onkUsl << u.LEK_TIP_L + u':' + drugs.join(u'+');
     }
+    for (qint32 i = 0; i < sl.ONK_SL.B_DIAG.Count; ++i) {
+        const Struct_XML_B_DIAG& d = sl.ONK_SL.B_DIAG.Items[i];
+        diag << d.DIAG_TIP + u':' + d.DIAG_CODE + u'/' + d.DIAG_RSLT;
+    }
+    for (qint32 i = 0; i < sl.ONK_SL.B_PROT.Count; ++i)
+        prot << sl.ONK_SL.B_PROT.Items[i].PROT;
     return {ds2.join(u',').toStdString(), usl.join(u',').toStdString(), napr.join(u',').toStdString(),
-            sl.ONK_SL.STAD.toStdString(), usl_onk.join(u',').toStdString()};
+            sl.ONK_SL.STAD.toStdString(), onkUsl.join(u',').toStdString(), sl.CONS.PR_CONS.toStdString(),
+            diag.join(u',').toStdString(), prot.join(u',').toStdString()};
 }
 
 } // namespace
@@ -207,6 +215,15 @@ TEST_F(RegistryDatabase, ListsReadTogetherKeepEachStaysRowsAndOrder)
                             "(40, 1, 7, '2024-12-02', 'R0')"})
         db.exec(QStringLiteral("insert into ZNO_LEK_PR (ID_POLY, ID_ONK_USL, ID, DATE_INJ, REGNUM) values %1")
                     .arg(QLatin1String(row)));
+    // The older lists keep their key as text; "40 " is key 40 to the server.
+    for (const char* row : {"('1', '42', 1)", "('2', '40', 2)", "('3', '41', 1)", "('4', '40 ', 1)"})
+        db.exec(QStringLiteral("insert into CONS_MOV (ID_CONS, ID_POLY, NPP) values %1").arg(QLatin1String(row)));
+    for (const char* row : {"('7', '1', '40')", "('5', '2', '42')", "('6', '9', '41')", "('3', '1', '40')"})
+        db.exec(QStringLiteral("insert into DIAG_CODE_MOV (ID_IGH, STATUS, ID_POLY) values %1").arg(QLatin1String(row)));
+    for (const char* row : {"('8', '2', '40')", "('9', '1', '42')", "('4', '4', '41')"})
+        db.exec(QStringLiteral("insert into DIAG_RSLT_MOV (ID_R_M, STATUS, ID_POLY) values %1").arg(QLatin1String(row)));
+    for (const char* row : {"('2', '40')", "('1', '40')", "('3', '41')", "('5', '42')"})
+        db.exec(QStringLiteral("insert into PROT_MOV (ID_PROT, ID_POLY) values %1").arg(QLatin1String(row)));
 
     const Struct_XML r = build({QStringLiteral("123")});
     ASSERT_EQ(r.ZAPS.Count, 2);
@@ -217,10 +234,11 @@ TEST_F(RegistryDatabase, ListsReadTogetherKeepEachStaysRowsAndOrder)
         std::vector<std::string> lists;
     } stays[] = {
         {r.ZAPS.Items[0].Z_SL.SL.Items[0],
-         {"E11.9,I10", "A1@2024-12-02,A2@2024-12-04", "2", "5", "7:R42x1"}},
+         {"E11.9,I10", "A1@2024-12-02,A2@2024-12-04", "2", "5", "7:R42x1", "1", "2:5/2,1:1/9", "5"}},
         {r.ZAPS.Items[0].Z_SL.SL.Items[1],
-         {"A00.0,E78.0", "B2@2024-12-03,B1@2024-12-03", "1,3", "3", "5:R0x1+R1x2,6:R2x1"}},
-        {r.ZAPS.Items[1].Z_SL.SL.Items[0], {"K29.0", "C1@2024-12-02", "", "", ""}},
+         {"A00.0,E78.0", "B2@2024-12-03,B1@2024-12-03", "1,3", "3", "5:R0x1+R1x2,6:R2x1", "4", "2:3/1,2:7/1,1:2/8",
+          "1,2"}},
+        {r.ZAPS.Items[1].Z_SL.SL.Items[0], {"K29.0", "C1@2024-12-02", "", "", "", "", "", ""}},
     };
     for (const auto& s : stays)
         EXPECT_EQ(listsOf(s.sl), s.lists) << s.sl.SL_ID;

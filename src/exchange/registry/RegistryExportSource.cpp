@@ -370,7 +370,6 @@ QString columnsOf()
 }
 
 constexpr const char* kSelect = "select";
-constexpr const char* kSelectFirst = "select first 1";
 
 // A select of the head, the columns (none when the head names its one
 // column) and the rest.
@@ -412,16 +411,6 @@ std::vector<Row> readAll(QSqlQuery& q, const Column<Row> (&columns)[N])
     return out;
 }
 
-template <typename Row, std::size_t N>
-std::optional<Row> readFirst(QSqlQuery& q, const Column<Row> (&columns)[N])
-{
-    if (!q.next())
-        return std::nullopt;
-    Row row;
-    fill(row, q, columns);
-    return row;
-}
-
 // A prepared statement: its select, the table of the columns it reads (none
 // for a single value the select names), then its from, where and order by.
 struct StatementText {
@@ -431,14 +420,6 @@ struct StatementText {
 };
 
 const StatementText kStatements[] = {
-    // Council
-    {kSelectFirst, columnsOf<kCouncilColumns>, "from CONS_MOV where ID_POLY = ? order by NPP, NPPD"},
-    // Markers
-    {kSelect, columnsOf<kMarkerColumns>, "from DIAG_CODE_MOV where ID_POLY = ? order by ID_IGH, STATUS"},
-    // Histology
-    {kSelect, columnsOf<kHistologyColumns>, "from DIAG_RSLT_MOV where ID_POLY = ? order by ID_R_M, STATUS"},
-    // Protocols
-    {kSelect, columnsOf<kProtocolColumns>, "from PROT_MOV where ID_POLY = ? order by ID_PROT"},
     // BaseRate
     {"select first 1 ZNACHENIE", nullptr,
      "from SPR_BAZ_STAV where DATE_BEGIN <= ? and (DATE_END is null or DATE_END >= ?) order by DATE_BEGIN desc"},
@@ -447,7 +428,12 @@ const StatementText kStatements[] = {
      "from RECODER where RECODER_ID = ? and INPUT_ID = ? and START_DATE <= current_date "
      "and (END_DATE is null or END_DATE >= current_date) order by START_DATE desc"},
 };
-static_assert(std::size(kStatements) == 6);
+static_assert(std::size(kStatements) == 2);
+
+QString keyText(int key)
+{
+    return QString::number(key);
+}
 
 // A record of the columns from the row's column First on.
 template <int First, typename Row, std::size_t N>
@@ -481,6 +467,28 @@ RegOncology oncologyOf(const QSqlQuery& q)
 RegTreatment treatmentOf(const QSqlQuery& q)
 {
     return rowOf<1>(q, kTreatmentColumns);
+}
+
+RegCouncil councilOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kCouncilColumns);
+}
+
+RegDiagnostic markerOf(const QSqlQuery& q)
+{
+    RegDiagnostic row = rowOf<1>(q, kMarkerColumns);
+    row.marker = true;
+    return row;
+}
+
+RegDiagnostic histologyOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kHistologyColumns);
+}
+
+RegProtocol protocolOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kProtocolColumns);
 }
 
 // A drug's row with the treatment it belongs to (none for a null key).
@@ -520,6 +528,90 @@ struct ListAhead {
     std::vector<qint64> expected; // sorted, distinct
 };
 
+// A list whose key is stored as text (the number's digits): a range of texts
+// is no range of numbers, so a set of keys is asked for as a list of a fixed
+// number of texts, each found through the index, by a statement prepared
+// once. The rows of the keys expected are read when the list is first asked
+// for, any other key's alone.
+template <typename Row>
+class TextKeyedList {
+public:
+    using Convert = Row (*)(const QSqlQuery&);
+
+    // The select reads the key, then the columns; "%1" in the rest stands
+    // for the condition on the key.
+    TextKeyedList(const QSqlDatabase& db, const char* key, const QString& columns, const char* rest, Convert convert)
+        : m_db(db),
+          m_select(selectText(kSelect, QLatin1String(key) + QLatin1String(", ") + columns, rest)
+                       .arg(QLatin1String(key) + QLatin1String(" in (") + sql::placeholders(kKeys) + u')')),
+          m_convert(convert)
+    {
+    }
+
+    std::vector<Row> of(int key)
+    {
+        if (!expected.empty()) {
+            std::vector<qint64> keys = std::exchange(expected, {});
+            m_keys.clear();
+            m_rows.clear();
+            std::unordered_map<qint64, std::vector<Row>> rows;
+            read(keys, [&rows](qint64 k, Row row) { rows[k].push_back(std::move(row)); });
+            m_rows = std::move(rows);
+            m_keys = std::move(keys);
+        }
+        if (std::binary_search(m_keys.begin(), m_keys.end(), qint64(key))) {
+            const auto it = m_rows.find(key);
+            return it == m_rows.end() ? std::vector<Row>() : it->second;
+        }
+        std::vector<Row> rows;
+        const qint64 one[] = {key};
+        read(one, [&rows](qint64, Row row) { rows.push_back(std::move(row)); });
+        return rows;
+    }
+
+    std::vector<qint64> expected; // sorted, distinct
+
+private:
+    static constexpr qsizetype kKeys = 32;
+
+    // Hands `row` each row of the keys with the key it belongs to, in the
+    // statement's order within a key.
+    void read(std::span<const qint64> keys, const std::function<void(qint64, Row)>& row)
+    {
+        if (!m_statement)
+            m_statement = std::make_unique<sql::Statement>(m_db, m_select);
+        for (std::size_t first = 0; first < keys.size(); first += kKeys) {
+            const std::span<const qint64> part = keys.subspan(first, std::min<std::size_t>(kKeys, keys.size() - first));
+            QHash<QString, qint64> byText;
+            QVariantList values;
+            for (qsizetype i = 0; i < kKeys; ++i) {
+                // The last key stands in for the places the part leaves over.
+                const qint64 key = part[std::min<std::size_t>(std::size_t(i), part.size() - 1)];
+                values << keyText(int(key));
+                byText.insert(values.constLast().toString(), key);
+            }
+            QSqlQuery& q = m_statement->run(values);
+            while (q.next()) {
+                // The server compares texts padded with blanks: "40 " is key 40.
+                QString text = q.value(0).toString();
+                while (text.endsWith(u' '))
+                    text.chop(1);
+                const auto key = byText.constFind(text);
+                if (key != byText.constEnd())
+                    row(*key, m_convert(q));
+            }
+            q.finish();
+        }
+    }
+
+    QSqlDatabase m_db;
+    QString m_select;
+    Convert m_convert;
+    std::unique_ptr<sql::Statement> m_statement;
+    std::vector<qint64> m_keys;
+    std::unordered_map<qint64, std::vector<Row>> m_rows;
+};
+
 struct AccountCondition {
     QString text;
     QVariantList values;
@@ -542,11 +634,6 @@ QString t(const QSqlQuery& q, int i)
     return registryText(q.value(i));
 }
 
-QString keyText(int key)
-{
-    return QString::number(key);
-}
-
 } // namespace
 
 struct SqlRegistryExportSource::Lists {
@@ -560,7 +647,15 @@ struct SqlRegistryExportSource::Lists {
           treatments(db, "ID_POLY", columnList(kTreatmentColumns),
                      "from ZNO_LECHENIE where %1 order by ID_POLY, NPP, NPPD, ID", treatmentOf),
           drugs(db, "ID_POLY", QStringLiteral("ID_ONK_USL, ") + columnList(kDrugColumns),
-                "from ZNO_LEK_PR where %1 order by ID_POLY, ID_ONK_USL, REGNUM, CODE_SH, DATE_INJ", drugOf)
+                "from ZNO_LEK_PR where %1 order by ID_POLY, ID_ONK_USL, REGNUM, CODE_SH, DATE_INJ", drugOf),
+          councils(db, "ID_POLY", columnList(kCouncilColumns), "from CONS_MOV where %1 order by ID_POLY, NPP, NPPD",
+                   councilOf),
+          markers(db, "ID_POLY", columnList(kMarkerColumns),
+                  "from DIAG_CODE_MOV where %1 order by ID_POLY, ID_IGH, STATUS", markerOf),
+          histology(db, "ID_POLY", columnList(kHistologyColumns),
+                    "from DIAG_RSLT_MOV where %1 order by ID_POLY, ID_R_M, STATUS", histologyOf),
+          protocols(db, "ID_POLY", columnList(kProtocolColumns), "from PROT_MOV where %1 order by ID_POLY, ID_PROT",
+                    protocolOf)
     {
     }
 
@@ -570,6 +665,9 @@ struct SqlRegistryExportSource::Lists {
     ListAhead<RegOncology> oncology; // a key's first row
     ListAhead<RegTreatment> treatments;
     ListAhead<DrugOfTreatment> drugs;
+    TextKeyedList<RegCouncil> councils; // a key's first row
+    TextKeyedList<RegDiagnostic> markers, histology;
+    TextKeyedList<RegProtocol> protocols;
 };
 
 SqlRegistryExportSource::SqlRegistryExportSource(QSqlDatabase db)
@@ -669,6 +767,10 @@ void SqlRegistryExportSource::expect(const std::vector<RegMovement>& movements)
     l.referrals.expected = l.oncology.expected;
     l.treatments.expected = l.oncology.expected;
     l.drugs.expected = l.oncology.expected;
+    l.councils.expected = l.oncology.expected;
+    l.markers.expected = l.oncology.expected;
+    l.histology.expected = l.oncology.expected;
+    l.protocols.expected = l.oncology.expected;
 }
 
 QStringList SqlRegistryExportSource::extraDiagnoses(int key)
@@ -690,7 +792,10 @@ std::optional<RegCouncil> SqlRegistryExportSource::council(int key)
 {
     if (key == 0)
         return std::nullopt;
-    return readFirst(statement(Council).run({keyText(key)}), kCouncilColumns);
+    std::vector<RegCouncil> rows = m_lists->councils.of(key);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
 }
 
 std::optional<RegOncology> SqlRegistryExportSource::oncology(int key)
@@ -712,17 +817,11 @@ std::vector<RegTreatment> SqlRegistryExportSource::treatments(int key)
 
 std::vector<RegDiagnostic> SqlRegistryExportSource::diagnostics(int key)
 {
-    std::vector<RegDiagnostic> out;
     if (key == 0)
-        return out;
-    for (Statement s : {Markers, Histology}) {
-        std::vector<RegDiagnostic> rows =
-            readAll(statement(s).run({keyText(key)}), s == Markers ? kMarkerColumns : kHistologyColumns);
-        for (RegDiagnostic& row : rows) {
-            row.marker = s == Markers;
-            out.push_back(std::move(row));
-        }
-    }
+        return {};
+    std::vector<RegDiagnostic> out = m_lists->markers.of(key);
+    for (RegDiagnostic& row : m_lists->histology.of(key))
+        out.push_back(std::move(row));
     return out;
 }
 
@@ -730,7 +829,7 @@ std::vector<RegProtocol> SqlRegistryExportSource::protocols(int key)
 {
     if (key == 0)
         return {};
-    return readAll(statement(Protocols).run({keyText(key)}), kProtocolColumns);
+    return m_lists->protocols.of(key);
 }
 
 std::vector<RegDrug> SqlRegistryExportSource::drugs(int key, int treatmentId)

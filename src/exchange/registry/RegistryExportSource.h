@@ -219,12 +219,10 @@ public:
     void returnPackageNumber(qint64 number) override;
 
 private:
-    // The lists keyed by number, read by set for the expected movements.
+    // The lists of the movements, read by set for the expected ones.
     struct Lists;
 
-    // The lists keyed by text, read key by key: a range of text keys is no
-    // range of numbers, so the index cannot serve a set of them.
-    enum Statement { Council, Markers, Histology, Protocols, BaseRate, Recode, StatementCount };
+    enum Statement { BaseRate, Recode, StatementCount };
     sql::Statement& statement(Statement s);
 
     QSqlDatabase m_db;
