@@ -145,6 +145,105 @@ TEST_F(RegistryDatabase, OncologyReadByItsKeyWithMarkerAndKsg)
     EXPECT_TRUE(log[0].contains(QStringLiteral("КСГ st99.999"))) << log[0].toStdString();
 }
 
+namespace {
+
+// A stay's lists as one line each: further diagnoses, services (code and
+// date), referral kinds, the stage, the treatments with their drugs, the
+// council, the diagnostics (kind:code/result) and the protocols.
+std::vector<std::string> listsOf(const Struct_XML_SL& sl)
+{
+    QStringList ds2, usl, napr, onkUsl, diag, prot;
+    for (qint32 i = 0; i < sl.DS2.Count; ++i)
+        ds2 << sl.DS2.Items[i];
+    for (qint32 i = 0; i < sl.USL.Count; ++i)
+        usl << sl.USL.Items[i].CODE_USL + u'@' + sl.USL.Items[i].DATE_IN;
+    for (qint32 i = 0; i < sl.NAPR.Count; ++i)
+        napr << sl.NAPR.Items[i].NAPR_V;
+    for (qint32 i = 0; i < sl.ONK_SL.ONK_USL.Count; ++i) {
+        const Struct_XML_ONK_USL& u = sl.ONK_SL.ONK_USL.Items[i];
+        QStringList drugs;
+        for (qint32 j = 0; j < u.LEK_PR.Count; ++j)
+            drugs << u.LEK_PR.Items[j].REGNUM + u'x' + QString::number(u.LEK_PR.Items[j].DATE_INJ.Count);
+        onkUsl << u.LEK_TIP_L + u':' + drugs.join(u'+');
+    }
+    for (qint32 i = 0; i < sl.ONK_SL.B_DIAG.Count; ++i) {
+        const Struct_XML_B_DIAG& d = sl.ONK_SL.B_DIAG.Items[i];
+        diag << d.DIAG_TIP + u':' + d.DIAG_CODE + u'/' + d.DIAG_RSLT;
+    }
+    for (qint32 i = 0; i < sl.ONK_SL.B_PROT.Count; ++i)
+        prot << sl.ONK_SL.B_PROT.Items[i].PROT;
+    return {ds2.join(u',').toStdString(), usl.join(u',').toStdString(), napr.join(u',').toStdString(),
+            sl.ONK_SL.STAD.toStdString(), onkUsl.join(u',').toStdString(), sl.CONS.PR_CONS.toStdString(),
+            diag.join(u',').toStdString(), prot.join(u',').toStdString()};
+}
+
+} // namespace
+
+// The lists of many stays are read together: each stay keeps its own rows in
+// their order, whatever order the rows were stored in, and the rows of a key
+// between theirs that no stay of the account names stay out.
+TEST_F(RegistryDatabase, ListsReadTogetherKeepEachStaysRowsAndOrder)
+{
+    account("123", 1);
+    caseOf("123", 1, 10);
+    caseOf("123", 2, 20);
+    const auto stay = [&](int indef, int pk, int key) {
+        db.exec(QStringLiteral("insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, DATE_OUT, MKB, KDFACT, "
+                               "MKB_LIST_ID, OPER_LIST_ID, ONK_SL_LIST) values ('123', ?, ?, '12', '2024-12-01', "
+                               "'2024-12-05', 'C34.1', 4, ?, ?, ?)"),
+                {indef, pk, key, key, key});
+    };
+    stay(1, 11, 42);
+    stay(1, 12, 40);
+    stay(2, 21, 500); // far from the others
+    // Key 41 is named by no stay of the account.
+    for (const char* row : {"(42, 'I10')", "(41, 'J44.0')", "(40, 'E78.0')", "(42, 'E11.9')", "(40, 'C34.1')",
+                            "(500, 'K29.0')", "(40, 'A00.0')"})
+        db.exec(QStringLiteral("insert into MKB_LIST (ID, MKB) values %1").arg(QLatin1String(row)));
+    for (const char* row : {"(40, 'B2', '2024-12-03', 1)", "(42, 'A2', '2024-12-04', 1)", "(41, 'X', '2024-12-01', 1)",
+                            "(42, 'A1', '2024-12-02', 2)", "(40, 'B1', '2024-12-03', 2)", "(500, 'C1', '2024-12-02', 1)"})
+        db.exec(QStringLiteral("insert into OPERLIST (ID, NOMK_ID, DATA_OPER, NPP_OPER) values %1").arg(QLatin1String(row)));
+    for (const char* row : {"(40, 2, 1, 3)", "(42, 1, 1, 2)", "(41, 1, 1, 9)", "(40, 1, 2, 1)"})
+        db.exec(QStringLiteral("insert into ZNO_PODOZRENIE (ID_POLY, NPP, ID, NAPR_V) values %1").arg(QLatin1String(row)));
+    for (const char* row : {"(42, 5)", "(41, 9)", "(40, 3)"})
+        db.exec(QStringLiteral("insert into ONK_SL (ID, STAD) values %1").arg(QLatin1String(row)));
+    for (const char* row : {"(40, 2, 2, 6, 2)", "(42, 1, 1, 7, 2)", "(41, 1, 1, 9, 2)", "(40, 1, 1, 5, 2)"})
+        db.exec(QStringLiteral("insert into ZNO_LECHENIE (ID_POLY, ID, NPP, LEK_TIP_L, TIP_USL) values %1").arg(QLatin1String(row)));
+    for (const char* row : {"(40, 2, 1, '2024-12-02', 'R2')", "(42, 1, 2, '2024-12-02', 'R42')",
+                            "(40, 1, 3, '2024-12-03', 'R1')", "(41, 1, 4, '2024-12-02', 'R41')",
+                            "(40, 1, 5, '2024-12-02', 'R1')", "(40, null, 6, '2024-12-02', 'RN')",
+                            "(40, 1, 7, '2024-12-02', 'R0')"})
+        db.exec(QStringLiteral("insert into ZNO_LEK_PR (ID_POLY, ID_ONK_USL, ID, DATE_INJ, REGNUM) values %1")
+                    .arg(QLatin1String(row)));
+    // The older lists keep their key as text; "40 " is key 40 to the server.
+    for (const char* row : {"('1', '42', 1)", "('2', '40', 2)", "('3', '41', 1)", "('4', '40 ', 1)"})
+        db.exec(QStringLiteral("insert into CONS_MOV (ID_CONS, ID_POLY, NPP) values %1").arg(QLatin1String(row)));
+    for (const char* row : {"('7', '1', '40')", "('5', '2', '42')", "('6', '9', '41')", "('3', '1', '40')"})
+        db.exec(QStringLiteral("insert into DIAG_CODE_MOV (ID_IGH, STATUS, ID_POLY) values %1").arg(QLatin1String(row)));
+    for (const char* row : {"('8', '2', '40')", "('9', '1', '42')", "('4', '4', '41')"})
+        db.exec(QStringLiteral("insert into DIAG_RSLT_MOV (ID_R_M, STATUS, ID_POLY) values %1").arg(QLatin1String(row)));
+    for (const char* row : {"('2', '40')", "('1', '40')", "('3', '41')", "('5', '42')"})
+        db.exec(QStringLiteral("insert into PROT_MOV (ID_PROT, ID_POLY) values %1").arg(QLatin1String(row)));
+
+    const Struct_XML r = build({QStringLiteral("123")});
+    ASSERT_EQ(r.ZAPS.Count, 2);
+    ASSERT_EQ(r.ZAPS.Items[0].Z_SL.SL.Count, 2);
+    ASSERT_EQ(r.ZAPS.Items[1].Z_SL.SL.Count, 1);
+    const struct {
+        const Struct_XML_SL& sl;
+        std::vector<std::string> lists;
+    } stays[] = {
+        {r.ZAPS.Items[0].Z_SL.SL.Items[0],
+         {"E11.9,I10", "A1@2024-12-02,A2@2024-12-04", "2", "5", "7:R42x1", "1", "2:5/2,1:1/9", "5"}},
+        {r.ZAPS.Items[0].Z_SL.SL.Items[1],
+         {"A00.0,E78.0", "B2@2024-12-03,B1@2024-12-03", "1,3", "3", "5:R0x1+R1x2,6:R2x1", "4", "2:3/1,2:7/1,1:2/8",
+          "1,2"}},
+        {r.ZAPS.Items[1].Z_SL.SL.Items[0], {"K29.0", "C1@2024-12-02", "", "", "", "", "", ""}},
+    };
+    for (const auto& s : stays)
+        EXPECT_EQ(listsOf(s.sl), s.lists) << s.sl.SL_ID;
+}
+
 TEST_F(RegistryDatabase, EveryExportDrawsANewPackageNumber)
 {
     account("123", 1);

@@ -129,6 +129,7 @@ Struct_XML RegistryExport::Build(const Struct_Account& account, const QStringLis
     const std::vector<RegAccountRow> accounts = m_source.accountRows(organisations, key);
     const std::vector<RegCase> cases = m_source.cases(organisations, key);
     const std::vector<RegMovement> movements = m_source.movements(organisations, key);
+    m_source.expect(movements);
     m_ksgs = m_source.ksgs(organisations, key);
     m_rates.clear();
     m_recodes.clear();
@@ -137,14 +138,18 @@ Struct_XML RegistryExport::Build(const Struct_Account& account, const QStringLis
     for (const RegMovement& m : movements)
         byCase[qMakePair(m.lpu, m.indef)].push_back(&m);
 
+    // The records go straight into the file's list; beside each, what the
+    // header takes from it.
     struct Written {
-        Struct_XML_ZAP zap;
         QString lpu;
         int company;
         const RegAccountRow* account;
     };
+    Struct_XML r;
+    r.ZAPS.Items.reserve(qsizetype(cases.size()));
     std::vector<Written> written;
     written.reserve(cases.size());
+    Decimal total;
     for (const RegCase& c : cases) {
         CaseData data{c, byCase.value(qMakePair(c.lpu, c.indef)), nullptr};
         for (const RegAccountRow& a : accounts)
@@ -157,7 +162,9 @@ Struct_XML RegistryExport::Build(const Struct_Account& account, const QStringLis
             reason = QStringLiteral("у случая нет движений");
         } else {
             try {
-                written.push_back({BuildZap(account, data), c.lpu, wholeOr(c.company, 0), data.account});
+                r.ZAPS.Items.append(BuildZap(account, data));
+                written.push_back({c.lpu, wholeOr(c.company, 0), data.account});
+                total += *Decimal::fromText(r.ZAPS.Items.constLast().Z_SL.SUMV);
                 continue;
             } catch (const RegistryValueError& e) {
                 reason = e.text();
@@ -167,6 +174,7 @@ Struct_XML RegistryExport::Build(const Struct_Account& account, const QStringLis
         m_keptOut << line;
         Log(line);
     }
+    r.ZAPS.Count = qint32(written.size());
 
     // The header and the account take the first organisation and insurer
     // by code, so two runs over the same rows give the same file.
@@ -174,15 +182,6 @@ Struct_XML RegistryExport::Build(const Struct_Account& account, const QStringLis
     for (const Written& w : written)
         if (!first || std::tie(w.lpu, w.company) < std::tie(first->lpu, first->company))
             first = &w;
-
-    Struct_XML r;
-    r.ZAPS.Items.reserve(qsizetype(written.size()));
-    r.ZAPS.Count = qint32(written.size());
-    Decimal total;
-    for (Written& w : written) {
-        total += *Decimal::fromText(w.zap.Z_SL.SUMV);
-        r.ZAPS.Items.append(std::move(w.zap));
-    }
 
     Struct_XML_Handle& h = r.Handle;
     h.VersionForL = QStringLiteral("3.2");

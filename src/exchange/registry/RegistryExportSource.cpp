@@ -1,6 +1,7 @@
 #include "exchange/registry/RegistryExportSource.h"
 #include "accounts/AccountRemoval.h"
 
+#include "data/KeySlices.h"
 #include "data/Sql.h"
 #include "platform/Decimal.h"
 
@@ -8,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <utility>
 
 namespace taven {
 
@@ -41,6 +43,8 @@ auto listOf(const Map& map, const Key& key, bool keyed) -> typename Map::mapped_
 }
 
 } // namespace
+
+void RegistryExportSource::expect(const std::vector<RegMovement>&) {}
 
 // ---- in memory ---------------------------------------------------------------
 
@@ -366,7 +370,6 @@ QString columnsOf()
 }
 
 constexpr const char* kSelect = "select";
-constexpr const char* kSelectFirst = "select first 1";
 
 // A select of the head, the columns (none when the head names its one
 // column) and the rest.
@@ -408,16 +411,6 @@ std::vector<Row> readAll(QSqlQuery& q, const Column<Row> (&columns)[N])
     return out;
 }
 
-template <typename Row, std::size_t N>
-std::optional<Row> readFirst(QSqlQuery& q, const Column<Row> (&columns)[N])
-{
-    if (!q.next())
-        return std::nullopt;
-    Row row;
-    fill(row, q, columns);
-    return row;
-}
-
 // A prepared statement: its select, the table of the columns it reads (none
 // for a single value the select names), then its from, where and order by.
 struct StatementText {
@@ -427,36 +420,197 @@ struct StatementText {
 };
 
 const StatementText kStatements[] = {
-    // ExtraDiagnoses
-    {"select MKB", nullptr, "from MKB_LIST where ID = ? order by MKB"},
-    // Referrals
-    {kSelect, columnsOf<kReferralColumns>, "from ZNO_PODOZRENIE where ID_POLY = ? order by NPP, NPPD, ID"},
-    // Council
-    {kSelectFirst, columnsOf<kCouncilColumns>, "from CONS_MOV where ID_POLY = ? order by NPP, NPPD"},
-    // Oncology
-    {kSelect, columnsOf<kOncologyColumns>, "from ONK_SL where ID = ?"},
-    // Treatments
-    {kSelect, columnsOf<kTreatmentColumns>, "from ZNO_LECHENIE where ID_POLY = ? order by NPP, NPPD, ID"},
-    // Markers
-    {kSelect, columnsOf<kMarkerColumns>, "from DIAG_CODE_MOV where ID_POLY = ? order by ID_IGH, STATUS"},
-    // Histology
-    {kSelect, columnsOf<kHistologyColumns>, "from DIAG_RSLT_MOV where ID_POLY = ? order by ID_R_M, STATUS"},
-    // Protocols
-    {kSelect, columnsOf<kProtocolColumns>, "from PROT_MOV where ID_POLY = ? order by ID_PROT"},
-    // Drugs
-    {kSelect, columnsOf<kDrugColumns>,
-     "from ZNO_LEK_PR where ID_POLY = ? and ID_ONK_USL = ? order by REGNUM, CODE_SH, DATE_INJ"},
     // BaseRate
     {"select first 1 ZNACHENIE", nullptr,
      "from SPR_BAZ_STAV where DATE_BEGIN <= ? and (DATE_END is null or DATE_END >= ?) order by DATE_BEGIN desc"},
-    // Services
-    {kSelect, columnsOf<kServiceColumns>, "from OPERLIST o where o.ID = ? order by o.DATA_OPER, o.NPP_OPER, o.NOMK_ID"},
     // Recode
     {"select first 1 OUTPUT_ID", nullptr,
      "from RECODER where RECODER_ID = ? and INPUT_ID = ? and START_DATE <= current_date "
      "and (END_DATE is null or END_DATE >= current_date) order by START_DATE desc"},
 };
-static_assert(std::size(kStatements) == 12);
+static_assert(std::size(kStatements) == 2);
+
+QString keyText(int key)
+{
+    return QString::number(key);
+}
+
+// A record of the columns from the row's column First on.
+template <int First, typename Row, std::size_t N>
+Row rowOf(const QSqlQuery& q, const Column<Row> (&columns)[N])
+{
+    Row row;
+    fill(row, q, columns, First);
+    return row;
+}
+
+QString diagnosisOf(const QSqlQuery& q)
+{
+    return registryText(q.value(1));
+}
+
+RegService serviceOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kServiceColumns);
+}
+
+RegReferral referralOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kReferralColumns);
+}
+
+RegOncology oncologyOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kOncologyColumns);
+}
+
+RegTreatment treatmentOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kTreatmentColumns);
+}
+
+RegCouncil councilOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kCouncilColumns);
+}
+
+RegDiagnostic markerOf(const QSqlQuery& q)
+{
+    RegDiagnostic row = rowOf<1>(q, kMarkerColumns);
+    row.marker = true;
+    return row;
+}
+
+RegDiagnostic histologyOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kHistologyColumns);
+}
+
+RegProtocol protocolOf(const QSqlQuery& q)
+{
+    return rowOf<1>(q, kProtocolColumns);
+}
+
+// A drug's row with the treatment it belongs to (none for a null key).
+struct DrugOfTreatment {
+    std::optional<int> treatment;
+    DrugRow row;
+};
+
+DrugOfTreatment drugOf(const QSqlQuery& q)
+{
+    const QVariant treatment = q.value(1);
+    return {treatment.isNull() ? std::nullopt : std::optional<int>(sql::intOf(treatment)),
+            rowOf<2>(q, kDrugColumns)};
+}
+
+// A list keyed by number: the rows of the keys expected are read by set when
+// the list is first asked for, any other key's alone.
+template <typename Row>
+struct ListAhead {
+    // The select reads the key, then the columns; "%1" in the rest stands
+    // for a range of keys.
+    ListAhead(const QSqlDatabase& db, const char* key, const QString& columns, const char* rest,
+              typename sql::RowsAhead<Row>::Convert convert)
+        : rows(db, selectText(kSelect, QLatin1String(key) + QLatin1String(", ") + columns, rest),
+               QString::fromLatin1(key), convert)
+    {
+    }
+
+    std::vector<Row> of(int key)
+    {
+        if (!expected.empty())
+            rows.readAhead(std::exchange(expected, {}));
+        return rows.rows(key);
+    }
+
+    sql::RowsAhead<Row> rows;
+    std::vector<qint64> expected; // sorted, distinct
+};
+
+// A list whose key is stored as text (the number's digits): a range of texts
+// is no range of numbers, so a set of keys is asked for as a list of a fixed
+// number of texts, each found through the index, by a statement prepared
+// once. The rows of the keys expected are read when the list is first asked
+// for, any other key's alone.
+template <typename Row>
+class TextKeyedList {
+public:
+    using Convert = Row (*)(const QSqlQuery&);
+
+    // The select reads the key, then the columns; "%1" in the rest stands
+    // for the condition on the key.
+    TextKeyedList(const QSqlDatabase& db, const char* key, const QString& columns, const char* rest, Convert convert)
+        : m_db(db),
+          m_select(selectText(kSelect, QLatin1String(key) + QLatin1String(", ") + columns, rest)
+                       .arg(QLatin1String(key) + QLatin1String(" in (") + sql::placeholders(kKeys) + u')')),
+          m_convert(convert)
+    {
+    }
+
+    std::vector<Row> of(int key)
+    {
+        if (!expected.empty()) {
+            std::vector<qint64> keys = std::exchange(expected, {});
+            m_keys.clear();
+            m_rows.clear();
+            std::unordered_map<qint64, std::vector<Row>> rows;
+            read(keys, [&rows](qint64 k, Row row) { rows[k].push_back(std::move(row)); });
+            m_rows = std::move(rows);
+            m_keys = std::move(keys);
+        }
+        if (std::binary_search(m_keys.begin(), m_keys.end(), qint64(key))) {
+            const auto it = m_rows.find(key);
+            return it == m_rows.end() ? std::vector<Row>() : it->second;
+        }
+        std::vector<Row> rows;
+        const qint64 one[] = {key};
+        read(one, [&rows](qint64, Row row) { rows.push_back(std::move(row)); });
+        return rows;
+    }
+
+    std::vector<qint64> expected; // sorted, distinct
+
+private:
+    static constexpr qsizetype kKeys = 32;
+
+    // Hands `row` each row of the keys with the key it belongs to, in the
+    // statement's order within a key.
+    void read(std::span<const qint64> keys, const std::function<void(qint64, Row)>& row)
+    {
+        if (!m_statement)
+            m_statement = std::make_unique<sql::Statement>(m_db, m_select);
+        for (std::size_t first = 0; first < keys.size(); first += kKeys) {
+            const std::span<const qint64> part = keys.subspan(first, std::min<std::size_t>(kKeys, keys.size() - first));
+            QHash<QString, qint64> byText;
+            QVariantList values;
+            for (qsizetype i = 0; i < kKeys; ++i) {
+                // The last key stands in for the places the part leaves over.
+                const qint64 key = part[std::min<std::size_t>(std::size_t(i), part.size() - 1)];
+                values << keyText(int(key));
+                byText.insert(values.constLast().toString(), key);
+            }
+            QSqlQuery& q = m_statement->run(values);
+            while (q.next()) {
+                // The server compares texts padded with blanks: "40 " is key 40.
+                QString text = q.value(0).toString();
+                while (text.endsWith(u' '))
+                    text.chop(1);
+                const auto key = byText.constFind(text);
+                if (key != byText.constEnd())
+                    row(*key, m_convert(q));
+            }
+            q.finish();
+        }
+    }
+
+    QSqlDatabase m_db;
+    QString m_select;
+    Convert m_convert;
+    std::unique_ptr<sql::Statement> m_statement;
+    std::vector<qint64> m_keys;
+    std::unordered_map<qint64, std::vector<Row>> m_rows;
+};
 
 struct AccountCondition {
     QString text;
@@ -480,14 +634,46 @@ QString t(const QSqlQuery& q, int i)
     return registryText(q.value(i));
 }
 
-QString keyText(int key)
-{
-    return QString::number(key);
-}
-
 } // namespace
 
-SqlRegistryExportSource::SqlRegistryExportSource(QSqlDatabase db) : m_db(std::move(db)) {}
+struct SqlRegistryExportSource::Lists {
+    explicit Lists(const QSqlDatabase& db)
+        : diagnoses(db, "ID", QStringLiteral("MKB"), "from MKB_LIST where %1 order by ID, MKB", diagnosisOf),
+          services(db, "o.ID", columnList(kServiceColumns),
+                   "from OPERLIST o where %1 order by o.ID, o.DATA_OPER, o.NPP_OPER, o.NOMK_ID", serviceOf),
+          referrals(db, "ID_POLY", columnList(kReferralColumns),
+                    "from ZNO_PODOZRENIE where %1 order by ID_POLY, NPP, NPPD, ID", referralOf),
+          oncology(db, "ID", columnList(kOncologyColumns), "from ONK_SL where %1", oncologyOf),
+          treatments(db, "ID_POLY", columnList(kTreatmentColumns),
+                     "from ZNO_LECHENIE where %1 order by ID_POLY, NPP, NPPD, ID", treatmentOf),
+          drugs(db, "ID_POLY", QStringLiteral("ID_ONK_USL, ") + columnList(kDrugColumns),
+                "from ZNO_LEK_PR where %1 order by ID_POLY, ID_ONK_USL, REGNUM, CODE_SH, DATE_INJ", drugOf),
+          councils(db, "ID_POLY", columnList(kCouncilColumns), "from CONS_MOV where %1 order by ID_POLY, NPP, NPPD",
+                   councilOf),
+          markers(db, "ID_POLY", columnList(kMarkerColumns),
+                  "from DIAG_CODE_MOV where %1 order by ID_POLY, ID_IGH, STATUS", markerOf),
+          histology(db, "ID_POLY", columnList(kHistologyColumns),
+                    "from DIAG_RSLT_MOV where %1 order by ID_POLY, ID_R_M, STATUS", histologyOf),
+          protocols(db, "ID_POLY", columnList(kProtocolColumns), "from PROT_MOV where %1 order by ID_POLY, ID_PROT",
+                    protocolOf)
+    {
+    }
+
+    ListAhead<QString> diagnoses;
+    ListAhead<RegService> services;
+    ListAhead<RegReferral> referrals;
+    ListAhead<RegOncology> oncology; // a key's first row
+    ListAhead<RegTreatment> treatments;
+    ListAhead<DrugOfTreatment> drugs;
+    TextKeyedList<RegCouncil> councils; // a key's first row
+    TextKeyedList<RegDiagnostic> markers, histology;
+    TextKeyedList<RegProtocol> protocols;
+};
+
+SqlRegistryExportSource::SqlRegistryExportSource(QSqlDatabase db)
+    : m_db(std::move(db)), m_lists(std::make_unique<Lists>(m_db))
+{
+}
 SqlRegistryExportSource::~SqlRegistryExportSource() = default;
 
 sql::Statement& SqlRegistryExportSource::statement(Statement s)
@@ -563,58 +749,79 @@ std::vector<RegMovement> SqlRegistryExportSource::movements(const QStringList& o
     return readAll(q, kMovementColumns);
 }
 
+void SqlRegistryExportSource::expect(const std::vector<RegMovement>& movements)
+{
+    std::vector<qint64> diagnoses, services, oncology;
+    for (const RegMovement& m : movements) {
+        if (m.mkbListId != 0)
+            diagnoses.push_back(m.mkbListId);
+        if (m.operListId != 0)
+            services.push_back(m.operListId);
+        if (m.onkSlList != 0)
+            oncology.push_back(m.onkSlList);
+    }
+    Lists& l = *m_lists;
+    l.diagnoses.expected = sql::sortedKeys(diagnoses);
+    l.services.expected = sql::sortedKeys(services);
+    l.oncology.expected = sql::sortedKeys(oncology);
+    l.referrals.expected = l.oncology.expected;
+    l.treatments.expected = l.oncology.expected;
+    l.drugs.expected = l.oncology.expected;
+    l.councils.expected = l.oncology.expected;
+    l.markers.expected = l.oncology.expected;
+    l.histology.expected = l.oncology.expected;
+    l.protocols.expected = l.oncology.expected;
+}
+
 QStringList SqlRegistryExportSource::extraDiagnoses(int key)
 {
-    QStringList out;
     if (key == 0)
-        return out;
-    QSqlQuery& q = statement(ExtraDiagnoses).run({key});
-    while (q.next())
-        out << t(q, 0);
-    return out;
+        return {};
+    const std::vector<QString> rows = m_lists->diagnoses.of(key);
+    return QStringList(rows.begin(), rows.end());
 }
 
 std::vector<RegReferral> SqlRegistryExportSource::referrals(int key)
 {
     if (key == 0)
         return {};
-    return readAll(statement(Referrals).run({key}), kReferralColumns);
+    return m_lists->referrals.of(key);
 }
 
 std::optional<RegCouncil> SqlRegistryExportSource::council(int key)
 {
     if (key == 0)
         return std::nullopt;
-    return readFirst(statement(Council).run({keyText(key)}), kCouncilColumns);
+    std::vector<RegCouncil> rows = m_lists->councils.of(key);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
 }
 
 std::optional<RegOncology> SqlRegistryExportSource::oncology(int key)
 {
     if (key == 0)
         return std::nullopt;
-    return readFirst(statement(Oncology).run({key}), kOncologyColumns);
+    std::vector<RegOncology> rows = m_lists->oncology.of(key);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
 }
 
 std::vector<RegTreatment> SqlRegistryExportSource::treatments(int key)
 {
     if (key == 0)
         return {};
-    return readAll(statement(Treatments).run({key}), kTreatmentColumns);
+    return m_lists->treatments.of(key);
 }
 
 std::vector<RegDiagnostic> SqlRegistryExportSource::diagnostics(int key)
 {
-    std::vector<RegDiagnostic> out;
     if (key == 0)
-        return out;
-    for (Statement s : {Markers, Histology}) {
-        std::vector<RegDiagnostic> rows =
-            readAll(statement(s).run({keyText(key)}), s == Markers ? kMarkerColumns : kHistologyColumns);
-        for (RegDiagnostic& row : rows) {
-            row.marker = s == Markers;
-            out.push_back(std::move(row));
-        }
-    }
+        return {};
+    std::vector<RegDiagnostic> out = m_lists->markers.of(key);
+    for (RegDiagnostic& row : m_lists->histology.of(key))
+        out.push_back(std::move(row));
     return out;
 }
 
@@ -622,7 +829,7 @@ std::vector<RegProtocol> SqlRegistryExportSource::protocols(int key)
 {
     if (key == 0)
         return {};
-    return readAll(statement(Protocols).run({keyText(key)}), kProtocolColumns);
+    return m_lists->protocols.of(key);
 }
 
 std::vector<RegDrug> SqlRegistryExportSource::drugs(int key, int treatmentId)
@@ -630,10 +837,10 @@ std::vector<RegDrug> SqlRegistryExportSource::drugs(int key, int treatmentId)
     std::vector<RegDrug> out;
     if (key == 0)
         return out;
-    QSqlQuery& q = statement(Drugs).run({key, treatmentId});
-    while (q.next()) {
-        DrugRow row;
-        fill(row, q, kDrugColumns);
+    for (const DrugOfTreatment& drug : m_lists->drugs.of(key)) {
+        if (drug.treatment != treatmentId)
+            continue;
+        const DrugRow& row = drug.row;
         if (out.empty() || out.back().regnum != row.regnum || out.back().codeSh != row.codeSh)
             out.push_back({row.regnum, row.codeSh, {}});
         if (row.date.isValid())
@@ -681,7 +888,7 @@ std::vector<RegService> SqlRegistryExportSource::services(int key)
 {
     if (key == 0)
         return {};
-    return readAll(statement(Services).run({key}), kServiceColumns);
+    return m_lists->services.of(key);
 }
 
 int SqlRegistryExportSource::recodeOut(int recoderId, const QString& input)

@@ -123,6 +123,9 @@ public:
     // Every movement of those cases, by organisation and case key, then
     // admission, discharge, MES code descending and key.
     virtual std::vector<RegMovement> movements(const QStringList& organisations, const AccountKey& account) = 0;
+    // The movements whose lists the run is about to ask for: a source may
+    // read each list for all their keys at once when first asked.
+    virtual void expect(const std::vector<RegMovement>& movements);
 
     virtual QStringList extraDiagnoses(int mkbListId) = 0;
     virtual std::vector<RegReferral> referrals(int onkKey) = 0;
@@ -199,6 +202,7 @@ public:
     std::vector<RegAccountRow> accountRows(const QStringList& organisations, const AccountKey& account) override;
     std::vector<RegCase> cases(const QStringList& organisations, const AccountKey& account) override;
     std::vector<RegMovement> movements(const QStringList& organisations, const AccountKey& account) override;
+    void expect(const std::vector<RegMovement>& movements) override;
     QStringList extraDiagnoses(int mkbListId) override;
     std::vector<RegReferral> referrals(int onkKey) override;
     std::optional<RegCouncil> council(int onkKey) override;
@@ -215,24 +219,14 @@ public:
     void returnPackageNumber(qint64 number) override;
 
 private:
-    enum Statement {
-        ExtraDiagnoses,
-        Referrals,
-        Council,
-        Oncology,
-        Treatments,
-        Markers,
-        Histology,
-        Protocols,
-        Drugs,
-        BaseRate,
-        Services,
-        Recode,
-        StatementCount
-    };
+    // The lists of the movements, read by set for the expected ones.
+    struct Lists;
+
+    enum Statement { BaseRate, Recode, StatementCount };
     sql::Statement& statement(Statement s);
 
     QSqlDatabase m_db;
+    std::unique_ptr<Lists> m_lists;
     std::unique_ptr<sql::Statement> m_statements[StatementCount];
 };
 
