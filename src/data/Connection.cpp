@@ -173,10 +173,19 @@ extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status
 // of its attachment that runs now when the one it holds has ended. A
 // transaction ended long ago is not known any more: the statement then fails
 // as it would without them, and is prepared again (sql::Statement).
-extern "C" ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS* status, isc_tr_handle* transaction)
+namespace {
+
+// The client library's own definition of a function this file defines.
+template <typename Function>
+Function clientFunction(const char* name)
 {
-    using Commit = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_tr_handle*);
-    static const Commit client = reinterpret_cast<Commit>(dlsym(RTLD_NEXT, "isc_commit_transaction"));
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+using EndTransaction = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_tr_handle*);
+
+ISC_STATUS endTransaction(EndTransaction client, ISC_STATUS* status, isc_tr_handle* transaction)
+{
     const isc_tr_handle ending = transaction ? *transaction : 0;
     const ISC_STATUS result = client(status, transaction);
     if (result == 0)
@@ -184,15 +193,18 @@ extern "C" ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS* status, isc_
     return result;
 }
 
+} // namespace
+
+extern "C" ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS* status, isc_tr_handle* transaction)
+{
+    static const auto client = clientFunction<EndTransaction>("isc_commit_transaction");
+    return endTransaction(client, status, transaction);
+}
+
 extern "C" ISC_STATUS ISC_EXPORT isc_rollback_transaction(ISC_STATUS* status, isc_tr_handle* transaction)
 {
-    using Rollback = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_tr_handle*);
-    static const Rollback client = reinterpret_cast<Rollback>(dlsym(RTLD_NEXT, "isc_rollback_transaction"));
-    const isc_tr_handle ending = transaction ? *transaction : 0;
-    const ISC_STATUS result = client(status, transaction);
-    if (result == 0)
-        ended(ending);
-    return result;
+    static const auto client = clientFunction<EndTransaction>("isc_rollback_transaction");
+    return endTransaction(client, status, transaction);
 }
 
 extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* status, isc_tr_handle* transaction,
@@ -201,7 +213,7 @@ extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* status, isc_tr_han
 {
     using Execute = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short,
                                             const XSQLDA*);
-    static const Execute client = reinterpret_cast<Execute>(dlsym(RTLD_NEXT, "isc_dsql_execute"));
+    static const auto client = clientFunction<Execute>("isc_dsql_execute");
     follow(transaction);
     return client(status, transaction, statement, dialect, input);
 }
@@ -212,7 +224,7 @@ extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute2(ISC_STATUS* status, isc_tr_ha
 {
     using Execute = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short,
                                             const XSQLDA*, const XSQLDA*);
-    static const Execute client = reinterpret_cast<Execute>(dlsym(RTLD_NEXT, "isc_dsql_execute2"));
+    static const auto client = clientFunction<Execute>("isc_dsql_execute2");
     follow(transaction);
     return client(status, transaction, statement, dialect, input, output);
 }
@@ -224,7 +236,7 @@ extern "C" ISC_STATUS ISC_EXPORT isc_create_blob2(ISC_STATUS* status, isc_db_han
 {
     using Create = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_db_handle*, isc_tr_handle*, isc_blob_handle*, ISC_QUAD*,
                                            short, const ISC_SCHAR*);
-    static const Create client = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "isc_create_blob2"));
+    static const auto client = clientFunction<Create>("isc_create_blob2");
     follow(transaction);
     return client(status, database, transaction, blob, id, parametersLength, parameters);
 }
@@ -240,7 +252,7 @@ extern "C" ISC_STATUS ISC_EXPORT isc_dsql_free_statement(ISC_STATUS* status, isc
                                                          unsigned short option)
 {
     using Free = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_stmt_handle*, unsigned short);
-    static const Free client = reinterpret_cast<Free>(dlsym(RTLD_NEXT, "isc_dsql_free_statement"));
+    static const auto client = clientFunction<Free>("isc_dsql_free_statement");
     const auto succeeded = [status] {
         status[0] = isc_arg_gds;
         status[1] = 0;
