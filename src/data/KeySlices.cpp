@@ -50,6 +50,26 @@ void KeyRangeStatement::readSlice(std::span<const qint64> slice, const std::func
     q.finish();
 }
 
+TextKeyStatement::TextKeyStatement(const QSqlDatabase& db, const QString& select, const QString& keyColumn)
+    : m_statement(db, select.arg(keyColumn + QStringLiteral(" in (") + placeholders(kKeys) + u')'))
+{
+}
+
+void TextKeyStatement::read(std::span<const qint64> sorted, const std::function<void(const QSqlQuery&)>& row)
+{
+    for (std::size_t first = 0; first < sorted.size(); first += std::size_t(kKeys)) {
+        const std::span<const qint64> part = sorted.subspan(first, std::min(std::size_t(kKeys), sorted.size() - first));
+        QVariantList values;
+        // The last key stands in for the places the part leaves over.
+        for (qsizetype i = 0; i < kKeys; ++i)
+            values << QString::number(part[std::min(std::size_t(i), part.size() - 1)]);
+        QSqlQuery& q = m_statement.run(values);
+        while (q.next())
+            row(q);
+        q.finish();
+    }
+}
+
 void forKeySlices(const QSqlDatabase& db, const QString& select, const QString& keyColumn,
                   std::span<const qint64> keys, const std::function<void(const QSqlQuery&)>& row)
 {

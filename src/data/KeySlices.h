@@ -49,10 +49,28 @@ private:
     Statement m_statement;
 };
 
+// A statement whose "%1" is a set of keys that keyColumn keeps as text (the
+// number's digits). A range of texts is no range of numbers, so the keys are
+// asked for a fixed number at a time ("KEY in (?, ...)"), each found through
+// the index; the key must be its first column. The server compares texts
+// padded with blanks: a stored "40 " is key 40.
+class TextKeyStatement {
+public:
+    TextKeyStatement(const QSqlDatabase& db, const QString& select, const QString& keyColumn);
+
+    // As KeyRangeStatement::read.
+    void read(std::span<const qint64> sorted, const std::function<void(const QSqlQuery&)>& row);
+
+private:
+    static constexpr qsizetype kKeys = 32;
+    Statement m_statement;
+};
+
 // The rows of the cases a run is about to work on, read by set ahead of their
 // use; a key not read ahead is read alone when asked for. The statement is
 // prepared on first use. Row is made of a query row by `convert`.
-template <typename Row>
+// KeyStatement is KeyRangeStatement, or TextKeyStatement for keys kept as text.
+template <typename Row, typename KeyStatement = KeyRangeStatement>
 class RowsAhead {
 public:
     using Convert = Row (*)(const QSqlQuery&);
@@ -90,17 +108,17 @@ public:
     }
 
 private:
-    KeyRangeStatement& statement()
+    KeyStatement& statement()
     {
         if (!m_statement)
-            m_statement = std::make_unique<KeyRangeStatement>(m_db, m_select, m_keyColumn);
+            m_statement = std::make_unique<KeyStatement>(m_db, m_select, m_keyColumn);
         return *m_statement;
     }
 
     QSqlDatabase m_db;
     QString m_select, m_keyColumn;
     Convert m_convert;
-    std::unique_ptr<KeyRangeStatement> m_statement;
+    std::unique_ptr<KeyStatement> m_statement;
     std::vector<qint64> m_keys;
     std::unordered_map<qint64, std::vector<Row>> m_rows;
 };

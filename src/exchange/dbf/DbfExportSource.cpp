@@ -59,11 +59,6 @@ void readColumns(const QSqlQuery& q, int first, Member&... members)
     (read(q.value(i++), members), ...);
 }
 
-QString idText(qint64 id)
-{
-    return QString::number(id);
-}
-
 // Filling a record from the columns of the current row, in select order.
 #define TAVEN_DBF_FILL(Type, COLUMNS)                                                                                  \
     void fill(Type& row, const QSqlQuery& q, int first = 0)                                                            \
@@ -92,18 +87,6 @@ void fill(DbfService& r, const QSqlQuery& q, int first = 0) { readColumns(q, fir
 void fill(DbfMesRow& r, const QSqlQuery& q, int first = 0) { readColumns(q, first, r.kur, r.summa); }
 void fill(DbfSuspicion& r, const QSqlQuery& q, int first = 0) { readColumns(q, first, r.podZno); }
 void fill(QString& r, const QSqlQuery& q, int first = 0) { readColumns(q, first, r); }
-
-template <typename Row>
-std::vector<Row> readAll(QSqlQuery& q)
-{
-    std::vector<Row> out;
-    while (q.next()) {
-        Row row;
-        fill(row, q);
-        out.push_back(std::move(row));
-    }
-    return out;
-}
 
 template <typename Row>
 std::optional<Row> readFirst(QSqlQuery& q)
@@ -172,31 +155,6 @@ std::vector<Row> ofOperation(const std::vector<OfOperation<Row>>& rows, qint64 n
             out.push_back(r.row);
     return out;
 }
-
-// The older oncology lists keep their key as text, which no range of keys
-// can read by set: each key is read alone, once a run (many movements name
-// the same list, or none, which is read as 0).
-template <typename Row>
-class TextKeyedList {
-public:
-    explicit TextKeyedList(const char* select) : m_select(QString::fromLatin1(select)) {}
-
-    std::vector<Row> rows(const QSqlDatabase& db, qint64 key)
-    {
-        if (const auto it = m_read.constFind(key); it != m_read.cend())
-            return *it;
-        if (!m_statement)
-            m_statement = std::make_unique<sql::Statement>(db, m_select);
-        std::vector<Row> rows = readAll<Row>(m_statement->run({idText(key)}));
-        m_read.insert(key, rows);
-        return rows;
-    }
-
-private:
-    QString m_select;
-    std::unique_ptr<sql::Statement> m_statement;
-    QHash<qint64, std::vector<Row>> m_read;
-};
 
 DbfCase caseOf(const QSqlQuery& q)
 {
@@ -275,7 +233,15 @@ public:
                     QStringLiteral("id"), operationRowOf<DbfWorker>),
           m_services(db, QStringLiteral("select id, npp_oper, date_usl, code_usl from OPER_USL where %1"),
                      QStringLiteral("id"), operationRowOf<DbfService>),
-          m_extra(db, QStringLiteral("select id, mkb from MKB_LIST where %1"), QStringLiteral("id"), listRowOf<QString>)
+          m_extra(db, QStringLiteral("select id, mkb from MKB_LIST where %1"), QStringLiteral("id"), listRowOf<QString>),
+          m_histology(db, QStringLiteral("select id_poly, id_r_m, status, diag_date from DIAG_RSLT_MOV where %1"),
+                      QStringLiteral("id_poly"), listRowOf<DbfDiagnostic>),
+          m_markers(db, QStringLiteral("select id_poly, id_igh, status, diag_date from DIAG_CODE_MOV where %1"),
+                    QStringLiteral("id_poly"), listRowOf<DbfDiagnostic>),
+          m_consilia(db, QStringLiteral("select id_poly, id_cons, data_cons from CONS_MOV where %1"),
+                     QStringLiteral("id_poly"), listRowOf<DbfConsilium>),
+          m_protocols(db, QStringLiteral("select id_poly, id_prot, data from PROT_MOV where %1"), QStringLiteral("id_poly"),
+                      listRowOf<DbfProtocol>)
     {
     }
 
@@ -300,6 +266,10 @@ public:
         m_suspicions.readAhead(onk);
         m_treatments.readAhead(onk);
         m_injections.readAhead(onk);
+        m_histology.readAhead(onk);
+        m_markers.readAhead(onk);
+        m_consilia.readAhead(onk);
+        m_protocols.readAhead(onk);
         const std::vector<qint64> oper = sql::sortedKeys(operLists);
         m_operations.readAhead(oper);
         m_medDevices.readAhead(oper);
@@ -358,10 +328,10 @@ public:
 
     std::vector<DbfInjection> injections(qint64 idPoly) override { return m_injections.rows(idPoly); }
 
-    std::vector<DbfDiagnostic> histology(qint64 idPoly) override { return m_histology.rows(m_db, idPoly); }
-    std::vector<DbfDiagnostic> markers(qint64 idPoly) override { return m_markers.rows(m_db, idPoly); }
-    std::vector<DbfConsilium> consilia(qint64 idPoly) override { return m_consilia.rows(m_db, idPoly); }
-    std::vector<DbfProtocol> protocols(qint64 idPoly) override { return m_protocols.rows(m_db, idPoly); }
+    std::vector<DbfDiagnostic> histology(qint64 idPoly) override { return m_histology.rows(idPoly); }
+    std::vector<DbfDiagnostic> markers(qint64 idPoly) override { return m_markers.rows(idPoly); }
+    std::vector<DbfConsilium> consilia(qint64 idPoly) override { return m_consilia.rows(idPoly); }
+    std::vector<DbfProtocol> protocols(qint64 idPoly) override { return m_protocols.rows(idPoly); }
 
     std::vector<DbfOperation> operations(qint64 listId) override { return m_operations.rows(listId); }
 
@@ -470,10 +440,10 @@ private:
     sql::RowsAhead<OfOperation<DbfWorker>> m_workers;
     sql::RowsAhead<OfOperation<DbfService>> m_services;
     sql::RowsAhead<QString> m_extra;
-    TextKeyedList<DbfDiagnostic> m_histology{"select id_r_m, status, diag_date from DIAG_RSLT_MOV where id_poly = ?"};
-    TextKeyedList<DbfDiagnostic> m_markers{"select id_igh, status, diag_date from DIAG_CODE_MOV where id_poly = ?"};
-    TextKeyedList<DbfConsilium> m_consilia{"select id_cons, data_cons from CONS_MOV where id_poly = ?"};
-    TextKeyedList<DbfProtocol> m_protocols{"select id_prot, data from PROT_MOV where id_poly = ?"};
+    // The older oncology lists keep their key as text.
+    sql::RowsAhead<DbfDiagnostic, sql::TextKeyStatement> m_histology, m_markers;
+    sql::RowsAhead<DbfConsilium, sql::TextKeyStatement> m_consilia;
+    sql::RowsAhead<DbfProtocol, sql::TextKeyStatement> m_protocols;
     std::unique_ptr<sql::Statement> m_mes, m_doctor, m_coefficients, m_account;
 };
 

@@ -430,11 +430,6 @@ const StatementText kStatements[] = {
 };
 static_assert(std::size(kStatements) == 2);
 
-QString keyText(int key)
-{
-    return QString::number(key);
-}
-
 // A record of the columns from the row's column First on.
 template <int First, typename Row, std::size_t N>
 Row rowOf(const QSqlQuery& q, const Column<Row> (&columns)[N])
@@ -504,14 +499,15 @@ DrugOfTreatment drugOf(const QSqlQuery& q)
             rowOf<2>(q, kDrugColumns)};
 }
 
-// A list keyed by number: the rows of the keys expected are read by set when
-// the list is first asked for, any other key's alone.
-template <typename Row>
+// A list of a movement's: the rows of the keys expected are read by set when
+// the list is first asked for, any other key's alone. KeyStatement is
+// sql::TextKeyStatement for the older lists, whose key is kept as text.
+template <typename Row, typename KeyStatement = sql::KeyRangeStatement>
 struct ListAhead {
     // The select reads the key, then the columns; "%1" in the rest stands
-    // for a range of keys.
+    // for the condition on the key.
     ListAhead(const QSqlDatabase& db, const char* key, const QString& columns, const char* rest,
-              typename sql::RowsAhead<Row>::Convert convert)
+              typename sql::RowsAhead<Row, KeyStatement>::Convert convert)
         : rows(db, selectText(kSelect, QLatin1String(key) + QLatin1String(", ") + columns, rest),
                QString::fromLatin1(key), convert)
     {
@@ -524,92 +520,8 @@ struct ListAhead {
         return rows.rows(key);
     }
 
-    sql::RowsAhead<Row> rows;
+    sql::RowsAhead<Row, KeyStatement> rows;
     std::vector<qint64> expected; // sorted, distinct
-};
-
-// A list whose key is stored as text (the number's digits): a range of texts
-// is no range of numbers, so a set of keys is asked for as a list of a fixed
-// number of texts, each found through the index, by a statement prepared
-// once. The rows of the keys expected are read when the list is first asked
-// for, any other key's alone.
-template <typename Row>
-class TextKeyedList {
-public:
-    using Convert = Row (*)(const QSqlQuery&);
-
-    // The select reads the key, then the columns; "%1" in the rest stands
-    // for the condition on the key.
-    TextKeyedList(const QSqlDatabase& db, const char* key, const QString& columns, const char* rest, Convert convert)
-        : m_db(db),
-          m_select(selectText(kSelect, QLatin1String(key) + QLatin1String(", ") + columns, rest)
-                       .arg(QLatin1String(key) + QLatin1String(" in (") + sql::placeholders(kKeys) + u')')),
-          m_convert(convert)
-    {
-    }
-
-    std::vector<Row> of(int key)
-    {
-        if (!expected.empty()) {
-            std::vector<qint64> keys = std::exchange(expected, {});
-            m_keys.clear();
-            m_rows.clear();
-            std::unordered_map<qint64, std::vector<Row>> rows;
-            read(keys, [&rows](qint64 k, Row row) { rows[k].push_back(std::move(row)); });
-            m_rows = std::move(rows);
-            m_keys = std::move(keys);
-        }
-        if (std::binary_search(m_keys.begin(), m_keys.end(), qint64(key))) {
-            const auto it = m_rows.find(key);
-            return it == m_rows.end() ? std::vector<Row>() : it->second;
-        }
-        std::vector<Row> rows;
-        const qint64 one[] = {key};
-        read(one, [&rows](qint64, Row row) { rows.push_back(std::move(row)); });
-        return rows;
-    }
-
-    std::vector<qint64> expected; // sorted, distinct
-
-private:
-    static constexpr qsizetype kKeys = 32;
-
-    // Hands `row` each row of the keys with the key it belongs to, in the
-    // statement's order within a key.
-    void read(std::span<const qint64> keys, const std::function<void(qint64, Row)>& row)
-    {
-        if (!m_statement)
-            m_statement = std::make_unique<sql::Statement>(m_db, m_select);
-        for (std::size_t first = 0; first < keys.size(); first += kKeys) {
-            const std::span<const qint64> part = keys.subspan(first, std::min<std::size_t>(kKeys, keys.size() - first));
-            QHash<QString, qint64> byText;
-            QVariantList values;
-            for (qsizetype i = 0; i < kKeys; ++i) {
-                // The last key stands in for the places the part leaves over.
-                const qint64 key = part[std::min<std::size_t>(std::size_t(i), part.size() - 1)];
-                values << keyText(int(key));
-                byText.insert(values.constLast().toString(), key);
-            }
-            QSqlQuery& q = m_statement->run(values);
-            while (q.next()) {
-                // The server compares texts padded with blanks: "40 " is key 40.
-                QString text = q.value(0).toString();
-                while (text.endsWith(u' '))
-                    text.chop(1);
-                const auto key = byText.constFind(text);
-                if (key != byText.constEnd())
-                    row(*key, m_convert(q));
-            }
-            q.finish();
-        }
-    }
-
-    QSqlDatabase m_db;
-    QString m_select;
-    Convert m_convert;
-    std::unique_ptr<sql::Statement> m_statement;
-    std::vector<qint64> m_keys;
-    std::unordered_map<qint64, std::vector<Row>> m_rows;
 };
 
 struct AccountCondition {
@@ -665,9 +577,9 @@ struct SqlRegistryExportSource::Lists {
     ListAhead<RegOncology> oncology; // a key's first row
     ListAhead<RegTreatment> treatments;
     ListAhead<DrugOfTreatment> drugs;
-    TextKeyedList<RegCouncil> councils; // a key's first row
-    TextKeyedList<RegDiagnostic> markers, histology;
-    TextKeyedList<RegProtocol> protocols;
+    ListAhead<RegCouncil, sql::TextKeyStatement> councils; // a key's first row
+    ListAhead<RegDiagnostic, sql::TextKeyStatement> markers, histology;
+    ListAhead<RegProtocol, sql::TextKeyStatement> protocols;
 };
 
 SqlRegistryExportSource::SqlRegistryExportSource(QSqlDatabase db)
