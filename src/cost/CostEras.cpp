@@ -1,5 +1,6 @@
 #include "cost/CostEras.h"
 
+#include "cost/DatedRows.h"
 #include "cost/KsgPipeline.h"
 #include "cost/KsgPipeline2021.h"
 #include "cost/KsgPipelineBefore2021.h"
@@ -53,14 +54,7 @@ std::span<const CostEraRow> costEras()
 
 const CostEraRow& costEraFor(std::span<const CostEraRow> eras, const std::optional<QDate>& latestDischarge)
 {
-    if (eras.empty())
-        throw std::logic_error("no pricing eras");
-    const CostEraRow* found = &eras.front();
-    if (latestDischarge)
-        for (const CostEraRow& e : eras)
-            if (e.year == 0 || e.start() <= *latestDischarge)
-                found = &e;
-    return *found;
+    return rowAt(eras, latestDischarge.value_or(QDate()));
 }
 
 CareLevelCase2020 careLevelCase2020(const KsgCostCase& c, const QDate& date)

@@ -3,6 +3,7 @@
 #include "cost/CareLevel.h"
 #include "cost/CaseCostRoute.h"
 #include "cost/CostRounding.h"
+#include "cost/DatedRows.h"
 #include "cost/KsgPipeline.h"
 #include "cost/KsgTariffBefore2021.h"
 #include "ksg/KsgClasses.h"
@@ -81,25 +82,70 @@ const KsgCodeList& comboE()
     return l;
 }
 
-// The regrouping periods from 2018, in date order.
-const RegroupRules& regroupRow(int i)
+// The regrouping periods from 2018, each the one before it with what changed.
+struct RegroupPeriods {
+    RegroupRules january2018, april2018, january2019, june2019, january2020, march2020;
+};
+
+const RegroupPeriods& regroupPeriods()
 {
-    using S = SurgicalEvidence;
-    static const RegroupRules rows[] = {
-        {"01.2018", KsgPeriod::P012018, S::Operations, ksg_tables::Grouping012018, false, false, &numericListN(), false,
-         false, "2", &delivery2018(), ksg_tables::Grouping012018, false, nullptr},
-        {"04.2018", KsgPeriod::P032018, S::Operations, ksg_tables::Grouping032018, true, false, &numericListN(), true,
-         false, "2", &delivery2018(), ksg_tables::Grouping032018, false, nullptr},
-        {"01.2019", KsgPeriod::P012019, S::SurgicalKsgList, nullptr, false, true, &rehabList2019(), true, true,
-         "st02.001", &delivery2019(), ksg_tables::Grouping012019, false, nullptr},
-        {"06.2019", KsgPeriod::P012019, S::SurgicalKsgList, nullptr, false, true, &rehabList2019(), true, true,
-         "st02.001", &delivery2019(), ksg_tables::Grouping062019, false, nullptr},
-        {"01.2020", KsgPeriod::P012020, S::SurgicalKsgList, nullptr, false, true, &rehabList2019(), true, true,
-         "st02.001", &delivery2019(), ksg_tables::Grouping062019, false, &comboC012020()},
-        {"03.2020", KsgPeriod::P042020, S::SurgicalKsgList, nullptr, false, true, &rehabList2019(), true, true,
-         "st02.001", &delivery2019(), ksg_tables::Grouping062019, true, &comboC032020()},
-    };
-    return rows[i];
+    static const RegroupPeriods periods = [] {
+        RegroupPeriods p;
+        p.january2018 = {
+            .name = "01.2018",
+            .grouper = KsgPeriod::P012018,
+            .surgical = SurgicalEvidence::Operations,
+            .operationTable = ksg_tables::Grouping012018,
+            .ksg1OperationCoded = false,
+            .classOrList = false,
+            .mainList = &numericListN(),
+            .intensiveCareToKsg2 = false,
+            .deliveryMain = false,
+            .pregnancyKsg = "2",
+            .deliveryKsgs = &delivery2018(),
+            .pregnancyTable = ksg_tables::Grouping012018,
+            .writesLinks = false,
+            .comboOncology = nullptr,
+        };
+
+        RegroupRules& april2018 = p.april2018 = p.january2018;
+        april2018.name = "04.2018";
+        april2018.grouper = KsgPeriod::P032018;
+        april2018.operationTable = ksg_tables::Grouping032018;
+        april2018.ksg1OperationCoded = true;
+        april2018.intensiveCareToKsg2 = true;
+        april2018.pregnancyTable = ksg_tables::Grouping032018;
+
+        RegroupRules& january2019 = p.january2019 = april2018;
+        january2019.name = "01.2019";
+        january2019.grouper = KsgPeriod::P012019;
+        january2019.surgical = SurgicalEvidence::SurgicalKsgList;
+        january2019.operationTable = nullptr;
+        january2019.ksg1OperationCoded = false;
+        january2019.classOrList = true;
+        january2019.mainList = &rehabList2019();
+        january2019.deliveryMain = true;
+        january2019.pregnancyKsg = "st02.001";
+        january2019.deliveryKsgs = &delivery2019();
+        january2019.pregnancyTable = ksg_tables::Grouping012019;
+
+        RegroupRules& june2019 = p.june2019 = january2019;
+        june2019.name = "06.2019";
+        june2019.pregnancyTable = ksg_tables::Grouping062019;
+
+        RegroupRules& january2020 = p.january2020 = june2019;
+        january2020.name = "01.2020";
+        january2020.grouper = KsgPeriod::P012020;
+        january2020.comboOncology = &comboC012020();
+
+        RegroupRules& march2020 = p.march2020 = january2020;
+        march2020.name = "03.2020";
+        march2020.grouper = KsgPeriod::P042020;
+        march2020.writesLinks = true;
+        march2020.comboOncology = &comboC032020();
+        return p;
+    }();
+    return periods;
 }
 
 // Whether the KSG is surgical by the period's evidence: an operation of the
@@ -432,6 +478,7 @@ std::span<const Before2021Era> before2021Eras()
     using R = Before2021Rules;
     // Each era is the one before it with what changed on its first day.
     static const auto eras = [] {
+        const RegroupPeriods& g = regroupPeriods();
         std::vector<Before2021Era> all;
         R rules;
         const auto from = [&](int year, int month, int day, auto change) {
@@ -446,18 +493,18 @@ std::span<const Before2021Era> before2021Eras()
         });
         from(2017, 5, 1, [](R& r) { r.geriatric = true; });
         from(2017, 7, 1, [](R& r) { r.longStay = L::Formula; r.longStayList = &longStay072017(); });
-        from(2018, 1, 1, [](R& r) {
-            r.formula = F::PerKsg; r.regroup = &regroupRow(0); r.longStayList = &longStay2018();
+        from(2018, 1, 1, [&](R& r) {
+            r.formula = F::PerKsg; r.regroup = &g.january2018; r.longStayList = &longStay2018();
             r.repeatTable = T::RepeatedService; r.reanimationExcluded = &reanimationExcluded2018();
             r.interrupted = I::ListsIAndI2; r.comorbidity = Y::Of2018; r.geriatric = false;
         });
-        from(2018, 4, 1, [](R& r) { r.regroup = &regroupRow(1); });
-        from(2019, 1, 1, [](R& r) { r.regroup = &regroupRow(2); r.longStayList = &longStay2019(); r.prm = true; });
-        from(2019, 6, 1, [](R& r) { r.regroup = &regroupRow(3); r.reanimationExcluded = &reanimationExcluded062019(); });
-        from(2020, 1, 1, [](R& r) {
-            r.regroup = &regroupRow(4); r.interrupted = I::ListI2; r.surgery = Y::Of2020; r.senility = true;
+        from(2018, 4, 1, [&](R& r) { r.regroup = &g.april2018; });
+        from(2019, 1, 1, [&](R& r) { r.regroup = &g.january2019; r.longStayList = &longStay2019(); r.prm = true; });
+        from(2019, 6, 1, [&](R& r) { r.regroup = &g.june2019; r.reanimationExcluded = &reanimationExcluded062019(); });
+        from(2020, 1, 1, [&](R& r) {
+            r.regroup = &g.january2020; r.interrupted = I::ListI2; r.surgery = Y::Of2020; r.senility = true;
         });
-        from(2020, 3, 1, [](R& r) { r.regroup = &regroupRow(5); r.adolescentOncology = true; });
+        from(2020, 3, 1, [&](R& r) { r.regroup = &g.march2020; r.adolescentOncology = true; });
         from(2020, 4, 1, [](R& r) { r.longStayDroppedForE = true; });
         return all;
     }();
@@ -470,12 +517,7 @@ namespace {
 // those of the last era.
 const Before2021Rules& before2021RulesAt(const QDate& d)
 {
-    const std::span<const Before2021Era> eras = before2021Eras();
-    const Before2021Rules* found = &eras.front().rules;
-    for (const Before2021Era& e : eras)
-        if (e.year != 0 && d.isValid() && QDate(e.year, e.month, e.day) <= d)
-            found = &e.rules;
-    return *found;
+    return rowAt(before2021Eras(), d).rules;
 }
 
 Decimal longStayKoefOf(const Before2021Rules& rules, const QString& ksg, qint64 days)

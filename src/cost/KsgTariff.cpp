@@ -1,6 +1,7 @@
 #include "cost/KsgTariff.h"
 
 #include "cost/CostRounding.h"
+#include "cost/DatedRows.h"
 
 namespace taven {
 
@@ -29,13 +30,7 @@ std::span<const LevelCoefficient> levelTable2022()
 
 Decimal rateAt(std::span<const RateStep> rates, const QDate& date)
 {
-    const RateStep* found = nullptr;
-    for (const RateStep& step : rates)
-        if (step.year == 0 || QDate(step.year, step.month, step.day) <= date)
-            found = &step;
-    if (!found)
-        throw std::logic_error("rate schedule without a rate for the date");
-    return Decimal::parse(found->rate);
+    return Decimal::parse(rowAt(rates, date).rate);
 }
 
 std::optional<Decimal> levelCoefficient(std::span<const LevelCoefficient> levels, const QString& level)
