@@ -12,39 +12,37 @@ namespace taven {
 
 namespace {
 
-constexpr RateStep rates2021[] = {{0, 0, 0, Rate2021}};
-constexpr RateStep rates2022[] = {{0, 0, 0, Rate2022}, {2022, 9, 1, "30305.67"}};
-constexpr RateStep rates2023[] = {{0, 0, 0, "29604.06"}, {2023, 6, 1, "31232.28"}};
-constexpr RateStep rates2024[] = {{0, 0, 0, "31955.85"}, {2024, 3, 1, "32330.94"}};
+// The rules of an era from 2021: its level routine and its pipeline's record.
+CostEraRules rulesFrom2021(CareLevelRoutine level, const KsgPipelineRules& pipeline)
+{
+    return {level, &pipeline.tariff, &pipeline};
+}
 
 } // namespace
 
 std::span<const CostEraRow> costEras()
 {
-    static const TariffRules tariff2021{std::nullopt, rates2021, levelTable2021()};
-    static const TariffRules tariff2022{CostCodeTable::KsgIskl2022, rates2022, levelTable2022()};
-    static const TariffRules tariff2023{CostCodeTable::KsgIskl2023, rates2023, levelTable2021()};
-    static const TariffRules tariff2024{CostCodeTable::KsgIskl2023, rates2024, levelTable2021()};
+    using L = CareLevelRoutine;
     static const CostEraRow later[] = {
-        {CostEra::P012021, 2021, 1, 1, "CalcCost012021",
-         {CareLevelRoutine::FindCareLevel2021, tariff2021, &pipelineRules012021()}, ksgPipeline2021},
-        {CostEra::P042021, 2021, 4, 1, "CalcCost042021",
-         {CareLevelRoutine::FindCareLevel2021, tariff2021, &pipelineRules042021()}, ksgPipeline2021},
-        {CostEra::P202201, 2022, 1, 1, "CalcCost202201",
-         {CareLevelRoutine::FindCareLevel, tariff2022, &pipelineRules202201()}, ksgPipeline},
-        {CostEra::P202204, 2022, 4, 1, "CalcCost202204",
-         {CareLevelRoutine::FindCareLevel, tariff2022, &pipelineRules202204()}, ksgPipeline},
-        {CostEra::P202301, 2023, 1, 1, "CalcCost202301",
-         {CareLevelRoutine::FindCareLevel, tariff2023, &pipelineRules2023()}, ksgPipeline},
-        {CostEra::P202401, 2024, 1, 1, "CalcCost202401",
-         {CareLevelRoutine::FindCareLevel, tariff2024, &pipelineRules2024()}, ksgPipeline},
+        {CostEra::P012021, 2021, 1, 1, "CalcCost012021", rulesFrom2021(L::FindCareLevel2021, pipelineRules012021()),
+         ksgPipeline2021},
+        {CostEra::P042021, 2021, 4, 1, "CalcCost042021", rulesFrom2021(L::FindCareLevel2021, pipelineRules042021()),
+         ksgPipeline2021},
+        {CostEra::P202201, 2022, 1, 1, "CalcCost202201", rulesFrom2021(L::FindCareLevel, pipelineRules202201()),
+         ksgPipeline},
+        {CostEra::P202204, 2022, 4, 1, "CalcCost202204", rulesFrom2021(L::FindCareLevel, pipelineRules202204()),
+         ksgPipeline},
+        {CostEra::P202301, 2023, 1, 1, "CalcCost202301", rulesFrom2021(L::FindCareLevel, pipelineRules2023()),
+         ksgPipeline},
+        {CostEra::P202401, 2024, 1, 1, "CalcCost202401", rulesFrom2021(L::FindCareLevel, pipelineRules2024()),
+         ksgPipeline},
     };
     // The eras before 2021 are dated rows of their own rules, one pipeline over them.
     static const std::vector<CostEraRow> rows = [] {
         std::vector<CostEraRow> all;
         for (const Before2021Era& e : before2021Eras())
             all.push_back({CostEra::Before2021, e.year, e.month, e.day, "CalcCostBefore2021",
-                           {CareLevelRoutine::FindCareLevel2020, std::nullopt, nullptr, &e.rules},
+                           {CareLevelRoutine::FindCareLevel2020, nullptr, nullptr, &e.rules},
                            ksgPipelineBefore2021});
         all.insert(all.end(), std::begin(later), std::end(later));
         return all;

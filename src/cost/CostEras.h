@@ -40,8 +40,11 @@ struct Before2021Rules;
 
 struct CostEraRules {
     CareLevelRoutine careLevel;
-    std::optional<TariffRules> tariff;  // from 2021; the older tariffs have period blocks of their own
-    const KsgPipelineRules* pipeline = nullptr;  // the rules of the pipeline from 2021
+    // From 2021 the pipeline's money and rules (the tariff is the pipeline
+    // record's, beside its base rates); the older tariffs have period blocks
+    // of their own.
+    const TariffRules* tariff = nullptr;
+    const KsgPipelineRules* pipeline = nullptr;
     const Before2021Rules* before2021 = nullptr;  // the rules of the pipeline before 2021
 };
 

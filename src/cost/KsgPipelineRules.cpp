@@ -229,12 +229,17 @@ bool mainNotOn2021List(const QString&, const QString& mainKsg)
     return !rehabList2021().contains(mainKsg);
 }
 
-constexpr RateStep base2021[] = {{0, 0, 0, "23456.23"}};
-
-constexpr RateStep base2022_01[] = {{0, 0, 0, BaseRate2022}};
-constexpr RateStep base2022_04[] = {{0, 0, 0, BaseRate2022}, {2022, 9, 1, "26583.92"}};
-constexpr RateStep base2023[] = {{0, 0, 0, "25968.47"}, {2023, 6, 1, "27396.74"}};
-constexpr RateStep base2024[] = {{0, 0, 0, "28031.45"}, {2024, 3, 1, "28360.47"}};
+// The money of each period, its rates beside each other: the tariff's rate
+// (the base rate × 1.14) and the base rate.
+constexpr RateStep tariffRates2021[] = {{0, 0, 0, Rate2021}};
+constexpr RateStep baseRates2021[] = {{0, 0, 0, "23456.23"}};
+constexpr RateStep tariffRates2022[] = {{0, 0, 0, Rate2022}, {2022, 9, 1, "30305.67"}};
+constexpr RateStep baseRates202201[] = {{0, 0, 0, BaseRate2022}};
+constexpr RateStep baseRates202204[] = {{0, 0, 0, BaseRate2022}, {2022, 9, 1, "26583.92"}};
+constexpr RateStep tariffRates2023[] = {{0, 0, 0, "29604.06"}, {2023, 6, 1, "31232.28"}};
+constexpr RateStep baseRates2023[] = {{0, 0, 0, "25968.47"}, {2023, 6, 1, "27396.74"}};
+constexpr RateStep tariffRates2024[] = {{0, 0, 0, "31955.85"}, {2024, 3, 1, "32330.94"}};
+constexpr RateStep baseRates2024[] = {{0, 0, 0, "28031.45"}, {2024, 3, 1, "28360.47"}};
 
 } // namespace
 
@@ -337,7 +342,8 @@ const KsgPipelineRules& pipelineRules2024()
         .pregnancyTable = ksg_tables::Grouping202401,
         .surgical = SurgicalTable::KsgHir2024,
         .shortStay = ShortStayRoutine::ShortStay2024,
-        .baseRates = base2024,
+        .tariff = {CostCodeTable::KsgIskl2023, tariffRates2024, levelTable2021()},
+        .baseRates = baseRates2024,
         .staysWithKsg1 = notOnR,
         .exchangeList = &rehabListR(),
         .geriatricByPrefix = true,
@@ -374,7 +380,8 @@ const KsgPipelineRules& pipelineRules2023()
         x.pregnancyTable = ksg_tables::Grouping202301;
         x.surgical = SurgicalTable::KsgHir2023;
         x.shortStay = ShortStayRoutine::ShortStay2023;
-        x.baseRates = base2023;
+        x.tariff.rates = tariffRates2023;
+        x.baseRates = baseRates2023;
         x.interrupted = interrupted2023;
         x.interruptedKsg2 = interruptedKsg2of2023;
         x.comorbidityCounted = comorbidity2023;
@@ -394,7 +401,8 @@ const KsgPipelineRules& pipelineRules202204()
         x.pregnancyTable = ksg_tables::Grouping202204;
         x.surgical = SurgicalTable::KsgHir2022;
         x.shortStay = ShortStayRoutine::ShortStay2022;
-        x.baseRates = base2022_04;
+        x.tariff = {CostCodeTable::KsgIskl2022, tariffRates2022, levelTable2022()};
+        x.baseRates = baseRates202204;
         x.staysWithKsg1 = notOnR22;
         x.exchangeList = &rehabListR22();
         x.geriatricByPrefix = false;
@@ -419,7 +427,7 @@ const KsgPipelineRules& pipelineRules202201()
         x.name = "2022-01";
         x.grouper = KsgPeriod::P202201;
         x.pregnancyTable = ksg_tables::Grouping202201;
-        x.baseRates = base2022_01;
+        x.baseRates = baseRates202201;
         x.staysWithKsg1 = mainNotOnRq1;
         x.exchangeList = nullptr;
         x.interruptedKsg2 = interruptedKsg2of202201;
@@ -442,7 +450,8 @@ const KsgPipelineRules& pipelineRules042021()
         x.pregnancyTable = ksg_tables::Grouping012021;
         x.surgical = SurgicalTable::KsgHir2021;
         x.shortStay = ShortStayRoutine::ShortStay2021;
-        x.baseRates = base2021;
+        x.tariff = {std::nullopt, tariffRates2021, levelTable2021()};
+        x.baseRates = baseRates2021;
         x.staysWithKsg1 = mainNotOn2021List;
         x.exchangeList = nullptr;
         x.interrupted = interrupted2022;

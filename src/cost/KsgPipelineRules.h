@@ -43,6 +43,10 @@ struct KsgPipelineRules {
     const char* pregnancyTable;       // the grouping table whose st02.001 diagnoses are pregnancy days
     SurgicalTable surgical;
     ShortStayRoutine shortStay;
+    // The period's money, its rates beside each other: the tariff (whose
+    // rate is the base rate × 1.14) and the base rate of the KSLP and the
+    // shares.
+    TariffRules tariff;
     std::span<const RateStep> baseRates;
 
     // Walk, rule 5.1: whether a movement of the main movement's profile or
