@@ -1,6 +1,7 @@
 #include "cost/CareLevel.h"
 
 #include "cost/CostSettings.h"
+#include "cost/DatedRows.h"
 
 namespace taven {
 
@@ -50,6 +51,27 @@ const KsgCodeList& pandemicLevelKsg2Of2020()
     return l;
 }
 
+std::span<const CareLevelStep> careLevelSteps()
+{
+    static constexpr CareLevelStep steps[] = {
+        {0, 0, 0, "FindCareLevel", {true, false}},
+        {2023, 10, 1, "FindCareLevel, st24.001 to st24.004 at 3.2 for St24Level32Lpu", {true, true}},
+    };
+    return steps;
+}
+
+std::span<const CareLevelStep2020> careLevelSteps2020()
+{
+    using P = PandemicLevel2020;
+    static constexpr CareLevelStep2020 steps[] = {
+        {0, 0, 0, "FindCareLevel2020", false, P::General},
+        {2020, 3, 1, "FindCareLevel2020 by the case's KSGs", true, P::General},
+        {2020, 4, 1, "FindCareLevel2020 by the case's KSGs, pandemic KSGs at lvl_covid", true, P::Covid},
+        {2020, 10, 1, "FindCareLevel2020 by the case's KSGs, pandemic KSGs at 3.2", true, P::Fixed32},
+    };
+    return steps;
+}
+
 namespace {
 
 // The level column when it is not empty, else lvl.
@@ -59,8 +81,7 @@ QString orLvl(const QString& column, const LpuLevelRow& row)
     return own.isEmpty() ? normaliseCareLevel(row.lvl) : own;
 }
 
-QString levelOf(const QString& code, const LpuLevelRow& row, const QDate& date, const CareLevelRules& rules,
-                bool st24Organisation)
+QString levelOf(const QString& code, const LpuLevelRow& row, const CareLevelRules& rules, bool st24Organisation)
 {
     if (rules.oncologyLevel && (oncologyLevelKsg().contains(code) || code.startsWith(QLatin1String("st19"))))
         return orLvl(row.lvlZno, row);
@@ -68,7 +89,7 @@ QString levelOf(const QString& code, const LpuLevelRow& row, const QDate& date, 
         return orLvl(row.lvlAkush, row);
     if (covidLevelKsg().contains(code))
         return normaliseCareLevel(row.lvlCovid);  // as stored, also when empty
-    if (rules.st24Level32 && st24Organisation && date >= QDate(2023, 10, 1) && st24Level32Ksg().contains(code))
+    if (rules.st24Level32 && st24Organisation && st24Level32Ksg().contains(code))
         return QStringLiteral("3.2");
     return normaliseCareLevel(row.lvl);
 }
@@ -88,13 +109,13 @@ CareLevels careLevels(CostReference& reference, const CareLevelRules& rules, con
     if (!row)
         return noLevel();
     const bool st24Organisation = CostSiteRules::lists(st24Level32Lpu, caseLpu);
-    return {levelOf(ksg1, *row, date, rules, st24Organisation), levelOf(ksg2, *row, date, rules, st24Organisation)};
+    return {levelOf(ksg1, *row, rules, st24Organisation), levelOf(ksg2, *row, rules, st24Organisation)};
 }
 
 CareLevels FindCareLevel(CostReference& reference, const QString& caseLpu, const QString& ksg1,
                          const QString& ksg2, const QDate& date, const QStringList& st24Level32Lpu)
 {
-    return careLevels(reference, CareLevelRules2022, caseLpu, ksg1, ksg2, date, st24Level32Lpu);
+    return careLevels(reference, rowAt(careLevelSteps(), date).rules, caseLpu, ksg1, ksg2, date, st24Level32Lpu);
 }
 
 CareLevels FindCareLevel2021(CostReference& reference, const QString& caseLpu, const QString& ksg1,
@@ -106,17 +127,18 @@ CareLevels FindCareLevel2021(CostReference& reference, const QString& caseLpu, c
 namespace {
 
 QString level2020(const std::optional<QString>& code, const KsgCodeList& pandemic, const LpuLevelRow& row,
-                  const QDate& date)
+                  const CareLevelStep2020& step)
 {
     if (!code)
         return QString();
     if (obstetricLevelKsg().contains(*code))
         return orLvl(row.lvlAkush, row);
     if (pandemic.contains(*code)) {
-        if (date >= QDate(2020, 10, 1))
-            return QStringLiteral("3.2");
-        if (date >= QDate(2020, 4, 1))
-            return orLvl(row.lvlCovid, row);
+        switch (step.pandemic) {
+        case PandemicLevel2020::Fixed32: return QStringLiteral("3.2");
+        case PandemicLevel2020::Covid: return orLvl(row.lvlCovid, row);
+        case PandemicLevel2020::General: break;
+        }
     }
     return normaliseCareLevel(row.lvl);
 }
@@ -132,12 +154,13 @@ CareLevels FindCareLevel2020(CostReference& reference, const CareLevelCase2020& 
     const LpuLevelRow* row = reference.level(c.lpu, c.date);
     if (!row)
         return noLevel();
-    if (c.date < QDate(2020, 3, 1)) {
+    const CareLevelStep2020& step = rowAt(careLevelSteps2020(), c.date);
+    if (!step.byKsg) {
         const QString lvl = normaliseCareLevel(row->lvl);
         return {lvl, lvl};
     }
-    return {level2020(c.ksg, pandemicLevelKsg2020(), *row, c.date),
-            level2020(c.ksg2, pandemicLevelKsg2Of2020(), *row, c.date)};
+    return {level2020(c.ksg, pandemicLevelKsg2020(), *row, step),
+            level2020(c.ksg2, pandemicLevelKsg2Of2020(), *row, step)};
 }
 
 QString NormCareLevel(const QString& careLevel)

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
 
 namespace taven {
 
@@ -34,10 +35,32 @@ QString normaliseCareLevel(const QString& stored);
 // The rules of the level texts from 2021 on.
 struct CareLevelRules {
     bool oncologyLevel;  // oncology KSGs take lvl_zno (or lvl)
-    bool st24Level32;    // the organisations of St24Level32Lpu: "3.2" for st24.001-004 from 01.10.2023
+    bool st24Level32;    // the organisations of St24Level32Lpu: "3.2" for st24.001-004
 };
 inline constexpr CareLevelRules CareLevelRules2021{false, false};
-inline constexpr CareLevelRules CareLevelRules2022{true, true};
+
+// The rules of a level routine in force from a first day (year 0: always)
+// up to the next row's, by the reference date; the name for review.
+struct CareLevelStep {
+    int year, month, day;
+    const char* name;
+    CareLevelRules rules;
+};
+// FindCareLevel's: "3.2" for st24.001 to st24.004 from 01.10.2023.
+std::span<const CareLevelStep> careLevelSteps();
+
+// The level FindCareLevel2020 gives a pandemic KSG: lvl, lvl_covid (or
+// lvl), or the fixed text "3.2".
+enum class PandemicLevel2020 { General, Covid, Fixed32 };
+struct CareLevelStep2020 {
+    int year, month, day;
+    const char* name;
+    bool byKsg;  // the level row's texts by the case's KSGs; else lvl for both
+    PandemicLevel2020 pandemic;
+};
+// FindCareLevel2020's: by the KSGs from 01.03.2020, the pandemic KSGs at
+// lvl_covid from 01.04.2020 and at "3.2" from 01.10.2020.
+std::span<const CareLevelStep2020> careLevelSteps2020();
 
 // The KSG lists of the level rules.
 const KsgCodeList& oncologyLevelKsg();     // st08.001-003, st36.012; every code beginning "st19" as well

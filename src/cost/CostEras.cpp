@@ -55,6 +55,17 @@ const CostEraRow& costEraFor(std::span<const CostEraRow> eras, const std::option
     return rowAt(eras, latestDischarge.value_or(QDate()));
 }
 
+QString careLevelRulesText(CareLevelRoutine routine, const QDate& from, const QDate& to)
+{
+    const auto name = [](const auto& step) { return QLatin1String(step.name); };
+    switch (routine) {
+    case CareLevelRoutine::FindCareLevel: return rowsText(careLevelSteps(), from, to, name);
+    case CareLevelRoutine::FindCareLevel2021: return QStringLiteral("FindCareLevel2021");
+    case CareLevelRoutine::FindCareLevel2020: return rowsText(careLevelSteps2020(), from, to, name);
+    }
+    throw std::logic_error("unknown level routine");
+}
+
 CareLevelCase2020 careLevelCase2020(const KsgCostCase& c, const QDate& date)
 {
     CareLevelCase2020 l;

@@ -1,8 +1,10 @@
 #pragma once
 // The pricing eras of KSG cases: which pipeline prices a case, chosen by its
 // latest discharge, and the rules record of each era. Everything that changes
-// with the discharge date is a field of an era's rules; a pipeline is one
-// engine over those rules, never a copy per period.
+// with the discharge date is a field of an era's rules, and what changes
+// inside an era is a dated row of such a field (DatedRows.h), found by the
+// same lookup as the era; a pipeline is one engine over those rules, never a
+// copy per period.
 //
 // An era whose pipeline is not built yet (pipeline null) prices nothing:
 // the engine reports its cases as not priced. The eras from 2022 price by the
@@ -47,6 +49,10 @@ struct CostEraRules {
     const KsgPipelineRules* pipeline = nullptr;
     const Before2021Rules* before2021 = nullptr;  // the rules of the pipeline before 2021
 };
+
+// The level routine's rules in force from `from` up to the day before `to`
+// (not valid: no end), for review.
+QString careLevelRulesText(CareLevelRoutine routine, const QDate& from, const QDate& to);
 
 struct CostEraRow;
 struct KsgPipelineServices;

@@ -1,4 +1,5 @@
 #include "cost/CoefficientLists.h"
+#include "cost/DatedRows.h"
 #include "cost/KSGCostClass.h"
 #include "ksg/KsgClasses.h"
 
@@ -121,6 +122,15 @@ const KsgCodeList& shortStayFullS()
     return l;
 }
 
+std::span<const ShortStayShareStep> shortStaySharesFrom2023()
+{
+    static constexpr ShortStayShareStep steps[] = {
+        {0, 0, 0, "0.5 for every KSG", nullptr},
+        {2023, 4, 1, "list R at 0.2, else 0.5", shortStayRehabR},
+    };
+    return steps;
+}
+
 } // namespace coef
 
 namespace {
@@ -134,14 +144,13 @@ Decimal surgicalOrHalf(int surgical, const char* surgicalShare = "0.8")
     return surgical == 1 ? Decimal::parse(surgicalShare) : Decimal::parse("0.5");
 }
 
-// From 2023: surgical 0.8; before April 2023 0.5; list R 0.2; else 0.5.
+// From 2023: surgical 0.8, else the share in force at the date.
 Decimal shareFrom2023(const QString& ksg, const QDate& date, int surgical)
 {
     if (surgical == 1)
         return Decimal::parse("0.8");
-    if (date < QDate(2023, 4, 1))
-        return Decimal::parse("0.5");
-    if (coef::shortStayRehabR().contains(ksg))
+    const coef::ShortStayShareStep& step = rowAt(coef::shortStaySharesFrom2023(), date);
+    if (step.atOneFifth && step.atOneFifth().contains(ksg))
         return Decimal::parse("0.2");
     return Decimal::parse("0.5");
 }
@@ -180,18 +189,32 @@ Decimal koef2021(const QString& ksg, int surgical)
     return coef::shortStayFull2021().contains(ksg) ? One : surgicalOrHalf(surgical);
 }
 
-// Before 2021; none before 2018 (the coefficient is left as it is).
-std::optional<Decimal> koef2020(const KsgCodeList& january2020, const QString& ksg, int days, const QDate& date,
-                                int surgical)
+// The lists before 2021 by the reference date: the KSGs paid in full (KSG 1
+// and KSG 2) and the surgical share; none before 2018.
+struct ListsBefore2021 {
+    int year, month, day;
+    const KsgCodeList& (*ksg1)();  // null: the coefficient is left as it is
+    const KsgCodeList& (*ksg2)();
+    const char* surgicalShare;
+};
+
+constexpr ListsBefore2021 listsBefore2021[] = {
+    {0, 0, 0, nullptr, nullptr, nullptr},
+    {2018, 1, 1, coef::shortStayFull2018, coef::shortStayFull2018, "0.9"},
+    {2020, 1, 1, coef::shortStayFull012020, coef::shortStayFull012020Ksg2, "0.8"},
+    {2020, 3, 1, coef::shortStayFull032020, coef::shortStayFull032020, "0.8"},
+};
+
+// Before 2021 (nKsg 1 or 2); none before 2018 (the coefficient is left as it is).
+std::optional<Decimal> koef2020(int nKsg, const QString& ksg, int days, const QDate& date, int surgical)
 {
     if (days > 3)
         return One;
-    if (!date.isValid() || date < QDate(2018, 1, 1))
+    const ListsBefore2021& lists = rowAt(std::span<const ListsBefore2021>(listsBefore2021), date);
+    if (!lists.ksg1)
         return std::nullopt;
-    if (date <= QDate(2019, 12, 31))
-        return coef::shortStayFull2018().contains(ksg) ? One : surgicalOrHalf(surgical, "0.9");
-    const KsgCodeList& full = date < QDate(2020, 3, 1) ? january2020 : coef::shortStayFull032020();
-    return full.contains(ksg) ? One : surgicalOrHalf(surgical);
+    const KsgCodeList& full = nKsg == 1 ? lists.ksg1() : lists.ksg2();
+    return full.contains(ksg) ? One : surgicalOrHalf(surgical, lists.surgicalShare);
 }
 
 } // namespace
@@ -244,13 +267,13 @@ void KSGCostClass::GetShortStayKoef2021Ksg2(const QString& ksg2, int, const QDat
 
 void KSGCostClass::GetShortStayKoef2020(const QString& ksg, int days, const QDate& date, int surgical)
 {
-    if (const auto k = koef2020(coef::shortStayFull012020(), ksg, days, date, surgical))
+    if (const auto k = koef2020(1, ksg, days, date, surgical))
         ShortStayKoef = *k;
 }
 
 void KSGCostClass::GetShortStayKoef2020Ksg2(const QString& ksg2, int days, const QDate& date, int surgical)
 {
-    if (const auto k = koef2020(coef::shortStayFull012020Ksg2(), ksg2, days, date, surgical))
+    if (const auto k = koef2020(2, ksg2, days, date, surgical))
         ShortStayKoefKsg2 = *k;
 }
 

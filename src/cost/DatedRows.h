@@ -1,10 +1,12 @@
 #pragma once
 // Tables of rows in force from a first day up to the next row's first day:
-// the pricing eras, the eras before 2021 and the rates.
+// the pricing eras, their rates, and the rules that change inside an era.
 // A row names its first day as year, month and day; a row of year 0 is in
 // force from the beginning. One lookup serves every such table.
 
 #include <QDate>
+#include <QString>
+#include <QStringList>
 
 #include <span>
 #include <stdexcept>
@@ -30,6 +32,22 @@ const Row& rowAt(std::span<const Row> rows, const QDate& date)
     if (!found)
         throw std::logic_error("no row of the dated table is in force at the date");
     return *found;
+}
+
+// The rows in force from `from` up to the day before `to` (not valid: no
+// end), by name, for review: "first; from 01.04.2023 second".
+template <class Row, class NameOf>
+QString rowsText(std::span<const Row> rows, const QDate& from, const QDate& to, NameOf nameOf)
+{
+    const Row* first = &rowAt(rows, from);
+    QStringList names{nameOf(*first)};
+    for (const Row* row = first + 1; row != rows.data() + rows.size(); ++row) {
+        const QDate start = firstDayOf(*row);
+        if (to.isValid() && start >= to)
+            break;
+        names << QStringLiteral("from %1 %2").arg(start.toString(QStringLiteral("dd.MM.yyyy")), nameOf(*row));
+    }
+    return names.join(QStringLiteral("; "));
 }
 
 } // namespace taven

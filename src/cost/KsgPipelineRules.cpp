@@ -1,5 +1,6 @@
 #include "cost/KsgPipelineRules.h"
 
+#include "cost/CoefficientLists.h"
 #include "cost/CostSettings.h"
 #include "cost/KSGCostClass.h"
 #include "cost/KsgPipeline2021.h"
@@ -48,11 +49,6 @@ bool in(int value, std::initializer_list<int> set)
     return false;
 }
 
-QDate discharge(const KsgCostCase& c)
-{
-    return c.discharge.latest.value_or(QDate());
-}
-
 const QString St02001 = QStringLiteral("st02.001");
 const QString St19038 = QStringLiteral("st19.038");
 
@@ -77,13 +73,14 @@ const Decimal One{1};
 const Decimal Half = Decimal::parse("0.5");
 const Decimal EightTenths = Decimal::parse("0.8");
 
-// From 01.04.2023: result codes of an interrupted case, a rehabilitation
-// below its minimum days, 0.5 for a short rehabilitation of list R1.
+// From 2023: result codes of an interrupted case, or a rehabilitation below
+// its minimum days.
 bool interruptedCase2023(const KsgCostCase& c, int days)
 {
     return in(c.rezobr, {102, 103, 104, 105, 106, 107, 108, 110}) || belowRehabMinimum(c.ksg1, days);
 }
 
+// From 01.04.2023 a short rehabilitation of list R1 is paid at 0.5.
 Decimal interrupted2024(const KsgCostCase& c, int days, bool surgical)
 {
     if (days <= 3 || surgical || !interruptedCase2023(c, days))
@@ -93,8 +90,6 @@ Decimal interrupted2024(const KsgCostCase& c, int days, bool surgical)
 
 Decimal interrupted2023(const KsgCostCase& c, int days, bool surgical)
 {
-    if (discharge(c) >= QDate(2023, 4, 1))
-        return interrupted2024(c, days, surgical);
     return days <= 3 || surgical || !interruptedCase2023(c, days) ? One : EightTenths;
 }
 
@@ -124,6 +119,7 @@ bool ksg2ExemptLater(const KsgCostCase& c)
            (deliveryKsg().contains(c.ksg1) && c.ksg2() == St02001);
 }
 
+// From 01.04.2023 a short rehabilitation of list R3 is paid at 0.5.
 Decimal interruptedKsg2of2024(const KsgCostCase& c, int days, bool surgical)
 {
     if (ksg2Exempt(c, days, surgical) || ksg2ExemptLater(c))
@@ -131,21 +127,13 @@ Decimal interruptedKsg2of2024(const KsgCostCase& c, int days, bool surgical)
     return ksg2RehabR3().contains(c.ksg2()) && days <= 10 ? Half : EightTenths;
 }
 
-Decimal interruptedKsg2of2023(const KsgCostCase& c, int days, bool surgical)
+// From 01.08.2022 the later exemptions as well.
+Decimal interruptedKsg2of082022(const KsgCostCase& c, int days, bool surgical)
 {
-    if (discharge(c) >= QDate(2023, 4, 1))
-        return interruptedKsg2of2024(c, days, surgical);
     return ksg2Exempt(c, days, surgical) || ksg2ExemptLater(c) ? One : EightTenths;
 }
 
-Decimal interruptedKsg2of202204(const KsgCostCase& c, int days, bool surgical)
-{
-    if (ksg2Exempt(c, days, surgical) || (discharge(c) >= QDate(2022, 8, 1) && ksg2ExemptLater(c)))
-        return One;
-    return EightTenths;
-}
-
-Decimal interruptedKsg2of202201(const KsgCostCase& c, int days, bool surgical)
+Decimal interruptedKsg2of2022(const KsgCostCase& c, int days, bool surgical)
 {
     return ksg2Exempt(c, days, surgical) ? One : EightTenths;
 }
@@ -153,11 +141,6 @@ Decimal interruptedKsg2of202201(const KsgCostCase& c, int days, bool surgical)
 bool comorbidityWithCritSop(const KsgCostCase& c)
 {
     return c.row.critSop >= 1;
-}
-
-bool comorbidity2023(const KsgCostCase& c)
-{
-    return discharge(c) < QDate(2023, 8, 1) || c.row.critSop >= 1;
 }
 
 bool comorbidityAlways(const KsgCostCase&)
@@ -200,11 +183,11 @@ Decimal noPercentage(const KsgCostCase&, const CostSiteRules&)
     return Decimal(100);
 }
 
-// The December 2023 uplift of the organisations of DecemberUplift2023Lpu.
+// The December 2023 uplift of the organisations of DecemberUplift2023Lpu;
+// its days are the rows that name it.
 Decimal december2023Uplift(const KsgCostCase& c, const CostSiteRules& site)
 {
-    const QDate d = discharge(c);
-    if (CostSiteRules::lists(site.decemberUplift2023Lpu, c.lpu) && d >= QDate(2023, 12, 1) && d <= QDate(2023, 12, 31))
+    if (CostSiteRules::lists(site.decemberUplift2023Lpu, c.lpu))
         return Decimal::parse("147.2694");
     return Decimal(100);
 }
@@ -228,6 +211,45 @@ bool mainNotOn2021List(const QString&, const QString& mainKsg)
 {
     return !rehabList2021().contains(mainKsg);
 }
+
+// The rule functions by name, each written once.
+constexpr NamedRule<StaysWithKsg1Fn> NotOnR{"notOnR", notOnR};
+constexpr NamedRule<StaysWithKsg1Fn> NotOnR22{"notOnR22", notOnR22};
+constexpr NamedRule<StaysWithKsg1Fn> MainNotOnRq1{"mainNotOnRq1", mainNotOnRq1};
+constexpr NamedRule<StaysWithKsg1Fn> MainNotOn2021List{"mainNotOn2021List", mainNotOn2021List};
+constexpr NamedRule<InterruptedFn> Interrupted2022{"interrupted2022", interrupted2022};
+constexpr NamedRule<InterruptedFn> Interrupted2023{"interrupted2023", interrupted2023};
+constexpr NamedRule<InterruptedFn> Interrupted2024{"interrupted2024", interrupted2024};
+constexpr NamedRule<InterruptedFn> InterruptedKsg2of2021{"interruptedKsg2of2021", interruptedKsg2of2021};
+constexpr NamedRule<InterruptedFn> InterruptedKsg2of2022{"interruptedKsg2of2022", interruptedKsg2of2022};
+constexpr NamedRule<InterruptedFn> InterruptedKsg2of082022{"interruptedKsg2of082022", interruptedKsg2of082022};
+constexpr NamedRule<InterruptedFn> InterruptedKsg2of2024{"interruptedKsg2of2024", interruptedKsg2of2024};
+constexpr NamedRule<ComorbidityFn> ComorbidityAlways{"comorbidityAlways", comorbidityAlways};
+constexpr NamedRule<ComorbidityFn> ComorbidityWithCritSop{"comorbidityWithCritSop", comorbidityWithCritSop};
+constexpr NamedRule<ChemoShareFn> Chemo2023{"chemo2023", chemo2023};
+constexpr NamedRule<ChemoShareFn> Chemo2024{"chemo2024", chemo2024};
+constexpr NamedRule<PercentageFn> NoPercentage{"noPercentage", noPercentage};
+constexpr NamedRule<PercentageFn> December2023Uplift{"december2023Uplift", december2023Uplift};
+
+// The dated rules: what changes inside a period is a row from its first day.
+constexpr RuleStep<InterruptedFn> interruptedRows2021to2022[] = {{0, 0, 0, Interrupted2022}};
+constexpr RuleStep<InterruptedFn> interruptedRows2023[] = {{0, 0, 0, Interrupted2023}, {2023, 4, 1, Interrupted2024}};
+constexpr RuleStep<InterruptedFn> interruptedRows2024[] = {{0, 0, 0, Interrupted2024}};
+constexpr RuleStep<InterruptedFn> interruptedKsg2Rows2021[] = {{0, 0, 0, InterruptedKsg2of2021}};
+constexpr RuleStep<InterruptedFn> interruptedKsg2Rows202201[] = {{0, 0, 0, InterruptedKsg2of2022}};
+constexpr RuleStep<InterruptedFn> interruptedKsg2Rows202204[] = {{0, 0, 0, InterruptedKsg2of2022},
+                                                                 {2022, 8, 1, InterruptedKsg2of082022}};
+constexpr RuleStep<InterruptedFn> interruptedKsg2Rows2023[] = {{0, 0, 0, InterruptedKsg2of082022},
+                                                               {2023, 4, 1, InterruptedKsg2of2024}};
+constexpr RuleStep<InterruptedFn> interruptedKsg2Rows2024[] = {{0, 0, 0, InterruptedKsg2of2024}};
+constexpr RuleStep<ComorbidityFn> comorbidityRowsTo2022[] = {{0, 0, 0, ComorbidityAlways}};
+constexpr RuleStep<ComorbidityFn> comorbidityRows2023[] = {{0, 0, 0, ComorbidityAlways},
+                                                           {2023, 8, 1, ComorbidityWithCritSop}};
+constexpr RuleStep<ComorbidityFn> comorbidityRows2024[] = {{0, 0, 0, ComorbidityWithCritSop}};
+constexpr RuleStep<PercentageFn> noPercentageRows[] = {{0, 0, 0, NoPercentage}};
+// The uplift of December 2023 has its window in rows: from 01.12.2023 to 31.12.2023.
+constexpr RuleStep<PercentageFn> percentageRows2023[] = {
+    {0, 0, 0, NoPercentage}, {2023, 12, 1, December2023Uplift}, {2024, 1, 1, NoPercentage}};
 
 // The money of each period, its rates beside each other: the tariff's rate
 // (the base rate × 1.14) and the base rate.
@@ -344,15 +366,15 @@ const KsgPipelineRules& pipelineRules2024()
         .shortStay = ShortStayRoutine::ShortStay2024,
         .tariff = {CostCodeTable::KsgIskl2023, tariffRates2024, levelTable2021()},
         .baseRates = baseRates2024,
-        .staysWithKsg1 = notOnR,
+        .staysWithKsg1 = NotOnR,
         .exchangeList = &rehabListR(),
         .geriatricByPrefix = true,
-        .interrupted = interrupted2024,
-        .interruptedKsg2 = interruptedKsg2of2024,
-        .comorbidityCounted = comorbidityWithCritSop,
+        .interrupted = {interruptedRows2024},
+        .interruptedKsg2 = {interruptedKsg2Rows2024},
+        .comorbidityCounted = {comorbidityRows2024},
         .rehabShare = true,
         .a26Share = true,
-        .chemoShare = chemo2024,
+        .chemoShare = Chemo2024,
         .firstMovementForKsg2 = false,
         .st36011Split = true,
         .kslpTermRounded = true,
@@ -362,7 +384,7 @@ const KsgPipelineRules& pipelineRules2024()
         .shareWithSpecific = true,
         .shareRoundedFirst = true,
         .shareLevelHalfUp = false,
-        .percentage = noPercentage,
+        .percentage = {noPercentageRows},
         .caseLevel2021 = nullptr,
         .walkTies = WalkTies::MesCode,
         .ksg2DaysOfLastWalked = true,
@@ -382,11 +404,11 @@ const KsgPipelineRules& pipelineRules2023()
         x.shortStay = ShortStayRoutine::ShortStay2023;
         x.tariff.rates = tariffRates2023;
         x.baseRates = baseRates2023;
-        x.interrupted = interrupted2023;
-        x.interruptedKsg2 = interruptedKsg2of2023;
-        x.comorbidityCounted = comorbidity2023;
-        x.chemoShare = chemo2023;
-        x.percentage = december2023Uplift;
+        x.interrupted = {interruptedRows2023};
+        x.interruptedKsg2 = {interruptedKsg2Rows2023};
+        x.comorbidityCounted = {comorbidityRows2023};
+        x.chemoShare = Chemo2023;
+        x.percentage = {percentageRows2023};
         return x;
     }();
     return r;
@@ -403,15 +425,15 @@ const KsgPipelineRules& pipelineRules202204()
         x.shortStay = ShortStayRoutine::ShortStay2022;
         x.tariff = {CostCodeTable::KsgIskl2022, tariffRates2022, levelTable2022()};
         x.baseRates = baseRates202204;
-        x.staysWithKsg1 = notOnR22;
+        x.staysWithKsg1 = NotOnR22;
         x.exchangeList = &rehabListR22();
         x.geriatricByPrefix = false;
-        x.interrupted = interrupted2022;
-        x.interruptedKsg2 = interruptedKsg2of202204;
-        x.comorbidityCounted = comorbidityAlways;
+        x.interrupted = {interruptedRows2021to2022};
+        x.interruptedKsg2 = {interruptedKsg2Rows202204};
+        x.comorbidityCounted = {comorbidityRowsTo2022};
         x.rehabShare = false;
         x.a26Share = false;
-        x.chemoShare = nullptr;
+        x.chemoShare = {};
         x.firstMovementForKsg2 = true;
         x.kslpTermRounded = false;
         x.amountRoundedFirst = true;
@@ -428,9 +450,9 @@ const KsgPipelineRules& pipelineRules202201()
         x.grouper = KsgPeriod::P202201;
         x.pregnancyTable = ksg_tables::Grouping202201;
         x.baseRates = baseRates202201;
-        x.staysWithKsg1 = mainNotOnRq1;
+        x.staysWithKsg1 = MainNotOnRq1;
         x.exchangeList = nullptr;
-        x.interruptedKsg2 = interruptedKsg2of202201;
+        x.interruptedKsg2 = {interruptedKsg2Rows202201};
         x.fixedKslpRate = Decimal::parse(Rate2022);
         x.shareWithSpecific = false;
         x.koefRecordOfEmptyKsg2 = true;
@@ -452,11 +474,11 @@ const KsgPipelineRules& pipelineRules042021()
         x.shortStay = ShortStayRoutine::ShortStay2021;
         x.tariff = {std::nullopt, tariffRates2021, levelTable2021()};
         x.baseRates = baseRates2021;
-        x.staysWithKsg1 = mainNotOn2021List;
+        x.staysWithKsg1 = MainNotOn2021List;
         x.exchangeList = nullptr;
-        x.interrupted = interrupted2022;
-        x.interruptedKsg2 = interruptedKsg2of2021;
-        x.chemoShare = nullptr;
+        x.interrupted = {interruptedRows2021to2022};
+        x.interruptedKsg2 = {interruptedKsg2Rows2021};
+        x.chemoShare = {};
         x.amountRoundedFirst = false;
         x.kslpInSpecific = true;
         x.shareWithSpecific = true;
@@ -489,6 +511,33 @@ Decimal pipelineBaseRate(const KsgPipelineRules& rules, const QDate& latestDisch
     return rateAt(rules.baseRates, latestDischarge);
 }
 
+QString shortStayRulesText(ShortStayRoutine routine, const QDate& from, const QDate& to)
+{
+    // The routines from 2023 share the dated shares of a short stay.
+    const auto shares = [&] {
+        return rowsText(coef::shortStaySharesFrom2023(), from, to,
+                        [](const coef::ShortStayShareStep& s) { return QLatin1String(s.name); });
+    };
+    switch (routine) {
+    case ShortStayRoutine::ShortStay2021: return QStringLiteral("GetShortStayKoef2021");
+    case ShortStayRoutine::ShortStay2022: return QStringLiteral("GetShortStayKoef2022");
+    case ShortStayRoutine::ShortStay2023: return QStringLiteral("GetShortStayKoef2023: ") + shares();
+    case ShortStayRoutine::ShortStay2024: return QStringLiteral("GetShortStayKoef2024: ") + shares();
+    }
+    throw std::logic_error("short-stay routine without a name");
+}
+
+namespace {
+
+// The variants of a dated rule by name: "interrupted2023; from 01.04.2023 interrupted2024".
+template <class Fn>
+QString ruleText(const DatedRule<Fn>& rule)
+{
+    return rowsText(rule.steps, QDate(), QDate(), [](const RuleStep<Fn>& s) { return QLatin1String(s.rule.name); });
+}
+
+} // namespace
+
 QString pipelineRulesText(const KsgPipelineRules& r)
 {
     QStringList lines;
@@ -503,10 +552,16 @@ QString pipelineRulesText(const KsgPipelineRules& r)
                                          QDate(s.year, s.month, s.day).toString(QStringLiteral("dd.MM.yyyy"))));
     lines << QStringLiteral("day exchange: %1")
                  .arg(r.exchangeList ? QLatin1String(r.exchangeList->name()) : QLatin1String("none"));
+    lines << QStringLiteral("stays with KSG 1 on the main profile or class: %1").arg(QLatin1String(r.staysWithKsg1.name));
+    lines << QStringLiteral("interrupted KSG 1: %1").arg(ruleText(r.interrupted));
+    lines << QStringLiteral("interrupted KSG 2: %1").arg(ruleText(r.interruptedKsg2));
     if (!r.caseLevel2021) {  // the KSLP shares from 2022
         lines << QStringLiteral("geriatric service by prefix: %1").arg(yes(r.geriatricByPrefix));
         lines << QStringLiteral("shares: rehabilitation %1, A26 %2, drug therapy %3")
-                     .arg(yes(r.rehabShare), yes(r.a26Share), yes(r.chemoShare != nullptr));
+                     .arg(yes(r.rehabShare), yes(r.a26Share),
+                          r.chemoShare ? QLatin1String(r.chemoShare.name) : QLatin1String("no"));
+        lines << QStringLiteral("comorbidity counted: %1").arg(ruleText(r.comorbidityCounted));
+        lines << QStringLiteral("percentage: %1").arg(ruleText(r.percentage));
     }
     lines << QStringLiteral("walk ties: %1")
                  .arg(r.walkTies == WalkTies::Profile ? QStringLiteral("lower profile first")

@@ -1,8 +1,12 @@
 #pragma once
-// The rules of the KSG cost pipelines from 2022: one record per period, read
+// The rules of the KSG cost pipelines from 2021: one record per period, read
 // by the one pipeline engine (KsgPipeline.h). A period is its tables, its
-// lists, its rates and a few small predicates; everything else is shared.
+// lists, its money and a few small named predicates; everything else is
+// shared. A predicate that changes inside the period is a dated rule: rows
+// from their first day, the one in force at the case's latest discharge
+// deciding.
 
+#include "cost/DatedRows.h"
 #include "cost/KsgCodeList.h"
 #include "cost/KsgTariff.h"
 #include "ksg/KsgPeriods.h"
@@ -12,8 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace taven {
 
@@ -28,6 +34,54 @@ enum class WalkTies { MesCode, Profile };
 
 // Which short-stay routines price the period's short stays.
 enum class ShortStayRoutine { ShortStay2021, ShortStay2022, ShortStay2023, ShortStay2024 };
+
+// The routine by name ("GetShortStayKoef2023") with its rules in force from
+// `from` up to the day before `to` (not valid: no end), for review.
+QString shortStayRulesText(ShortStayRoutine routine, const QDate& from, const QDate& to);
+
+// A rule function of a period under its name; the period's rules text
+// prints the name, so that a changed rule shows in review.
+template <class Fn>
+struct NamedRule {
+    const char* name = nullptr;
+    Fn* fn = nullptr;  // null: the period has no such rule
+
+    template <class... Args>
+    decltype(auto) operator()(Args&&... args) const
+    {
+        return fn(std::forward<Args>(args)...);
+    }
+    explicit operator bool() const { return fn != nullptr; }
+    bool operator==(std::nullptr_t) const { return fn == nullptr; }
+};
+
+// A variant of a rule in force from its first day (year 0: from the
+// period's start) up to the next row's.
+template <class Fn>
+struct RuleStep {
+    int year, month, day;
+    NamedRule<Fn> rule;
+};
+
+// A rule of the case that may change inside its period: its variants in date
+// order, the one in force at the case's latest discharge deciding.
+template <class Fn>
+struct DatedRule {
+    std::span<const RuleStep<Fn>> steps;
+
+    const NamedRule<Fn>& at(const QDate& latestDischarge) const { return rowAt(steps, latestDischarge).rule; }
+    template <class Case, class... Args>
+    decltype(auto) operator()(const Case& c, Args&&... args) const
+    {
+        return at(c.discharge.latest.value_or(QDate()))(c, std::forward<Args>(args)...);
+    }
+};
+
+using StaysWithKsg1Fn = bool(const QString& k, const QString& mainKsg);
+using InterruptedFn = Decimal(const KsgCostCase& c, int days, bool surgical);
+using ComorbidityFn = bool(const KsgCostCase& c);
+using ChemoShareFn = bool(const KsgCostCase& c, int ageYears, const QStringList& schemes);
+using PercentageFn = Decimal(const KsgCostCase& c, const CostSiteRules& site);
 
 // The surgical-KSG table of a period (a constant of the code).
 enum class SurgicalTable { KsgHir2021, KsgHir2022, KsgHir2023, KsgHir2024, KsgHir /* before 2021 */ };
@@ -52,7 +106,7 @@ struct KsgPipelineRules {
     // Walk, rule 5.1: whether a movement of the main movement's profile or
     // class stays with KSG 1; k is the movement's KSG, mainKsg the main
     // movement's.
-    bool (*staysWithKsg1)(const QString& k, const QString& mainKsg);
+    NamedRule<StaysWithKsg1Fn> staysWithKsg1;
     // After the walk: the day counts are exchanged when KSG 1 is on this
     // list (none: no exchange).
     const KsgCodeList* exchangeList;
@@ -60,14 +114,14 @@ struct KsgPipelineRules {
     // the codes themselves.
     bool geriatricByPrefix;
     // The interrupted-case coefficients of KSG 1 and KSG 2.
-    Decimal (*interrupted)(const KsgCostCase& c, int days, bool surgical);
-    Decimal (*interruptedKsg2)(const KsgCostCase& c, int days, bool surgical);
+    DatedRule<InterruptedFn> interrupted;
+    DatedRule<InterruptedFn> interruptedKsg2;
     // Whether the severe-comorbidity shares are counted for the case.
-    bool (*comorbidityCounted)(const KsgCostCase& c);
+    DatedRule<ComorbidityFn> comorbidityCounted;
     bool rehabShare;   // RehabShare of the case flag reab
     bool a26Share;     // the share of the A26 service pair
-    // The adult drug-therapy share; null: none in the period.
-    bool (*chemoShare)(const KsgCostCase& c, int ageYears, const QStringList& schemes);
+    // The adult drug-therapy share; none in the period without a function.
+    NamedRule<ChemoShareFn> chemoShare;
     // A stored KSG 2 with no movement of its own gets the case's first movement.
     bool firstMovementForKsg2;
     // st36.011 with a KSG 2 that has no day: the first movement is KSG 2's.
@@ -92,7 +146,7 @@ struct KsgPipelineRules {
     bool shareRoundedFirst;
     bool shareLevelHalfUp;
     // The percentage of the money parts 1 and 2 (100 where none).
-    Decimal (*percentage)(const KsgCostCase& c, const CostSiteRules& site);
+    DatedRule<PercentageFn> percentage;
     // The case-level coefficients of 2021; null from 2022.
     const CaseLevelRules2021* caseLevel2021;
 
@@ -114,7 +168,8 @@ const KsgPipelineRules& pipelineRules012021();
 // The base rate of the period at the latest discharge.
 Decimal pipelineBaseRate(const KsgPipelineRules& rules, const QDate& latestDischarge);
 
-// The period's effective rules as text, for review.
+// The period's effective rules as text, for review: every row of its dated
+// rules, by name.
 QString pipelineRulesText(const KsgPipelineRules& rules);
 
 // The lists of the pipelines (codes compared as whole texts).

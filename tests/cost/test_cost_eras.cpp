@@ -1,11 +1,13 @@
 // The pricing eras: which era prices a latest discharge, and every era's
 // effective rules against a golden file, so that a change to an era shows
-// in review.
+// in review: its money, its rule functions by name, and the rows from which
+// a rule changes inside it.
 
 #include "cost/CostEras.h"
 #include "cost/KsgPipeline.h"
 #include "cost/KsgPipeline2021.h"
 #include "cost/KsgPipelineBefore2021.h"
+#include "cost/KSGCostClass.h"
 
 #include <QFile>
 
@@ -15,7 +17,8 @@ using namespace taven;
 
 namespace {
 
-QString describe(const CostEraRow& e)
+// The era up to the day before the next era's first day (not valid: no end).
+QString describe(const CostEraRow& e, const QDate& next)
 {
     QStringList lines;
     lines << QStringLiteral("%1 from %2").arg(QLatin1String(e.name),
@@ -27,13 +30,7 @@ QString describe(const CostEraRow& e)
                       : e.pipeline == ksgPipeline2021 ? QStringLiteral("the KSG pipeline of 2021")
                       : e.pipeline == ksgPipelineBefore2021 ? QStringLiteral("the pipeline before 2021")
                                                      : QStringLiteral("its own"));
-    const char* level = "";
-    switch (e.rules.careLevel) {
-    case CareLevelRoutine::FindCareLevel2020: level = "FindCareLevel2020"; break;
-    case CareLevelRoutine::FindCareLevel2021: level = "FindCareLevel2021"; break;
-    case CareLevelRoutine::FindCareLevel: level = "FindCareLevel"; break;
-    }
-    lines << QStringLiteral("  care level: %1").arg(QLatin1String(level));
+    lines << QStringLiteral("  care level: %1").arg(careLevelRulesText(e.rules.careLevel, e.start(), next));
     if (!e.rules.tariff) {
         lines << QStringLiteral("  tariff: the period blocks before 2021");
         if (e.rules.before2021)
@@ -53,9 +50,11 @@ QString describe(const CostEraRow& e)
     for (const LevelCoefficient& l : t.levels)
         levels << QStringLiteral("%1=%2").arg(QLatin1String(l.level), QLatin1String(l.koef));
     lines << QStringLiteral("  levels: ") + levels.join(QLatin1Char(' '));
-    if (e.rules.pipeline)
+    if (e.rules.pipeline) {
+        lines << QStringLiteral("  short stay: %1").arg(shortStayRulesText(e.rules.pipeline->shortStay, e.start(), next));
         for (const QString& line : pipelineRulesText(*e.rules.pipeline).split(QLatin1Char('\n')))
             lines << QStringLiteral("  ") + line;
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -75,11 +74,41 @@ TEST(CostEras, LatestDischargeChoosesTheEra)
     EXPECT_STREQ(costEraFor(costEras(), std::nullopt).name, "CalcCostBefore2021");
 }
 
+// A rule that changes inside an era does so on its row's first day: a KSG 2
+// of list R3 with 5 days is interrupted at 0.8 until 31.03.2023 and at 0.5
+// from 01.04.2023, as the interrupted KSG 1 of list R1.
+TEST(CostEras, ARuleChangesInsideItsEraOnItsRowsFirstDay)
+{
+    const struct {
+        QDate date;
+        const char* ksg1;
+        const char* ksg2;
+        const char* koef;
+    } cases[] = {
+        {QDate(2023, 3, 31), "st04.002", "st37.005", "0.8"},
+        {QDate(2023, 4, 1), "st04.002", "st37.005", "0.5"},
+        {QDate(2023, 3, 31), "st04.002", "st19.038", "1"},  // the exemptions from 01.08.2022 hold
+    };
+    for (const auto& c : cases) {
+        KsgCostCase kc;
+        kc.ksg1 = QString::fromLatin1(c.ksg1);
+        kc.row.ksg = kc.ksg1;
+        kc.row.ksg2 = QString::fromLatin1(c.ksg2);
+        kc.rezobr = 101;
+        kc.discharge.latest = c.date;
+        const CostEraRow& era = costEraFor(costEras(), c.date);
+        ASSERT_STREQ(era.name, "CalcCost202301");
+        EXPECT_EQ(era.rules.pipeline->interruptedKsg2(kc, 5, false), Decimal::parse(c.koef))
+            << c.ksg2 << " " << c.date.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST(CostEras, EffectiveRulesMatchTheGoldenFile)
 {
+    const std::span<const CostEraRow> all = costEras();
     QStringList eras;
-    for (const CostEraRow& e : costEras())
-        eras << describe(e);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        eras << describe(all[i], i + 1 < all.size() ? all[i + 1].start() : QDate());
     const QString actual = eras.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
 
     QFile golden(QStringLiteral(TAVEN_SOURCE_DIR "/tests/cost/cost_eras.golden"));
