@@ -123,6 +123,10 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
                                 sql::textOf(q.value(5)),
                                 !q.value(6).isNull() || !q.value(7).isNull()});
         }
+        // In the order every run that writes cases takes them.
+        std::ranges::stable_sort(rows, [](const RecountRow& a, const RecountRow& b) {
+            return takenBefore({a.key.lpu, int(a.key.indef)}, {b.key.lpu, int(b.key.indef)});
+        });
         const auto accountCases = std::ranges::count_if(rows, &RecountRow::inAccount);
         if (accountCases > 0) {
             const DialogButton answer = dialogs.question(

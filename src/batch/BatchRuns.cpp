@@ -12,6 +12,8 @@
 #include "exchange/dbf/DbfImport.h"
 #include "platform/UserDialogs.h"
 
+#include <algorithm>
+
 namespace taven {
 
 namespace {
@@ -103,9 +105,13 @@ BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const CaseRunInput& inpu
                          const std::function<void(const BatchCase&, const DataError&)>& failed = {})
 {
     BatchRunResult result;
-    const std::vector<BatchCase> cases = selectedCases(dm, dialogs, input, result);
+    std::vector<BatchCase> cases = selectedCases(dm, dialogs, input, result);
     if (cases.empty())
         return result;
+    // In the order every run that writes cases takes them.
+    std::ranges::stable_sort(cases, [](const BatchCase& a, const BatchCase& b) {
+        return takenBefore({a.lpu, int(a.indef)}, {b.lpu, int(b.indef)});
+    });
     const QString path = errorListPath(QString::fromLatin1(texts.prefix), input.folder, input.today);
     std::optional<ErrorListFile> list;
     Bar bar(input.progress, result.selected);
