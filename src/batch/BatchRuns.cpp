@@ -294,7 +294,10 @@ BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const CaseRunI
     if (!committed)
         return result;
     result.done = result.selected - int(priced.failedNibs.size());
-    dialogs.message(priced.anyFailed ? recalcCostFailedText(priced) : QString::fromUtf8(RecalcCostDoneMessage));
+    if (priced.anyFailed)
+        dialogs.message(recalcCostFailedText(priced), MessageKind::Warning);
+    else
+        dialogs.message(QString::fromUtf8(RecalcCostDoneMessage));
     return result;
 }
 
