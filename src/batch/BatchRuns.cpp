@@ -10,6 +10,7 @@
 #include "data/Sql.h"
 #include "data/TDMDatasets.h"
 #include "exchange/dbf/DbfImport.h"
+#include "ksg/KsgReference.h"
 #include "platform/UserDialogs.h"
 
 #include <algorithm>
@@ -286,6 +287,7 @@ BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const CaseRunI
     request.today = input.today;
     RecalcCostResult priced;
     const bool committed = runUnit(dm, dialogs, result, [&] {
+        readKsgReferenceAnew(dm);  // the run prices by the reference as it stands now
         DatabaseCaseCostEngines engines(dm, barDialogs);
         priced = RecalcCost(dm.connection(), engines, barDialogs, keys, request);
     });

@@ -10,6 +10,7 @@
 #include "data/ErrorListFile.h"
 #include "data/LockWait.h"
 #include "data/Sql.h"
+#include "ksg/KsgReference.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
@@ -271,6 +272,7 @@ QString recalcCostFailedText(const RecalcCostResult& result)
 
 RecalcCostResult RecalcCost(TDM& dm, std::span<const CaseKey> cases, const RecalcCostRequest& request)
 {
+    readKsgReferenceAnew(dm);  // the run prices by the reference as it stands now
     DatabaseCaseCostEngines engines(dm, dm.dialogs());
     return RecalcCost(dm.connection(), engines, dm.dialogs(), cases, request);
 }

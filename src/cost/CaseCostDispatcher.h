@@ -133,6 +133,7 @@ inline constexpr const char* CaseHeldText = "занята другим поль�
 // when the error list cannot be written.
 RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, UserDialogs& dialogs,
                             std::span<const CaseKey> cases, const RecalcCostRequest& request = {});
+// The same on the data module, by the grouping reference read anew.
 RecalcCostResult RecalcCost(TDM& dm, std::span<const CaseKey> cases, const RecalcCostRequest& request = {});
 
 } // namespace taven
