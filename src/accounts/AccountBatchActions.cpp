@@ -3,6 +3,7 @@
 #include "accounts/KsgRecount.h"
 #include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
+#include "ksg/KsgReference.h"
 #include "platform/SettingsIni.h"
 
 namespace taven {
@@ -16,6 +17,7 @@ void addAccountActions(BatchActions& actions, TDM& dm, AccountActionsSetup setup
         context.workingLpu = workingLpuCode(dm);
         context.setCodes = dm.sets.BuildLpuFilters().codes;
         context.version = setup.programVersion;
+        readKsgReferenceAnew(dm);  // the run prices by the reference as it stands now
         DatabaseCaseCostEngines engines(dm, dialogs);
         const AccountFormationResult r = CreateAccount(dm, dialogs, engines, settings, in.actionCode, in.formation,
                                                        context);
@@ -33,6 +35,7 @@ void addAccountActions(BatchActions& actions, TDM& dm, AccountActionsSetup setup
         request.controls = in.filter;
         request.workingLpu = workingLpuCode(dm);
         request.setCodes = dm.sets.BuildLpuFilters().codes;
+        readKsgReferenceAnew(dm);  // the run groups and prices by the reference as it stands now
         DatabaseCaseCostEngines engines(dm, dialogs);
         RecountKsg(dm, dialogs, engines, request);
         return BatchRunEnd{true, std::nullopt};

@@ -324,8 +324,6 @@ AccountFormationResult CreateAccount(TDM& dm, UserDialogs& dialogs, CaseCostEngi
                 left.errorList = priced.errorList;
                 throw Stop{withLeftOut(QString::fromUtf8(NoCaseTakenMessage).arg(number, dateText), left)};
             }
-            if (priced.anyFailed)
-                dialogs.message(recalcCostFailedText(priced), MessageKind::Warning);
         });
     } catch (const Stop& stop) {
         dialogs.message(stop.text, MessageKind::Warning);
@@ -348,6 +346,10 @@ AccountFormationResult CreateAccount(TDM& dm, UserDialogs& dialogs, CaseCostEngi
     result.failedNibs = priced.failedNibs;
     result.heldNibs = priced.heldNibs;
     result.outcome = FormationOutcome::Formed;
+    // Told once the account is committed: while the box waits for the user
+    // no case of the run is held from another user's card or run.
+    if (priced.anyFailed)
+        dialogs.message(recalcCostFailedText(priced), MessageKind::Warning);
     dialogs.message(QStringLiteral("Формирование счета №%1 от  %2 завершено").arg(number, dateText));
     return result;
 }

@@ -6,9 +6,11 @@
 #include "data/DataError.h"
 #include "data/Sql.h"
 #include "ksg/Walk.h"
+#include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
 #include <QDebug>
+#include <QDir>
 
 #include <algorithm>
 #include <iterator>
@@ -72,13 +74,18 @@ QStringList emptyGroupingTables(const QSqlDatabase& db, const std::set<KsgPeriod
     return out;
 }
 
+// "успешно" only when every case got a KSG; otherwise how many did not, and
+// where the rules that would give them one come from.
 QString doneText(const KsgRecountResult& r)
 {
-    QStringList lines{QString::fromUtf8(KsgRecountDoneMessage)};
+    QStringList lines{QString::fromUtf8(r.withoutKsg > 0 ? KsgRecountLeftMessage : KsgRecountDoneMessage)};
     if (r.withoutKsg > 0)
         lines << QStringLiteral("Случаев с КСГ \"0\": %1").arg(r.withoutKsg);
     if (!r.emptyTables.isEmpty())
         lines << QStringLiteral("Таблицы группировки пусты, КСГ этих дат не определяется:") << r.emptyTables;
+    if (r.withoutKsg > 0)
+        lines << QString::fromUtf8(KsgRulesSourceText)
+                     .arg(QDir::toNativeSeparators(state().ProgramDir + QStringLiteral("sql/insert")));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -123,6 +130,10 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
                                 sql::textOf(q.value(5)),
                                 !q.value(6).isNull() || !q.value(7).isNull()});
         }
+        // In the order every run that writes cases takes them.
+        std::ranges::stable_sort(rows, [](const RecountRow& a, const RecountRow& b) {
+            return takenBefore({a.key.lpu, int(a.key.indef)}, {b.key.lpu, int(b.key.indef)});
+        });
         const auto accountCases = std::ranges::count_if(rows, &RecountRow::inAccount);
         if (accountCases > 0) {
             const DialogButton answer = dialogs.question(
@@ -189,7 +200,7 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
         result.outcome = KsgRecountOutcome::Failed;
         return result;
     }
-    dialogs.message(doneText(result));
+    dialogs.message(doneText(result), result.withoutKsg > 0 ? MessageKind::Warning : MessageKind::Information);
     return result;
 }
 

@@ -43,9 +43,15 @@ struct KsgRecountRequest {
     KsgRegroup regroup;       // empty: the movement walk of the batch on the data module
 };
 
-// The end message of a run; it goes on with how many cases are left with
-// KSG "0" and which grouping tables of the run's periods are empty.
+// The end message of a run in which every regrouped case got a KSG.
 inline constexpr const char* KsgRecountDoneMessage = "Пересчет успешно завершен";
+// The end message (a warning) of a run that left cases with KSG "0"; it goes
+// on with how many, which grouping tables of the run's periods are empty, and
+// KsgRulesSourceText with the script folder of the program ("%1").
+inline constexpr const char* KsgRecountLeftMessage = "Пересчет завершен";
+inline constexpr const char* KsgRulesSourceText =
+    "Правила группировки КСГ поставляет фонд SQL-скриптами: положите их в папку %1, "
+    "они выполнятся при следующем запуске программы";
 
 enum class KsgRecountOutcome { Done, Failed };
 

@@ -10,7 +10,10 @@
 #include "data/Sql.h"
 #include "data/TDMDatasets.h"
 #include "exchange/dbf/DbfImport.h"
+#include "ksg/KsgReference.h"
 #include "platform/UserDialogs.h"
+
+#include <algorithm>
 
 namespace taven {
 
@@ -103,9 +106,13 @@ BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const CaseRunInput& inpu
                          const std::function<void(const BatchCase&, const DataError&)>& failed = {})
 {
     BatchRunResult result;
-    const std::vector<BatchCase> cases = selectedCases(dm, dialogs, input, result);
+    std::vector<BatchCase> cases = selectedCases(dm, dialogs, input, result);
     if (cases.empty())
         return result;
+    // In the order every run that writes cases takes them.
+    std::ranges::stable_sort(cases, [](const BatchCase& a, const BatchCase& b) {
+        return takenBefore({a.lpu, int(a.indef)}, {b.lpu, int(b.indef)});
+    });
     const QString path = errorListPath(QString::fromLatin1(texts.prefix), input.folder, input.today);
     std::optional<ErrorListFile> list;
     Bar bar(input.progress, result.selected);
@@ -280,6 +287,7 @@ BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const CaseRunI
     request.today = input.today;
     RecalcCostResult priced;
     const bool committed = runUnit(dm, dialogs, result, [&] {
+        readKsgReferenceAnew(dm);  // the run prices by the reference as it stands now
         DatabaseCaseCostEngines engines(dm, barDialogs);
         priced = RecalcCost(dm.connection(), engines, barDialogs, keys, request);
     });
@@ -288,7 +296,10 @@ BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const CaseRunI
     if (!committed)
         return result;
     result.done = result.selected - int(priced.failedNibs.size());
-    dialogs.message(priced.anyFailed ? recalcCostFailedText(priced) : QString::fromUtf8(RecalcCostDoneMessage));
+    if (priced.anyFailed)
+        dialogs.message(recalcCostFailedText(priced), MessageKind::Warning);
+    else
+        dialogs.message(QString::fromUtf8(RecalcCostDoneMessage));
     return result;
 }
 

@@ -5,8 +5,9 @@
 // working folder of its error list, the user's dialogs and the dialog's
 // progress bar, and says what it did.
 //
-// Every run works case by case, each case in a savepoint of its own inside
-// one unit of work: a case that fails leaves no trace and is listed, the
+// Every run works case by case in key order (organisation, then number: the
+// order of every run that writes cases), each case in a savepoint of its own
+// inside one unit of work: a case that fails leaves no trace and is listed, the
 // others are committed together at the end. A run that stops (killed, or an
 // error list that cannot be written) commits nothing.
 

@@ -14,4 +14,13 @@ struct CaseKey {
     bool operator==(const CaseKey&) const = default;
 };
 
+// The one order in which every run that writes cases takes them: by
+// organisation, then number. Two runs over the same cases then never hold
+// one case each while waiting for the other's: the later one waits behind
+// the earlier.
+inline bool takenBefore(const CaseKey& a, const CaseKey& b)
+{
+    return a.lpu != b.lpu ? a.lpu < b.lpu : a.indef < b.indef;
+}
+
 } // namespace taven

@@ -10,12 +10,15 @@
 #include "data/ErrorListFile.h"
 #include "data/LockWait.h"
 #include "data/Sql.h"
+#include "ksg/KsgReference.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace taven {
 
@@ -30,6 +33,27 @@ constexpr std::size_t ReadAheadCases = 500;
 QString listedNib(const CostCaseHeader& c)
 {
     return canEncode(c.nib, CodePage::Windows1251) ? c.nib : QString::number(c.key.indef);
+}
+
+struct CaseTake {
+    enum State { Taken, Held, Missing } state;
+    bool waitedBehind = false;  // another run held the case and has ended since
+};
+
+// Takes the case's row for the run. A wait that ended because the other
+// transaction committed leaves the row free: it is taken once more, and
+// the run goes on behind the other. A row still held when the wait ran out
+// is another user's.
+CaseTake takeCase(sql::Statement& take, const CaseKey& key)
+{
+    for (bool again = false;; again = true) {
+        try {
+            return {take.exec({sql::text(key.lpu), key.indef}) > 0 ? CaseTake::Taken : CaseTake::Missing, again};
+        } catch (const RowLockedError& e) {
+            if (again || !e.holderFinished())
+                return {CaseTake::Held, again};
+        }
+    }
 }
 
 } // namespace
@@ -125,10 +149,16 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
         }
     }
 
-    // Prepared once for the run, not once a case; the rows of the cases read
-    // by set, a chunk of cases in walk order at a time.
+    // The cases are taken in key order, each by its row before anything of
+    // it is written: another run over the same cases then waits behind this
+    // one instead of each holding what the other needs. Prepared once for
+    // the run, not once a case; the rows of the cases read by set, a chunk of
+    // cases at a time, and read again after a wait behind another run, which
+    // may have changed them.
+    std::vector<CaseKey> ordered(cases.begin(), cases.end());
+    std::ranges::stable_sort(ordered, takenBefore);
     CostCaseHeaderReader headers(connection.database());
-    std::unique_ptr<sql::Statement> stamp;
+    std::unique_ptr<sql::Statement> take, stamp;
     const auto readAhead = [&](std::span<const CaseKey> chunk) {
         std::vector<qint64> keys;
         keys.reserve(chunk.size());
@@ -143,40 +173,55 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
             engines.readAhead({});
         }
     };
-    dialogs.progressStart(int(cases.size()), QStringLiteral("Пересчет стоимости"));
-    for (std::size_t at = 0; at < cases.size(); ++at) {
+    const auto restOfChunk = [&](std::size_t at) {
+        const std::size_t end = std::min((at / ReadAheadCases + 1) * ReadAheadCases, ordered.size());
+        return std::span<const CaseKey>(ordered).subspan(at, end - at);
+    };
+    dialogs.progressStart(int(ordered.size()), QStringLiteral("Пересчет стоимости"));
+    for (std::size_t at = 0; at < ordered.size(); ++at) {
         if (at % ReadAheadCases == 0)
-            readAhead(cases.subspan(at, std::min(ReadAheadCases, cases.size() - at)));
-        const CaseKey& key = cases[at];
+            readAhead(restOfChunk(at));
+        const CaseKey& key = ordered[at];
         QString nib = QString::number(key.indef);
         QString why = QStringLiteral("Случай %1 организации %2 не найден").arg(key.indef).arg(key.lpu);
         bool handled = false;
         bool held = false;
         try {
-            const std::optional<CostCaseHeader> c = headers.read(key);
+            const CaseTake taken = takeCase(
+                sql::prepareOnce(take, connection.database(),
+                                 "update pacient set summa = summa where lpu = ? and indef = ?"),
+                key);
+            if (taken.waitedBehind)
+                readAhead(restOfChunk(at));
+            held = taken.state == CaseTake::Held;
+            const std::optional<CostCaseHeader> c =
+                taken.state != CaseTake::Missing ? headers.read(key) : std::optional<CostCaseHeader>();
             if (c) {
                 nib = listedNib(*c);
-                const CaseCostRoute route = caseCostRoute(c->facts());
-                // A case stored in one statement is its own unit; a stamp and
-                // its pricing, or an engine writing more, get a savepoint.
-                std::optional<SavepointGuard> unit;
-                if (request.account || !engines.storesInOneStatement(route))
-                    unit.emplace(connection, CaseSavepoint);
-                // The case is taken into the account before it is priced: a
-                // case another user's run holds or took meanwhile is not ours.
-                held = request.account
-                       && sql::prepareOnce(stamp, connection.database(),
-                                           "update pacient set account = ?, ac_date = ? where indef = ? and lpu = ?"
-                                           " and account is null and ac_date is null")
-                                  .exec({request.account->number, request.account->date, key.indef, sql::text(key.lpu)})
-                              == 0;
                 if (!held) {
-                    const CaseCostOutcome outcome = engines.price(route, *c);
-                    why = outcome.reason;
-                    if (outcome.priced) {
-                        if (unit)
-                            unit->release();
-                        handled = true;
+                    const CaseCostRoute route = caseCostRoute(c->facts());
+                    // A case stored in one statement is its own unit; a stamp and
+                    // its pricing, or an engine writing more, get a savepoint.
+                    std::optional<SavepointGuard> unit;
+                    if (request.account || !engines.storesInOneStatement(route))
+                        unit.emplace(connection, CaseSavepoint);
+                    // The case is taken into the account before it is priced: a
+                    // case another user's run took meanwhile is not ours.
+                    held = request.account
+                           && sql::prepareOnce(stamp, connection.database(),
+                                               "update pacient set account = ?, ac_date = ? where indef = ? and lpu = ?"
+                                               " and account is null and ac_date is null")
+                                      .exec({request.account->number, request.account->date, key.indef,
+                                             sql::text(key.lpu)})
+                                  == 0;
+                    if (!held) {
+                        const CaseCostOutcome outcome = engines.price(route, *c);
+                        why = outcome.reason;
+                        if (outcome.priced) {
+                            if (unit)
+                                unit->release();
+                            handled = true;
+                        }
                     }
                 }
             }
@@ -227,6 +272,7 @@ QString recalcCostFailedText(const RecalcCostResult& result)
 
 RecalcCostResult RecalcCost(TDM& dm, std::span<const CaseKey> cases, const RecalcCostRequest& request)
 {
+    readKsgReferenceAnew(dm);  // the run prices by the reference as it stands now
     DatabaseCaseCostEngines engines(dm, dm.dialogs());
     return RecalcCost(dm.connection(), engines, dm.dialogs(), cases, request);
 }

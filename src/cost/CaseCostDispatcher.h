@@ -102,7 +102,7 @@ struct RecalcCostRequest {
 
 struct RecalcCostResult {
     bool anyFailed = false;
-    QStringList failedNibs;  // in walk order, as in the error list
+    QStringList failedNibs;  // in key order, as in the error list
     QStringList reasons;     // why each of them was not priced, in the same order
     QStringList heldNibs;    // those another user's run holds or took (also in failedNibs)
     QString errorList;       // the path, kept only when a case failed
@@ -120,17 +120,20 @@ QString recalcCostFailedText(const RecalcCostResult& result);
 // What the error list adds to a case another user's run holds.
 inline constexpr const char* CaseHeldText = "занята другим пользователем";
 
-// Walks the cases in order. With an account each case is first taken into
-// it (only while it is in no account) and then priced. A case is listed when
-// its row is missing, its engine fails or leaves it not priced; its line of
-// the error list holds its number and, after a tab, the reason. A case
-// another connection holds, or has taken into an account since the run read
-// it, is listed with CaseHeldText. An
+// Walks the cases in key order (takenBefore), taking each case's row before
+// anything of it is written, so that a run over cases another run holds
+// waits behind it and goes on once it has ended. With an account each case
+// is then taken into it (only while it is in no account) and priced. A case
+// is listed when its row is missing, its engine fails or leaves it not
+// priced; its line of the error list holds its number and, after a tab, the
+// reason. A case another connection still holds when the lock wait runs
+// out, or has taken into an account, is listed with CaseHeldText. An
 // account date that is not a valid date stamps and prices nothing: every case is
 // listed and the user told. Progress steps once per case handled. Throws
 // when the error list cannot be written.
 RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, UserDialogs& dialogs,
                             std::span<const CaseKey> cases, const RecalcCostRequest& request = {});
+// The same on the data module, by the grouping reference read anew.
 RecalcCostResult RecalcCost(TDM& dm, std::span<const CaseKey> cases, const RecalcCostRequest& request = {});
 
 } // namespace taven

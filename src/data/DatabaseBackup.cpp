@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QSysInfo>
 
@@ -19,7 +20,7 @@ namespace taven {
 
 namespace {
 
-QString runGbak(const QString& program, const DatabaseLogin& login, const QStringList& arguments)
+QString runTool(const QString& program, const DatabaseLogin& login, const QStringList& arguments)
 {
     ProcessRequest request;
     request.program = program;
@@ -54,6 +55,7 @@ const char* const kFileBusy = "Невозможно выполнить восс�
                               "из программы";
 const char* const kRestoreFailed = "Ошибка при восстановлении данных из архива.";
 const char* const kRestoreDone = "Данные из резервного архива востановлены успешно.";
+const char* const kRestoreRefused = "Невозможно выполнить восстановление из архива.";
 
 QString text(const char* s) { return QString::fromUtf8(s); }
 
@@ -114,14 +116,38 @@ QString attachedElsewhere(int others)
     return QStringLiteral("Других подключений к базе данных: %1").arg(others);
 }
 
-// The same on a connection of its own, while the run's connection is closed.
-QString attachedElsewhere(const DatabaseLogin& login)
+// The same on a connection of its own, while the run's connection is closed;
+// -1 when it cannot be told.
+int otherAttachments(const DatabaseLogin& login)
 {
     Connection probe;
-    QString error;
-    if (!probe.open(login, &error))
-        return QStringLiteral("база данных не открывается: ") + error;
-    return attachedElsewhere(otherAttachments(probe));
+    return probe.open(login) ? otherAttachments(probe) : -1;
+}
+
+// The engine shows a login every attachment, and lets it shut the database
+// down, only when it is SYSDBA, the database's owner or acts in the role
+// RDB$ADMIN. Empty when the login may restore, else who may.
+QString restoreRefusedTo(Connection& connection)
+{
+    try {
+        connection.commitRestart();
+        QSqlQuery q = sql::run(connection.database(),
+                               QStringLiteral("select trim(CURRENT_USER), trim(CURRENT_ROLE), trim(MON$OWNER) "
+                                              "from MON$DATABASE"));
+        if (!q.next())
+            return {};
+        const QString user = q.value(0).toString(), role = q.value(1).toString(), owner = q.value(2).toString();
+        if (user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0 || user.compare(owner, Qt::CaseInsensitive) == 0
+            || role.compare(QLatin1String("RDB$ADMIN"), Qt::CaseInsensitive) == 0)
+            return {};
+        const QString who = owner.isEmpty() || owner.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0
+                                ? QStringLiteral("SYSDBA")
+                                : QStringLiteral("владелец базы данных %1 или SYSDBA").arg(owner);
+        return QStringLiteral("Восстановить базу данных из архива может только %1; пользователь %2 этого сделать не может")
+            .arg(who, user);
+    } catch (const DataError&) {
+        return {};  // the shutdown itself will tell
+    }
 }
 
 // Removes a file that is in the way; false with the reason when it stays.
@@ -148,18 +174,19 @@ bool renameFile(const QString& from, const QString& to, QString* reason)
 
 // Where the restore builds the new database and which file it swaps: for an
 // embedded database both are the file itself; for a server on this computer
-// the tool goes through the server (so the new file belongs to it) while the
+// the tools go through the server (so the new file belongs to it) while the
 // files are swapped here. A server elsewhere has files this program cannot
 // reach.
 struct RestorePlace {
-    QString file;        // the working database file on this computer
-    QString toolTarget;  // what the tool is given for file + ".restore"
+    QString file;    // the working database file on this computer
+    QString server;  // "host:" or "host/port:" the tools put before a file; empty: embedded
+    QString forTools(const QString& path) const { return server + path; }
 };
 
 std::optional<RestorePlace> restorePlace(const QString& database)
 {
     if (isEmbeddedDatabase(database))
-        return RestorePlace{database, database + QStringLiteral(".restore")};
+        return RestorePlace{database, QString()};
     // "host:path" or "host/port:path"
     static const QRegularExpression server(QStringLiteral("^([^:/\\\\]{2,})(/[^:/\\\\]+)?:(.+)$"));
     const QRegularExpressionMatch m = server.match(database);
@@ -170,8 +197,7 @@ std::optional<RestorePlace> restorePlace(const QString& database)
                        host == QSysInfo::machineHostName().toLower();
     if (!local)
         return std::nullopt;
-    const QString file = m.captured(3);
-    return RestorePlace{file, m.captured(1) + m.captured(2) + QLatin1Char(':') + file + QStringLiteral(".restore")};
+    return RestorePlace{m.captured(3), m.captured(1) + m.captured(2) + QLatin1Char(':')};
 }
 
 } // namespace
@@ -180,13 +206,25 @@ QString gbakBackup(const QString& program, const DatabaseLogin& login, const QSt
 {
     if (login.serverName.trimmed().isEmpty())
         return QStringLiteral("не указано имя базы данных");
-    return runGbak(program, login, {QStringLiteral("-b"), login.serverName.trimmed(), backupFile});
+    return runTool(program, login, {QStringLiteral("-b"), login.serverName.trimmed(), backupFile});
 }
 
 QString gbakRestore(const QString& program, const DatabaseLogin& login, const QString& backupFile,
                     const QString& target)
 {
-    return runGbak(program, login, {QStringLiteral("-c"), QStringLiteral("-r"), backupFile, target});
+    return runTool(program, login, {QStringLiteral("-c"), QStringLiteral("-r"), backupFile, target});
+}
+
+QString gfixShutdown(const QString& program, const DatabaseLogin& login, const QString& database)
+{
+    return runTool(program, login,
+                   {QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-attach"), QStringLiteral("0"),
+                    database});
+}
+
+QString gfixOnline(const QString& program, const DatabaseLogin& login, const QString& database)
+{
+    return runTool(program, login, {QStringLiteral("-online"), database});
 }
 
 QString backupFolder(const QString& programDir, const QDate& day)
@@ -255,8 +293,13 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
         return BackupOutcome::Failed;
     }
     // On this system a file in use can be renamed: the database another user
-    // works on would be swapped under him. Nobody else may be attached, now
-    // and when the files are swapped.
+    // works on would be swapped under him. It is shut down for exclusive use
+    // before the tool runs, which the engine refuses while anyone else is
+    // attached, and so it stays until the files are swapped.
+    if (const QString who = restoreRefusedTo(s.connection); !who.isEmpty()) {
+        dialogs.message(text(kRestoreRefused) + QLatin1Char('\n') + who, MessageKind::Error);
+        return BackupOutcome::Failed;
+    }
     const QString others = attachedElsewhere(otherAttachments(s.connection));
     if (!others.isEmpty()) {
         dialogs.message(withReason(kFileBusy, others));
@@ -267,28 +310,30 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
     const QString saved = savedDatabaseFile(database);
 
     closeConnection(s);
+    if (const QString failure = gfixShutdown(s.shutdownProgram, login, place->forTools(database)); !failure.isEmpty()) {
+        // someone came meanwhile, or the engine said why not
+        const int lateComers = otherAttachments(login);
+        dialogs.message(withReason(kFileBusy, lateComers > 0 ? attachedElsewhere(lateComers) : failure));
+        reopen(s, dialogs);
+        return BackupOutcome::Failed;
+    }
+    // Until the swap every way out brings the working database online again.
+    const auto putBack = [&](QString message) {
+        QFile::remove(restored);
+        if (const QString online = gfixOnline(s.shutdownProgram, login, place->forTools(database)); !online.isEmpty())
+            message += QLatin1Char('\n') + online;
+        dialogs.message(message);
+        reopen(s, dialogs);
+        return BackupOutcome::Failed;
+    };
     QString reason;
     QString failure;
     if (!removeIfThere(restored, &reason))
         failure = reason;
     else
-        failure = gbakRestore(s.program, login, chosen, place->toolTarget);
-    if (failure.isEmpty()) {
-        const QString lateComers = attachedElsewhere(login);
-        if (!lateComers.isEmpty()) {
-            QFile::remove(restored);
-            dialogs.message(withReason(kFileBusy, lateComers));
-            reopen(s, dialogs);
-            return BackupOutcome::Failed;
-        }
-    }
-    if (!failure.isEmpty()) {
-        // whatever the tool left goes; the working file was never touched
-        QFile::remove(restored);
-        dialogs.message(withReason(kRestoreFailed, failure));
-        reopen(s, dialogs);
-        return BackupOutcome::Failed;
-    }
+        failure = gbakRestore(s.program, login, chosen, place->forTools(restored));
+    if (!failure.isEmpty())
+        return putBack(withReason(kRestoreFailed, failure));  // the working file was never touched
 
     // The restore succeeded: only now the working file makes room for it.
     bool swapped = removeIfThere(saved, &reason) && renameFile(database, saved, &reason);
@@ -298,15 +343,17 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
             reason += QLatin1Char('\n') + back;
         swapped = false;
     }
-    if (!swapped) {
-        QFile::remove(restored);
-        dialogs.message(withReason(kFileBusy, reason));
-        reopen(s, dialogs);
-        return BackupOutcome::Failed;
-    }
+    if (!swapped)
+        return putBack(withReason(kFileBusy, reason));
+    // The old database kept beside the new one is a working database again.
+    const QString savedOnline = gfixOnline(s.shutdownProgram, login, place->forTools(saved));
     if (!reopen(s, dialogs))
         return BackupOutcome::Failed;
-    dialogs.message(text(kRestoreDone));
+    dialogs.message(savedOnline.isEmpty()
+                        ? text(kRestoreDone)
+                        : text(kRestoreDone) + QLatin1Char('\n') +
+                              QStringLiteral("Прежняя база данных %1 оставлена закрытой: %2")
+                                  .arg(QDir::toNativeSeparators(saved), savedOnline));
     return BackupOutcome::Done;
 }
 

@@ -24,8 +24,9 @@ namespace taven {
 class Connection;
 class UserDialogs;
 
-// The tool, found through the search path.
+// The tools, found through the search path.
 inline constexpr const char* GbakProgram = "gbak";
+inline constexpr const char* GfixProgram = "gfix";
 
 // Each returns an empty text on success, else why the tool failed: its own
 // message, its exit code, or that it could not be started.
@@ -33,6 +34,14 @@ QString gbakBackup(const QString& program, const DatabaseLogin& login, const QSt
 // The target must be a new file (the tool refuses one that is there).
 QString gbakRestore(const QString& program, const DatabaseLogin& login, const QString& backupFile,
                     const QString& target);
+
+// The database shut down for exclusive use (gfix -shut full -attach 0): the
+// engine refuses it while any other attachment is there, and to a login that
+// is neither SYSDBA nor the database's owner; once down, it takes no
+// attachment until it is brought online again. Empty text on success, as
+// above.
+QString gfixShutdown(const QString& program, const DatabaseLogin& login, const QString& database);
+QString gfixOnline(const QString& program, const DatabaseLogin& login, const QString& database);
 
 // programDir + "Backup/" + day as ddMMyy.
 QString backupFolder(const QString& programDir, const QDate& day);
@@ -56,6 +65,8 @@ struct BackupSession {
     // Run once the connection is open again: the working organisation and
     // the lists are read anew.
     std::function<void()> afterReopen;
+    // The tool that takes the database out of other users' hands.
+    QString shutdownProgram = QString::fromLatin1(GfixProgram);
 };
 
 enum class BackupOutcome {
@@ -73,8 +84,10 @@ BackupOutcome backupDatabaseCommand(BackupSession& session, UserDialogs& dialogs
 // Backup/, restores it into a new file beside the database and only then
 // swaps the files (the old one stays as savedDatabaseFile()). Any failure
 // leaves the old database in place, opens it again and says what failed.
-// Refused while another connection is attached to the database (before the
-// tool runs and again before the swap); the message says how many.
+// From before the tool runs until the swap the database is shut down for
+// exclusive use, so no one can attach meanwhile: the restore is refused
+// while another connection is attached (the message says how many) and to
+// a login that may not shut the database down (the message says who may).
 BackupOutcome restoreDatabaseCommand(BackupSession& session, UserDialogs& dialogs);
 
 } // namespace taven

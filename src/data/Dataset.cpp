@@ -528,7 +528,7 @@ int Dataset::exec()
     try {
         return sql::exec(m_connection.database(), m_positionalSql, paramValues());
     } catch (const RowLockedError& e) {
-        throw RowLockedError(m_name + QStringLiteral(": ") + e.text());
+        throw RowLockedError(m_name + QStringLiteral(": ") + e.text(), e.holderFinished());
     } catch (const DataError& e) {
         fail(e.text());
     }
@@ -1045,7 +1045,7 @@ int Dataset::runStatement(const QString& sql, const QVariantList& binds)
     try {
         return sql::exec(m_connection.database(), sql, binds);
     } catch (const RowLockedError& e) {
-        throw RowLockedError(m_name + QStringLiteral(": ") + e.text());
+        throw RowLockedError(m_name + QStringLiteral(": ") + e.text(), e.holderFinished());
     } catch (const DataError& e) {
         fail(e.text());
     }

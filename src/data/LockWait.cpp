@@ -31,7 +31,9 @@ QByteArray transactionParameters()
 {
     const int seconds = engineSeconds();
     QByteArray tpb;
-    for (const int item : {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait})
+    // Read committed with record versions: each statement sees what other
+    // users committed before it, and reads never wait for a writer.
+    for (const int item : {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait})
         tpb.append(char(item));
     tpb.append(char(isc_tpb_lock_timeout));
     tpb.append(char(4));
@@ -53,9 +55,12 @@ bool heldElsewhere(const WriteFailure& failure)
 
 void failWrite(const WriteFailure& failure, const QString& prefix)
 {
+    // The engine says the same when its wait ran out and when the holder
+    // committed meanwhile: only the time tells them apart.
     if (heldElsewhere(failure))
         throw RowLockedError(prefix + QStringLiteral("запись занята или изменена другим пользователем: ")
-                             + failure.error.text());
+                                 + failure.error.text(),
+                             isRowConflict(failure.error) && failure.waited < lockWaitLimit());
     throw DataError(prefix + failure.error.text());
 }
 

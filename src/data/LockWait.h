@@ -3,8 +3,9 @@
 // the engine's own lock timeout: every transaction of the program starts
 // with a lock-wait limit, so the write fails with RowLockedError once the
 // limit has passed, while a statement that merely runs long is never
-// interrupted. A write refused because another transaction changed the row
-// since ours began fails the same way.
+// interrupted. A write whose wait ended because the other transaction
+// committed a change of the row fails the same way (the engine does not run
+// the statement again on the new version).
 //
 // The Qt driver starts its transactions without parameters (an unlimited
 // wait); Connection.cpp gives them the limit (see startTransaction there).
@@ -18,11 +19,22 @@
 
 namespace taven {
 
-// The row belongs to another user's transaction (held now or changed since
-// this transaction began). The statement left nothing behind.
+// The row belongs to another user's transaction. The statement left nothing
+// behind.
 class RowLockedError : public DataError {
 public:
-    using DataError::DataError;
+    explicit RowLockedError(const QString& text, bool holderFinished = false)
+        : DataError(text), m_holderFinished(holderFinished)
+    {
+    }
+    // The wait ended before its limit because the other transaction ended
+    // (it committed a change of the row): the row is free now, and the
+    // statement run again sees what was committed. False when the wait ran
+    // out with the row still held.
+    bool holderFinished() const { return m_holderFinished; }
+
+private:
+    bool m_holderFinished;
 };
 
 // How long a write waits at least for a held row: a few seconds unless set.
@@ -31,8 +43,10 @@ public:
 std::chrono::milliseconds lockWaitLimit();
 void setLockWaitLimit(std::chrono::milliseconds limit);
 
-// The parameters of a transaction of the program: read and write, snapshot
-// isolation, and a wait for held rows of lockWaitLimit().
+// The parameters of a transaction of the program: read and write, read
+// committed with record versions (what another connection committed is seen
+// by the next statement, however long the transaction has run), and a wait
+// for held rows of lockWaitLimit().
 QByteArray transactionParameters();
 
 // A write that failed, and how long it waited.

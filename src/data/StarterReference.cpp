@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/RefImport.h"
+#include "data/Sql.h"
 #include "data/SqlFolders.h"
 #include "platform/CodePage.h"
 #include "platform/Csv.h"
@@ -106,6 +107,61 @@ QStringList importStarterReference(Connection& connection, const QString& progra
             appendUpdateLog(programDir, QStringLiteral("Начальный справочник не загружен: ") + line);
     }
     return failures;
+}
+
+int endStarterKsgRows(Connection& connection)
+{
+    const QDate ended(2022, 12, 31), open(3000, 12, 31);
+    const QSqlDatabase db = connection.database();
+    // Most tables fail at the counts already.
+    QSqlQuery counts = sql::run(db, QStringLiteral("select count(*), count(case when DATE_END = ? then 1 end) "
+                                                   "from SPR_KSG"),
+                                {open});
+    if (!counts.next())
+        return 0;
+    const int rows = counts.value(0).toInt(), openRows = counts.value(1).toInt();
+    if (openRows == 0)
+        return 0;
+
+    // A row as text, the end the earlier version wrote as the set's own.
+    const auto rowText = [&](const QString& ksg, const QString& name, double kf, const QString& group,
+                             const QDate& begin, const QDate& end) {
+        return QStringList{ksg.trimmed(), name.trimmed(), QString::number(kf, 'g', 15), group.trimmed(),
+                           begin.toString(Qt::ISODate), (end == ended ? open : end).toString(Qt::ISODate)}
+            .join(QChar(0x1f));
+    };
+    QStringList starter;
+    int starterEnded = 0;
+    try {
+        CsvReader file(starterReferenceFile(QStringLiteral("SPR_KSG")));
+        const int ksg = file.fieldIndex(QStringLiteral("KSG")), name = file.fieldIndex(QStringLiteral("NAME")),
+                  kf = file.fieldIndex(QStringLiteral("KF")), group = file.fieldIndex(QStringLiteral("KSG_GROUP")),
+                  begin = file.fieldIndex(QStringLiteral("DATE_BEGIN")), end = file.fieldIndex(QStringLiteral("DATE_END"));
+        while (file.next()) {
+            const QDate last = QDate::fromString(file.value(end), Qt::ISODate);
+            starterEnded += last == ended ? 1 : 0;
+            starter << rowText(file.value(ksg), file.value(name), file.value(kf).toDouble(), file.value(group),
+                               QDate::fromString(file.value(begin), Qt::ISODate), last);
+        }
+    } catch (const CsvError& e) {
+        throw DataError(e.text());
+    }
+    if (rows != starter.size() || openRows != starterEnded)
+        return 0;
+
+    QStringList stored;
+    QSqlQuery q = sql::run(db, QStringLiteral("select KSG, NAME, KF, KSG_GROUP, DATE_BEGIN, DATE_END from SPR_KSG"));
+    while (q.next())
+        stored << rowText(q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(),
+                          q.value(3).isNull() ? QString() : q.value(3).toString(), q.value(4).toDate(),
+                          q.value(5).toDate());
+    starter.sort();
+    stored.sort();
+    if (stored != starter)
+        return 0;
+    const int changed = sql::exec(db, QStringLiteral("update SPR_KSG set DATE_END = ? where DATE_END = ?"), {ended, open});
+    connection.commitRestart();
+    return changed;
 }
 
 } // namespace taven

@@ -30,4 +30,13 @@ bool importReferenceCsv(Connection& connection, const QString& table, const QByt
 // update log of the program folder when one is given.
 QStringList importStarterReference(Connection& connection, const QString& programDir = {});
 
+// The KSG coefficients of the set end with the copy they come from
+// (31.12.2022). Earlier versions wrote its open rows with the end 31.12.3000,
+// which priced later cases with the coefficients of 2022. When SPR_KSG holds
+// exactly the set's rows as such a version wrote them (no file of the fund,
+// script or hand edit has changed the table), those ends become 31.12.2022
+// and are committed; any other table is left as it is. Returns how many rows
+// were ended. Throws DataError.
+int endStarterKsgRows(Connection& connection);
+
 } // namespace taven

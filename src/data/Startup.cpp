@@ -12,6 +12,7 @@
 #include "data/SharedHelpers.h"
 #include "data/SqlFolders.h"
 #include "data/SqlScript.h"
+#include "data/StarterReference.h"
 #include "platform/DatabaseLogin.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
@@ -694,6 +695,8 @@ void DataModuleStartup::hideFields(const char* section, const char* datasetName)
 
 void DataModuleStartup::applyCaseCorrections()
 {
+    // The starter's KSG coefficients that an earlier version left without an end.
+    silentIgnore([&] { endStarterKsgRows(m_dm.connection()); });
     if (corrections.empty())
         return;
     ApplyCaseCorrections(m_dm, corrections, m_settings.read(kv::StartLpu), m_settings, m_programDir);

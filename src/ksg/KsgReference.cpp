@@ -359,4 +359,10 @@ std::shared_ptr<KsgReferenceCache> ksgReferenceOf(TDM& dm)
     return run.tables;
 }
 
+std::shared_ptr<KsgReferenceCache> readKsgReferenceAnew(TDM& dm)
+{
+    dm.referenceData.changed();
+    return ksgReferenceOf(dm);
+}
+
 } // namespace taven

@@ -217,4 +217,10 @@ private:
 // data changed (a reference import, a script folder, the reference book).
 std::shared_ptr<KsgReferenceCache> ksgReferenceOf(TDM& dm);
 
+// The same read anew. A run over many cases (a KSG recount, a pricing run,
+// an account's recalculation) starts with it, so that rows other users or a
+// script committed since the last read count; the card's grouping then goes
+// on with this read.
+std::shared_ptr<KsgReferenceCache> readKsgReferenceAnew(TDM& dm);
+
 } // namespace taven

@@ -5,6 +5,9 @@
 #include "accounts/AccountRemoval.h"
 #include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
+#include "data/DataError.h"
+#include "data/LockWait.h"
+#include "data/Sql.h"
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
@@ -266,6 +269,49 @@ TEST_F(AccountFormation, ACaseThatCannotBePricedStaysOutsideAndFormationGoesOn)
     db.connection().rollbackRestart();
     EXPECT_EQ(bound(), QStringList({"ins", "insKsg0", "jan", "lpu2"}));
     EXPECT_EQ(accountRows(), 2);
+}
+
+// The warning about cases left unpriced waits for the user only once the
+// account is committed: meanwhile another user's card or run may take its
+// cases at once and sees the account.
+TEST_F(AccountFormation, TheUnpricedWarningComesOnceTheAccountIsCommitted)
+{
+    const std::chrono::milliseconds saved = lockWaitLimit();
+    setLockWaitLimit(std::chrono::milliseconds(300));
+    QString error;
+    const std::unique_ptr<Connection> other = db.openConnection(&error);
+    ASSERT_TRUE(other) << error.toStdString();
+    struct Watching : ScriptedUserDialogs {
+        std::function<void(const QString&)> onMessage;
+        void message(const QString& text, MessageKind kind, const QString& title) override
+        {
+            if (onMessage)
+                onMessage(text);
+            ScriptedUserDialogs::message(text, kind, title);
+        }
+    } watching;
+    int warnings = 0;
+    watching.onMessage = [&](const QString& text) {
+        if (!text.startsWith(QStringLiteral("Пересчет стоимости завершен")))
+            return;
+        ++warnings;
+        try {
+            EXPECT_EQ(sql::exec(other->database(), QStringLiteral("update PACIENT set SUR_NAME = 'Петров' where NIB = 'ins'")),
+                      1);
+            EXPECT_EQ(sql::scalar(other->database(), QStringLiteral("select count(*) from ACCOUNT where ACCOUNT = 12"))
+                          .toInt(),
+                      2);
+        } catch (const DataError& e) {
+            ADD_FAILURE() << "the formation still holds its cases: " << e.text().toStdString();
+        }
+        other->rollbackRestart();
+    };
+    engines.refuses = QStringLiteral("ins2k10");
+    const AccountFormationResult r = CreateAccount(dm, watching, engines, settings, 5, input(0), context);
+    setLockWaitLimit(saved);
+    EXPECT_EQ(r.outcome, FormationOutcome::Formed);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(watching.texts().last(), QStringLiteral("Формирование счета №12 от  01.03.2024 завершено"));
 }
 
 TEST_F(AccountFormation, InputChecksStopBeforeAnyChange)

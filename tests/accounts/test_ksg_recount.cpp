@@ -165,20 +165,27 @@ TEST_F(KsgRecountRun, AFailureRollsBackTheWholeRunAndNamesTheCase)
 }
 
 // On tables that hold no rule every case stays without a KSG: the end
-// message says how many, and which tables of which dates are empty.
+// message, a warning, says the recount ended (not that it succeeded), how
+// many cases are left, which tables of which dates are empty and where
+// their rules come from.
 TEST_F(KsgRecountRun, TheEndMessageCountsCasesWithoutKsgAndNamesEmptyTables)
 {
+    state().ProgramDir = QStringLiteral("/opt/taven/");
     request.regroup = [](const KsgRecountCase&, const QDate&, KsgPeriod, QString& ksg, QString& ksg2) {
         ksg = QStringLiteral("0");
         ksg2 = QStringLiteral("0");
     };
     const KsgRecountResult r = run();
     EXPECT_EQ(r.withoutKsg, 2);
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Пересчет успешно завершен\n"
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Пересчет завершен\n"
                                                           "Случаев с КСГ \"0\": 2\n"
                                                           "Таблицы группировки пусты, КСГ этих дат не определяется:\n"
                                                           "SPR_KSG_GROUPING_MKB2_032018 (выписка с 01.03.2018 по 31.12.2018)\n"
-                                                          "SPR_KSG_GROUPING_MKB2_202401 (выписка с 01.01.2024 по 31.12.2024)")});
+                                                          "SPR_KSG_GROUPING_MKB2_202401 (выписка с 01.01.2024 по 31.12.2024)\n"
+                                                          "Правила группировки КСГ поставляет фонд SQL-скриптами: "
+                                                          "положите их в папку /opt/taven/sql/insert, они выполнятся "
+                                                          "при следующем запуске программы")});
+    EXPECT_EQ(dialogs.shown.value(0).kind, MessageKind::Warning);
 }
 
 } // namespace

@@ -139,11 +139,16 @@ TEST_F(TwoClerks, TheSameNumberAtOnceIsTakenOnce)
 }
 
 // The second clerk's transaction began before the first committed account 7:
-// the number is refused all the same.
+// it sees what the first committed all the same, the cases taken and the
+// number, which is refused.
 TEST_F(TwoClerks, ANumberCommittedMeanwhileIsRefused)
 {
     EXPECT_EQ(sql::scalar(second->database(), QStringLiteral("select count(*) from ACCOUNT")).toInt(), 0);
     ASSERT_EQ(first->form("7").outcome, FormationOutcome::Formed);
+    // a case of the period that came after the first account
+    db.exec(QStringLiteral("insert into PACIENT (LPU, INDEF, NIB, INSUR_C, KSG, OUT_MES, COMPANY, OUT_DATE, DIRECT, "
+                           "PAYTYPE_ID) values ('001', 4, '4/24', 1, 'st1', '1100001', 7, '2024-02-10', 0, 1)"));
+    db.connection().commitRestart();
     const AccountFormationResult r = other->form("7");
     EXPECT_EQ(r.outcome, FormationOutcome::Stopped);
     EXPECT_EQ(other->dialogs.texts(), QStringList{QStringLiteral("Такой счет существует")})

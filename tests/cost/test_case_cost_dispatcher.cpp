@@ -124,7 +124,9 @@ TEST_F(CaseCostDispatcherTest, EachCaseGoesToTheEngineOfItsRoute)
 }
 
 // A case that fails is listed and keeps nothing of its pricing and no stamp;
-// the others are priced and stamped.
+// the others are priced and stamped. Whatever order the cases come in, the
+// run takes them by key, as every run that writes cases does, and lists
+// them so.
 TEST_F(CaseCostDispatcherTest, FailedCasesAreListedInOrderAndLeaveNothing)
 {
     for (int k = 1; k <= 4; ++k)
@@ -136,11 +138,11 @@ TEST_F(CaseCostDispatcherTest, FailedCasesAreListedInOrderAndLeaveNothing)
     stamp.account = AccountKey{42, QDate(2024, 5, 31)};
     const RecalcCostResult r = run({1, 3, 2, 4, 99}, stamp);
     EXPECT_TRUE(r.anyFailed);
-    EXPECT_EQ(errorList(), QStringLiteral("N3\tсбой\r\nN2\tнет тарифа\r\n99\tСлучай 99 организации 001 не найден\r\n"));
-    EXPECT_EQ(r.failedNibs, QStringList({QStringLiteral("N3"), QStringLiteral("N2"), QStringLiteral("99")}));
+    EXPECT_EQ(errorList(), QStringLiteral("N2\tнет тарифа\r\nN3\tсбой\r\n99\tСлучай 99 организации 001 не найден\r\n"));
+    EXPECT_EQ(r.failedNibs, QStringList({QStringLiteral("N2"), QStringLiteral("N3"), QStringLiteral("99")}));
     EXPECT_EQ(recalcCostFailedText(r),
               QStringLiteral("Пересчет стоимости завершен. Есть записи с ошибками\nНе рассчитано случаев: 3\n"
-                             "N3: сбой\nN2: нет тарифа\n99: Случай 99 организации 001 не найден\nСписок случаев: ") +
+                             "N2: нет тарифа\nN3: сбой\n99: Случай 99 организации 001 не найден\nСписок случаев: ") +
                   QDir::toNativeSeparators(folder.filePath(QStringLiteral("errmoney150624"))));
     EXPECT_EQ(caseRow(1), QStringLiteral("777/42/31.05.2024"));
     EXPECT_EQ(caseRow(2), QStringLiteral("1/0/"));

@@ -4,10 +4,12 @@
 // and reopened on every failure, and the tool's arguments and credentials.
 
 #include "data/DatabaseBackup.h"
+#include "data/DataError.h"
 #include "data/Sql.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -236,6 +238,86 @@ TEST_F(DatabaseBackup, ARestoreIsRefusedWhileAnotherConnectionUsesTheDatabase)
     // alone again: the restore goes through
     EXPECT_EQ(restore(backupFile(programDir, kToday)), BackupOutcome::Done) << dialogs.lastText().toStdString();
     EXPECT_EQ(cases(), 2);
+}
+
+// Logins of the server made for one test and dropped after it.
+class ServerLogins {
+public:
+    explicit ServerLogins(test::TempDatabase& db) : m_db(db) {}
+    ~ServerLogins()
+    {
+        for (const QString& user : m_users)
+            try {
+                m_db.exec(QStringLiteral("DROP USER %1").arg(user));
+                m_db.connection().commitRestart();
+            } catch (const DataError&) {
+            }
+    }
+    // A login of its own name for this process; its password is made up.
+    DatabaseLogin add(const char* role)
+    {
+        DatabaseLogin login = m_db.login();
+        login.user = QStringLiteral("TV_%1_%2").arg(QLatin1String(role)).arg(QCoreApplication::applicationPid());
+        login.password = QStringLiteral("pw%1").arg(QCoreApplication::applicationPid());
+        m_db.exec(QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(login.user, login.password));
+        m_db.connection().commitRestart();
+        m_users << login.user;
+        return login;
+    }
+
+private:
+    test::TempDatabase& m_db;
+    QStringList m_users;
+};
+
+// On a server the engine shows a login other users' attachments only when it
+// is SYSDBA or the database's owner: counted by another login the database
+// looked free, and its file was swapped under a user who went on writing
+// into the old one. The restore takes the database out of other users' hands
+// by a shutdown the engine refuses to such a login, and says who may restore.
+TEST_F(DatabaseBackup, OnAServerALoginThatMayNotShutTheDatabaseDownCannotRestoreIt)
+{
+    if (!db.onServer())
+        GTEST_SKIP() << "logins and their rights are the server's";
+    ASSERT_EQ(backup(), BackupOutcome::Done) << dialogs.lastText().toStdString();
+    ServerLogins logins(db);
+    const DatabaseLogin restorer = logins.add("REST");
+    const DatabaseLogin clerk = logins.add("CLERK");
+    db.exec(QStringLiteral("GRANT SELECT, INSERT ON PACIENT TO USER %1").arg(clerk.user));
+    db.connection().commitRestart();
+
+    Connection restorersRun, clerksRun;
+    ASSERT_TRUE(restorersRun.open(restorer));
+    ASSERT_TRUE(clerksRun.open(clerk));
+    // What the restore used to count: the clerk is not there for this login.
+    EXPECT_EQ(sql::scalar(restorersRun.database(),
+                          QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> "
+                                         "CURRENT_CONNECTION and coalesce(MON$SYSTEM_FLAG, 0) = 0"))
+                  .toInt(),
+              0);
+
+    BackupSession s{restorersRun, [&] { return restorer; }, programDir, kToday, QString::fromLatin1(GbakProgram),
+                    [this] { ++closed; }, [this] { ++reopened; }};
+    dialogs.clear();
+    answerYesAndChoose(backupFile(programDir, kToday));
+    EXPECT_EQ(restoreDatabaseCommand(s, dialogs), BackupOutcome::Failed);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Невозможно выполнить восстановление из архива.\n"
+                                                 "Восстановить базу данных из архива может только SYSDBA; "
+                                                 "пользователь %1 этого сделать не может")
+                                      .arg(restorer.user));
+    EXPECT_EQ(dialogs.shown.last().kind, MessageKind::Error);
+    EXPECT_EQ(closed, 1) << "the restorer's run kept its database";
+    EXPECT_TRUE(restorersRun.isOpen());
+    // The engine itself refuses that login the database for its own use.
+    EXPECT_NE(gfixShutdown(QString::fromLatin1(GfixProgram), restorer, db.databaseName()), QString());
+
+    // The clerk's work lands in the working database, which is still the one file.
+    sql::exec(clerksRun.database(), QStringLiteral("insert into PACIENT (LPU, INDEF, SUR_NAME) values ('001', 3, 'Сидоров')"));
+    clerksRun.commitRestart();
+    db.connection().commitRestart();
+    EXPECT_EQ(cases(), 3);
+    EXPECT_FALSE(QFileInfo::exists(savedDatabaseFile(db.path())));
+    EXPECT_FALSE(QFileInfo::exists(db.path() + QStringLiteral(".restore")));
 }
 
 TEST_F(DatabaseBackup, RestoreStopsEarlyWithoutBackupsOrWithoutAChoice)

@@ -158,6 +158,7 @@ TEST_F(UnitOfWork, AHeldRowIsWaitedForABoundedTime)
     } catch (const RowLockedError& e) {
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("запись занята или изменена другим пользователем: ")))
             << e.text().toStdString();
+        EXPECT_FALSE(e.holderFinished()) << "the wait ran out with the row still held";
     }
     const qint64 waited = t.elapsed();
     EXPECT_GE(waited, 900);
@@ -168,9 +169,11 @@ TEST_F(UnitOfWork, AHeldRowIsWaitedForABoundedTime)
     EXPECT_LT(t.elapsed(), 1000);
     setLockWaitLimit(limit);
 
-    // the other side commits: the row changed since this transaction began
+    // The other side commits: this transaction's next statement sees what it
+    // committed, and the row is free to write.
     other.commitRestart();
-    EXPECT_THROW(sql::exec(db.db(), QStringLiteral("UPDATE T SET NAME = 'mine' WHERE ID = 1")), RowLockedError);
+    EXPECT_EQ(sql::scalar(db.db(), QStringLiteral("SELECT NAME FROM T WHERE ID = 1")).toString(), QStringLiteral("other"));
+    EXPECT_EQ(sql::exec(db.db(), QStringLiteral("UPDATE T SET NAME = 'mine' WHERE ID = 1 AND NAME = 'other'")), 1);
     db.connection().commitRestart();
     EXPECT_EQ(sql::scalar(db.db(), QStringLiteral("SELECT NAME FROM T WHERE ID = 2")).toString(),
               QStringLiteral("mine"));
