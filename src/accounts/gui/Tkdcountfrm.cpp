@@ -525,10 +525,8 @@ void Tkdcountfrm::runOk()
     const bool had = m_model.hasAction(before);
     BatchRunEnd end;
     try {
-        end = m_model.ok(input);
-    } catch (const IniWriteError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-        return;
+        if (!settingsWritten(m_dialogs, [&] { end = m_model.ok(input); }))
+            return;
     } catch (const DataError& e) {
         m_dialogs.message(e.text(), MessageKind::Error);
         return;
