@@ -15,8 +15,10 @@
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
 #include "support/TestDatabase.h"
+#include "support/UnkeptFolders.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -101,24 +103,33 @@ TEST(OlderPackageFormWindow, ListsTheAccountsButEmergencyOnesWithTheirTypeCaptio
     EXPECT_EQ(captions[QStringLiteral("3")], QString());
 }
 
-// A new program folder names no test folders: the run writes its test copies
-// into one beside the program, and the buttons say what they do.
-TEST(OlderPackageFormWindow, RunsWithoutTestFolderSettings)
-{
+// The older package form over one insured account of organisation 001, in
+// a program folder of its own.
+class OlderPackageForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+        db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
+        db.exec(QStringLiteral("insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (1, ?, '001', 5)"),
+                {QDate(2025, 1, 10)});
+        dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
+        dm.sets.LPUWork.open();
+        ASSERT_TRUE(QDir().mkpath(program));
+        state().ProgramDir = program;
+    }
+
     test::TempDatabase db;
-    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-    db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
-    db.exec(QStringLiteral("insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (1, ?, '001', 5)"),
-            {QDate(2025, 1, 10)});
     ScriptedUserDialogs dialogs;
     TDM dm{db.connection(), dialogs};
-    dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
-    dm.sets.LPUWork.open();
     const QString program = db.folder() + QStringLiteral("/prog/");
-    ASSERT_TRUE(QDir().mkpath(program));
-    state().ProgramDir = program;
-    SettingsFile settings(db.folder() + QStringLiteral("/kv.ini"));
+    SettingsFile settings{db.folder() + QStringLiteral("/kv.ini")};
+};
 
+// A new program folder names no test folders: the run writes its test copies
+// into one beside the program, and the buttons say what they do.
+TEST_F(OlderPackageForm, RunsWithoutTestFolderSettings)
+{
     TXML form(dm, dialogs, settings, QStringLiteral("Тавен 1.0"));
     form.show();
     auto* run = form.findChild<QPushButton*>(QStringLiteral("Button2"));
@@ -133,6 +144,34 @@ TEST(OlderPackageFormWindow, RunsWithoutTestFolderSettings)
     EXPECT_FALSE(dialogs.texts().join(u'|').contains(QStringLiteral("Не задана"))) << dialogs.texts().join(u'|').toStdString();
     EXPECT_TRUE(QFile::exists(program + QStringLiteral("xmltest/test.xml")));
     EXPECT_TRUE(QDir(program + QStringLiteral("xmltestpac")).exists()) << "the test run's folder";
+}
+
+// A settings file marked read-only, or a folder whose name it cannot hold:
+// the package run says so once and goes on to the account's package (here
+// one with nothing but the read-me, so none is packed) and its report.
+TEST_F(OlderPackageForm, AFolderThatCannotBeKeptNeverStopsTheRun)
+{
+    settings.write(kv::PathAccPath, QStringLiteral("/data/out"));
+    const auto rows =
+        test::unkeptFolders(db.folder(), QStringLiteral("out"), QStringLiteral("Папка для выгрузки"), settings.path());
+    for (const test::UnkeptFolder& row : rows) {
+        if (row.markReadOnly) {
+            ASSERT_TRUE(QFile::setPermissions(settings.path(), QFileDevice::ReadOwner));
+        }
+        const QByteArray before = test::fileBytes(settings.path());
+        dialogs.clear();
+        TXML form(dm, dialogs, settings, QStringLiteral("Тавен 1.0"));
+        form.show();
+        form.accountList()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        form.folderField()->setText(row.folder);
+        EXPECT_NO_THROW(form.findChild<QPushButton*>(QStringLiteral("Button2"))->click());
+        EXPECT_EQ(dialogs.texts().count(row.told), 1) << dialogs.texts().join(u'|').toStdString();
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        EXPECT_EQ(dialogs.shown.last().text, QStringLiteral("Пакет по счету №1 от 10.01.2025 не сформирован: нет "
+                                                            "данных реестра для архива (только readme.txt)\n"));
+        EXPECT_TRUE(QDir(row.folder).exists()) << row.folder.toStdString();
+        EXPECT_EQ(test::fileBytes(settings.path()), before);
+    }
 }
 
 // The form's own command shows it with every tab, on its account page; its
