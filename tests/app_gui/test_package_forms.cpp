@@ -1,7 +1,7 @@
 // The two package forms the main window's commands reach, offscreen: the
 // XML package form as the progress window of an export, its tabs revealed
-// by the status bar, opened by its own command to import a pair, and the
-// older package form's account list.
+// by the status bar, opened by its own command to import a pair (once per
+// click), and the older package form's account list and runs.
 
 #include "ProgramFixture.h"
 
@@ -176,12 +176,10 @@ TEST_F(OlderPackageForm, AFolderThatCannotBeKeptNeverStopsTheRun)
 
 // The form's own command shows it with every tab, on its account page; its
 // import page reads a pair, writes its cases and shows the log of the run.
-class XmlPackageCommand : public test::ProgramFixture {};
-
-TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
-{
-    // The fixture account as its pair, one case of it with a stay date that is no date.
-    QTemporaryDir pair;
+class XmlPackageCommand : public test::ProgramFixture {
+protected:
+    // The registry fixture's account (six cases of organisation 123) as its pair.
+    void writeFixturePair()
     {
         test::TempDatabase source;
         ASSERT_TRUE(source.isValid());
@@ -190,6 +188,31 @@ TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
         AccountXmlExport exporter(reads, QStringLiteral("63"), {QStringLiteral("123")});
         ASSERT_TRUE(exporter.WriteAccountXml(regtest::fixtureAccount(), pair.path()).ok);
     }
+    // The started program's form, on its import page with the pair listed.
+    TfXML* importPageWithThePair()
+    {
+        w->action(QStringLiteral("fXML"))->trigger();
+        auto* form = w->findChild<TfXML*>();
+        if (!form)
+            return nullptr;
+        form->controls().pages->setCurrentIndex(2);
+        dialogs.files.enqueue(pair.filePath(QStringLiteral("LCM630123S63009_24121.xml")));
+        form->controls().chooseFiles->click();
+        return form;
+    }
+    int storedCases() const
+    {
+        return sql::scalar(program->dm()->database(), QStringLiteral("select count(*) from PACIENT where LPU = '123'"))
+            .toInt();
+    }
+
+    QTemporaryDir pair;
+};
+
+TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
+{
+    // The fixture account as its pair, one case of it with a stay date that is no date.
+    writeFixturePair();
     const QString data = pair.filePath(QStringLiteral("CM630123S63009_24121.xml"));
     QFile file(data);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -231,9 +254,31 @@ TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("N_ZAP 2, Петров, история 2/25: DATE_1: «2024-13-05» не является датой")));
     EXPECT_TRUE(log.contains(QStringLiteral("ZGLV.VersionForL is null")));
-    EXPECT_EQ(sql::scalar(program->dm()->database(), QStringLiteral("select count(*) from PACIENT where LPU = '123'"))
-                  .toInt(),
-              5);
+    EXPECT_EQ(storedCases(), 5);
+}
+
+// A second click on "Импорт" queued while the import runs (each record lets
+// events through) starts nothing: the pair is stored once.
+TEST_F(XmlPackageCommand, ASecondClickOnImportDuringTheImportStartsNothing)
+{
+    writeFixturePair();
+    ASSERT_EQ(startProgram(), StartOutcome::Running) << program->connectionError().toStdString();
+    TfXML* form = importPageWithThePair();
+    ASSERT_NE(form, nullptr);
+    const TfXML::Controls& c = form->controls();
+    ASSERT_EQ(c.files->topLevelItemCount(), 1);
+    c.importMode->setCurrentIndex(0);  // "Добавить все как новые."
+
+    bool delivered = false;
+    test::queueClick(c.importButton, delivered);
+    c.importButton->click();
+    EXPECT_TRUE(delivered) << "the second click came while the first import ran";
+    EXPECT_EQ(storedCases(), 6);
+    EXPECT_EQ(c.files->topLevelItem(0)->text(3), QStringLiteral(" Добавлено 6; Обновлено 0; В счетах 0; Ошибок 0 из [6]"));
+    // the run over, its buttons are back
+    EXPECT_TRUE(c.importButton->isEnabled());
+    EXPECT_TRUE(c.chooseFiles->isEnabled());
+    EXPECT_TRUE(c.exportButton->isEnabled());
 }
 
 } // namespace

@@ -118,6 +118,7 @@ Tkdcountfrm::Tkdcountfrm(TDM& dm, UserDialogs& dialogs, SettingsFile& settings, 
     buildFormationPage();
     buildImportPage();
     buildPackagePage();
+    m_runs.add({m_batch.Oksb, m_formation.ok, m_import.Recdatabtn, m_package.Okbtn1});
 }
 
 Tkdcountfrm::~Tkdcountfrm() = default;
@@ -484,6 +485,13 @@ QProgressBar* Tkdcountfrm::currentBar() const
 }
 
 void Tkdcountfrm::runOk()
+{
+    // The runs let events through as they step: a click queued meanwhile
+    // finds the run buttons disabled.
+    m_runs.run([this] { run(); });
+}
+
+void Tkdcountfrm::run()
 {
     // a date box left without a whole date stops the run before it starts
     for (DateBox* box : {m_batch.beginDateEdit, m_batch.EndDateEdit, m_formation.beginDateEdit1,
