@@ -151,9 +151,10 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
     actions[16] = [&dm, setup](const BatchRunInput& in) {
         UserDialogs& dialogs = dialogsOf(dm, in);
         SettingsFile& settings = setup.settings();
-        // The folder is kept before any file is looked at; a settings file
-        // that cannot keep it is told and the import goes on.
-        settingsWritten(dialogs, [&] { settings.write(kv::InputPathForDbfPath, in.importFolder); });
+        // The folder is kept before any file is looked at; a folder or a
+        // settings file that cannot be kept is told and the import goes on.
+        keepSettingsText(dialogs, settings, kv::InputPathForDbfPath, QStringLiteral("Папка с данными для приема"),
+                         in.importFolder);
         exchange::DbfImportRequest request;
         request.folder = in.importFolder;
         request.mode = static_cast<exchange::DbfImportMode>(in.importMode);

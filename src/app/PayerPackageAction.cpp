@@ -33,10 +33,8 @@ BatchRunEnd runPayerPackageAction(TDM& dm, const BatchRunInput& in, UserDialogs&
                                               settings.read(exchange::SiteRulesNoXmlPackageLpus));
     run.status = in.status;
     run.statusMarker = in.statusMarker;
-    // A folder the settings file cannot keep is told; the package stands.
-    run.rememberFolder = [&settings, &dialogs](const QString& folder) {
-        settingsWritten(dialogs, [&] { settings.write(kv::PathAccPath, folder); });
-    };
+    // A folder the settings file cannot keep is told once; the packages stand.
+    run.rememberFolder = settingsTextKeeper(dialogs, settings, kv::PathAccPath, QStringLiteral("Папка для пакетов"));
 
     std::vector<exchange::PackageAccount> ticked;
     for (const PackageListAccount& a : in.packageAccounts)

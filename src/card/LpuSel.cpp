@@ -76,8 +76,9 @@ bool LpuChoice::cancelEndsProgram() const { return !(m_window && m_window->isSho
 LpuChoice::Result LpuChoice::confirm(const QString& typed, bool showAtStart)
 {
     SettingsFile* ini = settingsOrNull();
-    if (ini)
-        ini->write(kv::StartLpuSelect, showAtStart);
+    // A settings file that cannot be written is told once; the choice holds
+    // for this run all the same.
+    const bool written = ini && settingsWritten(m_dialogs, [&] { ini->write(kv::StartLpuSelect, showAtStart); });
     const bool shown = m_window && m_window->isShown();
     const QString code = typed;
     if (shown && code == m_startCode)
@@ -116,8 +117,8 @@ LpuChoice::Result LpuChoice::confirm(const QString& typed, bool showAtStart)
                                    work.value(QStringLiteral("NAME")).toString());
         m_window->resetCaseListSort();
     }
-    if (ini)
-        ini->write(kv::StartLpu, code);
+    if (written)
+        settingsWritten(m_dialogs, [&] { ini->write(kv::StartLpu, code); });
     st.PacientListSql = QStringLiteral(" ");
 
     m_dm.sets.BuildLpuFilters();

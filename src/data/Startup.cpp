@@ -248,6 +248,7 @@ StartupResult DataModuleStartup::run(int first, int last)
 {
     m_result = StartupResult{};
     m_changing = false;
+    m_flagsUnwritable = false;
     m_progressShown = false;
     auto endProgress = [&] {
         if (m_progressShown)
@@ -427,7 +428,19 @@ bool DataModuleStartup::upFlag(const char* flag) const
 
 void DataModuleStartup::setUpFlag(const char* flag, bool value)
 {
-    m_settings.write(kv::upFlag(flag), value);
+    // A settings file that cannot be written is said once and the start
+    // goes on: the flags keep what they read, so the steps they guard are
+    // due again at the next start.
+    if (m_flagsUnwritable)
+        return;
+    try {
+        m_settings.write(kv::upFlag(flag), value);
+    } catch (const IniWriteError& e) {
+        m_flagsUnwritable = true;
+        message(e.text() + QStringLiteral(". Отметки о выполненных обновлениях базы не сохранены: обновления будут "
+                                          "выполнены снова при следующем запуске."),
+                MessageKind::Warning);
+    }
 }
 
 void DataModuleStartup::message(const QString& text, MessageKind kind)

@@ -293,6 +293,7 @@ private:
     bool m_changing = false;     // the structure is being changed in this start
     bool m_progressShown = false;
     bool m_dirty = false;        // written since the last commit
+    bool m_flagsUnwritable = false;  // kv.ini refused a flag of [Up]: said once, no more tried
 };
 
 } // namespace taven

@@ -1,9 +1,12 @@
 #include "platform/SettingsIni.h"
 
+#include "platform/CodePage.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
 #include <QDir>
+
+#include <memory>
 #include <stdexcept>
 
 namespace taven {
@@ -71,8 +74,55 @@ bool settingsWritten(UserDialogs& dialogs, const std::function<void()>& writes)
         return true;
     } catch (const IniWriteError& e) {
         dialogs.message(e.text(), MessageKind::Error);
-        return false;
+    } catch (const CodePageError& e) {
+        dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
     }
+    return false;
+}
+
+QString settingsTextRefusal(const QList<SettingsText>& texts)
+{
+    const QString head = QStringLiteral("Значение поля «%1» не может быть сохранено в файле настроек %2: ");
+    for (const SettingsText& t : texts) {
+        const QString refused = head.arg(t.caption.trimmed(), s(SettingsFileName));
+        for (qsizetype i = 0; i < t.text.size(); ++i)
+            if (t.text.at(i) == u'\r' || t.text.at(i) == u'\n')
+                return refused + QStringLiteral("перевод строки в позиции %1").arg(i + 1);
+        QByteArray scratch;
+        const qsizetype bad = appendEncoded(scratch, t.text, CodePage::Windows1251);
+        if (bad >= 0) {
+            QString why = unencodableCharacterText(t.text.at(bad), bad + 1, CodePage::Windows1251);
+            why[0] = why.at(0).toLower();
+            return refused + why;
+        }
+    }
+    return {};
+}
+
+bool settingsTextsFit(UserDialogs& dialogs, const QList<SettingsText>& texts)
+{
+    const QString refusal = settingsTextRefusal(texts);
+    if (refusal.isEmpty())
+        return true;
+    dialogs.message(refusal, MessageKind::Warning);
+    return false;
+}
+
+bool keepSettingsText(UserDialogs& dialogs, SettingsFile& settings, const TextSetting& setting,
+                      const QString& caption, const QString& value)
+{
+    return settingsTextsFit(dialogs, {{caption, value}})
+           && settingsWritten(dialogs, [&] { settings.write(setting, value); });
+}
+
+std::function<void(const QString&)> settingsTextKeeper(UserDialogs& dialogs, SettingsFile& settings,
+                                                       const TextSetting& setting, const QString& caption)
+{
+    auto given = std::make_shared<bool>(false);
+    return [&dialogs, &settings, setting, caption, given](const QString& value) {
+        if (!*given && !keepSettingsText(dialogs, settings, setting, caption, value))
+            *given = true;
+    };
 }
 
 SettingsFile& settingsIni()

@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -50,10 +51,36 @@ public:
     void write(const DateSetting& s, const QDate& value);
 };
 
-// Runs the settings writes of a handler: a write that fails is told to the
-// user with the file's name (an error box) and the handler goes on after
-// it. True when every write went through.
+// Runs the settings writes of a handler: a write that fails (the file
+// refused it, or a text held a character windows-1251 has no byte for) is
+// told to the user in an error box and the handler goes on after it. True
+// when every write went through.
 bool settingsWritten(UserDialogs& dialogs, const std::function<void()>& writes);
+
+// A text the user gave, to be kept in kv.ini, with the caption of the box
+// that holds it.
+struct SettingsText {
+    QString caption;
+    QString text;
+};
+// Why kv.ini cannot keep the first of the texts (a character windows-1251
+// has no byte for, a line break), naming its box; empty when it can keep
+// them all. Handlers ask before they write anything, so that a text refused
+// leaves the file byte for byte as it was.
+QString settingsTextRefusal(const QList<SettingsText>& texts);
+// Tells the refusal as a warning; true when every text can be kept.
+bool settingsTextsFit(UserDialogs& dialogs, const QList<SettingsText>& texts);
+
+// Keeps the text of a run's box (a remembered folder) in the setting: a text
+// kv.ini cannot hold is told naming the box and not written, a write the
+// file refuses is told; the run goes on either way. True when kept.
+bool keepSettingsText(UserDialogs& dialogs, SettingsFile& settings, const TextSetting& setting,
+                      const QString& caption, const QString& value);
+// The same for a run that keeps its folder again and again (once per
+// account): after one refusal or failure it tries no more, so the run tells
+// it once.
+std::function<void(const QString&)> settingsTextKeeper(UserDialogs& dialogs, SettingsFile& settings,
+                                                       const TextSetting& setting, const QString& caption);
 
 // The program-wide settings object. Throws std::logic_error before
 // openSettingsIni has run.

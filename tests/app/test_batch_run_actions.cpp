@@ -8,6 +8,7 @@
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
 #include "support/TestDatabase.h"
+#include "support/UnkeptFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,24 +67,35 @@ TEST_F(BatchRunActionsTest, TheRegisterOfDeceasedKeepsTheDialogOpenAsFormationDo
     }
 }
 
-// "Принять" keeps its folder in the settings first; a settings file marked
-// read-only is told with its name, and the import goes on to the folder.
+// "Принять" keeps its folder in the settings first; a folder whose name the
+// settings file cannot hold, or a file marked read-only, is told with the
+// box's or the file's name, and the import goes on to the folder.
 TEST_F(BatchRunActionsTest, TheImportGoesOnWhenItsFolderCannotBeKept)
 {
     settings.write(kv::InputPathForDbfPath, QStringLiteral("/data/in"));
-    ASSERT_TRUE(QFile::setPermissions(settings.path(), QFileDevice::ReadOwner));
-    BatchRunInput in;
-    in.actionCode = 16;
-    in.dialogs = &dialogs;
-    in.importFolder = db.folder() + QStringLiteral("/empty");
-    ASSERT_TRUE(QDir().mkpath(in.importFolder));
-    EXPECT_NO_THROW(actions.at(16)(in));
-    ASSERT_GE(dialogs.texts().size(), 2);
-    EXPECT_EQ(dialogs.texts()[0], QStringLiteral("Не удается записать файл настроек ") + settings.path() +
-                                      QStringLiteral(": файл только для чтения"));
-    // the import looked at the folder: it finds no exchange set there
-    EXPECT_EQ(dialogs.shown[1].kind, MessageKind::Error);
-    EXPECT_EQ(settings.read(kv::InputPathForDbfPath), QStringLiteral("/data/in"));
+    const QByteArray before = test::fileBytes(settings.path());
+    const auto rows = test::unkeptFolders(db.folder(), QStringLiteral("empty"),
+                                          QStringLiteral("Папка с данными для приема"), settings.path());
+    for (const test::UnkeptFolder& row : rows) {
+        if (row.markReadOnly) {
+            ASSERT_TRUE(QFile::setPermissions(settings.path(), QFileDevice::ReadOwner));
+        }
+        dialogs.clear();
+        BatchRunInput in;
+        in.actionCode = 16;
+        in.dialogs = &dialogs;
+        in.importFolder = row.folder;
+        ASSERT_TRUE(QDir().mkpath(in.importFolder));
+        EXPECT_NO_THROW(actions.at(16)(in));
+        ASSERT_GE(dialogs.texts().size(), 2);
+        EXPECT_EQ(dialogs.texts()[0], row.told);
+        // the import looked at the folder: it finds no exchange set there
+        EXPECT_EQ(dialogs.shown[1].kind, MessageKind::Error);
+        EXPECT_TRUE(dialogs.texts()[1].startsWith(QStringLiteral("Не найден один из необходимых файлов")))
+            << dialogs.texts()[1].toStdString();
+        EXPECT_EQ(settings.read(kv::InputPathForDbfPath), QStringLiteral("/data/in"));
+        EXPECT_EQ(test::fileBytes(settings.path()), before);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/workbook/ReportTemplates.h"
 #include "exchange_registry/RegistryFixtureScript.h"
 #include "support/TestDatabase.h"
+#include "support/UnkeptFolders.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -60,36 +61,47 @@ std::map<QString, QByteArray> folderFiles(const QString& folder)
     return files;
 }
 
-TEST(PayerPackageAction, TheArchiveHoldsExactlyTheExportedFilesAtItsRoot)
-{
+class PayerPackageAction : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+        regtest::loadFixture(db);
+        db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('123', 1, 'Больница')"));
+        dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("123"));
+        dm.sets.LPUWork.open();
+        ASSERT_TRUE(QDir().mkpath(program));
+        prepareReportFolders(program);
+        // The site's registry template of an insured account: a registry workbook.
+        writeBuiltinTemplate(QStringLiteral("rcdata_1"), program + QStringLiteral("reports/report_sod.xlsx"));
+        state().ProgramDir = program;
+        settings.write(kv::SiteRegionCode, QStringLiteral("63"));
+        settings.write(kv::StartLpu, QStringLiteral("123"));
+    }
+    // "Ок" of the package page over the fixture account into the folder.
+    BatchRunInput run(const QString& folder)
+    {
+        BatchRunInput in;
+        in.actionCode = 18;
+        in.packageAccounts = packageAccountList(db.db(), QStringLiteral("123"), 0);
+        EXPECT_EQ(in.packageAccounts.size(), 1u);
+        in.packageFolder = folder;
+        const BatchRunSetup setup{[this]() -> SettingsFile& { return settings; }, program,
+                                  QStringLiteral("8.9.2022.0"), {}};
+        const BatchRunEnd end = runPayerPackageAction(dm, in, dialogs, {}, setup);
+        EXPECT_FALSE(end.closeDialog);
+        return in;
+    }
     test::TempDatabase db;
-    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-    regtest::loadFixture(db);
-    db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('123', 1, 'Больница')"));
     ScriptedUserDialogs dialogs;
     TDM dm{db.connection(), dialogs};
-    dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("123"));
-    dm.sets.LPUWork.open();
-
     const QString program = db.folder() + QStringLiteral("/prog/");
-    ASSERT_TRUE(QDir().mkpath(program));
-    prepareReportFolders(program);
-    // The site's registry template of an insured account: a registry workbook.
-    writeBuiltinTemplate(QStringLiteral("rcdata_1"), program + QStringLiteral("reports/report_sod.xlsx"));
-    state().ProgramDir = program;
-    SettingsFile settings(program + QStringLiteral("kv.ini"));
-    settings.write(kv::SiteRegionCode, QStringLiteral("63"));
-    settings.write(kv::StartLpu, QStringLiteral("123"));
+    SettingsFile settings{program + QStringLiteral("kv.ini")};
+};
 
-    BatchRunInput in;
-    in.actionCode = 18;
-    in.packageAccounts = packageAccountList(db.db(), QStringLiteral("123"), 0);
-    ASSERT_EQ(in.packageAccounts.size(), 1u);
-    in.packageFolder = db.folder() + QStringLiteral("/packages/");
-    const BatchRunSetup setup{[&settings]() -> SettingsFile& { return settings; }, program,
-                              QStringLiteral("8.9.2022.0"), {}};
-    const BatchRunEnd end = runPayerPackageAction(dm, in, dialogs, {}, setup);
-    EXPECT_FALSE(end.closeDialog);
+TEST_F(PayerPackageAction, TheArchiveHoldsExactlyTheExportedFilesAtItsRoot)
+{
+    const BatchRunInput in = run(db.folder() + QStringLiteral("/packages/"));
 
     ASSERT_FALSE(dialogs.shown.isEmpty());
     const QString report = dialogs.shown.last().text;
@@ -120,6 +132,29 @@ TEST(PayerPackageAction, TheArchiveHoldsExactlyTheExportedFilesAtItsRoot)
         pair += name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) ? 1 : 0;
     EXPECT_EQ(pair, 2);
     EXPECT_EQ(settings.read(kv::PathAccPath), QDir::toNativeSeparators(db.folder() + QStringLiteral("/packages")));
+}
+
+// A package folder whose name kv.ini cannot hold, and a settings file marked
+// read-only: said once, and the package is made all the same; the settings
+// file stays byte for byte.
+TEST_F(PayerPackageAction, AFolderTheSettingsFileCannotKeepIsToldAndThePackageIsMade)
+{
+    const auto rows =
+        test::unkeptFolders(db.folder(), QStringLiteral("packages"), QStringLiteral("Папка для пакетов"), settings.path());
+    for (const test::UnkeptFolder& row : rows) {
+        if (row.markReadOnly) {
+            ASSERT_TRUE(QFile::setPermissions(settings.path(), QFileDevice::ReadOwner));
+        }
+        const QByteArray before = test::fileBytes(settings.path());
+        dialogs.clear();
+        run(row.folder);
+        EXPECT_EQ(dialogs.texts().count(row.told), 1) << dialogs.texts().join(u'|').toStdString();
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        EXPECT_TRUE(dialogs.shown.last().text.startsWith(QStringLiteral("Пакет по счету №7 от 15.01.2025 сохранен в ")))
+            << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(QDir(row.folder).entryList(QDir::Files).size(), 1) << row.folder.toStdString();
+        EXPECT_EQ(test::fileBytes(settings.path()), before);
+    }
 }
 
 } // namespace

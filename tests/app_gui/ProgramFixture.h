@@ -9,13 +9,29 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace taven::test {
+
+// A click on the button waiting in the event queue, then a mark that it
+// was delivered: both reach the button at the first moment a running
+// handler lets events through.
+inline void queueClick(QWidget* button, bool& delivered)
+{
+    const QPointF at = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(at);
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                         Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                         Qt::NoButton, Qt::NoModifier));
+    QMetaObject::invokeMethod(button, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+}
 
 class ProgramFixture : public ::testing::Test {
 protected:

@@ -1,7 +1,7 @@
 // The two package forms the main window's commands reach, offscreen: the
 // XML package form as the progress window of an export, its tabs revealed
-// by the status bar, opened by its own command to import a pair, and the
-// older package form's account list.
+// by the status bar, opened by its own command to import a pair (once per
+// click), and the older package form's account list and runs.
 
 #include "ProgramFixture.h"
 
@@ -15,8 +15,10 @@
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
 #include "support/TestDatabase.h"
+#include "support/UnkeptFolders.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -101,24 +103,33 @@ TEST(OlderPackageFormWindow, ListsTheAccountsButEmergencyOnesWithTheirTypeCaptio
     EXPECT_EQ(captions[QStringLiteral("3")], QString());
 }
 
-// A new program folder names no test folders: the run writes its test copies
-// into one beside the program, and the buttons say what they do.
-TEST(OlderPackageFormWindow, RunsWithoutTestFolderSettings)
-{
+// The older package form over one insured account of organisation 001, in
+// a program folder of its own.
+class OlderPackageForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+        db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
+        db.exec(QStringLiteral("insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (1, ?, '001', 5)"),
+                {QDate(2025, 1, 10)});
+        dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
+        dm.sets.LPUWork.open();
+        ASSERT_TRUE(QDir().mkpath(program));
+        state().ProgramDir = program;
+    }
+
     test::TempDatabase db;
-    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-    db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
-    db.exec(QStringLiteral("insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS) values (1, ?, '001', 5)"),
-            {QDate(2025, 1, 10)});
     ScriptedUserDialogs dialogs;
     TDM dm{db.connection(), dialogs};
-    dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
-    dm.sets.LPUWork.open();
     const QString program = db.folder() + QStringLiteral("/prog/");
-    ASSERT_TRUE(QDir().mkpath(program));
-    state().ProgramDir = program;
-    SettingsFile settings(db.folder() + QStringLiteral("/kv.ini"));
+    SettingsFile settings{db.folder() + QStringLiteral("/kv.ini")};
+};
 
+// A new program folder names no test folders: the run writes its test copies
+// into one beside the program, and the buttons say what they do.
+TEST_F(OlderPackageForm, RunsWithoutTestFolderSettings)
+{
     TXML form(dm, dialogs, settings, QStringLiteral("Тавен 1.0"));
     form.show();
     auto* run = form.findChild<QPushButton*>(QStringLiteral("Button2"));
@@ -135,14 +146,40 @@ TEST(OlderPackageFormWindow, RunsWithoutTestFolderSettings)
     EXPECT_TRUE(QDir(program + QStringLiteral("xmltestpac")).exists()) << "the test run's folder";
 }
 
+// A settings file marked read-only, or a folder whose name it cannot hold:
+// the package run says so once and goes on to the account's package (here
+// one with nothing but the read-me, so none is packed) and its report.
+TEST_F(OlderPackageForm, AFolderThatCannotBeKeptNeverStopsTheRun)
+{
+    settings.write(kv::PathAccPath, QStringLiteral("/data/out"));
+    const auto rows =
+        test::unkeptFolders(db.folder(), QStringLiteral("out"), QStringLiteral("Папка для выгрузки"), settings.path());
+    for (const test::UnkeptFolder& row : rows) {
+        if (row.markReadOnly) {
+            ASSERT_TRUE(QFile::setPermissions(settings.path(), QFileDevice::ReadOwner));
+        }
+        const QByteArray before = test::fileBytes(settings.path());
+        dialogs.clear();
+        TXML form(dm, dialogs, settings, QStringLiteral("Тавен 1.0"));
+        form.show();
+        form.accountList()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        form.folderField()->setText(row.folder);
+        EXPECT_NO_THROW(form.findChild<QPushButton*>(QStringLiteral("Button2"))->click());
+        EXPECT_EQ(dialogs.texts().count(row.told), 1) << dialogs.texts().join(u'|').toStdString();
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        EXPECT_EQ(dialogs.shown.last().text, QStringLiteral("Пакет по счету №1 от 10.01.2025 не сформирован: нет "
+                                                            "данных реестра для архива (только readme.txt)\n"));
+        EXPECT_TRUE(QDir(row.folder).exists()) << row.folder.toStdString();
+        EXPECT_EQ(test::fileBytes(settings.path()), before);
+    }
+}
+
 // The form's own command shows it with every tab, on its account page; its
 // import page reads a pair, writes its cases and shows the log of the run.
-class XmlPackageCommand : public test::ProgramFixture {};
-
-TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
-{
-    // The fixture account as its pair, one case of it with a stay date that is no date.
-    QTemporaryDir pair;
+class XmlPackageCommand : public test::ProgramFixture {
+protected:
+    // The registry fixture's account (six cases of organisation 123) as its pair.
+    void writeFixturePair()
     {
         test::TempDatabase source;
         ASSERT_TRUE(source.isValid());
@@ -151,6 +188,31 @@ TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
         AccountXmlExport exporter(reads, QStringLiteral("63"), {QStringLiteral("123")});
         ASSERT_TRUE(exporter.WriteAccountXml(regtest::fixtureAccount(), pair.path()).ok);
     }
+    // The started program's form, on its import page with the pair listed.
+    TfXML* importPageWithThePair()
+    {
+        w->action(QStringLiteral("fXML"))->trigger();
+        auto* form = w->findChild<TfXML*>();
+        if (!form)
+            return nullptr;
+        form->controls().pages->setCurrentIndex(2);
+        dialogs.files.enqueue(pair.filePath(QStringLiteral("LCM630123S63009_24121.xml")));
+        form->controls().chooseFiles->click();
+        return form;
+    }
+    int storedCases() const
+    {
+        return sql::scalar(program->dm()->database(), QStringLiteral("select count(*) from PACIENT where LPU = '123'"))
+            .toInt();
+    }
+
+    QTemporaryDir pair;
+};
+
+TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
+{
+    // The fixture account as its pair, one case of it with a stay date that is no date.
+    writeFixturePair();
     const QString data = pair.filePath(QStringLiteral("CM630123S63009_24121.xml"));
     QFile file(data);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -192,9 +254,31 @@ TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("N_ZAP 2, Петров, история 2/25: DATE_1: «2024-13-05» не является датой")));
     EXPECT_TRUE(log.contains(QStringLiteral("ZGLV.VersionForL is null")));
-    EXPECT_EQ(sql::scalar(program->dm()->database(), QStringLiteral("select count(*) from PACIENT where LPU = '123'"))
-                  .toInt(),
-              5);
+    EXPECT_EQ(storedCases(), 5);
+}
+
+// A second click on "Импорт" queued while the import runs (each record lets
+// events through) starts nothing: the pair is stored once.
+TEST_F(XmlPackageCommand, ASecondClickOnImportDuringTheImportStartsNothing)
+{
+    writeFixturePair();
+    ASSERT_EQ(startProgram(), StartOutcome::Running) << program->connectionError().toStdString();
+    TfXML* form = importPageWithThePair();
+    ASSERT_NE(form, nullptr);
+    const TfXML::Controls& c = form->controls();
+    ASSERT_EQ(c.files->topLevelItemCount(), 1);
+    c.importMode->setCurrentIndex(0);  // "Добавить все как новые."
+
+    bool delivered = false;
+    test::queueClick(c.importButton, delivered);
+    c.importButton->click();
+    EXPECT_TRUE(delivered) << "the second click came while the first import ran";
+    EXPECT_EQ(storedCases(), 6);
+    EXPECT_EQ(c.files->topLevelItem(0)->text(3), QStringLiteral(" Добавлено 6; Обновлено 0; В счетах 0; Ошибок 0 из [6]"));
+    // the run over, its buttons are back
+    EXPECT_TRUE(c.importButton->isEnabled());
+    EXPECT_TRUE(c.chooseFiles->isEnabled());
+    EXPECT_TRUE(c.exportButton->isEnabled());
 }
 
 } // namespace

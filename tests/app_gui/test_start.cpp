@@ -206,6 +206,51 @@ TEST(ProgramStart, TheOneTimeRevalidationsRunWithTheProgramsValidation)
     EXPECT_FALSE(settingsIni().read(kv::upFlag("up43")));
 }
 
+// A settings file marked read-only while every one-time step is due: the
+// start says once that kv.ini cannot be written, runs the steps and goes on
+// to the organisation and its cases; the file stays byte for byte.
+TEST(ProgramStart, AReadOnlySettingsFileIsToldAndTheStartGoesOnToTheOrganisation)
+{
+    QTemporaryDir folder;
+    auto db = test::appProgramFolder(folder.path());
+    ASSERT_TRUE(db->isValid()) << db->error().toStdString();
+    const QString kvPath = folder.filePath(QStringLiteral("kv.ini"));
+    QFile kv(kvPath);
+    ASSERT_TRUE(kv.open(QIODevice::ReadOnly));
+    const QByteArray before = kv.readAll();
+    kv.close();
+    ASSERT_TRUE(before.contains("up40=0") && !before.contains("up48"));
+    ASSERT_TRUE(QFile::setPermissions(kvPath, QFileDevice::ReadOwner));
+    {
+        // what up48 names anew
+        Connection c;
+        ASSERT_TRUE(c.open(db->login()));
+        sql::exec(c.database(), QStringLiteral("UPDATE KKAT SET NAME = 'Первый' WHERE KAT = 1"));
+        c.close(true);
+    }
+
+    ScriptedUserDialogs dialogs;
+    Program program;
+    ASSERT_EQ(startWithoutWindow(program, folder.path(), dialogs), StartOutcome::Running)
+        << program.connectionError().toStdString();
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Не удается записать файл настроек ") + kvPath +
+                          QStringLiteral(": файл только для чтения. Отметки о выполненных обновлениях базы не "
+                                         "сохранены: обновления будут выполнены снова при следующем запуске.")});
+    Tmainfrm* w = program.window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->lpuStatusBar()->text(0), QStringLiteral("Код 001"));
+    EXPECT_EQ(w->lpuStatusBar()->text(1), QStringLiteral("Областная больница"));
+    EXPECT_EQ(w->caseList()->list().totalCount(), 24);
+    // the steps ran
+    EXPECT_EQ(sql::scalar(program.connection()->database(), QStringLiteral("SELECT NAME FROM KKAT WHERE KAT = 1"))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("1 уровень"));
+    ASSERT_TRUE(kv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kv.readAll(), before);
+}
+
 // Whether the splash, which stays on top of every window, is up.
 bool splashShown()
 {

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,6 +61,13 @@ protected:
             if (d->isVisible())
                 d->reject();
         });
+    }
+    static QPushButton* okButton(const Tservicefrm& d)
+    {
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Ок"))
+                return b;
+        return nullptr;
     }
     bool movementGridShows(const QString& field) const
     {
@@ -152,10 +160,7 @@ TEST_F(ToolsTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen)
         EXPECT_EQ(dialogs.texts(), QStringList{failure});
         dialogs.clear();
         d.allowAccountEditTick()->setChecked(true);
-        QPushButton* ok = nullptr;
-        for (QPushButton* b : d.findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("Ок"))
-                ok = b;
+        QPushButton* ok = okButton(d);
         ASSERT_NE(ok, nullptr);
         EXPECT_NO_THROW(ok->click());
         EXPECT_EQ(dialogs.texts(), QStringList{failure});
@@ -165,6 +170,40 @@ TEST_F(ToolsTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen)
     });
     act("Parambtn")->trigger();
     EXPECT_EQ(settingsIni().read(kv::ConstansMonthp), 1);
+}
+
+// A default typed with a character kv.ini cannot hold: "Ок" names the box
+// and writes nothing (a hidden column included); the dialog stays open with
+// everything as typed.
+TEST_F(ToolsTest, ATextTheSettingsFileCannotHoldIsRefusedBeforeAnythingIsWritten)
+{
+    start();
+    QFile file(settingsIni().path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QFocusEvent focus(QEvent::FocusIn);
+    QCoreApplication::sendEvent(w->movementGrid(), &focus);
+    onDialog<Tservicefrm>([&](Tservicefrm& d) {
+        const auto found = d.columnList()->findItems(QStringLiteral("МКБ"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        found[0]->setCheckState(Qt::Unchecked);
+        d.defaultBox("PlaceA")->setText(QStringLiteral("Курган"));
+        d.defaultBox("IndexA")->setText(QStringLiteral("64ә01"));
+        d.defaultTick("IndexA")->setChecked(true);
+        QPushButton* ok = okButton(d);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_NO_THROW(ok->click());
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral(
+                                       "Значение поля «Индекс» не может быть сохранено в файле настроек kv.ini: "
+                                       "символ «ә» (U+04d9) в позиции 3 нельзя записать в кодировке windows-1251")});
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.defaultBox("IndexA")->text(), QStringLiteral("64ә01"));
+    });
+    act("Parambtn")->trigger();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_TRUE(movementGridShows(QStringLiteral("MKB")));
 }
 
 TEST_F(ToolsTest, MonthsAndAccountEditTakeEffectBeforeOk)

@@ -408,6 +408,49 @@ TEST_F(StatForms, AValueLongerThanItsFieldIsRefusedWithTheFieldNamed)
     EXPECT_FALSE(browser.statquery().isActive());
 }
 
+// A criterion or a set's name that kv.ini cannot hold, or a criterion longer
+// than its field: "OK" and "Сохранить набор" refuse it naming the field
+// before anything is written, and the dialog keeps everything as typed.
+TEST_F(StatForms, ACriterionTheSettingsFileCannotKeepIsRefusedBeforeItIsWritten)
+{
+    Tstatfrm browser(*dm, dialogs);
+    Tqueryfrm dialog(*dm, dialogs, browser);
+    settingsIni().write(kv::ConstantsPdl, QStringLiteral("0.8"));
+    const auto fileBytes = [] {
+        QFile f(settingsIni().path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = fileBytes();
+    const QString cannot = QStringLiteral(" не может быть сохранено в файле настроек kv.ini: символ «ә» (U+04d9) в "
+                                          "позиции %1 нельзя записать в кодировке windows-1251");
+    const struct {
+        Criterion criterion;
+        QString name;
+        QString refusal;
+    } table[] = {
+        {{QStringLiteral("№ истории = 12ә"), QStringLiteral("NIB")}, QStringLiteral("Ивановы"),
+         QStringLiteral("Значение поля «№ истории»") + cannot.arg(15)},
+        {{QStringLiteral("№ истории = 12"), QStringLiteral("NIB")}, QStringLiteral("Набор ә"),
+         QStringLiteral("Значение поля «Название набора»") + cannot.arg(7)},
+        {{QStringLiteral("Фамилия = ") + QString(61, QChar(0x0416)), QStringLiteral("SUR_NAME")}, QString(),
+         QStringLiteral("Значение поля \"Фамилия\" длиннее допустимого: не более 60 символов")},
+    };
+    for (const auto& row : table)
+        for (const char* button : {"OkButton", "btSave"}) {
+            dialogs.clear();
+            dialog.criteriaList(false)->clear();
+            dialog.addCriterionText(row.criterion, false);
+            dialog.nameEdit()->setText(row.name);
+            EXPECT_NO_THROW(dialog.findChild<QPushButton*>(QString::fromLatin1(button))->click());
+            EXPECT_EQ(dialogs.texts(), QStringList{row.refusal}) << button;
+            EXPECT_EQ(fileBytes(), before) << button;
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.caseCriteria(), QList<Criterion>{row.criterion});
+            EXPECT_EQ(dialog.nameEdit()->text(), row.name);
+        }
+    EXPECT_FALSE(browser.statquery().isActive());
+}
+
 // A settings file marked read-only: "OK" tells it and shows the selection
 // all the same; "Сохранить набор" tells it and keeps the lists and the name
 // as typed.

@@ -110,6 +110,24 @@ TEST_F(OrganisationChoice, AGoodCodeWritesStartLpuAndReopensTheWorkingOrganisati
     EXPECT_FALSE(dm->sets.mesall.isActive());
 }
 
+// A settings file marked read-only, as at a start from a folder the user
+// may not write: the choice is told once that it cannot be kept, and holds
+// for this run, with the site rules read from the file.
+TEST_F(OrganisationChoice, AReadOnlySettingsFileIsToldAndTheChoiceHoldsForTheRun)
+{
+    writeIni("[Start]\r\nLpu=001\r\n[IncludeLpu]\r\nLPU_data=1\r\n[Site]\r\nDupCheckLpu=126\r\n");
+    ASSERT_TRUE(QFile::setPermissions(settingsIni().path(), QFileDevice::ReadOwner));
+    FakeWindow window;
+    LpuChoice choice(*dm, dialogs, &window);
+    EXPECT_EQ(choice.confirm(QStringLiteral("126"), false), LpuChoice::Result::Close);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Не удается записать файл настроек ") +
+                                           settingsIni().path() + QStringLiteral(": файл только для чтения")});
+    EXPECT_EQ(workCode(), QStringLiteral("126"));
+    EXPECT_TRUE(window.dupCheck);
+    EXPECT_TRUE(state().ShowSubLpu);
+    EXPECT_EQ(settingsIni().read(kv::StartLpu), QStringLiteral("001"));
+}
+
 TEST_F(OrganisationChoice, SiteItemsFollowTheSiteCodesAndIncludedOrganisationsShowTheColumn)
 {
     writeIni("[Start]\r\nLpu=001\r\n[IncludeLpu]\r\nLPU_data=1\r\n[Site]\r\nDupCheckLpu=126\r\n");

@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 #include "platform/DatabaseLogin.h"
 #include "platform/IniFile.h"
+#include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
 
 #include <QDir>
@@ -202,6 +203,51 @@ TEST_F(IniTest, RefusedWritesChangeNothing)
 // be lost by a write that fails.
 constexpr const char* WholeSettings = "[DataBase]\nserver_name=srv:/db/kv.fdb\n[Site]\nRegionCode=26\n"
                                       "[Up]\nup13=0\nup40=0\n[CaseRemovalList]\nfile=C:\\list.txt\n";
+
+// What a user typed and kv.ini cannot hold is refused before anything is
+// written, naming the box; a run that keeps its folder once per account
+// says so once and goes on; the handlers' guard tells such a write instead
+// of throwing it out of a slot.
+TEST_F(IniTest, ATextTheFileCannotHoldIsRefusedNamingItsBox)
+{
+    const QString head = u("Значение поля «Индекс» не может быть сохранено в файле настроек kv.ini: ");
+    const struct {
+        const char* text;
+        const char* why;  // empty: kept
+    } table[] = {
+        {"640 001 Курган «Ёлка»", ""},
+        {"64ә01", "символ «ә» (U+04d9) в позиции 3 нельзя записать в кодировке windows-1251"},
+        {"/data/données", "символ «é» (U+00e9) в позиции 11 нельзя записать в кодировке windows-1251"},
+        {"64\r\n[DataBase]", "перевод строки в позиции 3"},
+    };
+    for (const auto& row : table) {
+        const QString why = u(row.why);
+        EXPECT_EQ(settingsTextRefusal({{u("Индекс "), u(row.text)}}), why.isEmpty() ? QString() : head + why)
+            << row.text;
+    }
+    EXPECT_TRUE(settingsTextRefusal({{u("Индекс"), u("64")}, {u("Район"), u("әл")}})
+                    .startsWith(u("Значение поля «Район» не может быть сохранено")));
+
+    writeText("[PathAcc]\npath=/data/out\n");
+    const QByteArray before = bytes();
+    SettingsFile ini(path);
+    ScriptedUserDialogs dialogs;
+    const auto keep = settingsTextKeeper(dialogs, ini, kv::PathAccPath, u("Папка для пакетов"));
+    keep(u("/data/пакеты-ә"));
+    keep(u("/data/пакеты-ә"));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].text, u("Значение поля «Папка для пакетов» не может быть сохранено в файле настроек "
+                                       "kv.ini: символ «ә» (U+04d9) в позиции 14 нельзя записать в кодировке "
+                                       "windows-1251"));
+    EXPECT_EQ(bytes(), before);
+
+    dialogs.clear();
+    EXPECT_FALSE(settingsWritten(dialogs, [&] { ini.write(kv::PathAccPath, u("ә")); }));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(keepSettingsText(dialogs, ini, kv::PathAccPath, u("Папка для пакетов"), u("/data/пакеты")));
+    EXPECT_EQ(ini.read(kv::PathAccPath), u("/data/пакеты"));
+}
 
 TEST_F(IniTest, AFileMarkedReadOnlyIsNeverWrittenEvenByRoot)
 {

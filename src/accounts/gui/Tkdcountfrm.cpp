@@ -118,6 +118,7 @@ Tkdcountfrm::Tkdcountfrm(TDM& dm, UserDialogs& dialogs, SettingsFile& settings, 
     buildFormationPage();
     buildImportPage();
     buildPackagePage();
+    m_runs.add({m_batch.Oksb, m_formation.ok, m_import.Recdatabtn, m_package.Okbtn1});
 }
 
 Tkdcountfrm::~Tkdcountfrm() = default;
@@ -485,6 +486,13 @@ QProgressBar* Tkdcountfrm::currentBar() const
 
 void Tkdcountfrm::runOk()
 {
+    // The runs let events through as they step: a click queued meanwhile
+    // finds the run buttons disabled.
+    m_runs.run([this] { run(); });
+}
+
+void Tkdcountfrm::run()
+{
     // a date box left without a whole date stops the run before it starts
     for (DateBox* box : {m_batch.beginDateEdit, m_batch.EndDateEdit, m_formation.beginDateEdit1,
                          m_formation.endDateEdit1, m_formation.accdate}) {
@@ -525,10 +533,8 @@ void Tkdcountfrm::runOk()
     const bool had = m_model.hasAction(before);
     BatchRunEnd end;
     try {
-        end = m_model.ok(input);
-    } catch (const IniWriteError& e) {
-        m_dialogs.message(e.text(), MessageKind::Error);
-        return;
+        if (!settingsWritten(m_dialogs, [&] { end = m_model.ok(input); }))
+            return;
     } catch (const DataError& e) {
         m_dialogs.message(e.text(), MessageKind::Error);
         return;

@@ -5,6 +5,7 @@
 // creates it in a mode, runs exec() and releases it.
 
 #include "accounts/BatchDialogModel.h"
+#include "platform/gui/RunButtons.h"
 
 #include <QDialog>
 
@@ -117,6 +118,7 @@ private:
     void buildPackagePage();
     void setUpPackagePage();
     void runOk();
+    void run();
     QProgressBar* currentBar() const;
 
     TDM& m_dm;
@@ -136,6 +138,8 @@ private:
     // list keeps its ticks for another run.
     bool m_packageListFlag = true;
     std::vector<PackageListAccount> m_packageRows;
+    // Every page's run button: one run at a time.
+    RunButtons m_runs;
 
 protected:
     void showEvent(QShowEvent* event) override;

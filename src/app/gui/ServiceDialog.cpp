@@ -319,6 +319,14 @@ QCheckBox* Tservicefrm::defaultTick(const char* flagKey) const
     return nullptr;
 }
 
+QLineEdit* Tservicefrm::defaultBox(const char* flagKey) const
+{
+    for (const DefaultControls& c : m_defaults)
+        if (qstrcmp(c.flagKey, flagKey) == 0)
+            return c.text;
+    return nullptr;
+}
+
 bool Tservicefrm::leaveUkmp()
 {
     if (const std::optional<QString> error = ukmpError(m_ukmp->text())) {
@@ -390,6 +398,13 @@ bool Tservicefrm::storeSettings()
 
 bool Tservicefrm::writeSettings()
 {
+    // A text kv.ini cannot hold stops the OK before anything is written.
+    QList<SettingsText> typed;
+    for (const DefaultControls& c : m_defaults)
+        if (c.text)
+            typed.append({c.tick->text(), c.text->text()});
+    if (!settingsTextsFit(m_dialogs, typed))
+        return false;
     applyColumnVisibility();
     SettingsPageValues v = readSettingsPage(settingsIni(), m_context.workingLpu);
     v.includedLpus.clear();

@@ -58,6 +58,8 @@ public:
     void addLpu();     // "Добавить"
     void removeLpu();  // "Удалить"
     QCheckBox* defaultTick(const char* flagKey) const;
+    // The text box of a default ("IndexA" ... "LpuDirectA"); null for a lookup.
+    QLineEdit* defaultBox(const char* flagKey) const;
     QLineEdit* ukmpBox() const { return m_ukmp; }
     // Leaving the UKMP box: false (focus kept) when the value is refused.
     bool leaveUkmp();

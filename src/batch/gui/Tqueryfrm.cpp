@@ -324,7 +324,7 @@ void Tqueryfrm::readIntoLists(const QString& section, int n)
 void Tqueryfrm::saveSet()
 {
     const int n = currentSet();
-    if (n == 0)
+    if (n == 0 || !criteriaCanBeKept())
         return;
     // A set the settings file cannot take is told; the lists and the name
     // stay as typed.
@@ -358,8 +358,28 @@ QString Tqueryfrm::criterionTooLong() const
     return {};
 }
 
+bool Tqueryfrm::criteriaCanBeKept() const
+{
+    // a criterion read back from the settings may be too long as well
+    if (const QString tooLong = criterionTooLong(); !tooLong.isEmpty()) {
+        m_dialogs.message(tooLong, MessageKind::Warning);
+        return false;
+    }
+    QList<SettingsText> texts{{QStringLiteral("Название набора"), m_name->text()}};
+    for (bool movement : {false, true})
+        for (const Criterion& c : movement ? movementCriteria() : caseCriteria()) {
+            const SelectionField* f = findSelectionField(movement ? m_movementFieldDefs : m_caseFieldDefs, c.field);
+            texts.append({f ? f->caption : c.text, c.text});
+        }
+    return settingsTextsFit(m_dialogs, texts);
+}
+
 bool Tqueryfrm::confirm()
 {
+    // A criterion that cannot be kept or run is refused before anything is
+    // written; the dialog stays with everything as typed.
+    if (!criteriaCanBeKept())
+        return false;
     // The last selection is kept for the next time; when the settings file
     // cannot keep it the user is told and the selection is shown all the same.
     if (settingsWritten(m_dialogs, [&] {
@@ -367,11 +387,6 @@ bool Tqueryfrm::confirm()
                           {m_name->text(), caseCriteria(), movementCriteria()});
         }))
         showSet(QString::fromLatin1(LastSelectionSection), 1);
-    // a criterion read back from the settings may be too long as well
-    if (const QString tooLong = criterionTooLong(); !tooLong.isEmpty()) {
-        m_dialogs.message(tooLong, MessageKind::Warning);
-        return false;
-    }
     try {
         m_browser.showSelection(buildSelectionSql(request(), m_browser.workingLpu()));
     } catch (const SelectionError&) {

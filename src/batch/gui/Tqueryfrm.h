@@ -68,6 +68,10 @@ private:
     void removeSelected(QListWidget* list);
     // The refusal of the first criterion too long for its column; empty when none.
     QString criterionTooLong() const;
+    // Tells why the criteria or the set's name cannot be kept in kv.ini (a
+    // value too long for its column, a character the file cannot hold);
+    // true when they can.
+    bool criteriaCanBeKept() const;
 
     TDM& m_dm;
     UserDialogs& m_dialogs;

@@ -89,7 +89,8 @@ std::vector<PackageListAccount> TXML::tickedAccounts() const
 
 namespace {
 
-exchange::XmlTestPackageSettings runSettings(TDM& dm, SettingsFile& settings, const QString& caption)
+exchange::XmlTestPackageSettings runSettings(TDM& dm, SettingsFile& settings, UserDialogs& dialogs,
+                                            const QString& caption)
 {
     const ProgramState& st = state();
     exchange::XmlTestPackageSettings s;
@@ -99,7 +100,8 @@ exchange::XmlTestPackageSettings runSettings(TDM& dm, SettingsFile& settings, co
     s.testFolder = exchange::xmlTestCopyFolder(settings, st.ProgramDir);
     s.caption = caption;
     s.parts = {s.lpu, st.PackageCode, st.RegistryVariant, st.RegistryKind, st.PackageInsurerId};
-    s.rememberFolder = [&settings](const QString& folder) { settings.write(kv::PathAccPath, folder); };
+    // A folder the settings file cannot keep is told once; the packages stand.
+    s.rememberFolder = settingsTextKeeper(dialogs, settings, kv::PathAccPath, QStringLiteral("Папка для выгрузки"));
     return s;
 }
 
@@ -108,8 +110,8 @@ exchange::XmlTestPackageSettings runSettings(TDM& dm, SettingsFile& settings, co
 void TXML::runPackage()
 {
     const QString typed = m_DE->text();
-    exchange::runXmlTestPackage(m_dm.database(), tickedAccounts(), typed, runSettings(m_dm, m_settings, m_mainCaption),
-                                m_dialogs);
+    exchange::runXmlTestPackage(m_dm.database(), tickedAccounts(), typed,
+                                runSettings(m_dm, m_settings, m_dialogs, m_mainCaption), m_dialogs);
     m_DE->setText(typed);
 }
 
@@ -118,7 +120,7 @@ void TXML::runTest()
     const QString typed = m_DE->text();
     exchange::runXmlTestPackageTwice(m_dm.database(), tickedAccounts(), typed,
                                      exchange::xmlTestRunFolder(m_settings, state().ProgramDir),
-                                     runSettings(m_dm, m_settings, m_mainCaption), m_dialogs);
+                                     runSettings(m_dm, m_settings, m_dialogs, m_mainCaption), m_dialogs);
 }
 
 } // namespace taven

@@ -65,6 +65,7 @@ TfXML::TfXML(const QSqlDatabase& db, const QString& regionCode, const QStringLis
     buildAccountPage();
     buildViewerPage();
     buildImportPage();
+    m_runs.add({m_c.exportButton, m_c.importButton, m_c.chooseFiles});
     m_c.mErrorLog = new QPlainTextEdit(m_c.pages);
     m_c.mErrorLog->setObjectName(QStringLiteral("mErrorLog"));
     m_c.mErrorLog->setReadOnly(true);
@@ -117,7 +118,8 @@ void TfXML::buildAccountPage()
         if (column == 0)
             m_pages->setTicked(m_c.accounts->indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);
     });
-    connect(m_c.exportButton, &QPushButton::clicked, this, [this] { guarded([this] { exportTicked(); }); });
+    connect(m_c.exportButton, &QPushButton::clicked, this,
+            [this] { m_runs.run([this] { guarded([this] { exportTicked(); }); }); });
     m_c.pages->addTab(page, QStringLiteral("Формирование XML"));
 }
 
@@ -166,7 +168,8 @@ void TfXML::buildImportPage()
     tabs->addTab(m_c.importErrors, QStringLiteral("Ошибки"));
     v->addWidget(tabs);
     connect(m_c.chooseFiles, &QPushButton::clicked, this, [this] { guarded([this] { chooseImportFiles(); }); });
-    connect(m_c.importButton, &QPushButton::clicked, this, [this] { guarded([this] { runImport(); }); });
+    connect(m_c.importButton, &QPushButton::clicked, this,
+            [this] { m_runs.run([this] { guarded([this] { runImport(); }); }); });
     connect(m_c.importMode, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
             m_c.importMode->setCurrentIndex(0);

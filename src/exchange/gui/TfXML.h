@@ -6,6 +6,7 @@
 // XmlPackagePages; the form only shows them.
 
 #include "exchange/registry/XmlImportInfo.h"
+#include "platform/gui/RunButtons.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -98,6 +99,9 @@ private:
     std::unique_ptr<AccountXmlExport> m_exporter;
     std::unique_ptr<XmlPackagePages> m_pages;
     Controls m_c;
+    // The import and the export, one at a time; the file choice waits too,
+    // as the import walks the chosen rows.
+    RunButtons m_runs;
 };
 
 } // namespace taven
