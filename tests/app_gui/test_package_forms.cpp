@@ -102,7 +102,9 @@ TEST(OlderPackageFormWindow, ListsTheAccountsButEmergencyOnesWithTheirTypeCaptio
 }
 
 // A new program folder names no test folders: the run writes its test copies
-// into one beside the program, and the buttons say what they do.
+// into one beside the program, and the buttons say what they do. It names
+// no region either: until the region code is set the run refuses, saying
+// which setting it needs, and writes nothing.
 TEST(OlderPackageFormWindow, RunsWithoutTestFolderSettings)
 {
     test::TempDatabase db;
@@ -129,6 +131,19 @@ TEST(OlderPackageFormWindow, RunsWithoutTestFolderSettings)
 
     form.accountList()->topLevelItem(0)->setCheckState(0, Qt::Checked);
     form.folderField()->setText(db.folder() + QStringLiteral("/out"));
+    for (QPushButton* button : {run, twice}) {
+        dialogs.clear();
+        button->click();
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        EXPECT_TRUE(dialogs.texts()[0].startsWith(
+            QStringLiteral("Не задан код региона (ключ RegionCode раздела [Site] файла kv.ini)")))
+            << dialogs.texts()[0].toStdString();
+        EXPECT_FALSE(QDir(program + QStringLiteral("xmltest")).exists());
+        EXPECT_FALSE(QDir(db.folder() + QStringLiteral("/out")).exists());
+    }
+
+    dialogs.clear();
+    settings.write(kv::SiteRegionCode, QStringLiteral("63"));
     twice->click();
     EXPECT_FALSE(dialogs.texts().join(u'|').contains(QStringLiteral("Не задана"))) << dialogs.texts().join(u'|').toStdString();
     EXPECT_TRUE(QFile::exists(program + QStringLiteral("xmltest/test.xml")));
@@ -160,7 +175,8 @@ TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
     file.write(bytes);
     file.close();
 
-    ASSERT_EQ(startProgram(), StartOutcome::Running) << program->connectionError().toStdString();
+    ASSERT_EQ(startProgram("[Site]\r\nRegionCode=63\r\n"), StartOutcome::Running)
+        << program->connectionError().toStdString();
     QAction* command = w->action(QStringLiteral("fXML"));
     ASSERT_NE(command, nullptr);
     EXPECT_TRUE(command->isEnabled());

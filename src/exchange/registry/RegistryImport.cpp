@@ -4,6 +4,7 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Sql.h"
+#include "exchange/RegionCode.h"
 #include "exchange/registry/RegistryDataModule.h"
 #include "exchange/registry/RegistryStayWriter.h"
 #include "exchange/registry/RegistryValues.h"
@@ -467,7 +468,7 @@ QVariantList RegistryImport::outOfRegionRow(const Struct_XML_ZAP& zap, const QSt
 XmlImportOutcome importXmlPair(TDM& dm, const QString& personsFile, const QString& dataFile, XmlImportMode mode,
                                UserDialogs& dialogs, const XmlImportProgress& progress, XmlLogMemo* log)
 {
-    RegistryImport run(dm, dialogs, settingsIni().read(kv::SiteRegionCode));
+    RegistryImport run(dm, dialogs, requiredRegionCode(settingsIni()));
     return run.importPair(personsFile, dataFile, mode, progress, log);
 }
 
