@@ -28,11 +28,13 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -165,6 +167,36 @@ TEST_F(ToolsTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen)
     });
     act("Parambtn")->trigger();
     EXPECT_EQ(settingsIni().read(kv::ConstansMonthp), 1);
+}
+
+// The region code stands beside the working organisation on the first
+// page; OK keeps it in [Site] RegionCode, and a code that is not two digits
+// keeps the dialog open.
+TEST_F(ToolsTest, TheSettingsDialogShowsAndKeepsTheRegionCode)
+{
+    start();
+    onDialog<Tservicefrm>([&](Tservicefrm& d) {
+        EXPECT_EQ(d.pages()->currentIndex(), 0);
+        EXPECT_EQ(d.workingLpuLabel()->text(), QStringLiteral("001 Областная больница"));
+        QLineEdit* region = d.regionCodeBox();
+        EXPECT_TRUE(region->isVisibleTo(&d));
+        EXPECT_TRUE(region->text().isEmpty());
+        region->setFocus();
+        QTest::keyClicks(region, QStringLiteral("4x5"));
+        EXPECT_EQ(region->text(), QStringLiteral("45")) << "digits only";
+        region->setText(QStringLiteral("4"));
+        EXPECT_FALSE(d.storeSettings());
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Код региона «4» не принят: он состоит из двух цифр")});
+        region->setText(QStringLiteral("45"));
+        EXPECT_TRUE(d.storeSettings());
+        d.accept();
+    });
+    act("Parambtn")->trigger();
+    EXPECT_EQ(settingsIni().read(kv::SiteRegionCode), QStringLiteral("45"));
+    QString shown;
+    onDialog<Tservicefrm>([&](Tservicefrm& d) { shown = d.regionCodeBox()->text(); });
+    act("Parambtn")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("45"));
 }
 
 TEST_F(ToolsTest, MonthsAndAccountEditTakeEffectBeforeOk)
