@@ -292,6 +292,10 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
 
     const bool outOfRegion = registry.SCHET.PLAT == m_region + QStringLiteral("000");
     const QString lpu = withoutRegion(registry.SCHET.CODE_MO);
+    // A case stored without its organisation's three-character code shows
+    // under no organisation: CODE_MO "266" of a file written without a
+    // region code gives none.
+    const bool lpuDerived = lpu.size() == 3 && lpu.trimmed().size() == 3;
 
     for (qint32 i = 0; i < out.Records; ++i) {
         const Struct_XML_ZAP& zap = registry.ZAPS.Items[i];
@@ -310,6 +314,13 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                                              first ? first->NHISTORY : QString(), failure.text};
             log(out.failures.back().line());
         };
+        if (!lpuDerived) {
+            failed({StepCaseRow, QStringLiteral("RegistryValueError"),
+                    QStringLiteral("код медицинской организации не определён по CODE_MO %1 (ожидаются код "
+                                   "региона, «0» и трёхзначный код организации); случай не загружен")
+                        .arg(quotedValue(registry.SCHET.CODE_MO))});
+            continue;
+        }
 
         // The case the record is already stored as: found by its discharge
         // date, which the summary below writes for every imported case.
