@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,24 @@ TEST(QtUserDialogs, QuestionOffersTheRequestedButtonsAndReturnsTheAnswer)
     EXPECT_EQ(dialogs.question(QStringLiteral("?"), DialogButton::Abort | DialogButton::Retry | DialogButton::Ignore),
               DialogButton::Retry);
     EXPECT_EQ(offered, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+}
+
+// Enter in a question presses the default button the caller named, whichever
+// of the two it is.
+TEST(QtUserDialogs, EnterPressesTheDefaultButtonOfAQuestion)
+{
+    QtUserDialogs dialogs;
+    for (const DialogButton preferred : {DialogButton::Yes, DialogButton::No}) {
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QWidget* focused = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(focused, Qt::Key_Return);
+        });
+        EXPECT_EQ(dialogs.question(QStringLiteral("Изменения в карте не сохранены. Закрыть карту без сохранения?"),
+                                   DialogButton::Yes | DialogButton::No, MessageKind::Confirmation, {}, preferred),
+                  preferred);
+    }
 }
 
 TEST(QtUserDialogs, ButtonsSpeakRussian)

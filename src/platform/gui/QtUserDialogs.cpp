@@ -93,7 +93,7 @@ void QtUserDialogs::message(const QString& text, MessageKind kind, const QString
 }
 
 DialogButton QtUserDialogs::question(const QString& text, DialogButtons buttons, MessageKind kind,
-                                     const QString& title)
+                                     const QString& title, DialogButton defaultButton)
 {
     QMessageBox::StandardButtons standard;
     for (const ButtonOf& b : buttonMap)
@@ -103,6 +103,9 @@ DialogButton QtUserDialogs::question(const QString& text, DialogButtons buttons,
         standard = QMessageBox::Ok;
     QMessageBox box(iconOf(kind), titleOf(title, kind), text, standard, parentWidget());
     captionButtons(box);
+    for (const ButtonOf& b : buttonMap)
+        if (b.ours == defaultButton && (buttons & static_cast<unsigned>(b.ours)))
+            box.setDefaultButton(b.theirs);
     const int answer = box.exec();
     for (const ButtonOf& b : buttonMap)
         if (answer == b.theirs)
