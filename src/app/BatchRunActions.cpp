@@ -11,6 +11,7 @@
 #include "data/Sql.h"
 #include "exchange/dbf/DbfExport.h"
 #include "exchange/dbf/DbfImport.h"
+#include "exchange/RegionCode.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
@@ -131,12 +132,13 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
     actions[17] = [&dm, setup](const BatchRunInput& in) {
         UserDialogs& dialogs = dialogsOf(dm, in);
         const SettingsFile& settings = setup.settings();
+        const QString region = requiredRegionCode(settings);
         const Selection s = select(dm, in, settings);
         exchange::DbfExportRequest request;
         request.caseIds = s.cases;
         request.folder = exchange::dbfExportFolder(setup.programDir, s.workingLpu, false);
         request.settings.workingLpu = s.workingLpu;
-        request.settings.regionCode = settings.read(kv::SiteRegionCode);
+        request.settings.regionCode = region;
         request.settings.article9Lpus = listSetting(settings, kv::SiteRulesHospPayArticle9Lpus);
         request.logPath = setup.programDir + QStringLiteral("kv.log");
         if (in.filter.byDate) {
@@ -151,6 +153,7 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
     actions[16] = [&dm, setup](const BatchRunInput& in) {
         UserDialogs& dialogs = dialogsOf(dm, in);
         SettingsFile& settings = setup.settings();
+        const QString region = requiredRegionCode(settings);
         // The folder is kept before any file is looked at; a folder or a
         // settings file that cannot be kept is told and the import goes on.
         keepSettingsText(dialogs, settings, kv::InputPathForDbfPath, QStringLiteral("Папка с данными для приема"),
@@ -159,7 +162,7 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
         request.folder = in.importFolder;
         request.mode = static_cast<exchange::DbfImportMode>(in.importMode);
         request.duplicateCheckMode = state().DuplicateCheckMode;
-        request.regionCode = settings.read(kv::SiteRegionCode);
+        request.regionCode = region;
         request.organisations = dm.sets.BuildLpuFilters().codes;
         const auto passes = [&dm, &dialogs](const std::vector<exchange::DbfImportedCase>& cases,
                                             exchange::DbfImportPassLog& log) {

@@ -3,6 +3,7 @@
 #include "app/BatchRunActions.h"
 #include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
+#include "exchange/RegionCode.h"
 #include "exchange/package/DatabasePackageSteps.h"
 #include "platform/SettingsIni.h"
 
@@ -12,12 +13,13 @@ BatchRunEnd runPayerPackageAction(TDM& dm, const BatchRunInput& in, UserDialogs&
                                   std::function<void(int, int)> progress, const BatchRunSetup& setup)
 {
     SettingsFile& settings = setup.settings();
+    const QString region = requiredRegionCode(settings);
     exchange::DatabasePackageSetup steps;
     steps.programDir = setup.programDir;
     steps.programVersion = setup.programVersion;
     steps.workingLpu = workingLpuCode(dm);
     steps.setCodes = dm.sets.BuildLpuFilters().codes;
-    steps.regionCode = settings.read(kv::SiteRegionCode);
+    steps.regionCode = region;
     steps.article9Lpus = listSetting(settings, kv::SiteRulesHospPayArticle9Lpus);
     steps.byHistoryNumber = settings.read(kv::PathAccSort) == 1;
     steps.progress = std::move(progress);

@@ -2,6 +2,8 @@
 
 #include "platform/SettingsIni.h"
 
+#include <QRegularExpression>
+
 namespace taven {
 
 namespace {
@@ -43,11 +45,17 @@ SettingsPageValues readSettingsPage(const SettingsFile& ini, const QString& work
     v.keepBatchDialogOpen = ini.read(kv::CardAccountClose);
     v.includedLpus = kv::includedLpus(ini, workingLpu);
     v.includedLpus.removeAll(workingLpu);
+    v.regionCode = ini.read(kv::SiteRegionCode).trimmed();
     return v;
 }
 
 void writeSettingsPage(SettingsFile& ini, const QString& workingLpu, const SettingsPageValues& v)
 {
+    const QString region = v.regionCode.trimmed();
+    static const QRegularExpression twoDigits(QStringLiteral("^[0-9]{2}$"));
+    if (!region.isEmpty() && !twoDigits.match(region).hasMatch())
+        throw SettingsValueError(l("Код региона «%1» не принят: он состоит из двух цифр").arg(region).toStdString());
+    ini.write(kv::SiteRegionCode, region);
     kv::writeIncludedLpus(ini, workingLpu, v.includedLpus);
     ini.write(kv::CardPovtor, v.povtor);
     for (const CardDefaultValue& d : v.defaults) {

@@ -44,11 +44,13 @@ struct SettingsPageValues {
     bool accountTreeByYears = false;
     bool keepBatchDialogOpen = false;  // accountclose
     QStringList includedLpus;  // of the working organisation
+    QString regionCode;        // [Site] RegionCode: two digits, or empty
 };
 
 SettingsPageValues readSettingsPage(const SettingsFile& ini, const QString& workingLpu);
 
-// OK of the settings page, after the column page: the included
+// OK of the settings page, after the column page: the region code (refused
+// before anything is written unless it is two digits or empty), the included
 // organisations, povtor, the defaults and the general options, NPPa. A
 // profile or MES without a value keeps what kv.ini holds; another lookup
 // without a value stops the OK there with an error (what was written

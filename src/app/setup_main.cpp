@@ -1,8 +1,9 @@
 // taven-setup <program folder>: prepares the folder the program runs from
 // (kv.ini, the database created with its starter reference lists when
-// missing, temp/reports/Backup).
+// missing, temp/reports/Backup) and says what is still to be set.
 
 #include "data/ProgramFolder.h"
+#include "exchange/RegionCode.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,5 +27,7 @@ int main(int argc, char** argv)
     }
     if (result.done.isEmpty())
         out << "Папка программы уже готова\n";
+    if (result.regionCodeMissing)
+        out << taven::regionCodeMissingText() << '\n';
     return 0;
 }

@@ -46,8 +46,11 @@ ProgramFolderResult prepareProgramFolder(const QString& folder)
             ini.write(kv::DataBaseServerName, database);
             // A new folder has no working organisation yet: the first start asks for it.
             ini.write(kv::StartLpuSelect, true);
+            // Nor a region: the key stands in the file for the clerk to fill.
+            ini.write(kv::SiteRegionCode, QString());
             result.done << QStringLiteral("Создан файл настроек %1").arg(QDir::toNativeSeparators(iniPath));
         }
+        result.regionCodeMissing = ini.read(kv::SiteRegionCode).trimmed().isEmpty();
         const DatabaseLogin login = readDatabaseLogin(ini);
         if (login.serverName.trimmed().isEmpty()) {
             result.error = QStringLiteral("В файле %1 не указана база данных (раздел [DataBase], ключ server_name)")

@@ -209,11 +209,11 @@ void TDMDatasets::CopyFieldValue(const Field& source, const Field& target)
 
 void TDMDatasets::qpacientsourceDataChange(Dataset& ds, const QString&)
 {
+    // No case, no status: the fallback text over an empty list would read as
+    // a broken install.
     QString text;
     try {
-        if (!ds.isActive() || (ds.isEmpty() && !ds.isEditing())) {
-            text = QString::fromUtf8(kNoErrorType);
-        } else {
+        if (ds.isActive() && (!ds.isEmpty() || ds.isEditing())) {
             const QVariant account = ds.value(QStringLiteral("ACCOUNT"));
             std::optional<QString> name;
             if (account.isNull()) {

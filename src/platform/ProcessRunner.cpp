@@ -3,12 +3,16 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <memory>
+
 namespace taven {
 
 ProcessResult runProcess(const ProcessRequest& request)
 {
     ProcessResult result;
-    QProcess process;
+    // On the heap: a program left running keeps its process object until it ends.
+    auto owned = std::make_unique<QProcess>();
+    QProcess& process = *owned;
     process.setProgram(request.program);
     process.setArguments(request.arguments);
     if (!request.workingDirectory.isEmpty())
@@ -18,6 +22,11 @@ ProcessResult runProcess(const ProcessRequest& request)
         env.insert(it.key(), it.value());
     process.setProcessEnvironment(env);
     process.setStandardInputFile(QProcess::nullDevice());
+    if (request.leaveRunning) {
+        // nobody reads what it writes while it runs on
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+    }
 
     process.start();
     if (!process.waitForStarted(-1)) {
@@ -26,6 +35,12 @@ ProcessResult runProcess(const ProcessRequest& request)
     }
     result.started = true;
     const bool finished = process.waitForFinished(request.timeoutMs);
+    if (!finished && request.leaveRunning && process.state() == QProcess::Running) {
+        result.stillRunning = true;
+        QProcess* running = owned.release();
+        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        return result;
+    }
     if (!finished) {
         result.errorText = process.errorString();
         process.kill();

@@ -14,7 +14,8 @@ namespace taven {
 struct ProcessResult {
     bool started = false;   // false: the program could not be started
     bool crashed = false;   // ended by a signal
-    int exitCode = -1;      // -1 when not started or crashed
+    bool stillRunning = false;  // left running at the time limit (ProcessRequest::leaveRunning)
+    int exitCode = -1;      // -1 when not started, crashed or still running
     QByteArray standardOutput;
     QByteArray standardError;
     QString errorText;      // why it did not start or did not finish
@@ -28,6 +29,10 @@ struct ProcessRequest {
     QMap<QString, QString> environment;  // added to (or replacing) the inherited variables
     QString workingDirectory;            // empty: the current folder
     int timeoutMs = -1;                  // -1: wait without a limit
+    // At the time limit the program is left to run on by itself (a viewer
+    // that keeps its document open) instead of being ended; its output is
+    // not kept.
+    bool leaveRunning = false;
 };
 
 ProcessResult runProcess(const ProcessRequest& request);

@@ -7,9 +7,10 @@ void ScriptedUserDialogs::message(const QString& text, MessageKind kind, const Q
     shown.append({text, kind, false, title});
 }
 
-DialogButton ScriptedUserDialogs::question(const QString& text, DialogButtons, MessageKind kind, const QString& title)
+DialogButton ScriptedUserDialogs::question(const QString& text, DialogButtons, MessageKind kind, const QString& title,
+                                           DialogButton defaultButton)
 {
-    shown.append({text, kind, true, title});
+    shown.append({text, kind, true, title, defaultButton});
     return answers.isEmpty() ? defaultAnswer : answers.dequeue();
 }
 

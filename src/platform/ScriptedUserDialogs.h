@@ -16,6 +16,7 @@ public:
         MessageKind kind;
         bool isQuestion;
         QString title;  // empty: none given
+        DialogButton defaultButton = DialogButton::None;  // of a question
     };
 
     QList<Shown> shown;            // messages and questions in order
@@ -32,7 +33,7 @@ public:
     void message(const QString& text, MessageKind kind = MessageKind::Information,
                  const QString& title = {}) override;
     DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind = MessageKind::Confirmation,
-                          const QString& title = {}) override;
+                          const QString& title = {}, DialogButton defaultButton = DialogButton::None) override;
     void progressStart(int maximum, const QString& caption = {}) override;
     void progressStep(int by = 1) override;
     void progressFinish() override;

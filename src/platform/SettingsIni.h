@@ -179,13 +179,15 @@ QStringList includedLpus(const IniFile& ini, const QString& lpu);
 // in their order.
 void writeIncludedLpus(IniFile& ini, const QString& lpu, const QStringList& codes);
 
-// [Site]: values of one installation; no part of the program writes them.
+// [Site]: values of one installation; no part of the program writes them
+// but the settings dialog, which keeps RegionCode.
 inline constexpr TextSetting SiteDupCheckLpu{Site, "DupCheckLpu", "126"};
 inline constexpr TextSetting SiteReportLpu{Site, "ReportLpu", "111"};
 inline constexpr IntSetting SiteAddRegistryLpuMin{Site, "AddRegistryLpuMin", 600};
 inline constexpr IntSetting SiteAddRegistryLpuMax{Site, "AddRegistryLpuMax", 657};
 inline constexpr TextSetting SiteRegionLpuPrefix{Site, "RegionLpuPrefix", ""};
-// The home region's two-digit code.
+// The home region's two-digit code; the registry exchange refuses while it
+// is empty.
 inline constexpr TextSetting SiteRegionCode{Site, "RegionCode", ""};
 inline constexpr TextSetting SiteFirebirdOnlyLpu{Site, "FirebirdOnlyLpu", "001"};
 inline constexpr TextSetting SiteFederalMesLpu{Site, "FederalMesLpu", "125"};

@@ -38,8 +38,11 @@ public:
     // the usual caption of the kind.
     virtual void message(const QString& text, MessageKind kind = MessageKind::Information,
                          const QString& title = {}) = 0;
+    // defaultButton: the one of the buttons that Enter presses; None: the
+    // box's own choice.
     virtual DialogButton question(const QString& text, DialogButtons buttons,
-                                  MessageKind kind = MessageKind::Confirmation, const QString& title = {}) = 0;
+                                  MessageKind kind = MessageKind::Confirmation, const QString& title = {},
+                                  DialogButton defaultButton = DialogButton::None) = 0;
 
     // Progress of a long run: start with a maximum, step, finish.
     virtual void progressStart(int maximum, const QString& caption = {}) = 0;
@@ -72,9 +75,10 @@ public:
     {
         m_inner.message(text, kind, title);
     }
-    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title) override
+    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title,
+                          DialogButton defaultButton) override
     {
-        return m_inner.question(text, buttons, kind, title);
+        return m_inner.question(text, buttons, kind, title, defaultButton);
     }
     QString chooseFile(const QString& caption, const QString& folder, const QString& filter, bool forSaving) override
     {

@@ -4,6 +4,8 @@
 
 #include "app/BatchRunActions.h"
 #include "data/DM.h"
+#include "data/DataError.h"
+#include "exchange/dbf/DbfExport.h"
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/SettingsIni.h"
@@ -12,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,7 @@ TEST_F(BatchRunActionsTest, TheRegisterOfDeceasedKeepsTheDialogOpenAsFormationDo
 // box's or the file's name, and the import goes on to the folder.
 TEST_F(BatchRunActionsTest, TheImportGoesOnWhenItsFolderCannotBeKept)
 {
+    settings.write(kv::SiteRegionCode, QStringLiteral("63"));
     settings.write(kv::InputPathForDbfPath, QStringLiteral("/data/in"));
     const QByteArray before = test::fileBytes(settings.path());
     const auto rows = test::unkeptFolders(db.folder(), QStringLiteral("empty"),
@@ -96,6 +100,40 @@ TEST_F(BatchRunActionsTest, TheImportGoesOnWhenItsFolderCannotBeKept)
         EXPECT_EQ(settings.read(kv::InputPathForDbfPath), QStringLiteral("/data/in"));
         EXPECT_EQ(test::fileBytes(settings.path()), before);
     }
+}
+
+// The DBF set, the DBF import and the payer package build their codes from
+// the region: while [Site] RegionCode is empty (as a new program folder
+// leaves it) each refuses, naming the setting, before it writes anything.
+TEST_F(BatchRunActionsTest, ExchangeRunsRefuseWithoutTheRegionCode)
+{
+    settings.write(kv::InputPathForDbfPath, QStringLiteral("/data/in"));
+    for (const QString& region : {QString(), QStringLiteral("  ")}) {
+        settings.write(kv::SiteRegionCode, region);
+        for (const int code : {16, 17, 18}) {
+            SCOPED_TRACE(code);
+            dialogs.clear();
+            BatchRunInput in;
+            in.actionCode = code;
+            in.dialogs = &dialogs;
+            in.importFolder = db.folder() + QStringLiteral("/in");
+            in.packageFolder = db.folder() + QStringLiteral("/package");
+            try {
+                actions.at(code)(in);
+                ADD_FAILURE() << "ran without a region code";
+            } catch (const DataError& e) {
+                EXPECT_TRUE(e.text().startsWith(
+                    QStringLiteral("Не задан код региона (ключ RegionCode раздела [Site] файла kv.ini)")))
+                    << e.text().toStdString();
+                EXPECT_TRUE(e.text().contains(QStringLiteral("«Параметры»")));
+            }
+            EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        }
+    }
+    EXPECT_EQ(settings.read(kv::InputPathForDbfPath), QStringLiteral("/data/in"));
+    for (const bool package : {false, true})
+        EXPECT_FALSE(QFileInfo::exists(exchange::dbfExportFolder(state().ProgramDir, QStringLiteral("001"), package)))
+            << package;
 }
 
 } // namespace

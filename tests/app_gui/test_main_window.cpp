@@ -259,6 +259,25 @@ TEST_F(MainWindowTest, AccountSelectionSetsListRegistryKindAndAccountItems)
     EXPECT_TRUE(act("delbtn")->isEnabled());
 }
 
+// A list without cases has no case under the cursor: the status panel is
+// blank, neither the fallback "Отсутствует таблица ошибок или вид ошибки"
+// (which reads as a broken install) nor the last case's text.
+TEST_F(MainWindowTest, AnEmptyCaseListLeavesTheStatusPanelBlank)
+{
+    start();
+    QTreeWidget* tree = w->accountTree();
+    tree->setCurrentItem(accountItem(1, QStringLiteral("№ 101,")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->pacStatusBar()->text(0), QStringLiteral("Запись включена в счет №101 от 05.02.2023"));
+    tree->setCurrentItem(accountItem(3, QStringLiteral("№ 103,")));  // an account without cases
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 0"));
+    EXPECT_EQ(w->pacStatusBar()->text(0), QString());
+    tree->setCurrentItem(accountItem(1, QStringLiteral("№ 101,")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->pacStatusBar()->text(0), QStringLiteral("Запись включена в счет №101 от 05.02.2023"));
+}
+
 TEST_F(MainWindowTest, OrganisationTabPagesAndToolButtons)
 {
     start();

@@ -127,7 +127,9 @@ protected:
 };
 
 // A new program folder names no test folders: the run writes its test copies
-// into one beside the program, and the buttons say what they do.
+// into one beside the program, and the buttons say what they do. It names
+// no region either: until the region code is set the run refuses, saying
+// which setting it needs, and writes nothing.
 TEST_F(OlderPackageForm, RunsWithoutTestFolderSettings)
 {
     TXML form(dm, dialogs, settings, QStringLiteral("Тавен 1.0"));
@@ -140,6 +142,19 @@ TEST_F(OlderPackageForm, RunsWithoutTestFolderSettings)
 
     form.accountList()->topLevelItem(0)->setCheckState(0, Qt::Checked);
     form.folderField()->setText(db.folder() + QStringLiteral("/out"));
+    for (QPushButton* button : {run, twice}) {
+        dialogs.clear();
+        button->click();
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        EXPECT_TRUE(dialogs.texts()[0].startsWith(
+            QStringLiteral("Не задан код региона (ключ RegionCode раздела [Site] файла kv.ini)")))
+            << dialogs.texts()[0].toStdString();
+        EXPECT_FALSE(QDir(program + QStringLiteral("xmltest")).exists());
+        EXPECT_FALSE(QDir(db.folder() + QStringLiteral("/out")).exists());
+    }
+
+    dialogs.clear();
+    settings.write(kv::SiteRegionCode, QStringLiteral("63"));
     twice->click();
     EXPECT_FALSE(dialogs.texts().join(u'|').contains(QStringLiteral("Не задана"))) << dialogs.texts().join(u'|').toStdString();
     EXPECT_TRUE(QFile::exists(program + QStringLiteral("xmltest/test.xml")));
@@ -151,6 +166,7 @@ TEST_F(OlderPackageForm, RunsWithoutTestFolderSettings)
 // one with nothing but the read-me, so none is packed) and its report.
 TEST_F(OlderPackageForm, AFolderThatCannotBeKeptNeverStopsTheRun)
 {
+    settings.write(kv::SiteRegionCode, QStringLiteral("63"));
     settings.write(kv::PathAccPath, QStringLiteral("/data/out"));
     const auto rows =
         test::unkeptFolders(db.folder(), QStringLiteral("out"), QStringLiteral("Папка для выгрузки"), settings.path());
@@ -222,7 +238,8 @@ TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
     file.write(bytes);
     file.close();
 
-    ASSERT_EQ(startProgram(), StartOutcome::Running) << program->connectionError().toStdString();
+    ASSERT_EQ(startProgram("[Site]\r\nRegionCode=63\r\n"), StartOutcome::Running)
+        << program->connectionError().toStdString();
     QAction* command = w->action(QStringLiteral("fXML"));
     ASSERT_NE(command, nullptr);
     EXPECT_TRUE(command->isEnabled());

@@ -275,10 +275,11 @@ struct SplashWatchingDialogs : ScriptedUserDialogs {
         note(text);
         ScriptedUserDialogs::message(text, kind, title);
     }
-    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title) override
+    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title,
+                          DialogButton defaultButton) override
     {
         note(text);
-        return ScriptedUserDialogs::question(text, buttons, kind, title);
+        return ScriptedUserDialogs::question(text, buttons, kind, title, defaultButton);
     }
     void progressStart(int maximum, const QString& caption) override
     {

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,36 @@ TEST_F(ToolsTest, ATextTheSettingsFileCannotHoldIsRefusedBeforeAnythingIsWritten
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     EXPECT_TRUE(movementGridShows(QStringLiteral("MKB")));
+}
+
+// The region code stands beside the working organisation on the first
+// page; OK keeps it in [Site] RegionCode, and a code that is not two digits
+// keeps the dialog open.
+TEST_F(ToolsTest, TheSettingsDialogShowsAndKeepsTheRegionCode)
+{
+    start();
+    onDialog<Tservicefrm>([&](Tservicefrm& d) {
+        EXPECT_EQ(d.pages()->currentIndex(), 0);
+        EXPECT_EQ(d.workingLpuLabel()->text(), QStringLiteral("001 Областная больница"));
+        QLineEdit* region = d.regionCodeBox();
+        EXPECT_TRUE(region->isVisibleTo(&d));
+        EXPECT_TRUE(region->text().isEmpty());
+        region->setFocus();
+        QTest::keyClicks(region, QStringLiteral("4x5"));
+        EXPECT_EQ(region->text(), QStringLiteral("45")) << "digits only";
+        region->setText(QStringLiteral("4"));
+        EXPECT_FALSE(d.storeSettings());
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Код региона «4» не принят: он состоит из двух цифр")});
+        region->setText(QStringLiteral("45"));
+        EXPECT_TRUE(d.storeSettings());
+        d.accept();
+    });
+    act("Parambtn")->trigger();
+    EXPECT_EQ(settingsIni().read(kv::SiteRegionCode), QStringLiteral("45"));
+    QString shown;
+    onDialog<Tservicefrm>([&](Tservicefrm& d) { shown = d.regionCodeBox()->text(); });
+    act("Parambtn")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("45"));
 }
 
 TEST_F(ToolsTest, MonthsAndAccountEditTakeEffectBeforeOk)

@@ -83,6 +83,38 @@ TEST_F(ServiceSettings, IncludedOrganisationsFollowTheList)
     EXPECT_TRUE(keysOf(*ini, kv::IncludeLpu).empty());
 }
 
+// The region code of the page is [Site] RegionCode: two digits or nothing;
+// anything else stops the OK before a key is written.
+TEST_F(ServiceSettings, RegionCodeIsTwoDigitsOrEmpty)
+{
+    SettingsPageValues v = readSettingsPage(*ini, s("001"));
+    EXPECT_TRUE(v.regionCode.isEmpty());
+    v.regionCode = s(" 45 ");
+    writeSettingsPage(*ini, s("001"), v);
+    EXPECT_EQ(ini->read(kv::SiteRegionCode), s("45"));
+    EXPECT_EQ(readSettingsPage(*ini, s("001")).regionCode, s("45"));
+
+    for (const char* refused : {"4", "456", "4a", "４５"}) {
+        SCOPED_TRACE(refused);
+        v = readSettingsPage(*ini, s("001"));
+        v.regionCode = s(refused);
+        v.includedLpus = {s("005")};
+        try {
+            writeSettingsPage(*ini, s("001"), v);
+            ADD_FAILURE() << "taken";
+        } catch (const SettingsValueError& e) {
+            EXPECT_EQ(QString::fromStdString(e.what()),
+                      s("Код региона «%1» не принят: он состоит из двух цифр").arg(s(refused)));
+        }
+        EXPECT_EQ(ini->read(kv::SiteRegionCode), s("45"));
+        EXPECT_TRUE(keysOf(*ini, kv::IncludeLpu).empty()) << "nothing written";
+    }
+    v = readSettingsPage(*ini, s("001"));
+    v.regionCode.clear();
+    writeSettingsPage(*ini, s("001"), v);
+    EXPECT_TRUE(ini->read(kv::SiteRegionCode).isEmpty());
+}
+
 TEST_F(ServiceSettings, LookupWithoutValue)
 {
     ini->writeInt(s("Defaultvalforcard"), s("prof"), 40);

@@ -8,6 +8,7 @@
 #include "card/gui/NewMapForm.h"
 #include "card/gui/OncologyForms.h"
 #include "platform/SettingsIni.h"
+#include "platform/gui/QtUserDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,8 +16,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using namespace taven;
@@ -192,6 +195,7 @@ TEST_F(MovementGridDb, EscNeverLosesTypedWork)
     escape();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].text, u("Изменения в карте не сохранены. Закрыть карту без сохранения?"));
+    EXPECT_EQ(dialogs.shown[0].defaultButton, DialogButton::No) << "Esc then Enter keeps the card";
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(m.value(l("DATE_OUT")).toDate(), d(7, 3, 2024));
 
@@ -217,6 +221,41 @@ TEST_F(MovementGridDb, EscClosesAnUntouchedCardAtOnce)
     press(card->movementGrid(), Qt::Key_Escape);
     EXPECT_FALSE(card->isVisible());
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+}
+
+// Esc, then Enter in the question, as the clerk presses them on the real
+// boxes: the changed card stays open with what was typed.
+TEST_F(MovementGridDb, EscThenEnterKeepsAChangedCard)
+{
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 3, 2024), d(5, 3, 2024)));
+    Dataset& p = dm->sets.qPacient;
+    p.close();
+    p.setSql(l("select * from PACIENT where INDEF = :indef"));
+    p.setParam(l("indef"), indef);
+    p.open();
+    QtUserDialogs boxes;
+    Tnewmapfrm card(*dm, boxes);
+    ASSERT_TRUE(card.setup().complete);
+    card.show();
+    QApplication::setActiveWindow(&card);
+    auto* history = card.findChild<QLineEdit*>(l("nibedit"));
+    ASSERT_NE(history, nullptr);
+    history->setFocus();
+    QTest::keyClicks(history, l("5"));
+    QString asked;
+    QTimer::singleShot(0, [&asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(asked, u("Изменения в карте не сохранены. Закрыть карту без сохранения?"));
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_EQ(history->text(), l("775"));
+    EXPECT_EQ(dm->sets.qPacient.value(l("NIB")).toString(), l("775"));
+    card.cancel();
 }
 
 TEST_F(MovementGridDb, DownOnAStoredMovementOnlyMoves)

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTest>
 
 using namespace taven;
 using namespace taven::test;
@@ -342,6 +343,77 @@ TEST_F(SelectionDialog, OutOfRegionPageSplitsTheSeriesAndSpecialCaseTicksItsBoxe
     os->specialCasePage().marks[3]->setChecked(true);
     os->specialCasePage().ok->click();
     EXPECT_EQ(dm->sets.qpacino.value(QStringLiteral("OS_SL")).toString(), QStringLiteral("34"));
+}
+
+// The date boxes of the documents pages take a date as the card's birth
+// date does: typed digit by digit under the ДД.ММ.ГГГГ mask, no word while
+// typing, written when whole; a date that is not one is refused, named as the
+// page captions its box, and the page stays open.
+TEST_F(SelectionDialog, DatesAreTypedKeyByKeyAndWrittenWhenWhole)
+{
+    openCase();
+    const auto refusal = [](const char* shown, const char* caption) {
+        return QStringLiteral("'%1' не является допустимым значением поля «%2»: введите дату в виде ДД.ММ.ГГГГ")
+            .arg(QString::fromUtf8(shown), QString::fromUtf8(caption));
+    };
+    const auto typeInto = [](QLineEdit* box, const char* keys) {
+        box->setFocus();
+        box->clear();
+        box->home(false);
+        QTest::keyClicks(box, QString::fromLatin1(keys));
+    };
+    {
+        auto dlg = open(1101);
+        QLineEdit* issued = dlg->documentsPage().issueDate;
+        typeInto(issued, "1203196");
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        EXPECT_EQ(issued->displayText(), QStringLiteral("12.03.196_"));
+        dlg->documentsPage().ok->click();
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dialogs.texts(), QStringList{refusal("12.03.196_", "Дата выдачи")});
+        EXPECT_TRUE(issued->hasFocus());
+        dialogs.clear();
+
+        typeInto(issued, "12031960");
+        QTest::keyClick(issued, Qt::Key_Return);
+        EXPECT_TRUE(dlg->documentsPage().issuedBy->hasFocus());
+        EXPECT_EQ(dm->sets.qPacient.value(QStringLiteral("DOCDATE")).toDate(), QDate(1960, 3, 12));
+        dlg->documentsPage().ok->click();
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+    }
+    auto dlg = open(1111);
+    const selection::OutOfRegionPage& o = dlg->outOfRegionPage();
+    const struct {
+        QLineEdit* box;
+        const char* caption;
+        Dataset* ds;
+        const char* field;
+    } boxes[] = {{o.policyBegin, "Начало", &dm->sets.qpacino, "P_BEGIN"},
+                 {o.policyEnd, "Окончание", &dm->sets.qpacino, "P_END"},
+                 {o.issueDate, "Дата выдачи", &dm->sets.qPacient, "DOCDATE"}};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.field);
+        dialogs.clear();
+        typeInto(b.box, "31022024");
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        QTest::keyClick(b.box, Qt::Key_Return);
+        EXPECT_EQ(dialogs.texts(), QStringList{refusal("31.02.2024", b.caption)});
+        EXPECT_TRUE(b.box->hasFocus());
+        dialogs.clear();
+        typeInto(b.box, "01022024");
+        QTest::keyClick(b.box, Qt::Key_Return);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.lastText().toStdString();
+        EXPECT_EQ(b.ds->value(QString::fromLatin1(b.field)).toDate(), QDate(2024, 2, 1));
+    }
+    // an emptied box clears its date at OK
+    o.policyEnd->setFocus();
+    o.policyEnd->selectAll();
+    QTest::keyClick(o.policyEnd, Qt::Key_Backspace);
+    EXPECT_EQ(o.policyEnd->displayText(), QStringLiteral("__.__.____"));
+    o.ok->click();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(dm->sets.qpacino.value(QStringLiteral("P_END")).isNull());
 }
 
 // Return, Down and Up on the coded address, documents and out-of-region pages

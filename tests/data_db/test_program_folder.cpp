@@ -32,6 +32,9 @@ TEST(ProgramFolder, FirstRunMakesSettingsDatabaseAndFoldersSecondRunChangesNothi
     EXPECT_TRUE(ini.contains("server_name=" + encodeText(database, CodePage::Windows1251))) << ini.constData();
     // no working organisation yet: the first start asks for one
     EXPECT_TRUE(ini.contains("[Start]\r\nLpu_select=1\r\n")) << ini.constData();
+    // nor a region: its key stands empty for the clerk, and the set-up says so
+    EXPECT_TRUE(ini.contains("[Site]\r\nRegionCode=\r\n")) << ini.constData();
+    EXPECT_TRUE(first.regionCodeMissing);
     for (const char* sub : {"temp", "reports", "Backup"})
         EXPECT_TRUE(QFileInfo(QDir(folder).filePath(QString::fromLatin1(sub))).isDir()) << sub;
 
@@ -61,6 +64,7 @@ TEST(ProgramFolder, FirstRunMakesSettingsDatabaseAndFoldersSecondRunChangesNothi
     ProgramFolderResult second = prepareProgramFolder(folder);
     ASSERT_TRUE(second.ok) << second.error.toStdString();
     EXPECT_TRUE(second.done.isEmpty()) << second.done.join('\n').toStdString();
+    EXPECT_TRUE(second.regionCodeMissing);
     EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("kv.ini"))), ini);
     Connection c;
     DatabaseLogin login;
@@ -82,9 +86,24 @@ TEST(ProgramFolder, ExistingSettingsNameTheDatabaseToCreate)
     const QByteArray before = readAll(tmp.filePath(QStringLiteral("kv.ini")));
     ProgramFolderResult result = prepareProgramFolder(tmp.path());
     ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_TRUE(result.regionCodeMissing);
     EXPECT_TRUE(QFileInfo::exists(other));
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("taven.fdb"))));
     EXPECT_EQ(readAll(tmp.filePath(QStringLiteral("kv.ini"))), before);
+}
+
+TEST(ProgramFolder, ASetRegionCodeIsNotAskedFor)
+{
+    QTemporaryDir tmp;
+    {
+        QFile f(tmp.filePath(QStringLiteral("kv.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // a database on a server: nothing to create here
+        f.write("[DataBase]\r\nserver_name=srv:/db/kv.fdb\r\n[Site]\r\nRegionCode=45\r\n");
+    }
+    const ProgramFolderResult result = prepareProgramFolder(tmp.path());
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_FALSE(result.regionCodeMissing);
 }
 
 TEST(ProgramFolder, SettingsWithoutADatabaseFail)

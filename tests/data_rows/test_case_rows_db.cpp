@@ -517,6 +517,15 @@ TEST_F(CaseRowsDb, CaseStatusText)
     EXPECT_EQ(sets->caseStatus, QStringLiteral("Ошибок нет"));
     EXPECT_EQ(shownTexts.last(), QStringLiteral("Ошибок нет"));
     sets->qPacient.cancel();
+
+    // no case at all: nothing to say, and no fallback text that reads as a broken install
+    sets->qPacient.close();
+    sets->qPacient.setParam(QStringLiteral("a"), -1);
+    sets->qPacient.setParam(QStringLiteral("b"), -2);
+    sets->qPacient.open();
+    ASSERT_TRUE(sets->qPacient.isEmpty());
+    EXPECT_EQ(sets->caseStatus, QString());
+    EXPECT_EQ(shownTexts.last(), QString());
 }
 
 TEST_F(CaseRowsDb, PolicyAddressAndFieldCopy)

@@ -442,6 +442,34 @@ TEST_F(DbfImportRun, FailuresAreNamedByFileAndRecordWhileTheRestImports)
     EXPECT_EQ(r.errorList, QDir(dir.path()).filePath(QStringLiteral("errinp131226")));
 }
 
+// A record whose id_record holds no three-character organisation code
+// (characters 2 to 4) is listed and counted, never stored under an empty or
+// short organisation; the others of the set go in.
+TEST_F(DbfImportRun, ARecordWithoutItsOrganisationCodeIsListedNotStored)
+{
+    const QStringList broken = {QStringLiteral("10"), QStringLiteral("1  1240000000126")};
+    write(DbfTable::Patinfo, {patinfoRow(), patinfoRow(broken[0]), patinfoRow(broken[1])});
+    write(DbfTable::Hospcard, {hospcardRow(), hospcardRow(broken[0]), hospcardRow(broken[1])});
+    write(DbfTable::Hospdep, {hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5)),
+                              hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5), broken[0]),
+                              hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5), broken[1])});
+    const DbfImportResult r = run();
+    ASSERT_EQ(r.status, DbfImportResult::Status::Completed);
+    EXPECT_EQ(r.errorCount, 2);
+    ASSERT_EQ(r.cases.size(), 1u);
+    EXPECT_EQ(r.cases[0].lpu, QStringLiteral("001"));
+    EXPECT_EQ(count("PACIENT"), 1);
+    EXPECT_EQ(count("PACMOV"), 1);
+    EXPECT_EQ(count("PACINO"), 1);
+    const QStringList lines = listLines();
+    for (const QString& id : broken)
+        EXPECT_TRUE(lines.contains(QStringLiteral("Ошибка вкачки  ID= %1 (в id_record нет трёхзначного кода "
+                                                  "медицинской организации (знаки 2-4); случай не загружен)")
+                                       .arg(id)))
+            << lines.join(u'\n').toStdString();
+    EXPECT_EQ(messages().last(), QStringLiteral("Список ошибочных ID_record в файле: errinp131226"));
+}
+
 TEST_F(DbfImportRun, AFailedCaseLeavesNothingBehind)
 {
     // The out-of-region row is the last to go in; an insurer's OGRN too long

@@ -311,6 +311,36 @@ TEST_F(RegistryImportTest, BrokenCaseIsListedAndTheOthersImported)
     EXPECT_EQ(count(db, "MKB_LIST"), 0);
 }
 
+// A pair written without a region code names its organisation "123" for
+// "630123": no case of it is stored under an empty organisation; each is
+// listed and counted as an error.
+TEST_F(RegistryImportTest, CasesWhoseOrganisationCannotBeDerivedAreListedNotStored)
+{
+    for (const char* code : {"123", "6301"}) {
+        SCOPED_TRACE(code);
+        exportFixturePair(dir.path());
+        editFile(data, [&](QString& t) {
+            t.replace(QStringLiteral("<CODE_MO>630123</CODE_MO>"),
+                      QStringLiteral("<CODE_MO>%1</CODE_MO>").arg(QLatin1String(code)));
+        });
+        log.Clear();
+        const XmlImportOutcome out = run(XmlImportMode::AddAllAsNew);
+        ASSERT_TRUE(out.committed);
+        EXPECT_EQ(out.infoText(), QStringLiteral(" Добавлено 0; Обновлено 0; В счетах 0; Ошибок 6 из [6]"));
+        EXPECT_EQ(out.picture(), XmlRowPicture::NotReadOrFailed);
+        ASSERT_EQ(out.failures.size(), 6);
+        const QString reason = QStringLiteral("код медицинской организации не определён по CODE_MO «%1» (ожидаются "
+                                              "код региона, «0» и трёхзначный код организации); случай не загружен")
+                                   .arg(QLatin1String(code));
+        for (const XmlImportFailure& f : out.failures)
+            EXPECT_EQ(f.reason, reason);
+        EXPECT_TRUE(logMessages(log).contains(out.failures[0].line())) << logMessages(log).join(u'\n').toStdString();
+        EXPECT_EQ(count(db, "PACIENT"), 0);
+        EXPECT_EQ(count(db, "PACMOV"), 0);
+        EXPECT_EQ(count(db, "PACINO"), 0);
+    }
+}
+
 // Overwriting a stored case that fails leaves the stored case as it was:
 // its movements, lists and out-of-region row are not lost.
 TEST_F(RegistryImportTest, FailedOverwriteKeepsTheStoredCase)

@@ -2,9 +2,13 @@
 // the persons files the import page lists, the import run over its rows,
 // the test export of the ticked accounts and the viewer's outline.
 
+#include "data/DM.h"
+#include "data/DataError.h"
 #include "exchange/registry/AccountXmlExport.h"
+#include "exchange/registry/RegistryImport.h"
 #include "exchange/registry/XmlPackagePages.h"
 #include "platform/IniFile.h"
+#include "platform/SettingsIni.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "exchange_registry/RegistryFixtureScript.h"
 #include "support/TestDatabase.h"
@@ -162,6 +166,55 @@ TEST_F(XmlPackagePagesTest, ExportWritesTheTickedAccountsIntoTheTestFolder)
     EXPECT_TRUE(QFile::exists(outcomes[0].dataPath));
     EXPECT_TRUE(QFile::exists(outcomes[0].personsPath));
     EXPECT_FALSE(QDir(folder).exists(QStringLiteral("xml.log")));
+}
+
+// A pair is neither written nor read while [Site] RegionCode is empty: the
+// export refuses with the message naming the setting and writes nothing;
+// the import refuses before it reads a file, its row says why.
+TEST_F(XmlPackagePagesTest, WithoutTheRegionCodeNoPairIsWrittenOrRead)
+{
+    regtest::loadFixture(db);
+    const QString folder = db.folder() + QStringLiteral("/xmltest");
+    const QString refusal = QStringLiteral("Не задан код региона (ключ RegionCode раздела [Site] файла kv.ini)");
+
+    AccountXmlExport unset{dm.ExportSource(), QString(), {QStringLiteral("123")}, &dialogs};
+    XmlPackagePages exportPages{dm, unset, dialogs};
+    exportPages.openAccounts(QStringLiteral("123"));
+    ASSERT_EQ(exportPages.accounts().size(), 1u);
+    exportPages.setTicked(0, true);
+    const QList<AccountXmlOutcome> outcomes = exportPages.exportTicked(folder);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_FALSE(outcomes[0].ok);
+    EXPECT_TRUE(outcomes[0].message.startsWith(refusal)) << outcomes[0].message.toStdString();
+    EXPECT_EQ(dialogs.texts(), QStringList{outcomes[0].message});
+    EXPECT_FALSE(QDir(folder).exists());
+
+    // the package's export of one account says the same, and leaves no log
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const AccountXmlOutcome one = unset.ExportAccount(regtest::fixtureAccount(), folder);
+    EXPECT_EQ(one.message, outcomes[0].message);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+
+    dialogs.clear();
+    QFile ini(db.folder() + QStringLiteral("/kv.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Site]\r\nRegionCode=\r\n");
+    ini.close();
+    openSettingsIni(db.folder());
+    TDM data(db.connection(), dialogs);
+    pages.setImportAction(xmlPairImportAction(data, dialogs));
+    pages.chooseImportFiles({db.folder() + QStringLiteral("/LM630123S63009_2412.xml")});
+    std::vector<int> shown;
+    try {
+        pages.runImport(1, [&](int row) { shown.push_back(row); });
+        ADD_FAILURE() << "imported without a region code";
+    } catch (const DataError& e) {
+        EXPECT_TRUE(e.text().startsWith(refusal)) << e.text().toStdString();
+        ASSERT_EQ(pages.importRows().size(), 1);
+        EXPECT_EQ(pages.importRows()[0].info, e.text());
+        EXPECT_EQ(pages.importRows()[0].picture, XmlRowPicture::NotReadOrFailed);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 0}));
 }
 
 } // namespace

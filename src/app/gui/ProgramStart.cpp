@@ -39,10 +39,11 @@ public:
         m_closeSplash();
         m_inner.message(text, kind, title);
     }
-    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title) override
+    DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title,
+                          DialogButton defaultButton) override
     {
         m_closeSplash();
-        return m_inner.question(text, buttons, kind, title);
+        return m_inner.question(text, buttons, kind, title, defaultButton);
     }
     void progressStart(int maximum, const QString& caption) override
     {

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -118,6 +119,24 @@ void Tservicefrm::buildSettingsPage()
 
     auto* lpuPage = new QWidget;
     auto* lpuLayout = new QVBoxLayout(lpuPage);
+    // The region beside the working organisation: the exchange builds the
+    // organisation's codes from both.
+    auto* site = new QFormLayout;
+    const QVariant name = sql::scalar(m_dm.database(), l("select shortname from lpu_all where lpu = ?"),
+                                      {sql::text(m_context.workingLpu)});
+    m_workingLpu = new QLabel((m_context.workingLpu + QLatin1Char(' ') + sql::textOf(name).trimmed()).trimmed());
+    site->addRow(l("Рабочее ЛПУ"), m_workingLpu);
+    m_regionCode = new QLineEdit;
+    m_regionCode->setObjectName(QStringLiteral("RegionCode"));
+    m_regionCode->setMaxLength(2);
+    m_regionCode->setMaximumWidth(m_regionCode->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+    m_regionCode->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")),
+                                                               m_regionCode));
+    m_regionCode->setToolTip(l("Две цифры ([Site] RegionCode): из них строятся коды организаций, плательщика и "
+                               "страховых компаний и имена файлов реестров; без них выгрузка и загрузка реестров "
+                               "не выполняются"));
+    site->addRow(l("Код региона"), m_regionCode);
+    lpuLayout->addLayout(site);
     lpuLayout->addWidget(new QLabel(l("ЛПУ входящие в счет")));
     m_lpuList = new QTreeWidget;
     m_lpuList->setHeaderLabels({l("Код ЛПУ"), l("Название ЛПУ")});
@@ -242,6 +261,7 @@ void Tservicefrm::buildSettingsPage()
 void Tservicefrm::fillSettings()
 {
     const SettingsPageValues v = readSettingsPage(settingsIni(), m_context.workingLpu);
+    m_regionCode->setText(v.regionCode);
     for (const QString& code : v.includedLpus)
         addLpuRow(code);
     for (std::size_t i = 0; i < m_defaults.size(); ++i) {
@@ -405,8 +425,8 @@ bool Tservicefrm::writeSettings()
             typed.append({c.tick->text(), c.text->text()});
     if (!settingsTextsFit(m_dialogs, typed))
         return false;
-    applyColumnVisibility();
     SettingsPageValues v = readSettingsPage(settingsIni(), m_context.workingLpu);
+    v.regionCode = m_regionCode->text();
     v.includedLpus.clear();
     for (int i = 0; i < m_lpuList->topLevelItemCount(); ++i)
         v.includedLpus << m_lpuList->topLevelItem(i)->text(0);
@@ -440,6 +460,8 @@ bool Tservicefrm::writeSettings()
         m_dialogs.message(QString::fromStdString(e.what()), MessageKind::Error);
         return false;
     }
+    // The columns only once every typed value is taken.
+    applyColumnVisibility();
     st.DuplicateCheckMode = std::int16_t(v.povtor);
     m_dm.sets.BuildLpuFilters();
     st.DefaultUkmp = settingsIni().read(kv::CardUkmp);

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QSlider;
@@ -55,6 +56,9 @@ public:
 
     // ---- settings page
     QTreeWidget* lpuList() const { return m_lpuList; }
+    // The working organisation and, beside it, the region code's box.
+    QLabel* workingLpuLabel() const { return m_workingLpu; }
+    QLineEdit* regionCodeBox() const { return m_regionCode; }
     void addLpu();     // "Добавить"
     void removeLpu();  // "Удалить"
     QCheckBox* defaultTick(const char* flagKey) const;
@@ -99,6 +103,8 @@ private:
     ServiceContext m_context;
 
     QTreeWidget* m_lpuList = nullptr;
+    QLabel* m_workingLpu = nullptr;
+    QLineEdit* m_regionCode = nullptr;
     struct DefaultControls {
         const char* flagKey;
         QCheckBox* tick = nullptr;

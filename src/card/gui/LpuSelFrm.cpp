@@ -3,12 +3,14 @@
 #include "card/gui/OperListPage.h"
 
 #include "data/DM.h"
+#include "data/DataError.h"
 #include "data/Dataset.h"
 #include "data/ReportFailures.h"
 #include "data/gui/Spravfrm.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
+#include "platform/gui/DateBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace taven {
@@ -182,6 +185,51 @@ QLineEdit* Tselectlpufrm::dataEdit(QWidget* page, Dataset& ds, const QString& fi
         }
     });
     return e;
+}
+
+QLineEdit* Tselectlpufrm::dateEdit(QWidget* page, Dataset& ds, const QString& field, const QString& caption)
+{
+    auto* e = new DateBox(page);
+    e->setObjectName(field);
+    e->setText(fieldText(ds, field));
+    // a refused date is named as the page captions its box
+    if (ds.isActive() && ds.hasField(field))
+        ds.setFieldLabel(field, caption);
+    m_dates.append(DateBinding{e, &ds, field});
+    // written when whole (Enter, leaving the box) or at the page's OK, never
+    // digit by digit
+    connect(e, &QLineEdit::editingFinished, this, [this, e] { writeDate(e); });
+    return e;
+}
+
+bool Tselectlpufrm::writeDate(QLineEdit* box)
+{
+    const auto binding =
+        std::ranges::find_if(m_dates, [box](const DateBinding& b) { return b.box == box; });
+    if (binding == m_dates.end() || !box->isModified())
+        return true;
+    // an emptied box reads "__.__.____" and clears the date
+    QString text = box->displayText();
+    if (std::ranges::none_of(text, [](QChar c) { return c.isDigit(); }))
+        text.clear();
+    try {
+        if (!binding->ds->isEditing())
+            binding->ds->edit();
+        binding->ds->setText(binding->field, text);
+    } catch (const SilentAbort&) {
+        return false;
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+        box->setFocus();
+        return false;
+    }
+    box->setModified(false);
+    return true;
+}
+
+bool Tselectlpufrm::writeDates()
+{
+    return std::ranges::all_of(m_dates, [this](const DateBinding& b) { return writeDate(b.box); });
 }
 
 QComboBox* Tselectlpufrm::lookupCombo(QWidget* page, Dataset& ds, const QString& field, const QString& sql)
@@ -731,7 +779,7 @@ void Tselectlpufrm::buildDocumentsPage()
                                  QStringLiteral("select DOCTYPE_ID, DOCTYPE_NAME from DOCTYPEFED order by 1"));
     d.passportSeries = dataEdit(page, p, QStringLiteral("PSERIA"), 9);
     d.passportNumber = dataEdit(page, p, QStringLiteral("PNUMBER"), 8);
-    d.issueDate = dataEdit(page, p, QStringLiteral("DOCDATE"), 10);
+    d.issueDate = dateEdit(page, p, QStringLiteral("DOCDATE"), QStringLiteral("Дата выдачи"));
     d.issuedBy = dataEdit(page, p, QStringLiteral("DOCORG"), 250);
     form->addRow(QStringLiteral("Тип документа"), d.passportType);
     form->addRow(QStringLiteral("Серия"), d.passportSeries);
@@ -896,6 +944,8 @@ void Tselectlpufrm::policyTyped(person::PolicyKind kind)
 
 void Tselectlpufrm::confirmDocuments()
 {
+    if (!writeDates())
+        return;
     try {
         if (person::confirmDocuments(m_dm.sets.qPacient, m_dialogs, policyEdits(), m_seriesRule))
             accept();
@@ -937,8 +987,8 @@ void Tselectlpufrm::buildOutOfRegionPage()
     o.policyNumber = dataEdit(page, p, QStringLiteral("NUMBER"), 15);
     o.policyKind = lookupCombo(page, ino, QStringLiteral("VPOLIS"),
                                QStringLiteral("select ID_VPOLIS, VPOLIS_NAME from SPR_VPOLIS order by 1"));
-    o.policyBegin = dataEdit(page, ino, QStringLiteral("P_BEGIN"), 10);
-    o.policyEnd = dataEdit(page, ino, QStringLiteral("P_END"), 10);
+    o.policyBegin = dateEdit(page, ino, QStringLiteral("P_BEGIN"), QStringLiteral("Начало"));
+    o.policyEnd = dateEdit(page, ino, QStringLiteral("P_END"), QStringLiteral("Окончание"));
     o.registrationTerritory = dataEdit(page, ino, QStringLiteral("TERR_REG"), 10);
     o.registrationTerritory->hide();
     o.citizenship = lookupCombo(page, ino, QStringLiteral("GRAJD"),
@@ -950,7 +1000,7 @@ void Tselectlpufrm::buildOutOfRegionPage()
     o.seriesSecond = plainEdit(page, "Edit42", 2);
     o.passportNumber = dataEdit(page, p, QStringLiteral("PNUMBER"), 10);
     o.issuedBy = dataEdit(page, p, QStringLiteral("DOCORG"), 250);
-    o.issueDate = dataEdit(page, p, QStringLiteral("DOCDATE"), 10);
+    o.issueDate = dateEdit(page, p, QStringLiteral("DOCDATE"), QStringLiteral("Дата выдачи"));
     auto* companyRow = new QHBoxLayout;
     companyRow->addWidget(o.insurer);
     companyRow->addWidget(o.pickInsurer);
@@ -1051,6 +1101,8 @@ void Tselectlpufrm::passportTypeChanged()
 void Tselectlpufrm::confirmOutOfRegionDocuments()
 {
     const selection::OutOfRegionPage& o = m_outOfRegion;
+    if (!writeDates())
+        return;
     try {
         person::confirmForeignDocuments(m_dm.sets.qPacient, o.seriesFirst->text(), o.seriesSecond->text(),
                                         o.passportSeries->text());

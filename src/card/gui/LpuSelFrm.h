@@ -205,6 +205,13 @@ private:
     QWidget* addPage(const char* name);
     QPushButton* makeButton(QWidget* page, const QString& objectName, const QString& text);
     QLineEdit* dataEdit(QWidget* page, Dataset& ds, const QString& field, int maxLength = 0, bool upper = false);
+    // A date box (ДД.ММ.ГГГГ under a mask), its field named by caption.
+    QLineEdit* dateEdit(QWidget* page, Dataset& ds, const QString& field, const QString& caption);
+    // The box's typing into its field; false (message shown, focus back in
+    // the box) when the field refuses it.
+    bool writeDate(QLineEdit* box);
+    // Every date box of the page, before its OK.
+    bool writeDates();
     QComboBox* lookupCombo(QWidget* page, Dataset& ds, const QString& field, const QString& sql);
     void focusOrder(QWidget* from, QWidget* enter, QWidget* down = nullptr, QWidget* up = nullptr);
     void keyboardOnEntry(QWidget* w, const char* layout);
@@ -248,6 +255,12 @@ private:
     };
     QHash<QObject*, Focus> m_focus;
     QHash<QObject*, const char*> m_layouts;
+    struct DateBinding {
+        QLineEdit* box = nullptr;
+        Dataset* ds = nullptr;
+        QString field;
+    };
+    QList<DateBinding> m_dates;  // in page order
 
     // organisation page
     std::unique_ptr<LpuChoice> m_choice;

@@ -823,7 +823,8 @@ void Tnewmapfrm::askToCancel()
         emit edit->editingFinished();
     if (m_c.ok->isEnabled() && m_data.hasUnsavedChanges() &&
         m_dialogs.question(u("Изменения в карте не сохранены. Закрыть карту без сохранения?"),
-                           DialogButton::Yes | DialogButton::No, MessageKind::Confirmation) != DialogButton::Yes)
+                           DialogButton::Yes | DialogButton::No, MessageKind::Confirmation, {},
+                           DialogButton::No) != DialogButton::Yes)
         return;
     cancel();
 }

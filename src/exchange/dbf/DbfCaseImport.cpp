@@ -569,6 +569,12 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
     while (nib.startsWith(u'0'))
         nib.remove(0, 1);
     commitRequested = false;
+    // A case stored without its organisation's code shows under none.
+    if (c.lpu.trimmed().size() != 3) {
+        log.failed(dbfFailureLine(id, QStringLiteral("в id_record нет трёхзначного кода медицинской организации "
+                                                     "(знаки 2-4); случай не загружен")));
+        return std::nullopt;
+    }
     try {
         std::optional<DbfImportedCase> written;
         dm.part([&] {

@@ -2,6 +2,8 @@
 
 #include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
+#include "data/DataError.h"
+#include "exchange/RegionCode.h"
 #include "exchange/package/XmlTestPackage.h"
 #include "exchange/registry/AccountXmlExport.h"
 #include "platform/ProgramState.h"
@@ -96,7 +98,7 @@ exchange::XmlTestPackageSettings runSettings(TDM& dm, SettingsFile& settings, Us
     exchange::XmlTestPackageSettings s;
     s.programDir = st.ProgramDir;
     s.lpu = workingLpuCode(dm);
-    s.regionCode = settings.read(kv::SiteRegionCode);
+    s.regionCode = requiredRegionCode(settings);
     s.testFolder = exchange::xmlTestCopyFolder(settings, st.ProgramDir);
     s.caption = caption;
     s.parts = {s.lpu, st.PackageCode, st.RegistryVariant, st.RegistryKind, st.PackageInsurerId};
@@ -110,17 +112,26 @@ exchange::XmlTestPackageSettings runSettings(TDM& dm, SettingsFile& settings, Us
 void TXML::runPackage()
 {
     const QString typed = m_DE->text();
-    exchange::runXmlTestPackage(m_dm.database(), tickedAccounts(), typed,
-                                runSettings(m_dm, m_settings, m_dialogs, m_mainCaption), m_dialogs);
+    try {
+        const exchange::XmlTestPackageSettings run = runSettings(m_dm, m_settings, m_dialogs, m_mainCaption);
+        exchange::runXmlTestPackage(m_dm.database(), tickedAccounts(), typed, run, m_dialogs);
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    }
     m_DE->setText(typed);
 }
 
 void TXML::runTest()
 {
     const QString typed = m_DE->text();
-    exchange::runXmlTestPackageTwice(m_dm.database(), tickedAccounts(), typed,
-                                     exchange::xmlTestRunFolder(m_settings, state().ProgramDir),
-                                     runSettings(m_dm, m_settings, m_dialogs, m_mainCaption), m_dialogs);
+    try {
+        const exchange::XmlTestPackageSettings run = runSettings(m_dm, m_settings, m_dialogs, m_mainCaption);
+        exchange::runXmlTestPackageTwice(m_dm.database(), tickedAccounts(), typed,
+                                         exchange::xmlTestRunFolder(m_settings, state().ProgramDir), run,
+                                         m_dialogs);
+    } catch (const DataError& e) {
+        m_dialogs.message(e.text(), MessageKind::Error);
+    }
 }
 
 } // namespace taven

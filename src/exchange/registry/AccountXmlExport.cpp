@@ -1,5 +1,6 @@
 #include "exchange/registry/AccountXmlExport.h"
 
+#include "exchange/RegionCode.h"
 #include "exchange/registry/RegistryValues.h"
 #include "exchange/xml/XmlParser.h"
 #include "platform/UserDialogs.h"
@@ -23,6 +24,8 @@ void AccountXmlExport::SetScope(QString regionCode, QStringList setCodes)
     m_setCodes = std::move(setCodes);
 }
 
+bool AccountXmlExport::regionMissing() const { return m_region.trimmed().isEmpty(); }
+
 AccountXmlOutcome AccountXmlExport::fail(AccountXmlOutcome outcome, const QString& message)
 {
     outcome.ok = false;
@@ -38,6 +41,9 @@ AccountXmlOutcome AccountXmlExport::WriteAccountXml(const Struct_Account& accoun
     const QString title = QStringLiteral("Счёт № %1 от %2")
                               .arg(QString::number(account.Account.number),
                                    account.Account.date.toString(QStringLiteral("dd.MM.yyyy")));
+    // Without the region the codes and the file names come out short.
+    if (regionMissing())
+        return fail(outcome, regionCodeMissingText());
     // Without a type both files would get the same name.
     if (account.XmlType == XmlFileTypeNone)
         return fail(outcome, title + QStringLiteral(": тип файла XML не определён, выгрузка невозможна"));
@@ -80,6 +86,9 @@ AccountXmlOutcome AccountXmlExport::WriteAccountXml(const Struct_Account& accoun
 
 AccountXmlOutcome AccountXmlExport::ExportAccount(const Struct_Account& account, const QString& folder)
 {
+    // refused: not even the log is written
+    if (regionMissing())
+        return fail({}, regionCodeMissingText());
     AccountXmlOutcome outcome = WriteAccountXml(account, folder);
     const QString logPath = QDir(folder).filePath(QStringLiteral("xml.log"));
     try {
@@ -111,6 +120,10 @@ QList<AccountXmlOutcome> AccountXmlExport::WriteTestExport(const QString& lpu, c
     QList<AccountXmlOutcome> outcomes;
     if (ticked.empty())
         return outcomes;
+    if (regionMissing()) {
+        outcomes << fail({}, regionCodeMissingText());
+        return outcomes;
+    }
     if (!QDir().mkpath(folder)) {
         outcomes << fail({}, QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
         return outcomes;

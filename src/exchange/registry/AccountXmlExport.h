@@ -36,7 +36,7 @@ struct AccountXmlOutcome {
 class AccountXmlExport {
 public:
     // setCodes: the working organisation's set; dialogs (may be null) shows
-    // a refusal or a failure.
+    // a refusal or a failure. An empty regionCode refuses every export.
     AccountXmlExport(RegistryExportSource& source, QString regionCode, QStringList setCodes,
                      UserDialogs* dialogs = nullptr);
 
@@ -59,6 +59,9 @@ public:
 
 private:
     AccountXmlOutcome fail(AccountXmlOutcome outcome, const QString& message);
+    // Every export refuses without the region: the codes and the file names
+    // would come out short.
+    bool regionMissing() const;
 
     RegistryExportSource& m_source;
     QString m_region;

@@ -4,6 +4,7 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Sql.h"
+#include "exchange/RegionCode.h"
 #include "exchange/registry/RegistryDataModule.h"
 #include "exchange/registry/RegistryStayWriter.h"
 #include "exchange/registry/RegistryValues.h"
@@ -291,6 +292,10 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
 
     const bool outOfRegion = registry.SCHET.PLAT == m_region + QStringLiteral("000");
     const QString lpu = withoutRegion(registry.SCHET.CODE_MO);
+    // A case stored without its organisation's three-character code shows
+    // under no organisation: CODE_MO "266" of a file written without a
+    // region code gives none.
+    const bool lpuDerived = lpu.size() == 3 && lpu.trimmed().size() == 3;
 
     for (qint32 i = 0; i < out.Records; ++i) {
         const Struct_XML_ZAP& zap = registry.ZAPS.Items[i];
@@ -309,6 +314,13 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                                              first ? first->NHISTORY : QString(), failure.text};
             log(out.failures.back().line());
         };
+        if (!lpuDerived) {
+            failed({StepCaseRow, QStringLiteral("RegistryValueError"),
+                    QStringLiteral("код медицинской организации не определён по CODE_MO %1 (ожидаются код "
+                                   "региона, «0» и трёхзначный код организации); случай не загружен")
+                        .arg(quotedValue(registry.SCHET.CODE_MO))});
+            continue;
+        }
 
         // The case the record is already stored as: found by its discharge
         // date, which the summary below writes for every imported case.
@@ -467,7 +479,7 @@ QVariantList RegistryImport::outOfRegionRow(const Struct_XML_ZAP& zap, const QSt
 XmlImportOutcome importXmlPair(TDM& dm, const QString& personsFile, const QString& dataFile, XmlImportMode mode,
                                UserDialogs& dialogs, const XmlImportProgress& progress, XmlLogMemo* log)
 {
-    RegistryImport run(dm, dialogs, settingsIni().read(kv::SiteRegionCode));
+    RegistryImport run(dm, dialogs, requiredRegionCode(settingsIni()));
     return run.importPair(personsFile, dataFile, mode, progress, log);
 }
 

@@ -71,7 +71,8 @@ struct XmlImportOutcome {
 // more cases than persons or a case whose person is missing is refused
 // before anything is written, with a message naming the file and the
 // reason; persons no case names are logged. log (may be null) takes the
-// readers' and the import's lines, as the page's memo shows them.
+// readers' and the import's lines, as the page's memo shows them. Throws
+// DataError before reading anything while [Site] RegionCode is empty.
 XmlImportOutcome importXmlPair(TDM& dm, const QString& personsFile, const QString& dataFile, XmlImportMode mode,
                                UserDialogs& dialogs, const XmlImportProgress& progress = {},
                                XmlLogMemo* log = nullptr);

@@ -1,5 +1,6 @@
 #include "exchange/registry/XmlPackagePages.h"
 
+#include "data/DataError.h"
 #include "exchange/registry/AccountXmlExport.h"
 #include "exchange/xml/XmlParser.h"
 #include "platform/UserDialogs.h"
@@ -126,7 +127,18 @@ void XmlPackagePages::runImport(int mode, const std::function<void(int)>& rowCha
         if (rowChanged)
             rowChanged(i);
         const QString personsPath = QDir(QDir::fromNativeSeparators(row.folder)).filePath(row.personsFile);
-        const XmlPairImportResult r = m_import(personsPath, QString(), mode, progress, &m_log);
+        XmlPairImportResult r;
+        try {
+            r = m_import(personsPath, QString(), mode, progress, &m_log);
+        } catch (const DataError& e) {
+            // Refused before the pair was read (no region code): the row says
+            // why and the run stops there.
+            row.info = e.text();
+            row.picture = XmlRowPicture::NotReadOrFailed;
+            if (rowChanged)
+                rowChanged(i);
+            throw;
+        }
         if (!r.dataFileName.isEmpty())
             row.dataFile = r.dataFileName;
         row.info = r.infoText.isEmpty() ? r.Info.ToText() : r.infoText;

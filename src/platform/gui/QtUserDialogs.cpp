@@ -1,8 +1,9 @@
 #include "platform/gui/QtUserDialogs.h"
 
+#include "platform/ProcessRunner.h"
+
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QUrl>
 
 #include <utility>
 
@@ -93,7 +93,7 @@ void QtUserDialogs::message(const QString& text, MessageKind kind, const QString
 }
 
 DialogButton QtUserDialogs::question(const QString& text, DialogButtons buttons, MessageKind kind,
-                                     const QString& title)
+                                     const QString& title, DialogButton defaultButton)
 {
     QMessageBox::StandardButtons standard;
     for (const ButtonOf& b : buttonMap)
@@ -103,6 +103,9 @@ DialogButton QtUserDialogs::question(const QString& text, DialogButtons buttons,
         standard = QMessageBox::Ok;
     QMessageBox box(iconOf(kind), titleOf(title, kind), text, standard, parentWidget());
     captionButtons(box);
+    for (const ButtonOf& b : buttonMap)
+        if (b.ours == defaultButton && (buttons & static_cast<unsigned>(b.ours)))
+            box.setDefaultButton(b.theirs);
     const int answer = box.exec();
     for (const ButtonOf& b : buttonMap)
         if (answer == b.theirs)
@@ -172,7 +175,19 @@ bool QtUserDialogs::openDocument(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    // The opener's own outcome decides: the desktop's service reports
+    // success as soon as it has started the opener, also when no
+    // application takes the file.
+    ProcessRequest request;
+    request.program = m_opener.program;
+    request.arguments = m_opener.arguments;
+    request.arguments << QFileInfo(path).absoluteFilePath();
+    request.timeoutMs = m_opener.settleMs;
+    request.leaveRunning = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ProcessResult r = runProcess(request);
+    QApplication::restoreOverrideCursor();
+    return r.stillRunning || r.succeeded();
 }
 
 bool loadQtRussian(QCoreApplication& app)
