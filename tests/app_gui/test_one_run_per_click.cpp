@@ -40,6 +40,7 @@ TEST(OneRunPerClick, ASecondClickOnAcceptDuringADbfImportStartsNothing)
     dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), QStringLiteral("001"));
     dm.sets.LPUWork.open();
     SettingsFile settings(db.folder() + QStringLiteral("/kv.ini"));
+    settings.write(kv::SiteRegionCode, QStringLiteral("63"));
     BatchActions actions;
     addBatchRunActions(actions, dm,
                        BatchRunSetup{[&settings]() -> SettingsFile& { return settings; }, state().ProgramDir,

@@ -279,7 +279,8 @@ TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
 TEST_F(XmlPackageCommand, ASecondClickOnImportDuringTheImportStartsNothing)
 {
     writeFixturePair();
-    ASSERT_EQ(startProgram(), StartOutcome::Running) << program->connectionError().toStdString();
+    ASSERT_EQ(startProgram("[Site]\r\nRegionCode=63\r\n"), StartOutcome::Running)
+        << program->connectionError().toStdString();
     TfXML* form = importPageWithThePair();
     ASSERT_NE(form, nullptr);
     const TfXML::Controls& c = form->controls();
