@@ -591,6 +591,15 @@ TEST_F(DbfDamagedSet, EachFaultIsListedAndNoHalfCaseIsWritten)
          {failed + kId2 + QStringLiteral(" (Файл %1, запись 3, поле kdfact: «1a» не число)").arg(hospdep),
           failed + kId2 + QStringLiteral(" (ни одно движение случая не загружено)")},
          {{"123", 2}, {"125", 2}}},
+        {"two hospcard rows of one case",
+         [&] {
+             QVariantMap second = hospcardRow();
+             second.insert("leave_d", QDate(2024, 3, 12));
+             write(DbfTable::Hospcard, {hospcardRow(), hospcardRow(kId2), hospcardRow(kId3), second});
+         },
+         {failed + kId + QStringLiteral(" (в hospcard.dbf несколько записей этого случая (записи 1, 4), случай не "
+                                        "загружен)")},
+         {{"124", 1}, {"125", 2}}},
         {"a value too long for its column",
          [&] {
              QList<dbf::Field> fields = dbfFields(DbfTable::Patinfo);

@@ -574,6 +574,15 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
         dm.part([&] {
             const std::optional<qint64> npp = recordNpp(p);
             const std::vector<int> cards = rowsOf(hospcard, id, npp);
+            if (cards.size() > 1) {
+                // Which of them holds the case is not known.
+                QStringList numbers;
+                for (int row : cards)
+                    numbers << QString::number(hospcard.table->recordNumber(row));
+                throw dbf::DbfError(QStringLiteral("в hospcard.dbf несколько записей этого случая (записи %1), "
+                                                   "случай не загружен")
+                                        .arg(numbers.join(QStringLiteral(", "))));
+            }
             const Row hc = cards.empty() ? Row() : Row(hospcard.table, cards.front());
             const std::vector<int> movements = rowsOf(hospdep, id, npp);
             const QString docMed = hc.exists() ? dbfText(hc.value(L("doc_med"))).trimmed() : QString();

@@ -7,7 +7,7 @@
 // Every case goes in inside a savepoint of its own: a case that fails leaves
 // nothing behind, is listed in the run's error list ("errinp" + ddmmyy) and
 // counted. A set that does not hold together is not taken in silently:
-// rows no case has, two records of one case, a case without a movement and
+// rows no case has, two records or case rows of one case, a case without a movement and
 // the cases whose rows a cut table may have lost are listed, and those cases
 // are not written. The imported cases carry DIRECT 500 until the passes
 // after the import (validation, bed-day recount), which the caller hands in,
