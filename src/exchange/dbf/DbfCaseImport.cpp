@@ -684,23 +684,13 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
 
     const QString id = asRead(p, "id_record").trimmed();
     const std::optional<qint64> npp = recordNpp(p);
-    int written = 0;
-    for (int row : movements) {
-        const Row m(hospdep.table, row);
-        try {
-            dm.part([&] { writeMovement(hc, m, c, id, npp); });
-            ++written;
-        } catch (const DataError& e) {
-            log.failed(dbfFailureLine(id, e.text()));
-        } catch (const dbf::DbfError& e) {
-            log.failed(dbfFailureLine(id, e.text()));
-        }
-    }
-    // A case without a single movement is no case: the whole record fails.
-    if (written == 0)
-        throw dbf::DbfError(movements.empty()
-                                ? QStringLiteral("в hospdep.dbf нет ни одного движения случая")
-                                : QStringLiteral("ни одно движение случая не загружено"));
+    // A case without a single movement is no case; one without some of its
+    // movements would carry bed days and money of part of the stay: a
+    // movement that fails fails the whole record.
+    if (movements.empty())
+        throw dbf::DbfError(QStringLiteral("в hospdep.dbf нет ни одного движения случая"));
+    for (int row : movements)
+        writeMovement(hc, Row(hospdep.table, row), c, id, npp);
 
     // The passport type, recoded; its failure is of no consequence.
     try {
