@@ -9,6 +9,7 @@
 #include "platform/Utility.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <initializer_list>
@@ -304,7 +305,7 @@ struct DbfCaseImport::Impl {
     bool commitRequested = false;
 
     std::unique_ptr<sql::Statement> matchByAdmission, matchByDischarge, newKey, insertCase, updateCase;
-    std::unique_ptr<sql::Statement> removeMkb, removeOper, removeMovements, removeOutOfRegion;
+    std::unique_ptr<sql::Statement> caseLists, removeMkb, removeOper, removeMovements, removeOutOfRegion;
     std::unique_ptr<sql::Statement> passport, outOfRegion, movement, operation, device, worker, service, mkb;
     std::unique_ptr<sql::Statement> onkSl, diagResult, diagCode, referral, consilium, treatment, drug, contra;
     std::unique_ptr<sql::Statement> v009ByResult, v009ByEffect, v012ByResult, v012ByEffect;
@@ -665,10 +666,22 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
     static const QStringList columns = columnList(kPacientColumns);
     if (overwrite) {
         const QVariantList key{sql::text(c.lpu), c.indef};
-        exec(removeMkb, "delete from MKB_LIST where ID in (select MKB_LIST_ID from PACMOV where LPU = ? and "
-                             "INDEF = ?)", key);
-        exec(removeOper, "delete from OPERLIST where ID in (select OPER_LIST_ID from PACMOV where LPU = ? and "
-                              "INDEF = ?)", key);
+        // The old lists go by their keys, read first: a delete by a subquery
+        // would read the whole list table for every case.
+        QSet<qint64> diagnoses, operations;
+        QSqlQuery& lists = statement(caseLists, "select MKB_LIST_ID, OPER_LIST_ID from PACMOV where LPU = ? and "
+                                                "INDEF = ?")
+                               .run(key);
+        while (lists.next()) {
+            if (!lists.value(0).isNull())
+                diagnoses.insert(sql::keyOf(lists.value(0)));
+            if (!lists.value(1).isNull())
+                operations.insert(sql::keyOf(lists.value(1)));
+        }
+        for (qint64 list : diagnoses)
+            exec(removeMkb, "delete from MKB_LIST where ID = ?", {list});
+        for (qint64 list : operations)
+            exec(removeOper, "delete from OPERLIST where ID = ?", {list});
         exec(removeMovements, "delete from PACMOV where LPU = ? and INDEF = ?", key);
         exec(removeOutOfRegion, "delete from PACINO where LPU = ? and INDEF = ?", key);
         QStringList sets;
