@@ -6,6 +6,15 @@
 // of 10,000 cases under 10 s, a case costing no more at 10,000 than at 1,000
 // (ms_per_case).
 //
+// Beside it, the repair of cases by an overwrite import: a set of 3,000 cases
+// imported into a database of 10,000 or 40,000 generated cases and then
+// imported again over itself (BM_OverwriteDbfSet, the time is the
+// overwrite's). Aim: an overwritten case costs about what a fresh one does
+// (overwrite_ms_per_case beside fresh_ms_per_case), whatever the number of
+// stored cases.
+//
+// Every database is durable, as a program folder's is: forced writes on.
+//
 //   bench_dbf_import [--benchmark_filter=...]
 //   TAVEN_BENCH_CASES=10000 (the default) sets the number of cases.
 
@@ -37,6 +46,8 @@ using namespace taven::exchange;
 struct Bench {
     QString folder;
     int cases = 0;
+    QString overwriteFolder;  // the set imported again over itself
+    int overwriteCases = 0;
 };
 Bench* g_set = nullptr;
 
@@ -71,6 +82,16 @@ void writeSet(const QString& folder, int cases)
     }
 }
 
+// The import of a set as the bench runs it, its error list beside the database.
+DbfImportRequest benchRequest(const QString& folder, const QString& listFolder)
+{
+    DbfImportRequest request;
+    request.folder = folder;
+    request.regionCode = QStringLiteral("45");
+    request.errorListFolder = listFolder;
+    return request;
+}
+
 double readBare()
 {
     QElapsedTimer t;
@@ -97,16 +118,13 @@ void importSet(benchmark::State& state, bool checked)
         QTemporaryDir dir;
         Connection connection;
         DatabaseLogin login;
-        if (!taven::bench::openBenchDatabase(dir.path(), connection, login)) {
+        if (!taven::bench::openBenchDatabase(dir.path(), connection, login, true)) {
             state.SkipWithError("no database");
             return;
         }
         ScriptedUserDialogs dialogs;
         TDM dm(connection, dialogs);
-        DbfImportRequest request;
-        request.folder = g_set->folder;
-        request.regionCode = QStringLiteral("45");
-        request.errorListFolder = dir.path();
+        const DbfImportRequest request = benchRequest(g_set->folder, dir.path());
         const DbfImportPasses passes = [&](const std::vector<DbfImportedCase>& cases, DbfImportPassLog& log) {
             checkImportedCases(dm, dialogs, cases, log);
         };
@@ -133,6 +151,65 @@ BENCHMARK(BM_ImportDbfSet)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_ImportDbfSetChecked(benchmark::State& state) { importSet(state, true); }
 BENCHMARK(BM_ImportDbfSetChecked)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A database of `stored` generated cases, filled fast and then made
+// durable as a program folder's database is.
+bool openStoredDatabase(const QString& folder, int stored, Connection& connection, DatabaseLogin& login)
+{
+    taven::bench::GeneratedCases generated;
+    if (!taven::bench::openBenchDatabase(folder, connection, login) ||
+        !taven::bench::generateBenchCases(connection, stored, generated))
+        return false;
+    connection.close();
+    QString error;
+    if (!setForcedWrites(login, true, &error) || !connection.open(login, &error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+// The overwrite of a set over a database of stored cases, beside the fresh
+// import of the same set into it just before.
+void BM_OverwriteDbfSet(benchmark::State& state)
+{
+    const int stored = int(state.range(0));
+    double fresh = 0, overwrite = 0;  // milliseconds
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        Connection connection;
+        DatabaseLogin login;
+        if (!openStoredDatabase(dir.path(), stored, connection, login)) {
+            state.SkipWithError("no database");
+            return;
+        }
+        ScriptedUserDialogs dialogs;
+        TDM dm(connection, dialogs);
+        DbfImportRequest request = benchRequest(g_set->overwriteFolder, dir.path());
+        request.mode = DbfImportMode::OverwriteSame;
+        request.duplicateCheckMode = 1;
+        const auto timed = [&](double& ms) {
+            QElapsedTimer timer;
+            timer.start();
+            const DbfImportResult r = importDbfSet(dm, dialogs, request);
+            ms += double(timer.nsecsElapsed()) / 1e6;
+            return r.errorCount == 0 && int(r.cases.size()) == g_set->overwriteCases;
+        };
+        const double before = overwrite;
+        if (!timed(fresh) || !timed(overwrite)) {
+            state.SkipWithError("import failed");
+            return;
+        }
+        state.SetIterationTime((overwrite - before) / 1e3);
+        connection.close();
+    }
+    const double cases = double(state.iterations()) * std::max(1, g_set->overwriteCases);
+    state.counters["stored"] = stored;
+    state.counters["cases"] = g_set->overwriteCases;
+    state.counters["fresh_ms_per_case"] = fresh / cases;
+    state.counters["overwrite_ms_per_case"] = overwrite / cases;
+}
+BENCHMARK(BM_OverwriteDbfSet)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -143,8 +220,13 @@ int main(int argc, char** argv)
     b.folder = dir.path();
     b.cases = taven::bench::benchCaseCount(10000);
     writeSet(b.folder, b.cases);
+    QTemporaryDir overwriteDir;
+    b.overwriteFolder = overwriteDir.path();
+    b.overwriteCases = 3000;
+    writeSet(b.overwriteFolder, b.overwriteCases);
     std::fprintf(stderr, "%d cases; aim: the checked import under 10 s for 10,000, growing linearly, beside the "
-                         "bare read\n", b.cases);
+                         "bare read; %d cases overwritten at the cost of a fresh import, whatever is stored\n",
+                 b.cases, b.overwriteCases);
     g_set = &b;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 // field, the demand row, kv.log, and what is left after an empty selection
 // or a failing case.
 
+#include "DbfSyntheticCases.h"
 #include "DbfTestSupport.h"
 
 #include "exchange/dbf/DbfExport.h"
@@ -96,6 +97,16 @@ protected:
     }
 
     std::vector<QVariantMap> rows(DbfTable t) { return dbftest::records(folder, t); }
+
+    // Case 101, which has field errors, in a transfer.
+    DbfExportResult transferWithFieldErrors()
+    {
+        seed();
+        request.packageMode = false;
+        request.folder = folder = QDir(dir.path()).filePath(QStringLiteral("001send"));
+        request.caseIds = {101};
+        return exportDbfSet(s_db->db(), request, dialogs);
+    }
 
     QString logText() { return decodeText(dbftest::fileBytes(request.logPath), CodePage::Windows1251); }
 
@@ -292,15 +303,43 @@ TEST_F(DbfExportRun, EmptySelectionLeavesNoEarlierFiles)
 // Field errors in kv.log: the transfer's end message says so after the folder.
 TEST_F(DbfExportRun, TransferWithFieldErrorsSaysSo)
 {
-    seed();
-    request.packageMode = false;
-    request.folder = folder = QDir(dir.path()).filePath(QStringLiteral("001send"));
-    request.caseIds = {101};
-    const DbfExportResult r = exportDbfSet(s_db->db(), request, dialogs);
+    const DbfExportResult r = transferWithFieldErrors();
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r.fieldErrors);
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Перенос данных завершен. Данные перенесены в папку: ") + folder
                                       + QStringLiteral("\nОшибки-kv.log: ") + QDir::toNativeSeparators(request.logPath));
+}
+
+// A kv.log that cannot take the lines is not pointed to: the end message
+// says they were not written and why, and a failed case's reason, which
+// only the log would hold, is told with it.
+TEST_F(DbfExportRun, UnwritableLogIsSaidNotPointedTo)
+{
+    // A folder in the log's place: nothing can be appended to it.
+    ASSERT_TRUE(QDir().mkpath(request.logPath));
+    const auto logFailed = [&](const DbfExportResult& r) {
+        return QStringLiteral("Ошибки полей не записаны: файл %1 не записывается (%2)")
+            .arg(QDir::toNativeSeparators(request.logPath), r.logFailure);
+    };
+    const DbfExportResult r = transferWithFieldErrors();
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r.fieldErrors);
+    EXPECT_FALSE(r.logFailure.isEmpty());
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Перенос данных завершен. Данные перенесены в папку: ") + folder
+                                      + QStringLiteral("\n") + logFailed(r));
+
+    struct FailingSource : MemoryDbfExportSource {
+        std::vector<DbfMovement> movements(qint64) override { throw std::runtime_error("нет связи с базой"); }
+    } source;
+    source.caseRows = dbftest::syntheticCases(1)->caseRows;
+    request.caseIds = {1};
+    ScriptedUserDialogs quiet;
+    const DbfExportResult failed = exportDbfSet(source, request, quiet);
+    EXPECT_EQ(failed.status, DbfExportResult::Status::Failed);
+    EXPECT_FALSE(failed.logFailure.isEmpty());
+    EXPECT_EQ(quiet.texts(), (QStringList{QStringLiteral("Мед карта где ошибка 100001"),
+                                          QStringLiteral("Отмена выгрузки\n") + logFailed(failed)
+                                              + QStringLiteral("\nнет связи с базой")}));
 }
 
 // A disk that fills up while the set is written is no case's fault: the

@@ -395,16 +395,19 @@ TEST_F(DbfImportRun, OncologyRowsHangOnOneKeyPerMovement)
 
 TEST_F(DbfImportRun, FailuresAreNamedByFileAndRecordWhileTheRestImports)
 {
-    // Three cases: the second with a movement whose admission is no date, the
-    // third with a discharge date that does not read.
+    // Four cases: the second with a movement whose admission is no date, the
+    // third with a discharge date that does not read, the fourth with its
+    // consilia in a table cut short.
     const QString id2 = QStringLiteral("1001240000000124");
     const QString id3 = QStringLiteral("1001240000000125");
-    write(DbfTable::Patinfo, {patinfoRow(), patinfoRow(id2), patinfoRow(id3)});
-    write(DbfTable::Hospcard, {hospcardRow(), hospcardRow(id2), hospcardRow(id3)});
+    const QString id4 = QStringLiteral("1001240000000126");
+    write(DbfTable::Patinfo, {patinfoRow(), patinfoRow(id2), patinfoRow(id3), patinfoRow(id4)});
+    write(DbfTable::Hospcard, {hospcardRow(), hospcardRow(id2), hospcardRow(id3), hospcardRow(id4)});
     write(DbfTable::Hospdep, {hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5)),
                               hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5), id2),
                               hospdepRow(2, QDate(2024, 3, 5), QDate(2024, 3, 10), id2),
-                              hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5), id3)});
+                              hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5), id3),
+                              hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5), id4)});
     patch("hospdep.dbf", 3, "arriv_d", "20241345");
     patch("hospcard.dbf", 3, "leave_d", "2024ab10");
     // An optional table with a broken header, and a cut one.
@@ -413,7 +416,8 @@ TEST_F(DbfImportRun, FailuresAreNamedByFileAndRecordWhileTheRestImports)
     bad.write("not a table");
     bad.close();
     const QString cons = write(DbfTable::Cons, {{{"id_record", kId}, {"nppd", 1}, {"PR_CONS", 1}},
-                                                {{"id_record", kId}, {"nppd", 1}, {"PR_CONS", 2}}});
+                                                {{"id_record", id4}, {"nppd", 1}, {"PR_CONS", 1}},
+                                                {{"id_record", id4}, {"nppd", 1}, {"PR_CONS", 2}}});
     QFile cut(cons);
     ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
     cut.resize(cut.size() - 10);
@@ -426,18 +430,20 @@ TEST_F(DbfImportRun, FailuresAreNamedByFileAndRecordWhileTheRestImports)
         return std::ranges::any_of(lines, [&](const QString& l) { return l.contains(a) && l.contains(b); });
     };
     EXPECT_TRUE(has(QStringLiteral("napr.dbf"), QStringLiteral("повреждён"))) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(has(QStringLiteral("cons.dbf"), QStringLiteral("записи с 2 по 2 не прочитаны")));
+    EXPECT_TRUE(has(QStringLiteral("cons.dbf"), QStringLiteral("записи с 3 по 3 не прочитаны")));
     EXPECT_TRUE(has(QStringLiteral("Ошибка вкачки  ID= ") + id2, QStringLiteral("hospdep.dbf, запись 3, поле arriv_d")));
     EXPECT_TRUE(has(QStringLiteral("Ошибка вкачки  ID= ") + id3, QStringLiteral("hospcard.dbf, запись 3, поле leave_d")));
+    EXPECT_TRUE(has(QStringLiteral("Ошибка вкачки  ID= ") + id4, QStringLiteral("файл cons.dbf обрезан")));
     EXPECT_EQ(lines.first(), QStringLiteral("ЗАГРУЗКА НАЧАЛАСЬ В : 13.12.2026 10:00:00"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Обработано записей: 3")));
-    EXPECT_EQ(r.errorCount, 4);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Обработано записей: 4")));
+    EXPECT_EQ(r.errorCount, 5);
 
-    // Case 1 whole with its consilium, case 2 without its bad movement, case 3 not at all.
-    EXPECT_EQ(count("PACIENT"), 2);
-    EXPECT_EQ(sql::intOf(value("select count(*) from PACMOV m join PACIENT p on p.INDEF = m.INDEF where p.NIB = '124'")), 1);
+    // Case 1 whole with its consilium; a case with a failed movement not at all.
+    EXPECT_EQ(count("PACIENT"), 1);
+    EXPECT_EQ(value("select NIB from PACIENT").toString(), QStringLiteral("123"));
+    EXPECT_EQ(count("PACMOV"), 1);
     EXPECT_EQ(count("CONS_MOV"), 1);
-    EXPECT_EQ(count("PACINO"), 2);
+    EXPECT_EQ(count("PACINO"), 1);
     EXPECT_EQ(messages().last(), QStringLiteral("Список ошибочных ID_record в файле: errinp131226"));
     EXPECT_EQ(r.errorList, QDir(dir.path()).filePath(QStringLiteral("errinp131226")));
 }
@@ -610,15 +616,24 @@ TEST_F(DbfDamagedSet, EachFaultIsListedAndNoHalfCaseIsWritten)
          {failed + kId + QStringLiteral(" (в patinfo.dbf несколько записей этого случая (записи 1, 4), ни одна не "
                                         "загружена)")},
          {{"124", 1}, {"125", 2}}},
+        // A movement that fails takes its case with it: no half stay.
         {"junk in a number field of a movement",
          [&] { patch("hospdep.dbf", 5, "kdfact", " 1a"); },
          {failed + kId3 + QStringLiteral(" (Файл %1, запись 5, поле kdfact: «1a» не число)").arg(hospdep)},
-         {{"123", 2}, {"124", 1}, {"125", 1}}},
+         {{"123", 2}, {"124", 1}}},
         {"junk in the only movement",
          [&] { patch("hospdep.dbf", 3, "kdfact", " 1a"); },
-         {failed + kId2 + QStringLiteral(" (Файл %1, запись 3, поле kdfact: «1a» не число)").arg(hospdep),
-          failed + kId2 + QStringLiteral(" (ни одно движение случая не загружено)")},
+         {failed + kId2 + QStringLiteral(" (Файл %1, запись 3, поле kdfact: «1a» не число)").arg(hospdep)},
          {{"123", 2}, {"125", 2}}},
+        {"two hospcard rows of one case",
+         [&] {
+             QVariantMap second = hospcardRow();
+             second.insert("leave_d", QDate(2024, 3, 12));
+             write(DbfTable::Hospcard, {hospcardRow(), hospcardRow(kId2), hospcardRow(kId3), second});
+         },
+         {failed + kId + QStringLiteral(" (в hospcard.dbf несколько записей этого случая (записи 1, 4), случай не "
+                                        "загружен)")},
+         {{"124", 1}, {"125", 2}}},
         {"a value too long for its column",
          [&] {
              QList<dbf::Field> fields = dbfFields(DbfTable::Patinfo);
@@ -662,67 +677,192 @@ TEST_F(DbfDamagedSet, EachFaultIsListedAndNoHalfCaseIsWritten)
     }
 }
 
-// A required table that ends inside a record: the cases whose rows it may
-// have lost are not written (nor overwrite a stored case) and are named; the
-// end message says so.
+// A movement that fails over a stored case: the case stays as it was, its
+// movements, their list and its out-of-region row included, and is named by
+// the file, record and field.
+TEST_F(DbfDamagedSet, FailedMovementLeavesTheStoredCaseAsItWas)
+{
+    QVariantMap listed = hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5), kId3);
+    listed.insert("mkblist", 50);
+    write(DbfTable::Hospdep, {hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 5)),
+                              hospdepRow(2, QDate(2024, 3, 5), QDate(2024, 3, 10)),
+                              hospdepRow(1, QDate(2024, 3, 1), QDate(2024, 3, 10), kId2), listed,
+                              hospdepRow(2, QDate(2024, 3, 5), QDate(2024, 3, 10), kId3)});
+    write(DbfTable::Mkblist, {{{"id", 50}, {"mkb", "I10"}}});
+    ASSERT_EQ(run().errorCount, 0) << listLines().join(u'\n').toStdString();
+    db.exec(QStringLiteral("update PACIENT set DIRECT = 0, FIRST_NAME = 'СТАРОЕ' where NIB = '125'"));
+    db.connection().commitRestart();
+    const auto snapshot = [&] {
+        return db.rows(QStringLiteral("select p.INDEF, p.DIRECT, p.FIRST_NAME, m.PK, m.KDFACT, m.MKB_LIST_ID, "
+                                      "(select count(*) from MKB_LIST l where l.ID = m.MKB_LIST_ID), "
+                                      "(select count(*) from PACINO i where i.INDEF = p.INDEF) "
+                                      "from PACIENT p join PACMOV m on m.INDEF = p.INDEF where p.NIB = '125' "
+                                      "order by m.PK"));
+    };
+    const QList<QVariantList> before = snapshot();
+    ASSERT_EQ(before.size(), 2);
+    ASSERT_EQ(before.at(0).at(6).toInt(), 1);
+
+    patch("hospdep.dbf", 5, "kdfact", " 1a");
+    request.mode = DbfImportMode::OverwriteSame;
+    dialogs.shown.clear();
+    const DbfImportResult r = run();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(r.errorCount, 1);
+    EXPECT_EQ(r.cases.size(), 2u);  // the other two overwritten
+    EXPECT_TRUE(listLines().contains(QStringLiteral("Ошибка вкачки  ID= %1 (Файл %2, запись 5, поле kdfact: «1a» не число)")
+                                         .arg(kId3, QDir(folder).filePath(QStringLiteral("hospdep.dbf")))))
+        << listLines().join(u'\n').toStdString();
+}
+
+// A table that ends inside a record: the rows beyond the cut have no known
+// case. Where each case's rows lie together in the order of patinfo, the
+// case of the last whole row and every case after it are not written (nor
+// overwrite a stored case) and are named; where they do not, no case of the
+// set is written. The end message counts what the cuts cost.
 TEST_F(DbfDamagedSet, CutTableGivesNoHalfCase)
 {
     const QString failed = QStringLiteral("Ошибка вкачки  ID= ");
-    const struct {
-        DbfTable table;
-        const char* file;
-        QStringList named;         // lines naming what was not taken
-        QMap<QString, int> cases;  // stored after an import into an empty database
-    } cuts[] = {
-        {DbfTable::Hospdep, "hospdep.dbf",
-         {failed + kId3 + QStringLiteral(" (файл hospdep.dbf обрезан, строки случая могли быть потеряны; случай не загружен)")},
-         {{"123", 2}, {"124", 1}}},
-        {DbfTable::Hospcard, "hospcard.dbf",
-         {failed + kId3 + QStringLiteral(" (файл hospcard.dbf обрезан, строки случая могли быть потеряны; случай не загружен)")},
-         {{"123", 2}, {"124", 1}}},
-        {DbfTable::Patinfo, "patinfo.dbf",
-         {QStringLiteral("Файл hospcard.dbf, запись 3: случая id_record %1 нет в patinfo.dbf, строка не загружена "
-                         "(файл patinfo.dbf обрезан)").arg(kId3),
-          QStringLiteral("Файл hospdep.dbf, запись 4: случая id_record %1 нет в patinfo.dbf, строка не загружена "
-                         "(файл patinfo.dbf обрезан)").arg(kId3),
-          QStringLiteral("Файл hospdep.dbf, запись 5: случая id_record %1 нет в patinfo.dbf, строка не загружена "
-                         "(файл patinfo.dbf обрезан)").arg(kId3)},
-         {{"123", 2}, {"124", 1}}},
+    const auto named = [&](const QString& id, const char* file) {
+        return failed + id + QStringLiteral(" (файл %1 обрезан, строки случая могли быть потеряны; случай не загружен)")
+                                 .arg(QLatin1String(file));
     };
-    for (const auto& c : cuts) {
-        SCOPED_TRACE(c.file);
-        SetUp();
-        cut(c.table);
-        const DbfImportResult r = run();
-        const QStringList lines = listLines();
-        for (const QString& line : c.named)
-            EXPECT_TRUE(lines.contains(line)) << lines.join(u'\n').toStdString();
-        EXPECT_TRUE(std::ranges::any_of(lines, [&](const QString& l) {
-            return l.startsWith(QStringLiteral("Файл ")) && l.contains(QLatin1String(c.file)) && l.contains(QStringLiteral("обрезан"));
-        }));
-        EXPECT_EQ(stored(), c.cases);
-        const bool casesCut = c.table != DbfTable::Patinfo;
-        EXPECT_EQ(r.cutCases, casesCut ? 1 : 0);
-        if (casesCut) {
-            EXPECT_TRUE(messages().contains(QStringLiteral("Перенос данных завершен \nФайлы набора обрезаны (%1): не "
-                                                           "загружено случаев: 1, они названы в списке ошибок")
-                                                .arg(QLatin1String(c.file))))
-                << messages().join(u'\n').toStdString();
+    const auto stray = [&](const char* file, int record) {
+        return QStringLiteral("Файл %1, запись %2: случая id_record %3 нет в patinfo.dbf, строка не загружена "
+                              "(файл patinfo.dbf обрезан)")
+            .arg(QLatin1String(file))
+            .arg(record)
+            .arg(kId3);
+    };
+    const auto done = [](const char* files, int cases) {
+        return QStringLiteral("Перенос данных завершен \nФайлы набора обрезаны (%1): не загружено случаев: %2, они "
+                              "названы в списке ошибок")
+            .arg(QLatin1String(files))
+            .arg(cases);
+    };
+    const auto refused = [](const char* file) {
+        return QStringLiteral("Файл %1 обрезан, а строки случаев в нём лежат не подряд или не в порядке случаев "
+                              "patinfo.dbf: потерянные строки нельзя отнести ни к одному случаю. Набор не загружен, "
+                              "ни один случай не записан.")
+            .arg(QLatin1String(file));
+    };
+    const QDate d1(2024, 3, 1), d5(2024, 3, 5), d10(2024, 3, 10);
+    // The movements of 123 and 125 alternate, as the order of rows is free.
+    const auto interleaved = [&] {
+        write(DbfTable::Hospdep, {hospdepRow(1, d1, d5), hospdepRow(1, d1, d10, kId2), hospdepRow(1, d1, d5, kId3),
+                                  hospdepRow(2, d5, d10), hospdepRow(2, d5, d10, kId3)});
+    };
+    // An operation for 123, two for 124, none for 125.
+    const auto operations = [&] {
+        QVariantMap m1 = hospdepRow(1, d1, d5);
+        m1.insert("op_list", 40);
+        QVariantMap m3 = hospdepRow(1, d1, d10, kId2);
+        m3.insert("op_list", 41);
+        write(DbfTable::Hospdep, {m1, hospdepRow(2, d5, d10), m3, hospdepRow(1, d1, d5, kId3),
+                                  hospdepRow(2, d5, d10, kId3)});
+        write(DbfTable::Operlist, {{{"id", 40}, {"op_nomk", "A16.20.032"}, {"NPP_OPER", 1}},
+                                   {{"id", 41}, {"op_nomk", "A16.20.033"}, {"NPP_OPER", 1}},
+                                   {{"id", 41}, {"op_nomk", "A16.20.034"}, {"NPP_OPER", 2}}});
+    };
+    const auto injections = [&](const QStringList& ids) {
+        std::vector<QVariantMap> rows;
+        for (const QString& id : ids)
+            rows.push_back({{"id_record", id}, {"nppd", 1}, {"ID_ONK_USL", 1}, {"REGNUM", "R1"}, {"DATE_INJ", d1}});
+        write(DbfTable::LekPr, rows);
+    };
+    const QString allDone = QStringLiteral("Перенос данных завершен ");
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        QStringList lines;         // lines of the error list naming what was not taken
+        QMap<QString, int> cases;  // case-history number -> movements of the cases written
+        QString end;               // the end message, or the one message of a refused set
+    } cuts[] = {
+        {"hospdep", [&] { cut(DbfTable::Hospdep); }, {named(kId3, "hospdep.dbf")}, {{"123", 2}, {"124", 1}},
+         done("hospdep.dbf", 1)},
+        {"hospcard", [&] { cut(DbfTable::Hospcard); },
+         {named(kId2, "hospcard.dbf"), named(kId3, "hospcard.dbf")}, {{"123", 2}}, done("hospcard.dbf", 2)},
+        {"patinfo", [&] { cut(DbfTable::Patinfo); },
+         {named(kId2, "patinfo.dbf"), stray("hospcard.dbf", 3), stray("hospdep.dbf", 4), stray("hospdep.dbf", 5)},
+         {{"123", 2}},
+         done("patinfo.dbf", 1) + QStringLiteral("\nЗаписей patinfo.dbf за обрезом не прочитано: 1, их случаи не загружены")},
+        {"operlist",
+         [&] {
+             operations();
+             cut(DbfTable::Operlist);
+         },
+         {named(kId2, "operlist.dbf"), named(kId3, "operlist.dbf")}, {{"123", 2}}, done("operlist.dbf", 2)},
+        {"lek_pr",
+         [&] {
+             injections({kId, kId3, kId3});
+             cut(DbfTable::LekPr);
+         },
+         {named(kId3, "lek_pr.dbf")}, {{"123", 2}, {"124", 1}}, done("lek_pr.dbf", 1)},
+        {"interleaved hospdep, whole", [&] { interleaved(); }, {}, {{"123", 2}, {"124", 1}, {"125", 2}}, allDone},
+        {"interleaved hospdep, cut",
+         [&] {
+             interleaved();
+             cut(DbfTable::Hospdep);
+         },
+         {}, {}, refused("hospdep.dbf")},
+        {"lek_pr out of the order of the cases, cut",
+         [&] {
+             injections({kId3, kId, kId});
+             cut(DbfTable::LekPr);
+         },
+         {}, {}, refused("lek_pr.dbf")},
+    };
+    const QMap<QString, int> whole{{"123", 2}, {"124", 1}, {"125", 2}};
+    for (const bool overwrite : {false, true}) {
+        for (const auto& c : cuts) {
+            SCOPED_TRACE(std::string(c.name) + (overwrite ? ", overwrite" : ", as new"));
+            QDir(folder).removeRecursively();
+            SetUp();
+            dialogs.shown.clear();
+            for (const char* t : {"PACINO", "PACMOV", "PACIENT", "OPERLIST", "ZNO_LEK_PR", "MKB_LIST"})
+                db.exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+            db.connection().commitRestart();
+            if (overwrite) {
+                // The whole set stored before, each case marked as checked.
+                ASSERT_EQ(run().errorCount, 0);
+                db.exec(QStringLiteral("update PACIENT set DIRECT = 0"));
+                db.connection().commitRestart();
+                dialogs.shown.clear();
+            }
+            request.mode = overwrite ? DbfImportMode::OverwriteSame : DbfImportMode::AllAsNew;
+            c.damage();
+            const DbfImportResult r = run();
+            const bool refusedSet = c.end.startsWith(QStringLiteral("Файл "));
+            EXPECT_EQ(r.status, refusedSet ? DbfImportResult::Status::Refused : DbfImportResult::Status::Completed);
+            if (refusedSet) {
+                EXPECT_EQ(messages(), QStringList{c.end});
+                EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("errinp131226"))));
+            } else {
+                const QStringList lines = listLines();
+                for (const QString& line : c.lines)
+                    EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << lines.join(u'\n').toStdString();
+                EXPECT_EQ(messages().first(), c.end);
+            }
+            // Written whole or not at all; over a stored case, a refused one
+            // stays as it was.
+            QMap<QString, int> expected = c.cases;
+            QMap<QString, int> direct;
+            for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
+                if (c.cases.contains(it.key()))
+                    direct.insert(it.key(), 500);
+                else if (overwrite) {
+                    expected.insert(it.key(), it.value());
+                    direct.insert(it.key(), 0);
+                }
+            }
+            EXPECT_EQ(stored(), expected);
+            QMap<QString, int> directs;
+            for (const QVariantList& row : db.rows(QStringLiteral("select NIB, DIRECT from PACIENT")))
+                directs.insert(row[0].toString(), row[1].toInt());
+            EXPECT_EQ(directs, direct);
+            db.connection().commitRestart();
         }
-        db.exec(QStringLiteral("delete from PACINO"));
-        db.exec(QStringLiteral("delete from PACMOV"));
-        db.exec(QStringLiteral("delete from PACIENT"));
-        db.connection().commitRestart();
-        dialogs.shown.clear();
     }
-
-    // Over a stored case, in overwrite mode: the stored case keeps both its movements.
-    SetUp();
-    ASSERT_EQ(run().errorCount, 0);
-    cut(DbfTable::Hospdep);
-    request.mode = DbfImportMode::OverwriteSame;
-    run();
-    EXPECT_EQ(stored(), (QMap<QString, int>{{"123", 2}, {"124", 1}, {"125", 2}}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/Utility.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <initializer_list>
@@ -304,7 +305,7 @@ struct DbfCaseImport::Impl {
     bool commitRequested = false;
 
     std::unique_ptr<sql::Statement> matchByAdmission, matchByDischarge, newKey, insertCase, updateCase;
-    std::unique_ptr<sql::Statement> removeMkb, removeOper, removeMovements, removeOutOfRegion;
+    std::unique_ptr<sql::Statement> caseLists, removeMkb, removeOper, removeMovements, removeOutOfRegion;
     std::unique_ptr<sql::Statement> passport, outOfRegion, movement, operation, device, worker, service, mkb;
     std::unique_ptr<sql::Statement> onkSl, diagResult, diagCode, referral, consilium, treatment, drug, contra;
     std::unique_ptr<sql::Statement> v009ByResult, v009ByEffect, v012ByResult, v012ByEffect;
@@ -580,6 +581,15 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
         dm.part([&] {
             const std::optional<qint64> npp = recordNpp(p);
             const std::vector<int> cards = rowsOf(hospcard, id, npp);
+            if (cards.size() > 1) {
+                // Which of them holds the case is not known.
+                QStringList numbers;
+                for (int row : cards)
+                    numbers << QString::number(hospcard.table->recordNumber(row));
+                throw dbf::DbfError(QStringLiteral("в hospcard.dbf несколько записей этого случая (записи %1), "
+                                                   "случай не загружен")
+                                        .arg(numbers.join(QStringLiteral(", "))));
+            }
             const Row hc = cards.empty() ? Row() : Row(hospcard.table, cards.front());
             const std::vector<int> movements = rowsOf(hospdep, id, npp);
             const QString docMed = hc.exists() ? dbfText(hc.value(L("doc_med"))).trimmed() : QString();
@@ -662,10 +672,22 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
     static const QStringList columns = columnList(kPacientColumns);
     if (overwrite) {
         const QVariantList key{sql::text(c.lpu), c.indef};
-        exec(removeMkb, "delete from MKB_LIST where ID in (select MKB_LIST_ID from PACMOV where LPU = ? and "
-                             "INDEF = ?)", key);
-        exec(removeOper, "delete from OPERLIST where ID in (select OPER_LIST_ID from PACMOV where LPU = ? and "
-                              "INDEF = ?)", key);
+        // The old lists go by their keys, read first: a delete by a subquery
+        // would read the whole list table for every case.
+        QSet<qint64> diagnoses, operations;
+        QSqlQuery& lists = statement(caseLists, "select MKB_LIST_ID, OPER_LIST_ID from PACMOV where LPU = ? and "
+                                                "INDEF = ?")
+                               .run(key);
+        while (lists.next()) {
+            if (!lists.value(0).isNull())
+                diagnoses.insert(sql::keyOf(lists.value(0)));
+            if (!lists.value(1).isNull())
+                operations.insert(sql::keyOf(lists.value(1)));
+        }
+        for (qint64 list : diagnoses)
+            exec(removeMkb, "delete from MKB_LIST where ID = ?", {list});
+        for (qint64 list : operations)
+            exec(removeOper, "delete from OPERLIST where ID = ?", {list});
         exec(removeMovements, "delete from PACMOV where LPU = ? and INDEF = ?", key);
         exec(removeOutOfRegion, "delete from PACINO where LPU = ? and INDEF = ?", key);
         QStringList sets;
@@ -681,23 +703,13 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
 
     const QString id = asRead(p, "id_record").trimmed();
     const std::optional<qint64> npp = recordNpp(p);
-    int written = 0;
-    for (int row : movements) {
-        const Row m(hospdep.table, row);
-        try {
-            dm.part([&] { writeMovement(hc, m, c, id, npp); });
-            ++written;
-        } catch (const DataError& e) {
-            log.failed(dbfFailureLine(id, e.text()));
-        } catch (const dbf::DbfError& e) {
-            log.failed(dbfFailureLine(id, e.text()));
-        }
-    }
-    // A case without a single movement is no case: the whole record fails.
-    if (written == 0)
-        throw dbf::DbfError(movements.empty()
-                                ? QStringLiteral("в hospdep.dbf нет ни одного движения случая")
-                                : QStringLiteral("ни одно движение случая не загружено"));
+    // A case without a single movement is no case; one without some of its
+    // movements would carry bed days and money of part of the stay: a
+    // movement that fails fails the whole record.
+    if (movements.empty())
+        throw dbf::DbfError(QStringLiteral("в hospdep.dbf нет ни одного движения случая"));
+    for (int row : movements)
+        writeMovement(hc, Row(hospdep.table, row), c, id, npp);
 
     // The passport type, recoded; its failure is of no consequence.
     try {

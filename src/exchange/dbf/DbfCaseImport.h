@@ -2,9 +2,10 @@
 // One patinfo record of a DBF exchange set into one case: matching against
 // the stored cases by the import mode, the case row, its movements with
 // their operation, extra-diagnosis and oncology lists, the passport type and
-// the out-of-region row. Each record goes in inside a savepoint, each
-// movement inside one of its own: what fails leaves nothing behind and is
-// listed with the file, record and field that failed.
+// the out-of-region row. Each record goes in inside a savepoint: a record
+// that fails, in any of its movements too, leaves nothing behind (a stored
+// case it would overwrite stays as it was) and is listed with the file,
+// record and field that failed.
 
 #include "exchange/dbf/DbfImport.h"
 #include "exchange/dbf/DbfImportTable.h"

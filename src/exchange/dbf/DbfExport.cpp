@@ -19,18 +19,35 @@ QByteArray logBytes(const QStringList& lines)
     return out;
 }
 
-void appendToLog(const QString& path, const QStringList& lines)
+// Why the lines did not reach the log; empty when they did.
+QString appendToLog(const QString& path, const QStringList& lines)
 {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(logBytes(lines));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return f.errorString();
+    const QByteArray bytes = logBytes(lines);
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        return f.errorString();
+    return {};
 }
 
-// The case's lines, closed by the day's date.
-void logCase(const DbfExportRequest& r, QStringList lines)
+// The case's lines, closed by the day's date. The first failure of the run
+// is kept for its end message.
+void logCase(const DbfExportRequest& r, QStringList lines, DbfExportResult& result)
 {
     lines << r.now.date().toString(QStringLiteral("dd.MM.yyyy"));
-    appendToLog(r.logPath, lines);
+    const QString failure = appendToLog(r.logPath, lines);
+    if (!failure.isEmpty() && result.logFailure.isEmpty())
+        result.logFailure = failure;
+}
+
+// The end message's word on kv.log: where its lines are, or that they are not.
+QString logNote(const DbfExportRequest& r, const DbfExportResult& result)
+{
+    if (!result.logFailure.isEmpty())
+        return QString::fromUtf8(kDbfLogFailedMessage).arg(QDir::toNativeSeparators(r.logPath), result.logFailure);
+    return QString::fromUtf8(kDbfFieldErrorsMarker).trimmed() + QStringLiteral(": ")
+           + QDir::toNativeSeparators(r.logPath);
 }
 
 } // namespace
@@ -97,7 +114,7 @@ DbfExportResult exportDbfSet(DbfExportSource& source, const DbfExportRequest& re
             writer->writeCase(c, npp++);
             if (!writer->caseLog().isEmpty()) {
                 result.fieldErrors = true;
-                logCase(request, writer->caseLog());
+                logCase(request, writer->caseLog(), result);
             }
             if (progress)
                 progress(npp - 1, total);
@@ -144,20 +161,26 @@ DbfExportResult exportDbfSet(DbfExportSource& source, const DbfExportRequest& re
         if (current) {
             result.failedNib = current->nib;
             lines << QStringLiteral("Ошибка в случае - ") + result.failedNib << reason;
-            logCase(request, lines);
+            logCase(request, lines, result);
             dialogs.message(QString::fromUtf8(kDbfCaseFailedMessage) + result.failedNib, MessageKind::Error);
         }
-        dialogs.message(QString::fromUtf8(kDbfCancelledMessage) + (current ? QString() : QStringLiteral(": ") + reason),
-                        MessageKind::Error);
+        QString cancelled = QString::fromUtf8(kDbfCancelledMessage);
+        if (!current)
+            cancelled += QStringLiteral(": ") + reason;
+        if (!result.logFailure.isEmpty()) {
+            cancelled += QStringLiteral("\n") + logNote(request, result);
+            // The reason of a failed case is told by kv.log; when it is not, here.
+            if (current)
+                cancelled += QStringLiteral("\n") + reason;
+        }
+        dialogs.message(cancelled, MessageKind::Error);
         return result;
     }
     if (progress)
         progress(total, total);
     if (!request.packageMode)
         dialogs.message(QString::fromUtf8(kDbfDoneMessage) + request.folder
-                        + (result.fieldErrors ? QStringLiteral("\n") + QString::fromUtf8(kDbfFieldErrorsMarker).trimmed()
-                                                    + QStringLiteral(": ") + QDir::toNativeSeparators(request.logPath)
-                                              : QString()));
+                        + (result.fieldErrors ? QStringLiteral("\n") + logNote(request, result) : QString()));
     result.status = DbfExportResult::Status::Written;
     return result;
 }

@@ -28,6 +28,9 @@ inline constexpr const char* kDbfDoneMessage = "Перенос данных за
 // What the package page's status gets (in red) when kv.log got lines; the
 // transfer's end message names kv.log after it.
 inline constexpr const char* kDbfFieldErrorsMarker = " Ошибки-kv.log";
+// In the end message in place of the marker when kv.log could not take the
+// lines (%1 its path, %2 why).
+inline constexpr const char* kDbfLogFailedMessage = "Ошибки полей не записаны: файл %1 не записывается (%2)";
 
 struct DbfExportRequest {
     std::vector<qint64> caseIds; // PACIENT.INDEF, in the order to write
@@ -47,7 +50,8 @@ struct DbfExportResult {
     Status status = Status::Failed;
     qint64 packageInsurerId = 0; // company of the first case
     int caseCount = 0;
-    bool fieldErrors = false;    // kv.log got lines in this run (the marker is due)
+    bool fieldErrors = false;    // the run had field errors for kv.log (the marker is due)
+    QString logFailure;          // why kv.log did not take them; empty when it did
     QString failedNib;
     bool ok() const { return status == Status::Written; }
 };

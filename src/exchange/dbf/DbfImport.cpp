@@ -17,9 +17,11 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace taven::exchange {
 
@@ -75,13 +77,66 @@ QString idOf(const DbfImportTable& table, int row)
 
 QString fileNameOf(const DbfImportTable& table) { return QFileInfo(table.path()).fileName(); }
 
+// The lists a movement names in hospdep, by their id in the set, with the
+// case of the movement; a list that movements of two cases name has no case.
+struct ListOwners {
+    QHash<qint64, QString> operations, diagnoses;
+
+    explicit ListOwners(const DbfImportTable& hospdep)
+    {
+        for (int row = 0; row < hospdep.size(); ++row) {
+            const QString id = idOf(hospdep, row);
+            const auto own = [&](QHash<qint64, QString>& lists, const char* column, bool zeroIsNone) {
+                const std::optional<QVariant> v = hospdep.readable(row, QString::fromLatin1(column));
+                const std::optional<qint64> list = v ? dbfWhole(*v) : std::nullopt;
+                if (!list || (zeroIsNone && *list == 0))
+                    return;
+                const auto it = lists.constFind(*list);
+                lists.insert(*list, it == lists.constEnd() || *it == id ? id : QString());
+            };
+            // op_list 0 names no list; mkblist 0 finds the rows with id 0.
+            own(operations, "op_list", true);
+            own(diagnoses, "mkblist", false);
+        }
+    }
+};
+
+// The case of every row of a table, in table order; empty where the row
+// names none or its list is named by several cases.
+std::vector<QString> rowCases(const DbfImportTable& table, DbfTable kind, const ListOwners& owners)
+{
+    const QHash<qint64, QString>* lists = nullptr;
+    switch (kind) {
+    case DbfTable::Operlist:
+    case DbfTable::MedDev:
+    case DbfTable::MrUslN:
+    case DbfTable::OperUsl: lists = &owners.operations; break;
+    case DbfTable::Mkblist: lists = &owners.diagnoses; break;
+    default: break;
+    }
+    std::vector<QString> out;
+    out.reserve(size_t(table.size()));
+    for (int row = 0; row < table.size(); ++row) {
+        if (!lists) {
+            out.push_back(idOf(table, row));
+            continue;
+        }
+        const std::optional<QVariant> v = table.readable(row, QStringLiteral("id"));
+        const std::optional<qint64> list = v ? dbfWhole(*v) : std::nullopt;
+        out.push_back(list ? lists->value(*list) : QString());
+    }
+    return out;
+}
+
 // What of the set does not hold together, found before any case is written:
 // the cases not to write, each with its reason, and the rows no case has.
 struct SetCheck {
     QHash<QString, QString> refused;  // id_record -> why the case is not written
-    int cutCases = 0;
+    int cutCases = 0;                 // cases refused because a table is cut
+    int lostRecords = 0;              // patinfo records beyond its cut
     QStringList cutFiles;
     QStringList strayRows;            // lines for rows of hospcard and hospdep no case has
+    QString untrusted;                // a cut file whose rows do not lie case by case
 };
 
 SetCheck checkSet(const DbfImportSet& set)
@@ -90,9 +145,18 @@ SetCheck checkSet(const DbfImportSet& set)
     const DbfImportTable& patinfo = *set.table(DbfTable::Patinfo);
     const DbfImportTable& hospcard = *set.table(DbfTable::Hospcard);
     const DbfImportTable& hospdep = *set.table(DbfTable::Hospdep);
+    // The set's cases in the order of their patinfo records.
+    QStringList order;
     QHash<QString, QList<int>> records;
-    for (int row = 0; row < patinfo.size(); ++row)
-        records[idOf(patinfo, row)] << patinfo.recordNumber(row);
+    QHash<QString, int> position;
+    for (int row = 0; row < patinfo.size(); ++row) {
+        const QString id = idOf(patinfo, row);
+        if (!position.contains(id)) {
+            position.insert(id, int(order.size()));
+            order << id;
+        }
+        records[id] << patinfo.recordNumber(row);
+    }
     // Two records of one case: the second would overwrite the first.
     for (auto it = records.cbegin(); it != records.cend(); ++it)
         if (it->size() > 1) {
@@ -103,9 +167,6 @@ SetCheck checkSet(const DbfImportSet& set)
                                                         "ни одна не загружена")
                                              .arg(numbers.join(QStringLiteral(", "))));
         }
-    for (DbfTable t : {DbfTable::Patinfo, DbfTable::Hospcard, DbfTable::Hospdep})
-        if (set.table(t)->cutRecords() > 0)
-            out.cutFiles << fileNameOf(*set.table(t));
     const QString patinfoCut =
         patinfo.cutRecords() > 0 ? QStringLiteral(" (файл patinfo.dbf обрезан)") : QString();
     QHash<QString, int> rowsOfCase[2];
@@ -121,24 +182,62 @@ SetCheck checkSet(const DbfImportSet& set)
                                      .arg(rowTables[k]->recordNumber(row))
                                      .arg(id, patinfoCut);
         }
-    // A cut table may have lost the rows of the cases whose rows it does not
-    // hold, and the rest of the case of its last whole row.
+
+    // The rows beyond a cut have no known case. Where each case's rows lie
+    // together and in the order of the cases, as the export writes them,
+    // they can belong only to the case of the last whole row or to a case
+    // after it: those are not written. Where they do not, any case may have
+    // lost rows.
     const auto refuseCut = [&](const QString& id, const DbfImportTable& table) {
-        if (!records.contains(id) || out.refused.contains(id))
+        if (out.refused.contains(id))
             return;
         out.refused.insert(id, QStringLiteral("файл %1 обрезан, строки случая могли быть потеряны; случай не загружен")
                                    .arg(fileNameOf(table)));
         ++out.cutCases;
     };
-    for (int k = 0; k < 2; ++k) {
-        const DbfImportTable& table = *rowTables[k];
-        if (table.cutRecords() == 0)
+    const ListOwners owners(hospdep);
+    std::vector<DbfTable> kinds{DbfTable::Patinfo, DbfTable::Hospcard, DbfTable::Hospdep};
+    kinds.insert(kinds.end(), kOptionalTables.begin(), kOptionalTables.end());
+    for (DbfTable kind : kinds) {
+        const DbfImportTable* data = set.table(kind);
+        if (!data || data->cutRecords() == 0)
             continue;
-        for (auto it = records.cbegin(); it != records.cend(); ++it)
-            if (!rowsOfCase[k].contains(it.key()))
-                refuseCut(it.key(), table);
-        if (&table == &hospdep && table.size() > 0)
-            refuseCut(idOf(table, table.size() - 1), table);
+        const DbfImportTable& table = *data;
+        out.cutFiles << fileNameOf(table);
+        int from = 0; // the first case in order that may have lost rows
+        if (kind == DbfTable::Patinfo) {
+            // Its own order: the cases after its last whole record went with
+            // the cut, unread.
+            out.lostRecords = table.cutRecords();
+            from = int(order.size());
+            if (table.size() > 0)
+                refuseCut(idOf(table, table.size() - 1), table);
+        } else {
+            QSet<QString> seen;
+            QString last;
+            int lastPosition = -1;
+            for (const QString& id : rowCases(table, kind, owners)) {
+                const auto at = position.constFind(id);
+                if (at == position.constEnd() || id == last)
+                    continue;
+                if (seen.contains(id) || *at < lastPosition) {
+                    out.untrusted = fileNameOf(table);
+                    return out;
+                }
+                seen.insert(id);
+                last = id;
+                lastPosition = *at;
+            }
+            from = std::max(0, lastPosition);
+        }
+        for (int i = from; i < order.size(); ++i)
+            refuseCut(order.at(i), table);
+        // A required table's case without a single row lost them all.
+        for (int k = 0; k < 2; ++k)
+            if (&table == rowTables[k])
+                for (const QString& id : order)
+                    if (!rowsOfCase[k].contains(id))
+                        refuseCut(id, table);
     }
     return out;
 }
@@ -270,10 +369,16 @@ DbfImportResult importDbfSet(TDM& dm, UserDialogs& dialogs, const DbfImportReque
                          .arg(data->declaredRecords() - data->cutRecords() + 1)
                          .arg(data->declaredRecords());
 
-    result.status = DbfImportResult::Status::Completed;
     const DbfImportTable& patinfo = *set.table(DbfTable::Patinfo);
     const SetCheck check = checkSet(set);
+    if (!check.untrusted.isEmpty()) {
+        result.status = DbfImportResult::Status::Refused;
+        dialogs.message(QString::fromUtf8(kDbfImportSetRefused).arg(check.untrusted), MessageKind::Error);
+        return result;
+    }
+    result.status = DbfImportResult::Status::Completed;
     result.cutCases = check.cutCases;
+    result.lostRecords = check.lostRecords;
     QStringList organisations = request.organisations;
     for (int row = 0; row < patinfo.size(); ++row)
         organisations << idOf(patinfo, row).mid(1, 3);
@@ -338,12 +443,16 @@ DbfImportResult importDbfSet(TDM& dm, UserDialogs& dialogs, const DbfImportReque
         dialogs.message(e.text(), MessageKind::Error);
         return result;
     }
-    dialogs.message(QString::fromUtf8(kDbfImportDone)
-                    + (check.cutCases > 0 ? QStringLiteral("\nФайлы набора обрезаны (%1): не загружено случаев: %2, "
-                                                           "они названы в списке ошибок")
-                                                .arg(check.cutFiles.join(QStringLiteral(", ")))
-                                                .arg(check.cutCases)
-                                          : QString()));
+    // What the cuts cost, said at the end and not only in the list.
+    QString cuts;
+    if (check.cutCases > 0)
+        cuts += QStringLiteral("\nФайлы набора обрезаны (%1): не загружено случаев: %2, они названы в списке ошибок")
+                    .arg(check.cutFiles.join(QStringLiteral(", ")))
+                    .arg(check.cutCases);
+    if (check.lostRecords > 0)
+        cuts += QStringLiteral("\nЗаписей patinfo.dbf за обрезом не прочитано: %1, их случаи не загружены")
+                    .arg(check.lostRecords);
+    dialogs.message(QString::fromUtf8(kDbfImportDone) + cuts);
     if (result.errorCount == 0) {
         log->list().discard();
     } else {

@@ -7,9 +7,10 @@
 // Every case goes in inside a savepoint of its own: a case that fails leaves
 // nothing behind, is listed in the run's error list ("errinp" + ddmmyy) and
 // counted. A set that does not hold together is not taken in silently:
-// rows no case has, two records of one case, a case without a movement and
-// the cases whose rows a cut table may have lost are listed, and those cases
-// are not written. The imported cases carry DIRECT 500 until the passes
+// rows no case has, two records or case rows of one case, a case without a
+// movement and the cases whose rows a cut table may have lost are listed,
+// and those cases are not written; a cut table whose rows do not lie case
+// by case leaves no case to trust, and nothing of the set is written. The imported cases carry DIRECT 500 until the passes
 // after the import (validation, bed-day recount), which the caller hands in,
 // give them their code; those passes see the cases of this run and the
 // cases an interrupted run left at 500 for the organisations of this one.
@@ -32,6 +33,10 @@ inline constexpr const char* kDbfImportBadPatinfo = "Неверный форма
 inline constexpr const char* kDbfImportBadHospcard = "Неверный формат таблицы HospCard.dbf";
 inline constexpr const char* kDbfImportBadHospdep = "Неверный формат таблицы HospDep.dbf";
 inline constexpr const char* kDbfImportDone = "Перенос данных завершен ";
+// A cut file whose rows do not lie case by case (%1: the file).
+inline constexpr const char* kDbfImportSetRefused =
+    "Файл %1 обрезан, а строки случаев в нём лежат не подряд или не в порядке случаев patinfo.dbf: потерянные "
+    "строки нельзя отнести ни к одному случаю. Набор не загружен, ни один случай не записан.";
 // Followed by the day as ddmmyy.
 inline constexpr const char* kDbfImportErrorListMessage = "Список ошибочных ID_record в файле: errinp";
 inline constexpr const char* kDbfImportErrorListPrefix = "errinp";
@@ -92,6 +97,7 @@ struct DbfImportResult {
     enum class Status {
         MissingFiles, // nothing read; the dialog stays for another folder
         BadStructure, // a required table is not of the set's layout; likewise
+        Refused,      // a cut table leaves no case to be trusted; likewise
         Completed,
         Stopped,      // the error list could not be written, or the database failed outside a case
     };
@@ -99,6 +105,7 @@ struct DbfImportResult {
     int importCount = 0;  // records handed to the case import, then cases validated
     int errorCount = 0;
     int cutCases = 0;     // cases not written because a table of the set is cut
+    int lostRecords = 0;  // patinfo records beyond its cut, never read
     int leftUnchecked = 0; // cases an earlier run left at 500, taken up by this one
     QString errorList;    // its path while it is kept (something failed)
     std::vector<DbfImportedCase> cases;
