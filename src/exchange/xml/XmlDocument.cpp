@@ -6,10 +6,10 @@
 #include "exchange/xml/XmlLogMemo.h"
 #include "exchange/xml/XmlMarkup.h"
 #include "platform/CodePage.h"
+#include "platform/FileWrite.h"
 #include "platform/UserDialogs.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTime>
 
 #include <libxml/SAX2.h>
@@ -378,9 +378,8 @@ bool TXML_PARSER::SaveFile(const XmlMarkup& markup, const QByteArray& bytes, con
         Log(m_lastError);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        m_lastError = file.errorString();
+    if (const int error = replaceFileContent(path, bytes); error != 0) {
+        m_lastError = fileWriteErrorText(error);
         return false;
     }
     m_lastError.clear();
