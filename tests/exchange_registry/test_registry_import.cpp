@@ -474,6 +474,15 @@ TEST_F(RegistryImportTest, DamagedPairsNameTheFileAndTheReason)
         {"SD_Z above the records", false, [](QByteArray& b) { b.replace("<SD_Z>6</SD_Z>", "<SD_Z>7</SD_Z>"); },
          dataPrefix + QStringLiteral("в заголовке указано записей 7 (SD_Z), а в файле записей ZAP 6"),
          "Import [ZAP] Указанное кол-во записей[7] не совпадает с фактическим[6]!"},
+        {"no SD_Z and a record fewer than persons", false,
+         [](QByteArray& b) {
+             b.replace("\t\t<SD_Z>6</SD_Z>\r\n", "");
+             const qsizetype from = b.lastIndexOf("\t<ZAP>");
+             b.remove(from, b.indexOf("</ZAP>", from) + 8 - from);
+         },
+         dataPrefix + QStringLiteral("в заголовке нет числа записей SD_Z, а записей ZAP в файле 5 при 6 пациентах "
+                                     "в файле пациентов"),
+         "Import [ZAP] В заголовке нет SD_Z: записей ZAP[5], а пациентов в файле пациентов[6]!"},
         {"a DTD", false,
          [](QByteArray& b) { b.replace("?>\r\n<ZL_LIST>", "?>\r\n<!DOCTYPE ZL_LIST [<!ENTITY a \"b\">]>\r\n<ZL_LIST>"); },
          dataPrefix + QStringLiteral("документ с объявлением DOCTYPE (DTD) не принимается"), nullptr},
@@ -520,6 +529,8 @@ TEST_F(RegistryImportTest, DamagedPairsNameTheFileAndTheReason)
         if (p.logged) {
             EXPECT_TRUE(lines.contains(QString::fromUtf8(p.logged))) << lines.join(u'\n').toStdString();
         }
+        // The values a file that did not read lacks would only bury its cause.
+        EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral(" is null"))) << lines.join(u'\n').toStdString();
         EXPECT_EQ(count(db, "PACIENT"), 0);
     }
 }
@@ -640,4 +651,39 @@ TEST_F(RegistryImportTest, PolicyKindsAndTheSinglePolicyNumberComeBack)
     // Again over the stored cases: the kinds do not drift.
     ASSERT_TRUE(import.importPair(QDir(out.path()).filePath(kPersonsName), {}, XmlImportMode::UpdateAndAdd).committed);
     EXPECT_EQ(db.rows(policies), source.rows(policies));
+}
+
+// A data file written without line breaks and cut in the middle: the log
+// tells the cause in a few short lines, quoting the text near the cut, not
+// the whole file, and no required-field line buries it.
+TEST_F(RegistryImportTest, OneLineDataFileCutInTheMiddle)
+{
+    QByteArray bytes = fileBytes(data);
+    const qsizetype declarationEnd = bytes.indexOf("\r\n") + 2;
+    QByteArray body = bytes.mid(declarationEnd);
+    body.replace("\r\n", "");
+    body.replace("\t", "");
+    // Long enough to be a flood when quoted whole.
+    QByteArray zaps;
+    const qsizetype first = body.indexOf("<ZAP>");
+    const QByteArray oneZap = body.mid(first, body.indexOf("</ZAP>") + 6 - first);
+    for (int i = 0; i < 200; ++i)
+        zaps += oneZap;
+    body.insert(first, zaps);
+    bytes = bytes.left(declarationEnd) + body.left(body.size() / 2);
+    writeBytes(data, bytes);
+
+    const XmlImportOutcome out = run(XmlImportMode::AddAllAsNew);
+    EXPECT_EQ(out.message.toStdString(), "Файл данных CM630123S63009_24121.xml не прочитан: файл обрывается на "
+                                         "строке 2: документ не дописан до конца");
+    EXPECT_EQ(count(db, "PACIENT"), 0);
+    const QStringList lines = logMessages(log);
+    EXPECT_LE(lines.size(), 10) << lines.join(u'\n').toStdString();
+    for (const QString& line : lines) {
+        EXPECT_LE(line.size(), 200) << line.left(300).toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("is null"))) << line.toStdString();
+    }
+    // The quoted text is the stretch before the cut.
+    const QString tail = decodeText(body.left(body.size() / 2).right(60), CodePage::Windows1251);
+    EXPECT_TRUE(lines.contains(QStringLiteral("text   : …") + tail)) << lines.join(u'\n').toStdString();
 }

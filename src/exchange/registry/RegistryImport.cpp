@@ -188,7 +188,10 @@ XmlImportOutcome RegistryImport::importPair(const QString& personsFile, const QS
             return refuse(out.dataFileName + QStringLiteral(" FILENOTFOUND ") + folder + out.dataFileName);
         if (parser.LoadDocument(dataPath)) {
             out.dataRead = parser.ParseDataFile();
-            parser.CheckRequiredFields();
+            // A file that did not read has its cause logged: the values it
+            // lacks would only bury it.
+            if (out.dataRead)
+                parser.CheckRequiredFields();
             parser.CloseDocument();
         }
         if (!out.dataRead)
