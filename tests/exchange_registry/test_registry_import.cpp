@@ -653,6 +653,103 @@ TEST_F(RegistryImportTest, PolicyKindsAndTheSinglePolicyNumberComeBack)
     EXPECT_EQ(db.rows(policies), source.rows(policies));
 }
 
+// A data file holding one case twice (a record repeating another's ID_PAC
+// and IDCASE under its own N_ZAP): the repeat is listed and not stored, in
+// the mode that adds everything as in the mode that adds the new only.
+TEST_F(RegistryImportTest, RepeatedRecordIsListedAndNotStored)
+{
+    editFile(data, [](QString& t) {
+        const auto zap = [&t](int nZap) -> std::pair<qsizetype, qsizetype> {
+            const qsizetype at = t.indexOf(QStringLiteral("<N_ZAP>%1</N_ZAP>").arg(nZap));
+            const qsizetype from = t.lastIndexOf(QStringLiteral("<ZAP>"), at);
+            return {from, t.indexOf(QStringLiteral("</ZAP>"), at) + 6};
+        };
+        const auto [from1, to1] = zap(1);
+        QString copy = t.mid(from1, to1 - from1);
+        copy.replace(QStringLiteral("<N_ZAP>1</N_ZAP>"), QStringLiteral("<N_ZAP>2</N_ZAP>"));
+        const auto [from2, to2] = zap(2);
+        t.replace(from2, to2 - from2, copy);
+    });
+    const QByteArray repeated = fileBytes(data);
+    for (XmlImportMode mode : {XmlImportMode::AddAllAsNew, XmlImportMode::AddOnlyNew}) {
+        SCOPED_TRACE(int(mode));
+        writeBytes(data, repeated);
+        log.Clear();
+        const XmlImportOutcome out = run(mode);
+        ASSERT_TRUE(out.committed) << out.message.toStdString();
+        EXPECT_EQ(out.infoText(), QStringLiteral(" Добавлено 5; Обновлено 0; В счетах 0; Ошибок 1 из [6]"));
+        EXPECT_EQ(out.picture(), XmlRowPicture::NotReadOrFailed);
+        ASSERT_EQ(out.failures.size(), 1);
+        EXPECT_EQ(out.failures[0].record, 1);
+        EXPECT_EQ(out.failures[0].line(), QStringLiteral("N_ZAP 2, Иванов, история 1/25: случай повторяет запись "
+                                                         "N_ZAP 1 (ID_PAC 1, IDCASE 1) и не загружен"));
+        EXPECT_TRUE(logMessages(log).contains(out.failures[0].line()));
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where NIB = '1/25'")).toInt(), 1);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACMOV M join PACIENT P on P.INDEF = M.INDEF "
+                                           "where P.NIB = '1/25'"))
+                      .toInt(),
+                  1);
+        EXPECT_EQ(count(db, "PACIENT"), 5);
+        db.exec(QStringLiteral("delete from PACINO"));
+        db.exec(QStringLiteral("delete from PACMOV"));
+        db.exec(QStringLiteral("delete from PACIENT"));
+        db.connection().commitRestart();
+    }
+}
+
+// A value that does not fit its column fails its record with the element
+// and the column named in Russian, not with the engine's words; an
+// old-style policy (VPOLIS 1) keeps its number as it came, so a number of
+// 16 digits is such a value rather than split into a series.
+TEST_F(RegistryImportTest, ValuesThatDoNotFitNameTheirElement)
+{
+    const QString longName = QStringLiteral("Иванова-Петровская-Сидоренко-Кузнецова-Морозова-Смирнова-Волкова");
+    const struct {
+        const char* name;
+        bool personsFile;
+        QString from, to;
+        QString failure;  // the line of the failed record
+    } rows[] = {
+        {"old-style policy of 16 digits", false, QStringLiteral("<NPOLIS>635000000000001</NPOLIS>"),
+         QStringLiteral("<NPOLIS>6350000000000011</NPOLIS>"),
+         QStringLiteral("N_ZAP 1, Иванов, история 1/25: поле NPOLIS (PACIENT.NUMBER): значение «6350000000000011» "
+                        "длиннее 15 знаков")},
+        {"a surname beyond the column", true, QStringLiteral("<FAM>Иванов</FAM>"),
+         QStringLiteral("<FAM>%1</FAM>").arg(longName),
+         QStringLiteral("N_ZAP 1, %1…, история 1/25: поле FAM (PACIENT.SUR_NAME): значение «%1…» длиннее 60 знаков")
+             .arg(longName.left(40))},
+        {"doctor's code of a stay", false, QStringLiteral("<IDDOKT>101</IDDOKT>"),
+         QStringLiteral("<IDDOKT>1012345</IDDOKT>"),
+         QStringLiteral("N_ZAP 1, Иванов, история 1/25: поле IDDOKT (PACMOV.DR_CODE): значение «1012345» длиннее 5 "
+                        "знаков")},
+    };
+    const QByteArray dataBytes = fileBytes(data);
+    const QByteArray personsBytes = fileBytes(persons);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        writeBytes(data, dataBytes);
+        writeBytes(persons, personsBytes);
+        editFile(r.personsFile ? persons : data, [&](QString& t) {
+            const qsizetype at = t.indexOf(r.from);
+            ASSERT_GE(at, 0);
+            t.replace(at, r.from.size(), r.to);
+        });
+        log.Clear();
+        const XmlImportOutcome out = run(XmlImportMode::AddAllAsNew);
+        ASSERT_TRUE(out.committed) << out.message.toStdString();
+        EXPECT_EQ(out.infoText().toStdString(), " Добавлено 5; Обновлено 0; В счетах 0; Ошибок 1 из [6]");
+        ASSERT_EQ(out.failures.size(), 1);
+        EXPECT_EQ(out.failures[0].line().toStdString(), r.failure.toStdString());
+        const QStringList lines = logMessages(log);
+        EXPECT_TRUE(lines.contains(out.failures[0].line())) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where NIB = '1/25'")).toInt(), 0);
+        db.exec(QStringLiteral("delete from PACINO"));
+        db.exec(QStringLiteral("delete from PACMOV"));
+        db.exec(QStringLiteral("delete from PACIENT"));
+        db.connection().commitRestart();
+    }
+}
+
 // A data file written without line breaks and cut in the middle: the log
 // tells the cause in a few short lines, quoting the text near the cut, not
 // the whole file, and no required-field line buries it.

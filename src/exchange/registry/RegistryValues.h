@@ -5,8 +5,10 @@
 // registry is turned into. Plain functions without state.
 
 #include "platform/Decimal.h"
+#include "platform/Utility.h"  // shortenedText, quotedValue
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -28,10 +30,6 @@ private:
 // ---- values for query parameters (a null QVariant stores a database null) ----
 QVariant TextOrNull(const QString& text);
 QVariant IntOrNull(qint64 value);
-// A value as a message shows it: cut short after shown characters ("…").
-QString shortenedText(const QString& text, int shown = 40);
-// A value as a message quotes it: «text», shortened.
-QString quotedValue(const QString& text);
 
 // Null for an empty text or 0; throws RegistryValueError when it is no whole number.
 QVariant IntTextOrNull(const QString& text);
@@ -107,5 +105,9 @@ bool IsRefusalWorkStatus(int workStatus);
 int VidpomToLocal(int vidpom);           // 1, 2, 3, 4, else -1
 int DocTypeToPassportType(int docType);  // 1 → 1, 14 → 5, else 9
 int PolicyTypeToDocType(int vpolis);     // 1 → 6, 2 → 26, 3 → 7, else -1
+
+// The element of an imported registry each column takes its value from, by
+// "TABLE.COLUMN", for the messages on a value that does not fit its column.
+const QHash<QString, QString>& ImportedColumnSources();
 
 } // namespace taven
