@@ -171,7 +171,6 @@ const std::pair<const char*, const char*> kNotCarriedByThePair[] = {
     {"PACINO.TERR@6/25", "written for out-of-region cases only"},
     {"PACIENT.SUR_NAME@6/25", "a newborn's names are not in the pair"},
     {"PACIENT.FIRST_NAME@6/25", "a newborn's names are not in the pair"},
-    {"PACIENT.PASPORTTYPE@6/25", "no document: the pair says 18, which comes back as 9"},
 };
 
 // The fixture account exported to its pair and imported into a database
@@ -695,6 +694,50 @@ TEST_F(RegistryImportTest, RepeatedRecordIsListedAndNotStored)
         db.exec(QStringLiteral("delete from PACIENT"));
         db.connection().commitRestart();
     }
+}
+
+// The identity document comes back as the kind it was: a case discharged
+// in 2024 sends its federal code as it is (14, a citizen's passport, and 3),
+// a case discharged in 2021 the old list's (5, the passport, goes out as
+// 14 and comes back as 5).
+TEST_F(RegistryImportTest, PassportKindComesBackByTheDischargeDate)
+{
+    test::TempDatabase source;
+    ASSERT_TRUE(source.isValid());
+    regtest::loadFixture(source);
+    source.exec(QStringLiteral("update PACIENT set PASPORTTYPE = 14 where NIB = '1/25'"));
+    source.exec(QStringLiteral("update PACIENT set PASPORTTYPE = 3 where NIB = '3/25'"));
+    source.exec(QStringLiteral("update PACIENT set PASPORTTYPE = 5 where NIB = '2/25'"));
+    source.exec(QStringLiteral("update PACMOV set DATE_IN = dateadd(-3 year to DATE_IN), "
+                               "DATE_OUT = dateadd(-3 year to DATE_OUT) where INDEF = 2"));
+    source.connection().commitRestart();
+    QTemporaryDir out;
+    exportPair(source, out.path());
+    // What the persons file carries, by ID_PAC; the newborn has no document.
+    const QString text = decodeText(fileBytes(QDir(out.path()).filePath(kPersonsName)), CodePage::Windows1251);
+    QMap<QString, QString> docTypes;
+    static const QRegularExpression pers(QStringLiteral("<PERS>.*?<ID_PAC>(\\d+)</ID_PAC>(.*?)</PERS>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression docType(QStringLiteral("<DOCTYPE>(\\d*)</DOCTYPE>"));
+    for (auto it = pers.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        docTypes.insert(m.captured(1), docType.match(m.captured(2)).captured(1));
+    }
+    EXPECT_EQ(docTypes, (QMap<QString, QString>{{QStringLiteral("1"), QStringLiteral("14")},
+                                                {QStringLiteral("2"), QStringLiteral("14")},
+                                                {QStringLiteral("3"), QStringLiteral("3")},
+                                                {QStringLiteral("4"), QStringLiteral("1")},
+                                                {QStringLiteral("5"), QStringLiteral("1")},
+                                                {QStringLiteral("6"), QString()}}));
+
+    RegistryImport import(dm, dialogs, kRegion);
+    const XmlImportOutcome r =
+        import.importPair(QDir(out.path()).filePath(kPersonsName), {}, XmlImportMode::AddAllAsNew, {}, &log);
+    ASSERT_TRUE(r.committed) << r.message.toStdString();
+    EXPECT_EQ(r.Info.Errors, 0) << logMessages(log).join(u'\n').toStdString();
+    const QString kinds = QStringLiteral("select NIB, PASPORTTYPE from PACIENT order by NIB");
+    EXPECT_EQ(db.rows(kinds), source.rows(kinds));
+    EXPECT_EQ(db.scalar(QStringLiteral("select PASPORTTYPE from PACIENT where NIB = '2/25'")).toInt(), 5);
 }
 
 // A value that does not fit its column fails its record with the element

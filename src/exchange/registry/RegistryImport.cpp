@@ -433,6 +433,7 @@ QVariantList RegistryImport::caseRow(const Struct_XML_ZAP& zap, const QString& l
     if (doctype < 0 && !outOfRegion)
         doctype = vpolis;
     const auto [seria, number] = storedPolicy(vpolis, p.SPOLIS, p.NPOLIS);
+    const QDate discharge = registryDate(z.DATE_Z_2, "DATE_Z_2").toDate();
 
     // No social code (empty or "0", as the export writes a contingent the
     // recoder lacks) leaves the contingent empty.
@@ -455,7 +456,8 @@ QVariantList RegistryImport::caseRow(const Struct_XML_ZAP& zap, const QString& l
         << registryWholeOrNull(z.HOSP_EXTR, "HOSP_EXTR") << registryWholeOrNull(z.REPEAT, "REPEAT") << 0 << konting
         << effect << result << registryWholeOrNull(z.DISEASE_H, "DISEASE_H")
         << registryWholeOrNull(z.DIRECT, "DIRECT")
-        << (p.DOCTYPE.isEmpty() ? QVariant() : QVariant(DocTypeToPassportType(registryWhole(p.DOCTYPE, "DOCTYPE"))))
+        << (p.DOCTYPE.isEmpty() ? QVariant()
+                                : QVariant(PassportTypeOfDocType(registryWhole(p.DOCTYPE, "DOCTYPE"), discharge)))
         << sql::text(p.DOCSER) << sql::text(p.DOCNUM) << IntTextOrNull(z.OTKAZ)
         << (z.PR_M.isEmpty() ? 0 : registryWhole(z.PR_M, "PR_M")) << registryDate(z.DATE_TR, "DATE_TR")
         << registryWholeOrNull(z.VID_TR, "VID_TR") << registryWholeOrNull(p.VNOV_D, "VNOV_D")

@@ -1,5 +1,6 @@
 #include "exchange/registry/RegistryValues.h"
 
+#include "data/DMStartup.h"
 #include "data/RowMisfits.h"
 
 #include <QStringList>
@@ -315,6 +316,50 @@ int DocTypeToPassportType(int docType)
 int PolicyTypeToDocType(int vpolis)
 {
     return vpolis == 1 ? 6 : vpolis == 2 ? 26 : vpolis == 3 ? 7 : -1;
+}
+
+namespace {
+
+QString localListDocType(const QString& pasporttype)
+{
+    const int kind = pasporttype.trimmed().toInt();
+    return kind == 1 ? QStringLiteral("1") : kind == 5 ? QStringLiteral("14") : QStringLiteral("18");
+}
+
+QString federalListDocType(const QString& pasporttype) { return pasporttype.trimmed(); }
+
+int federalListPassportType(int docType) { return docType; }
+
+// The code list PASPORTTYPE holds, by the first discharge day of each.
+struct PassportListRow {
+    QDate from;
+    QString (*docType)(const QString& pasporttype);
+    int (*passportType)(int docType);
+};
+const PassportListRow kPassportLists[] = {
+    {QDate(), localListDocType, DocTypeToPassportType},
+    {FederalDocumentListFrom, federalListDocType, federalListPassportType},
+};
+
+const PassportListRow& passportListOf(const QDate& discharge)
+{
+    const PassportListRow* found = &kPassportLists[0];
+    for (const PassportListRow& row : kPassportLists)
+        if (discharge.isValid() && row.from.isValid() && discharge >= row.from)
+            found = &row;
+    return *found;
+}
+
+} // namespace
+
+QString DocTypeOfPassport(const QString& pasporttype, const QDate& discharge)
+{
+    return passportListOf(discharge).docType(pasporttype);
+}
+
+int PassportTypeOfDocType(int docType, const QDate& discharge)
+{
+    return passportListOf(discharge).passportType(docType);
 }
 
 const QHash<QString, QString>& ImportedColumnSources()
