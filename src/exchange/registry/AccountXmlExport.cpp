@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 
@@ -103,6 +104,13 @@ AccountXmlOutcome AccountXmlExport::ExportAccount(const Struct_Account& account,
     return fail(outcome, failure);
 }
 
+QString testExportText(const AccountXmlOutcome& written, const QString& folder)
+{
+    return QStringLiteral("Пара %1 и %2 записана в папку %3")
+        .arg(QFileInfo(written.dataPath).fileName(), QFileInfo(written.personsPath).fileName(),
+             QDir::toNativeSeparators(folder));
+}
+
 QString xmlTestFolderOf(const IniFile& settings, const QString& programDir)
 {
     const QString named = settings.readText(QLatin1String(SiteXmlTestFolder.section),
@@ -127,6 +135,10 @@ QList<AccountXmlOutcome> AccountXmlExport::WriteTestExport(const QString& lpu, c
         account.WorkStatus = row.workStatus;
         account.XmlType = XmlFileTypeOf(row.workStatus);
         outcomes << WriteAccountXml(account, folder);
+        // No window shows this export: the log says what was written where.
+        const AccountXmlOutcome& written = outcomes.constLast();
+        if (written.ok)
+            m_log.AddMessage(testExportText(written, folder));
     }
     return outcomes;
 }

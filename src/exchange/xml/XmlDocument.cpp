@@ -10,7 +10,6 @@
 #include "platform/UserDialogs.h"
 
 #include <QFile>
-#include <QTime>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -284,8 +283,7 @@ void TXML_PARSER::SetLogMemo(XmlLogMemo* memo)
 void TXML_PARSER::Log(const QString& message)
 {
     if (m_logMemo)
-        m_logMemo->Add(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1String(" >>> ")
-                       + message);
+        m_logMemo->AddMessage(message);
 }
 
 bool TXML_PARSER::RefuseSecondDocument()

@@ -4,10 +4,16 @@
 #include "platform/FileWrite.h"
 
 #include <QDir>
+#include <QTime>
 
 #include <stdexcept>
 
 namespace taven {
+
+void XmlLogMemo::AddMessage(const QString& message)
+{
+    Add(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1String(" >>> ") + message);
+}
 
 void XmlLogMemo::SaveToFile(const QString& path) const
 {
