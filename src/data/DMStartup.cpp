@@ -39,8 +39,6 @@ QString columnType(int kind, int length)
     return {};
 }
 
-const QDate kMigrationFrom(2022, 1, 1);
-
 // Migration 1 as old -> new pairs; codes not listed (and 1 -> 1, 3 -> 3) stay.
 struct CodePair { int from, to; };
 constexpr CodePair kMigration1[] = {
@@ -69,7 +67,7 @@ void recodeDocuments(TDM& dm, const CodePair (&pairs)[N])
             QStringLiteral("UPDATE PACIENT SET PASPORTTYPE = CASE PASPORTTYPE%1 ELSE PASPORTTYPE END "
                            "WHERE OUT_DATE >= ? AND PASPORTTYPE IN (%2)")
                 .arg(cases, list),
-            {kMigrationFrom});
+            {FederalDocumentListFrom});
 }
 
 int maxVersion(TDM& dm)

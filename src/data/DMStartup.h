@@ -52,6 +52,11 @@ void widenColumn(TDM& dm, SchemaCheck& schema, const QString& table, const QStri
 
 inline constexpr const char* VersionTable = "VERSION_TAVEN";
 
+// PACIENT.PASPORTTYPE of a case discharged (OUT_DATE) on or after this day
+// holds the federal list of identity documents, DOCTYPEFED; of an earlier
+// case, the old local list. The migrations recode the cases from this day.
+inline const QDate FederalDocumentListFrom{2022, 1, 1};
+
 // Creates VERSION_TAVEN when missing and runs every document-type migration
 // above the recorded version, each recorded with its row; afterCommit (when
 // set) is called after each of its commits. tableExists: the caller has

@@ -55,6 +55,8 @@ public:
     // Runs a statement without rows; the number of rows changed.
     int exec(const QVariantList& values = {});
     QVariant scalar(const QVariantList& values = {});
+    // The statement's text, as it was prepared.
+    const QString& text() const { return m_sql; }
 
 private:
     void prepareAgain();

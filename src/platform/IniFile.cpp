@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace taven {
@@ -90,7 +89,7 @@ QString reasonOf(int error)
 {
     switch (error) {
     case ENOSPC:
-    case EDQUOT: return QStringLiteral("нет места на диске");
+    case EDQUOT: return fileWriteErrorText(error);
     case EFBIG: return QStringLiteral("превышен допустимый размер файла");
     case EACCES:
     case EPERM: return QStringLiteral("нет прав на запись");
@@ -99,66 +98,12 @@ QString reasonOf(int error)
     }
 }
 
-// Writes the bytes into a new file beside the old one, flushed to disk and
-// with the old file's permissions, and renames it over the old one: a
-// failure at any point removes the new file and leaves the old one whole.
-// Never writes into the old file itself.
+// The whole file or nothing: a failure leaves the old file whole.
 void replaceFile(const QString& path, const QByteArray& bytes)
 {
-    const QFileInfo old(path);
-    // A link is followed: the file it names is replaced.
-    const QString target = old.exists() ? old.canonicalFilePath() : old.absoluteFilePath();
-    const auto fail = [&](const QString& reason) { throw IniWriteError(path, reason); };
-    struct stat oldStat {};
-    const QByteArray targetName = QFile::encodeName(target);
-    const bool existed = ::stat(targetName.constData(), &oldStat) == 0;
-    mode_t mode = 0;
-    if (existed) {
-        // Marked read-only by its owner: not ours to replace, for root neither.
-        if (!(oldStat.st_mode & S_IWUSR) || ::access(targetName.constData(), W_OK) != 0)
-            fail(QStringLiteral("файл только для чтения"));
-        mode = oldStat.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    QByteArray temp = targetName + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        fail(reasonOf(errno));
-    const auto abandon = [&](int error) {
-        ::close(fd);
-        ::unlink(temp.constData());
-        fail(reasonOf(error));
-    };
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            abandon(n < 0 ? errno : ENOSPC);
-        done += n;
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-        abandon(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        fail(reasonOf(error));
-    }
-    if (::rename(temp.constData(), targetName.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        fail(reasonOf(error));
-    }
-    // The new name on disk too; a folder that cannot be synced keeps it all the same.
-    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    const int error = replaceFileContent(path, bytes);
+    if (error != 0)
+        throw IniWriteError(path, error == FileMarkedReadOnly ? fileWriteErrorText(error) : reasonOf(error));
 }
 
 } // namespace

@@ -196,6 +196,16 @@ QString SumInWords(Money amount)
     return out;
 }
 
+QString shortenedText(const QString& text, int shown)
+{
+    return text.size() > shown ? text.left(shown) + QStringLiteral("…") : text;
+}
+
+QString quotedValue(const QString& text)
+{
+    return QStringLiteral("«") + shortenedText(text) + QStringLiteral("»");
+}
+
 QString PadZeros(const QString& text, int length)
 {
     if (text.size() >= length)

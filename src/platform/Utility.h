@@ -46,6 +46,11 @@ QString HundredsInWords(int n, const QString& scale);
 // losing its billions.
 QString SumInWords(Money amount);
 
+// A value as a message shows it: cut short after shown characters ("…").
+QString shortenedText(const QString& text, int shown = 40);
+// A value as a message quotes it: «text», shortened.
+QString quotedValue(const QString& text);
+
 // Left-pads with "0" up to length; a longer text is never cut.
 QString PadZeros(const QString& text, int length);
 

@@ -73,6 +73,37 @@ TEST(XmlPackageFormWindow, AnExportLeavesTheProgressPageAndItsLogAndTheStatusBar
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Импорт"));
 }
 
+// "Export" of the account page writes the ticked account's pair into the
+// test folder without a progress window; the log tab and the status panel
+// name the pair and the folder.
+TEST(XmlPackageFormWindow, ExportOfTheAccountPageNamesThePairAndTheFolder)
+{
+    test::TempDatabase db;
+    ASSERT_TRUE(db.isValid()) << db.error().toStdString();
+    regtest::loadFixture(db);
+    ScriptedUserDialogs dialogs;
+    IniFile settings(db.folder() + QStringLiteral("/kv.ini"));
+    const QString folder = db.folder() + QStringLiteral("/xmltest");
+    settings.writeText(QStringLiteral("Site"), QStringLiteral("XmlTestFolder"), folder);
+    TfXML form(db.db(), QStringLiteral("63"), {QStringLiteral("123")}, dialogs, settings);
+    const TfXML::Controls& c = form.controls();
+    form.ShowPages(QStringLiteral("123"));
+    c.lpuButton->click();
+    ASSERT_EQ(c.accounts->topLevelItemCount(), 1);
+    c.accounts->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    c.exportButton->click();
+
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+              (QStringList{QStringLiteral("CM630123S63009_24121.xml"), QStringLiteral("LCM630123S63009_24121.xml")}));
+    const QString written = QStringLiteral("Пара CM630123S63009_24121.xml и LCM630123S63009_24121.xml записана в папку ")
+                            + QDir::toNativeSeparators(folder);
+    EXPECT_EQ(c.status->text(), written);
+    EXPECT_TRUE(c.mErrorLog->toPlainText().endsWith(QStringLiteral(" >>> ") + written))
+        << c.mErrorLog->toPlainText().toStdString();
+    EXPECT_EQ(c.pages->currentIndex(), 0);  // the account page stays, no progress page
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+}
+
 TEST(OlderPackageFormWindow, ListsTheAccountsButEmergencyOnesWithTheirTypeCaption)
 {
     test::TempDatabase db;

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace taven;
 using namespace taven::regtest;
 
@@ -109,12 +112,37 @@ TEST(AccountXmlExport, FailedWriteRemovesThePairAndNamesTheFileAndTheCause)
     AccountXmlExport exporter(src, kRegion, {kLpu});
     const AccountXmlOutcome out = exporter.ExportAccount(accountOf(3, XmlFileTypeH), dir.path());
     EXPECT_FALSE(out.ok);
-    EXPECT_EQ(out.message, QStringLiteral("Счёт № 7 от 15.01.2025: не удалось записать файл %1: Filename refers to a "
-                                          "directory")
+    EXPECT_EQ(out.message, QStringLiteral("Счёт № 7 от 15.01.2025: не удалось записать файл %1: Is a directory")
                                .arg(QDir::toNativeSeparators(persons)));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("HM630123S63009_24121.xml"))));
     // The log says so too.
     EXPECT_TRUE(exporter.Log().Lines().last().endsWith(out.message));
+}
+
+// A disk that fills up while the pair is written is said to be full, not an
+// "Unknown error", and nothing of the pair stays.
+TEST(AccountXmlExport, AFullDiskIsSaidSo)
+{
+    QTemporaryDir dir;
+    MemoryRegistryExportSource src = oneCaseSource();
+    AccountXmlExport exporter(src, kRegion, {kLpu});
+    // Files may not grow beyond 512 bytes: every write past it fails as on a full disk.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const AccountXmlOutcome out = exporter.ExportAccount(accountOf(3, XmlFileTypeH), dir.path());
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.message, QStringLiteral("Счёт № 7 от 15.01.2025: не удалось записать файл %1: на диске нет места")
+                               .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("HM630123S63009_24121.xml")))));
+    EXPECT_EQ(files(dir.path()), QStringList{QStringLiteral("xml.log")});  // which tells it too
+    EXPECT_TRUE(exporter.Log().Lines().last().endsWith(out.message));
+    EXPECT_EQ(src.packageNumber, 0);
 }
 
 TEST(AccountXmlExport, KeptOutCasesAreInTheLog)
@@ -143,10 +171,10 @@ TEST(AccountXmlExport, FailedAttemptSpendsNoPackageNumberAndLeavesNoPair)
         const char* failed;   // the file the message names
         const char* cause;    // and what it says after it
     } attempts[] = {
-        {"xml.log cannot be written", {QStringLiteral("xml.log")}, "xml.log", ""},
+        {"xml.log cannot be written", {QStringLiteral("xml.log")}, "xml.log", ": Is a directory"},
         {"nothing can be written",
          {QStringLiteral("HM630123S63009_24121.xml"), QStringLiteral("xml.log")},
-         "HM630123S63009_24121.xml", ": Filename refers to a directory"},
+         "HM630123S63009_24121.xml", ": Is a directory"},
     };
     for (const auto& a : attempts) {
         SCOPED_TRACE(a.name);

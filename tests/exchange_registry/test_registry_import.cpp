@@ -171,7 +171,6 @@ const std::pair<const char*, const char*> kNotCarriedByThePair[] = {
     {"PACINO.TERR@6/25", "written for out-of-region cases only"},
     {"PACIENT.SUR_NAME@6/25", "a newborn's names are not in the pair"},
     {"PACIENT.FIRST_NAME@6/25", "a newborn's names are not in the pair"},
-    {"PACIENT.PASPORTTYPE@6/25", "no document: the pair says 18, which comes back as 9"},
 };
 
 // The fixture account exported to its pair and imported into a database
@@ -504,6 +503,15 @@ TEST_F(RegistryImportTest, DamagedPairsNameTheFileAndTheReason)
         {"SD_Z above the records", false, [](QByteArray& b) { b.replace("<SD_Z>6</SD_Z>", "<SD_Z>7</SD_Z>"); },
          dataPrefix + QStringLiteral("в заголовке указано записей 7 (SD_Z), а в файле записей ZAP 6"),
          "Import [ZAP] Указанное кол-во записей[7] не совпадает с фактическим[6]!"},
+        {"no SD_Z and a record fewer than persons", false,
+         [](QByteArray& b) {
+             b.replace("\t\t<SD_Z>6</SD_Z>\r\n", "");
+             const qsizetype from = b.lastIndexOf("\t<ZAP>");
+             b.remove(from, b.indexOf("</ZAP>", from) + 8 - from);
+         },
+         dataPrefix + QStringLiteral("в заголовке нет числа записей SD_Z, а записей ZAP в файле 5 при 6 пациентах "
+                                     "в файле пациентов"),
+         "Import [ZAP] В заголовке нет SD_Z: записей ZAP[5], а пациентов в файле пациентов[6]!"},
         {"a DTD", false,
          [](QByteArray& b) { b.replace("?>\r\n<ZL_LIST>", "?>\r\n<!DOCTYPE ZL_LIST [<!ENTITY a \"b\">]>\r\n<ZL_LIST>"); },
          dataPrefix + QStringLiteral("документ с объявлением DOCTYPE (DTD) не принимается"), nullptr},
@@ -550,6 +558,8 @@ TEST_F(RegistryImportTest, DamagedPairsNameTheFileAndTheReason)
         if (p.logged) {
             EXPECT_TRUE(lines.contains(QString::fromUtf8(p.logged))) << lines.join(u'\n').toStdString();
         }
+        // The values a file that did not read lacks would only bury its cause.
+        EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral(" is null"))) << lines.join(u'\n').toStdString();
         EXPECT_EQ(count(db, "PACIENT"), 0);
     }
 }
@@ -670,4 +680,180 @@ TEST_F(RegistryImportTest, PolicyKindsAndTheSinglePolicyNumberComeBack)
     // Again over the stored cases: the kinds do not drift.
     ASSERT_TRUE(import.importPair(QDir(out.path()).filePath(kPersonsName), {}, XmlImportMode::UpdateAndAdd).committed);
     EXPECT_EQ(db.rows(policies), source.rows(policies));
+}
+
+// A data file holding one case twice (a record repeating another's ID_PAC
+// and IDCASE under its own N_ZAP): the repeat is listed and not stored, in
+// the mode that adds everything as in the mode that adds the new only.
+TEST_F(RegistryImportTest, RepeatedRecordIsListedAndNotStored)
+{
+    editFile(data, [](QString& t) {
+        const auto zap = [&t](int nZap) -> std::pair<qsizetype, qsizetype> {
+            const qsizetype at = t.indexOf(QStringLiteral("<N_ZAP>%1</N_ZAP>").arg(nZap));
+            const qsizetype from = t.lastIndexOf(QStringLiteral("<ZAP>"), at);
+            return {from, t.indexOf(QStringLiteral("</ZAP>"), at) + 6};
+        };
+        const auto [from1, to1] = zap(1);
+        QString copy = t.mid(from1, to1 - from1);
+        copy.replace(QStringLiteral("<N_ZAP>1</N_ZAP>"), QStringLiteral("<N_ZAP>2</N_ZAP>"));
+        const auto [from2, to2] = zap(2);
+        t.replace(from2, to2 - from2, copy);
+    });
+    const QByteArray repeated = fileBytes(data);
+    for (XmlImportMode mode : {XmlImportMode::AddAllAsNew, XmlImportMode::AddOnlyNew}) {
+        SCOPED_TRACE(int(mode));
+        writeBytes(data, repeated);
+        log.Clear();
+        const XmlImportOutcome out = run(mode);
+        ASSERT_TRUE(out.committed) << out.message.toStdString();
+        EXPECT_EQ(out.infoText(), QStringLiteral(" Добавлено 5; Обновлено 0; В счетах 0; Ошибок 1 из [6]"));
+        EXPECT_EQ(out.picture(), XmlRowPicture::NotReadOrFailed);
+        ASSERT_EQ(out.failures.size(), 1);
+        EXPECT_EQ(out.failures[0].record, 1);
+        EXPECT_EQ(out.failures[0].line(), QStringLiteral("N_ZAP 2, Иванов, история 1/25: случай повторяет запись "
+                                                         "N_ZAP 1 (ID_PAC 1, IDCASE 1) и не загружен"));
+        EXPECT_TRUE(logMessages(log).contains(out.failures[0].line()));
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where NIB = '1/25'")).toInt(), 1);
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACMOV M join PACIENT P on P.INDEF = M.INDEF "
+                                           "where P.NIB = '1/25'"))
+                      .toInt(),
+                  1);
+        EXPECT_EQ(count(db, "PACIENT"), 5);
+        db.exec(QStringLiteral("delete from PACINO"));
+        db.exec(QStringLiteral("delete from PACMOV"));
+        db.exec(QStringLiteral("delete from PACIENT"));
+        db.connection().commitRestart();
+    }
+}
+
+// The identity document comes back as the kind it was: a case discharged
+// in 2024 sends its federal code as it is (14, a citizen's passport, and 3),
+// a case discharged in 2021 the old list's (5, the passport, goes out as
+// 14 and comes back as 5).
+TEST_F(RegistryImportTest, PassportKindComesBackByTheDischargeDate)
+{
+    test::TempDatabase source;
+    ASSERT_TRUE(source.isValid());
+    regtest::loadFixture(source);
+    source.exec(QStringLiteral("update PACIENT set PASPORTTYPE = 14 where NIB = '1/25'"));
+    source.exec(QStringLiteral("update PACIENT set PASPORTTYPE = 3 where NIB = '3/25'"));
+    source.exec(QStringLiteral("update PACIENT set PASPORTTYPE = 5 where NIB = '2/25'"));
+    source.exec(QStringLiteral("update PACMOV set DATE_IN = dateadd(-3 year to DATE_IN), "
+                               "DATE_OUT = dateadd(-3 year to DATE_OUT) where INDEF = 2"));
+    source.connection().commitRestart();
+    QTemporaryDir out;
+    exportPair(source, out.path());
+    // What the persons file carries, by ID_PAC; the newborn has no document.
+    const QString text = decodeText(fileBytes(QDir(out.path()).filePath(kPersonsName)), CodePage::Windows1251);
+    QMap<QString, QString> docTypes;
+    static const QRegularExpression pers(QStringLiteral("<PERS>.*?<ID_PAC>(\\d+)</ID_PAC>(.*?)</PERS>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression docType(QStringLiteral("<DOCTYPE>(\\d*)</DOCTYPE>"));
+    for (auto it = pers.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        docTypes.insert(m.captured(1), docType.match(m.captured(2)).captured(1));
+    }
+    EXPECT_EQ(docTypes, (QMap<QString, QString>{{QStringLiteral("1"), QStringLiteral("14")},
+                                                {QStringLiteral("2"), QStringLiteral("14")},
+                                                {QStringLiteral("3"), QStringLiteral("3")},
+                                                {QStringLiteral("4"), QStringLiteral("1")},
+                                                {QStringLiteral("5"), QStringLiteral("1")},
+                                                {QStringLiteral("6"), QString()}}));
+
+    RegistryImport import(dm, dialogs, kRegion);
+    const XmlImportOutcome r =
+        import.importPair(QDir(out.path()).filePath(kPersonsName), {}, XmlImportMode::AddAllAsNew, {}, &log);
+    ASSERT_TRUE(r.committed) << r.message.toStdString();
+    EXPECT_EQ(r.Info.Errors, 0) << logMessages(log).join(u'\n').toStdString();
+    const QString kinds = QStringLiteral("select NIB, PASPORTTYPE from PACIENT order by NIB");
+    EXPECT_EQ(db.rows(kinds), source.rows(kinds));
+    EXPECT_EQ(db.scalar(QStringLiteral("select PASPORTTYPE from PACIENT where NIB = '2/25'")).toInt(), 5);
+}
+
+// A value that does not fit its column fails its record with the element
+// and the column named in Russian, not with the engine's words; an
+// old-style policy (VPOLIS 1) keeps its number as it came, so a number of
+// 16 digits is such a value rather than split into a series.
+TEST_F(RegistryImportTest, ValuesThatDoNotFitNameTheirElement)
+{
+    const QString longName = QStringLiteral("Иванова-Петровская-Сидоренко-Кузнецова-Морозова-Смирнова-Волкова");
+    const struct {
+        const char* name;
+        bool personsFile;
+        QString from, to;
+        QString failure;  // the line of the failed record
+    } rows[] = {
+        {"old-style policy of 16 digits", false, QStringLiteral("<NPOLIS>635000000000001</NPOLIS>"),
+         QStringLiteral("<NPOLIS>6350000000000011</NPOLIS>"),
+         QStringLiteral("N_ZAP 1, Иванов, история 1/25: поле NPOLIS (PACIENT.NUMBER): значение «6350000000000011» "
+                        "длиннее 15 знаков")},
+        {"a surname beyond the column", true, QStringLiteral("<FAM>Иванов</FAM>"),
+         QStringLiteral("<FAM>%1</FAM>").arg(longName),
+         QStringLiteral("N_ZAP 1, %1…, история 1/25: поле FAM (PACIENT.SUR_NAME): значение «%1…» длиннее 60 знаков")
+             .arg(longName.left(40))},
+        {"doctor's code of a stay", false, QStringLiteral("<IDDOKT>101</IDDOKT>"),
+         QStringLiteral("<IDDOKT>1012345</IDDOKT>"),
+         QStringLiteral("N_ZAP 1, Иванов, история 1/25: поле IDDOKT (PACMOV.DR_CODE): значение «1012345» длиннее 5 "
+                        "знаков")},
+    };
+    const QByteArray dataBytes = fileBytes(data);
+    const QByteArray personsBytes = fileBytes(persons);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        writeBytes(data, dataBytes);
+        writeBytes(persons, personsBytes);
+        editFile(r.personsFile ? persons : data, [&](QString& t) {
+            const qsizetype at = t.indexOf(r.from);
+            ASSERT_GE(at, 0);
+            t.replace(at, r.from.size(), r.to);
+        });
+        log.Clear();
+        const XmlImportOutcome out = run(XmlImportMode::AddAllAsNew);
+        ASSERT_TRUE(out.committed) << out.message.toStdString();
+        EXPECT_EQ(out.infoText().toStdString(), " Добавлено 5; Обновлено 0; В счетах 0; Ошибок 1 из [6]");
+        ASSERT_EQ(out.failures.size(), 1);
+        EXPECT_EQ(out.failures[0].line().toStdString(), r.failure.toStdString());
+        const QStringList lines = logMessages(log);
+        EXPECT_TRUE(lines.contains(out.failures[0].line())) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where NIB = '1/25'")).toInt(), 0);
+        db.exec(QStringLiteral("delete from PACINO"));
+        db.exec(QStringLiteral("delete from PACMOV"));
+        db.exec(QStringLiteral("delete from PACIENT"));
+        db.connection().commitRestart();
+    }
+}
+
+// A data file written without line breaks and cut in the middle: the log
+// tells the cause in a few short lines, quoting the text near the cut, not
+// the whole file, and no required-field line buries it.
+TEST_F(RegistryImportTest, OneLineDataFileCutInTheMiddle)
+{
+    QByteArray bytes = fileBytes(data);
+    const qsizetype declarationEnd = bytes.indexOf("\r\n") + 2;
+    QByteArray body = bytes.mid(declarationEnd);
+    body.replace("\r\n", "");
+    body.replace("\t", "");
+    // Long enough to be a flood when quoted whole.
+    QByteArray zaps;
+    const qsizetype first = body.indexOf("<ZAP>");
+    const QByteArray oneZap = body.mid(first, body.indexOf("</ZAP>") + 6 - first);
+    for (int i = 0; i < 200; ++i)
+        zaps += oneZap;
+    body.insert(first, zaps);
+    bytes = bytes.left(declarationEnd) + body.left(body.size() / 2);
+    writeBytes(data, bytes);
+
+    const XmlImportOutcome out = run(XmlImportMode::AddAllAsNew);
+    EXPECT_EQ(out.message.toStdString(), "Файл данных CM630123S63009_24121.xml не прочитан: файл обрывается на "
+                                         "строке 2: документ не дописан до конца");
+    EXPECT_EQ(count(db, "PACIENT"), 0);
+    const QStringList lines = logMessages(log);
+    EXPECT_LE(lines.size(), 10) << lines.join(u'\n').toStdString();
+    for (const QString& line : lines) {
+        EXPECT_LE(line.size(), 200) << line.left(300).toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("is null"))) << line.toStdString();
+    }
+    // The quoted text is the stretch before the cut.
+    const QString tail = decodeText(body.left(body.size() / 2).right(60), CodePage::Windows1251);
+    EXPECT_TRUE(lines.contains(QStringLiteral("text   : …") + tail)) << lines.join(u'\n').toStdString();
 }

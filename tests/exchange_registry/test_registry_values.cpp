@@ -137,6 +137,34 @@ TEST(RegistryValues, CodesOfAnImportedRegistry)
     EXPECT_EQ(PolicyTypeToDocType(4), -1);
 }
 
+// PASPORTTYPE of a case discharged from 01.01.2022 holds the federal list
+// that DOCTYPE carries (14, a citizen's passport); an earlier case, or one
+// without a discharge date, the old local list (5 the passport, 1 the
+// document that keeps its code, any other going out as 18 and back as 9).
+TEST(RegistryValues, PassportKindByTheDischargeDate)
+{
+    const QDate federal(2022, 1, 1), lastLocal(2021, 12, 31), none;
+    const struct {
+        const char* stored;
+        QDate discharge;
+        const char* docType;
+        int back;  // what the DOCTYPE comes back as, on the same date
+    } rows[] = {
+        {"14", federal, "14", 14},     {"14", QDate(2024, 6, 3), "14", 14}, {"3", federal, "3", 3},
+        {"1", federal, "1", 1},        {"", federal, "", 0},                {"5", lastLocal, "14", 5},
+        {"1", lastLocal, "1", 1},      {"14", lastLocal, "18", 9},          {"", lastLocal, "18", 9},
+        {"5", none, "14", 5},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.stored) + " " + r.discharge.toString(QStringLiteral("dd.MM.yyyy")).toStdString());
+        const QString docType = DocTypeOfPassport(QString::fromLatin1(r.stored), r.discharge);
+        EXPECT_EQ(docType.toStdString(), r.docType);
+        if (!docType.isEmpty()) {
+            EXPECT_EQ(PassportTypeOfDocType(docType.toInt(), r.discharge), r.back);
+        }
+    }
+}
+
 TEST(RegistryValues, ParameterValues)
 {
     EXPECT_FALSE(TextOrNull(QString()).isValid());

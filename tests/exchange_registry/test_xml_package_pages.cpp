@@ -148,6 +148,8 @@ TEST_F(XmlPackagePagesTest, ImportWithoutAModeOrAnImportSaysSo)
     EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("Выберите режим импорта!"));
 }
 
+// No window shows the test export: the status and the writer's log name
+// the pair and the folder.
 TEST_F(XmlPackagePagesTest, ExportWritesTheTickedAccountsIntoTheTestFolder)
 {
     regtest::loadFixture(db);
@@ -158,6 +160,7 @@ TEST_F(XmlPackagePagesTest, ExportWritesTheTickedAccountsIntoTheTestFolder)
     ASSERT_EQ(pages.accounts().size(), 1u);
     EXPECT_TRUE(pages.exportTicked(folder).isEmpty());  // nothing ticked, nothing written
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(pages.exportStatus(), QStringLiteral("Ни один счёт не отмечен: файлы не записаны"));
 
     pages.setTicked(0, true);
     const QList<AccountXmlOutcome> outcomes = pages.exportTicked(folder);
@@ -166,6 +169,11 @@ TEST_F(XmlPackagePagesTest, ExportWritesTheTickedAccountsIntoTheTestFolder)
     EXPECT_TRUE(QFile::exists(outcomes[0].dataPath));
     EXPECT_TRUE(QFile::exists(outcomes[0].personsPath));
     EXPECT_FALSE(QDir(folder).exists(QStringLiteral("xml.log")));
+    const QString written = QStringLiteral("Пара CM630123S63009_24121.xml и LCM630123S63009_24121.xml записана в папку ")
+                            + QDir::toNativeSeparators(folder);
+    EXPECT_EQ(pages.exportStatus(), written);
+    EXPECT_TRUE(exporter.Log().Lines().last().endsWith(QStringLiteral(" >>> ") + written))
+        << exporter.Log().Lines().join(u'\n').toStdString();
 }
 
 // A pair is neither written nor read while [Site] RegionCode is empty: the

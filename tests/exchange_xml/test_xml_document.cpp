@@ -241,6 +241,33 @@ TEST(XmlDocumentLayer, FileCutOffDoesNotLoad)
     EXPECT_NE(parser.GetRoot(), nullptr);
 }
 
+// A file without line breaks is one line of any length: the log quotes the
+// stretch around the fault, not the whole line.
+TEST(XmlDocumentLayer, LongLineIsQuotedAroundTheFault)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("one.xml"));
+    QString persons;
+    for (int i = 0; i < 200; ++i)
+        persons += QStringLiteral("<PERS><FAM>Иванов</FAM></PERS>");
+    writeBytes(path, encodeText(QStringLiteral("<?xml version=\"1.0\"  encoding=\"windows-1251\"?>\r\n<PERS_LIST>")
+                                    + persons + QStringLiteral("<PERS><FAM>Петров</FOO></PERS>") + persons
+                                    + QStringLiteral("</PERS_LIST>\r\n"),
+                                CodePage::Windows1251));
+    XmlLogMemo memo;
+    TXML_PARSER parser;
+    parser.SetLogMemo(&memo);
+    EXPECT_FALSE(parser.LoadDocument(path));
+    const QStringList lines = logMessages(memo);
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[5], QStringLiteral("string : 2"));
+    const QString text = lines[4];
+    EXPECT_TRUE(text.startsWith(QStringLiteral("text   : …"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("…"))) << text.toStdString();
+    EXPECT_EQ(text.size(), QStringLiteral("text   : ").size() + 122) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Петров</FOO>"))) << text.toStdString();
+}
+
 TEST(XmlLogMemoFile, Windows1251WithCrLf)
 {
     QTemporaryDir dir;

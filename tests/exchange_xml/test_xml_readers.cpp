@@ -338,7 +338,8 @@ TEST(XmlReaders, DataFileCountsAndFailures)
          }},
         {"no SD_Z, another count",
          dataFile(QString(), zap(QStringLiteral("1")) + zap(QStringLiteral("2")) + zap(QStringLiteral("3"))), false,
-         {QStringLiteral("Import [ZAP] Указанное кол-во записей[2] не совпадает с фактическим[3]!")}, nullptr},
+         {QStringLiteral("Import [ZAP] В заголовке нет SD_Z: записей ZAP[3], а пациентов в файле пациентов[2]!")},
+         nullptr},
         {"SD_Z 0 and no ZAP", dataFile(QStringLiteral("<SD_Z>0</SD_Z>"), QString()), true, {},
          [](const Struct_XML& r) { EXPECT_EQ(r.ZAPS.Count, 0); }},
         {"SD_Z not a number",
@@ -396,7 +397,7 @@ TEST(XmlReaders, DataFileThatDidNotLoad)
     EXPECT_FALSE(read.data);
     EXPECT_EQ(parser.Registry().SCHET, Struct_XML_SCHET());
     EXPECT_EQ(logMessages(memo).last(),
-              QStringLiteral("Import [ZAP] Указанное кол-во записей[2] не совпадает с фактическим[0]!"));
+              QStringLiteral("Import [ZAP] В заголовке нет SD_Z: записей ZAP[0], а пациентов в файле пациентов[2]!"));
 }
 
 TEST(XmlReaders, ExactNamesFirstAndLastOccurrences)

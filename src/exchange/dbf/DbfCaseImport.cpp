@@ -3,8 +3,8 @@
 #include "card/CaseChecks.h"
 #include "data/DM.h"
 #include "data/DataError.h"
+#include "data/RowMisfits.h"
 #include "data/Sql.h"
-#include "exchange/dbf/RowMisfits.h"
 #include "exchange/registry/RegistryValues.h"
 #include "platform/Utility.h"
 
@@ -207,8 +207,7 @@ const QHash<QString, QString>& dbfSources()
     static const QHash<QString, QString> sources = [] {
         QHash<QString, QString> m;
         const auto add = [&m](const char* table, std::initializer_list<std::pair<const char*, const char*>> pairs) {
-            for (const auto& [column, field] : pairs)
-                m.insert(L(table) + u'.' + L(column), L(field));
+            RowMisfits::addSources(m, table, pairs);
         };
         add("PACIENT", {{"NIB", "doc_med"}, {"SUR_NAME", "surname"}, {"FIRST_NAME", "first_name"},
                         {"LAST_NAME", "sec_name"}, {"SERIA", "policy_s"}, {"NUMBER", "policy_n"},
@@ -351,8 +350,7 @@ struct DbfCaseImport::Impl {
     }
     DataError explained(const DataError& e, const QString& text, const QVariantList& values)
     {
-        const QString why = misfits.explain(text, values, dbfSources());
-        return DataError(why.isEmpty() ? QStringLiteral("ошибка базы данных: ") + e.text() : why);
+        return misfits.explained(e, text, values, dbfSources());
     }
     // The text is made a QString only to be prepared or explained.
     void exec(std::unique_ptr<sql::Statement>& slot, const char* text, const QVariantList& values)

@@ -207,6 +207,7 @@ void TfXML::exportTicked()
     m_c.viewer->clear();
     m_pages->exportTicked(xmlTestFolderOf(m_settings, state().ProgramDir));
     showLog();
+    m_c.status->setText(m_pages->exportStatus());
 }
 
 void TfXML::openFile()

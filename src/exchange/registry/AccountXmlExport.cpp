@@ -3,10 +3,12 @@
 #include "exchange/RegionCode.h"
 #include "exchange/registry/RegistryValues.h"
 #include "exchange/xml/XmlParser.h"
+#include "platform/CodePage.h"
 #include "platform/UserDialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 
@@ -91,20 +93,31 @@ AccountXmlOutcome AccountXmlExport::ExportAccount(const Struct_Account& account,
         return fail({}, regionCodeMissingText());
     AccountXmlOutcome outcome = WriteAccountXml(account, folder);
     const QString logPath = QDir(folder).filePath(QStringLiteral("xml.log"));
+    QString failure;
     try {
         m_log.SaveToFile(logPath);
-    } catch (const std::exception&) {
-        // A pair that failed keeps its own message (it names the data file).
-        if (!outcome.ok)
-            return outcome;
-        // The pair goes with its log or not at all: it must not stay under
-        // its final names beside a failure, nor keep its package number.
-        QFile::remove(outcome.dataPath);
-        QFile::remove(outcome.personsPath);
-        m_source.returnPackageNumber(outcome.packageNumber);
-        return fail(outcome, QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(logPath)));
+    } catch (const CodePageError& e) {
+        failure = QStringLiteral("Не удалось записать файл %1: %2")
+                      .arg(QDir::toNativeSeparators(logPath), QString::fromUtf8(e.what()));
+    } catch (const std::runtime_error& e) {
+        failure = QString::fromUtf8(e.what());  // names the file and why
     }
-    return outcome;
+    // A pair that failed keeps its own message (it names the data file).
+    if (failure.isEmpty() || !outcome.ok)
+        return outcome;
+    // The pair goes with its log or not at all: it must not stay under its
+    // final names beside a failure, nor keep its package number.
+    QFile::remove(outcome.dataPath);
+    QFile::remove(outcome.personsPath);
+    m_source.returnPackageNumber(outcome.packageNumber);
+    return fail(outcome, failure);
+}
+
+QString testExportText(const AccountXmlOutcome& written, const QString& folder)
+{
+    return QStringLiteral("Пара %1 и %2 записана в папку %3")
+        .arg(QFileInfo(written.dataPath).fileName(), QFileInfo(written.personsPath).fileName(),
+             QDir::toNativeSeparators(folder));
 }
 
 QString xmlTestFolderOf(const IniFile& settings, const QString& programDir)
@@ -135,6 +148,10 @@ QList<AccountXmlOutcome> AccountXmlExport::WriteTestExport(const QString& lpu, c
         account.WorkStatus = row.workStatus;
         account.XmlType = XmlFileTypeOf(row.workStatus);
         outcomes << WriteAccountXml(account, folder);
+        // No window shows this export: the log says what was written where.
+        const AccountXmlOutcome& written = outcomes.constLast();
+        if (written.ok)
+            m_log.AddMessage(testExportText(written, folder));
     }
     return outcomes;
 }

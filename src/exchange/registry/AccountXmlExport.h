@@ -33,6 +33,10 @@ struct AccountXmlOutcome {
     qint64 packageNumber = 0;  // the number in the file names; 0 none
 };
 
+// "Пара <data file> и <persons file> записана в папку <folder>": what the
+// test export logs of each pair it wrote.
+QString testExportText(const AccountXmlOutcome& written, const QString& folder);
+
 class AccountXmlExport {
 public:
     // setCodes: the working organisation's set; dialogs (may be null) shows
@@ -47,8 +51,9 @@ public:
 
     // The test export of the account page: the ticked accounts of the
     // organisation, each written as its pair into the folder (see
-    // xmlTestFolderOf; made when missing), without a log. Nothing is written
-    // when no row is ticked.
+    // xmlTestFolderOf; made when missing), without xml.log; the log takes a
+    // line for each pair written (testExportText). Nothing is written when
+    // no row is ticked.
     QList<AccountXmlOutcome> WriteTestExport(const QString& lpu, const std::vector<LpuAccountRow>& ticked,
                                              const QString& folder);
 

@@ -287,8 +287,6 @@ Struct_XML_ZAP RegistryExport::BuildZap(const Struct_Account& account, const Cas
         p.DR_P = DateToXml(pacino.drP);
     }
     p.MR = pacino.mr;
-    const int passport = wholeOr(c.pasporttype, 0);
-    p.DOCTYPE = passport == 1 ? QStringLiteral("1") : passport == 5 ? QStringLiteral("14") : QStringLiteral("18");
     p.DOCSER = c.pseria;
     p.DOCNUM = c.pnumber;
     p.SNILS = pacino.snils;
@@ -338,6 +336,8 @@ Struct_XML_ZAP RegistryExport::BuildZap(const Struct_Account& account, const Cas
     }
     z.DATE_Z_1 = DateToXml(first);
     z.DATE_Z_2 = DateToXml(last);
+    // The stored kind is of the code list of the discharge date.
+    p.DOCTYPE = DocTypeOfPassport(c.pasporttype, last);
     if (!refusal && withDays > 0)
         z.KD_Z = QString::number(days);
     z.VNOV_M = p.VNOV_D;

@@ -3,6 +3,7 @@
 #include "card/CaseRoutines.h"
 #include "data/DM.h"
 #include "data/DataError.h"
+#include "data/RowMisfits.h"
 #include "data/Sql.h"
 #include "exchange/RegionCode.h"
 #include "exchange/registry/RegistryDataModule.h"
@@ -58,12 +59,13 @@ QString withoutRegion(const QString& code) { return code.mid(3); }
 
 // The policy's series and number as the case card stores them: a single
 // policy number longer than the number column (16 digits) fills the card's
-// series edit (15 characters) first and the number with the rest; any
-// other keeps its series and number as written.
+// series edit (15 characters) first and the number with the rest, as the
+// export joins them again; an old-style policy (VPOLIS 1), which the export
+// writes as series and number, and any other keep them as written.
 constexpr qsizetype kPolicyNumberWidth = 15;
-std::pair<QString, QString> storedPolicy(const QString& spolis, const QString& npolis)
+std::pair<QString, QString> storedPolicy(int vpolis, const QString& spolis, const QString& npolis)
 {
-    if (!spolis.isEmpty() || npolis.size() <= kPolicyNumberWidth)
+    if (vpolis == 1 || !spolis.isEmpty() || npolis.size() <= kPolicyNumberWidth)
         return {spolis, npolis};
     return {npolis.left(kPolicyNumberWidth), npolis.mid(kPolicyNumberWidth)};
 }
@@ -189,7 +191,10 @@ XmlImportOutcome RegistryImport::importPair(const QString& personsFile, const QS
             return refuse(out.dataFileName + QStringLiteral(" FILENOTFOUND ") + folder + out.dataFileName);
         if (parser.LoadDocument(dataPath)) {
             out.dataRead = parser.ParseDataFile();
-            parser.CheckRequiredFields();
+            // A file that did not read has its cause logged: the values it
+            // lacks would only bury it.
+            if (out.dataRead)
+                parser.CheckRequiredFields();
             parser.CloseDocument();
         }
         if (!out.dataRead)
@@ -289,6 +294,10 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                         QStringLiteral("VPOLIS"), QStringLiteral("OGRN_SMO"), QStringLiteral("COMPANY"),
                         QStringLiteral("TERR")}));
     sql::Statement storeValidation(db, QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ?"));
+    RowMisfits misfits(db);
+    // Each case once: a record that repeats an earlier one's ID_PAC and
+    // IDCASE is the same case again (its N_ZAP by the pair).
+    QHash<QPair<QString, QString>, qint32> cases;
 
     const bool outOfRegion = registry.SCHET.PLAT == m_region + QStringLiteral("000");
     const QString lpu = withoutRegion(registry.SCHET.CODE_MO);
@@ -303,16 +312,19 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
             progress(i + 1, out.Records, QString::number(zap.N_ZAP));
         const Struct_XML_SL* first = zap.Z_SL.SL.Walked() > 0 ? &zap.Z_SL.SL.Items[0] : nullptr;
 
-        const auto failed = [&](const RecordFailure& failure) {
+        const auto listed = [&](const QString& reason) {
             ++out.Info.Errors;
+            out.failures << XmlImportFailure{i, QString::number(zap.N_ZAP), zap.PACIENT.FAM,
+                                             first ? first->NHISTORY : QString(), reason};
+            log(out.failures.back().line());
+        };
+        const auto failed = [&](const RecordFailure& failure) {
             log(QStringLiteral("[%1][%2][%3]on CkeckPos(%4) %5 : %6")
                     .arg(registry.Handle.FileName, registry.Handle.VersionTag)
                     .arg(i)
                     .arg(failure.step)
                     .arg(failure.kind, failure.text));
-            out.failures << XmlImportFailure{i, QString::number(zap.N_ZAP), zap.PACIENT.FAM,
-                                             first ? first->NHISTORY : QString(), failure.text};
-            log(out.failures.back().line());
+            listed(failure.text);
         };
         if (!lpuDerived) {
             failed({StepCaseRow, QStringLiteral("RegistryValueError"),
@@ -321,6 +333,15 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                         .arg(quotedValue(registry.SCHET.CODE_MO))});
             continue;
         }
+
+        const auto repeated = cases.constFind(qMakePair(zap.PACIENT.ID_PAC, zap.Z_SL.IDCASE));
+        if (repeated != cases.constEnd()) {
+            listed(QStringLiteral("случай повторяет запись N_ZAP %1 (ID_PAC %2, IDCASE %3) и не загружен")
+                       .arg(QString::number(*repeated), shortenedText(zap.PACIENT.ID_PAC),
+                            shortenedText(zap.Z_SL.IDCASE)));
+            continue;
+        }
+        cases.insert(qMakePair(zap.PACIENT.ID_PAC, zap.Z_SL.IDCASE), zap.N_ZAP);
 
         // The case the record is already stored as: found by its discharge
         // date, which the summary below writes for every imported case.
@@ -365,7 +386,7 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                 if (update) {
                     row.removeAt(1);
                     row << indef;
-                    updateCase.exec(row);
+                    misfits.exec(updateCase, row, ImportedColumnSources());
                     failure.step = StepDeletions;
                     QList<QVariant> diagnoses, operations;
                     QSqlQuery& lists = caseLists.run({indef});
@@ -382,13 +403,14 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                     dropMovements.exec({indef});
                     dropOutOfRegion.exec({sql::text(foundLpu), indef});
                 } else {
-                    insertCase.exec(row);
+                    misfits.exec(insertCase, row, ImportedColumnSources());
                 }
                 failure.step = StepStays;
                 for (qint32 s = 0; s < zap.Z_SL.SL.Walked(); ++s)
                     stays.write(lpu, indef, zap.Z_SL.SL.Items[s]);
                 failure.step = StepOutOfRegion;
-                insertOutOfRegion.exec(outOfRegionRow(zap, lpu, indef, outOfRegion, lookups));
+                misfits.exec(insertOutOfRegion, outOfRegionRow(zap, lpu, indef, outOfRegion, lookups),
+                             ImportedColumnSources());
                 failure.step = StepRoutines;
                 routines.storeSummary(lpu, int(indef), CaseRoutines::MalignancyDate::NewSummary);
                 const int code = routines.validateStored(lpu, int(indef)).code;
@@ -422,7 +444,8 @@ QVariantList RegistryImport::caseRow(const Struct_XML_ZAP& zap, const QString& l
     int doctype = PolicyTypeToDocType(vpolis);
     if (doctype < 0 && !outOfRegion)
         doctype = vpolis;
-    const auto [seria, number] = storedPolicy(p.SPOLIS, p.NPOLIS);
+    const auto [seria, number] = storedPolicy(vpolis, p.SPOLIS, p.NPOLIS);
+    const QDate discharge = registryDate(z.DATE_Z_2, "DATE_Z_2").toDate();
 
     // No social code (empty or "0", as the export writes a contingent the
     // recoder lacks) leaves the contingent empty.
@@ -445,7 +468,8 @@ QVariantList RegistryImport::caseRow(const Struct_XML_ZAP& zap, const QString& l
         << registryWholeOrNull(z.HOSP_EXTR, "HOSP_EXTR") << registryWholeOrNull(z.REPEAT, "REPEAT") << 0 << konting
         << effect << result << registryWholeOrNull(z.DISEASE_H, "DISEASE_H")
         << registryWholeOrNull(z.DIRECT, "DIRECT")
-        << (p.DOCTYPE.isEmpty() ? QVariant() : QVariant(DocTypeToPassportType(registryWhole(p.DOCTYPE, "DOCTYPE"))))
+        << (p.DOCTYPE.isEmpty() ? QVariant()
+                                : QVariant(PassportTypeOfDocType(registryWhole(p.DOCTYPE, "DOCTYPE"), discharge)))
         << sql::text(p.DOCSER) << sql::text(p.DOCNUM) << IntTextOrNull(z.OTKAZ)
         << (z.PR_M.isEmpty() ? 0 : registryWhole(z.PR_M, "PR_M")) << registryDate(z.DATE_TR, "DATE_TR")
         << registryWholeOrNull(z.VID_TR, "VID_TR") << registryWholeOrNull(p.VNOV_D, "VNOV_D")

@@ -1,6 +1,7 @@
 #include "exchange/registry/RegistryStayWriter.h"
 
 #include "data/DM.h"
+#include "data/RowMisfits.h"
 #include "data/Sql.h"
 #include "exchange/registry/RegistryDataModule.h"
 #include "exchange/registry/RegistryValues.h"
@@ -29,12 +30,14 @@ struct RegistryStayWriter::Statements {
           drug(db, QStringLiteral("insert into ZNO_LEK_PR (ID_POLY, ID_ONK_USL, ID, DATE_INJ, REGNUM, CODE_SH, NPP, NPPD) "
                                   "values (?, ?, ?, ?, ?, ?, ?, ?)")),
           referral(db, QStringLiteral("insert into ZNO_PODOZRENIE (ID_POLY, ID, NAPR_DATE, NAPR_V, MET_ISSL, NAPR_USL, "
-                                      "NAPR_MO, POD_ZNO) values (?, ?, ?, ?, ?, ?, ?, 1)"))
+                                      "NAPR_MO, POD_ZNO) values (?, ?, ?, ?, ?, ?, ?, 1)")),
+          misfits(db)
     {
     }
     sql::Statement movement, diagnosis, service, oncology, marker, histology, protocol, council, treatment, drug,
         referral;
     QHash<int, QString> profiles; // V020 code → bed profile
+    RowMisfits misfits;
     std::unique_ptr<sql::Statement> keys[int(Key::Count)];
 };
 
@@ -64,6 +67,11 @@ QString RegistryStayWriter::bedProfile(const QString& v020)
     return *it;
 }
 
+void RegistryStayWriter::run(sql::Statement& statement, const QVariantList& values)
+{
+    m_sql->misfits.exec(statement, values, ImportedColumnSources());
+}
+
 void RegistryStayWriter::write(const QString& lpu, qint64 indef, const Struct_XML_SL& s)
 {
     const qint64 pk = nextKey(Key::MovementPk);
@@ -75,7 +83,7 @@ void RegistryStayWriter::write(const QString& lpu, qint64 indef, const Struct_XM
     }
     for (qint32 n = 0; n < s.NAPR.Walked(); ++n) {
         const Struct_XML_NAPR& r = s.NAPR.Items[n];
-        m_sql->referral.exec({onkKey, n, registryDate(r.NAPR_DATE, "NAPR_DATE"), registryWholeOrNull(r.NAPR_V, "NAPR_V"),
+        run(m_sql->referral, {onkKey, n, registryDate(r.NAPR_DATE, "NAPR_DATE"), registryWholeOrNull(r.NAPR_V, "NAPR_V"),
                               registryWholeOrNull(r.MET_ISSL, "MET_ISSL"), TextOrNull(r.NAPR_USL),
                               registryWholeOrNull(r.NAPR_MO, "NAPR_MO")});
     }
@@ -84,17 +92,17 @@ void RegistryStayWriter::write(const QString& lpu, qint64 indef, const Struct_XM
         operList = nextKey(Key::OperationList);
         for (qint32 u = 0; u < s.USL.Walked(); ++u) {
             const Struct_XML_USL& usl = s.USL.Items[u];
-            m_sql->service.exec({operList, sql::text(usl.VID_VME), registryDate(usl.DATE_IN, "DATE_IN"),
+            run(m_sql->service, {operList, sql::text(usl.VID_VME), registryDate(usl.DATE_IN, "DATE_IN"),
                                  registryWholeOrNull(usl.PROFIL, "PROFIL"), registryWholeOrNull(usl.PRVS, "PRVS")});
         }
     }
     if (s.DS2.Walked() > 0) {
         mkbList = nextKey(Key::DiagnosisList);
         for (qint32 d = 0; d < s.DS2.Walked(); ++d)
-            m_sql->diagnosis.exec({mkbList, sql::text(s.DS2.Items[d])});
+            run(m_sql->diagnosis, {mkbList, sql::text(s.DS2.Items[d])});
     }
     const QVariant crit = s.KSG_KPG.Walked() > 0 ? TextOrNull(s.KSG_KPG.Items[0].CRIT) : QVariant();
-    m_sql->movement.exec({sql::text(lpu), indef, sql::text(s.CODE_MES1), bedProfile(s.PROFIL_K), registryDate(s.DATE_1, "DATE_1"),
+    run(m_sql->movement, {sql::text(lpu), indef, sql::text(s.CODE_MES1), bedProfile(s.PROFIL_K), registryDate(s.DATE_1, "DATE_1"),
                           registryDate(s.DATE_2, "DATE_2"), sql::text(s.DS1), registryWholeOrNull(s.KD, "KD"),
                           sql::text(s.IDDOKT), 0, pk, id, TextOrNull(s.VID_HMP),
                           registryWholeOrNull(s.METOD_HMP, "METOD_HMP"), TextOrNull(s.LPU_1),
@@ -107,7 +115,7 @@ void RegistryStayWriter::writeOncology(qint64 key, const Struct_XML_SL& s)
 {
     const Struct_XML_ONK_SL& o = s.ONK_SL;
     const QString poly = QString::number(key);  // the text columns of the oncology lists
-    m_sql->oncology.exec({key, registryWholeOrNull(o.DS1_T, "DS1_T"), registryWholeOrNull(o.STAD, "STAD"),
+    run(m_sql->oncology, {key, registryWholeOrNull(o.DS1_T, "DS1_T"), registryWholeOrNull(o.STAD, "STAD"),
                           registryWholeOrNull(o.ONK_T, "ONK_T"), registryWholeOrNull(o.ONK_N, "ONK_N"),
                           registryWholeOrNull(o.ONK_M, "ONK_M"), registryWholeOrNull(o.MTSTZ, "MTSTZ"),
                           registryNumberOrNull(o.SOD, "SOD")});
@@ -116,20 +124,20 @@ void RegistryStayWriter::writeOncology(qint64 key, const Struct_XML_SL& s)
         // A marker's code is the marker and its result the result, as the
         // export and the DBF set carry them; a histology's code is the status.
         if (d.DIAG_TIP == QLatin1String("2"))
-            m_sql->marker.exec({TextOrNull(d.DIAG_CODE), TextOrNull(d.DIAG_RSLT), poly, XmlDateToVariant(d.DIAG_DATE)});
+            run(m_sql->marker, {TextOrNull(d.DIAG_CODE), TextOrNull(d.DIAG_RSLT), poly, XmlDateToVariant(d.DIAG_DATE)});
         else if (d.DIAG_TIP == QLatin1String("1"))
-            m_sql->histology.exec({TextOrNull(d.DIAG_RSLT), TextOrNull(d.DIAG_CODE), poly,
+            run(m_sql->histology, {TextOrNull(d.DIAG_RSLT), TextOrNull(d.DIAG_CODE), poly,
                                    XmlDateToVariant(d.DIAG_DATE)});
     }
     for (qint32 p = 0; p < o.B_PROT.Walked(); ++p) {
         const Struct_XML_B_PROT& prot = o.B_PROT.Items[p];
-        m_sql->protocol.exec({TextOrNull(prot.PROT), sql::text(XmlDateToText(prot.D_PROT)), poly});
+        run(m_sql->protocol, {TextOrNull(prot.PROT), sql::text(XmlDateToText(prot.D_PROT)), poly});
     }
-    m_sql->council.exec({sql::text(s.CONS.PR_CONS), XmlDateToVariant(s.CONS.DT_CONS), poly});
+    run(m_sql->council, {sql::text(s.CONS.PR_CONS), XmlDateToVariant(s.CONS.DT_CONS), poly});
     for (qint32 k = 0; k < o.ONK_USL.Walked(); ++k) {
         const Struct_XML_ONK_USL& u = o.ONK_USL.Items[k];
         // The fractions go on the first service; the export sums them back.
-        m_sql->treatment.exec({key, k + 1, registryWholeOrNull(u.USL_TIP, "USL_TIP"),
+        run(m_sql->treatment, {key, k + 1, registryWholeOrNull(u.USL_TIP, "USL_TIP"),
                                registryWholeOrNull(u.HIR_TIP, "HIR_TIP"), registryWholeOrNull(u.LEK_TIP_L, "LEK_TIP_L"),
                                registryWholeOrNull(u.LEK_TIP_V, "LEK_TIP_V"), registryWholeOrNull(u.LUCH_TIP, "LUCH_TIP"),
                                registryWholeOrNull(u.PPTR, "PPTR"),
@@ -138,7 +146,7 @@ void RegistryStayWriter::writeOncology(qint64 key, const Struct_XML_SL& s)
         for (qint32 j = 0; j < u.LEK_PR.Walked(); ++j) {
             const Struct_XML_LEK_PR& lek = u.LEK_PR.Items[j];
             for (qint32 d = 0; d < lek.DATE_INJ.Walked(); ++d)
-                m_sql->drug.exec({key, k + 1, d + 1, registryDate(lek.DATE_INJ.Items[d], "DATE_INJ"), TextOrNull(lek.REGNUM),
+                run(m_sql->drug, {key, k + 1, d + 1, registryDate(lek.DATE_INJ.Items[d], "DATE_INJ"), TextOrNull(lek.REGNUM),
                                   TextOrNull(lek.CODE_SH), j + 1, d + 1});
         }
     }

@@ -6,11 +6,15 @@
 // generator. Statements are prepared once for the writer's life.
 
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
 namespace taven {
 
+namespace sql {
+class Statement;
+}
 class TDM;
 class TxmlDM;
 struct Struct_XML_SL;
@@ -22,9 +26,11 @@ public:
     RegistryStayWriter(const RegistryStayWriter&) = delete;
     RegistryStayWriter& operator=(const RegistryStayWriter&) = delete;
 
-    // Throws DataError for a statement that fails and RegistryValueError for
-    // a value in no form its column takes; what was written stays in the
-    // running transaction (the caller's savepoint takes it back).
+    // Throws DataError for a statement that fails (naming the element whose
+    // value does not fit its column, where one is at fault) and
+    // RegistryValueError for a value in no form its column takes; what was
+    // written stays in the running transaction (the caller's savepoint
+    // takes it back).
     void write(const QString& lpu, qint64 indef, const Struct_XML_SL& stay);
 
     // The bed profile of a V020 code, two digits at least ("05"); "00" when
@@ -38,6 +44,7 @@ public:
 
 private:
     struct Statements;
+    void run(sql::Statement& statement, const QVariantList& values);
     void writeOncology(qint64 key, const Struct_XML_SL& stay);
 
     TDM& m_dm;

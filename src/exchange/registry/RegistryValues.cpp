@@ -1,6 +1,12 @@
 #include "exchange/registry/RegistryValues.h"
 
+#include "data/DMStartup.h"
+#include "data/RowMisfits.h"
+
 #include <QStringList>
+
+#include <initializer_list>
+#include <utility>
 
 namespace taven {
 
@@ -48,16 +54,6 @@ bool isWhole(const QString& text)
 }
 
 } // namespace
-
-QString shortenedText(const QString& text, int shown)
-{
-    return text.size() > shown ? text.left(shown) + QStringLiteral("…") : text;
-}
-
-QString quotedValue(const QString& text)
-{
-    return QStringLiteral("«") + shortenedText(text) + QStringLiteral("»");
-}
 
 QVariant TextOrNull(const QString& text)
 {
@@ -320,6 +316,95 @@ int DocTypeToPassportType(int docType)
 int PolicyTypeToDocType(int vpolis)
 {
     return vpolis == 1 ? 6 : vpolis == 2 ? 26 : vpolis == 3 ? 7 : -1;
+}
+
+namespace {
+
+QString localListDocType(const QString& pasporttype)
+{
+    const int kind = pasporttype.trimmed().toInt();
+    return kind == 1 ? QStringLiteral("1") : kind == 5 ? QStringLiteral("14") : QStringLiteral("18");
+}
+
+QString federalListDocType(const QString& pasporttype) { return pasporttype.trimmed(); }
+
+int federalListPassportType(int docType) { return docType; }
+
+// The code list PASPORTTYPE holds, by the first discharge day of each.
+struct PassportListRow {
+    QDate from;
+    QString (*docType)(const QString& pasporttype);
+    int (*passportType)(int docType);
+};
+const PassportListRow kPassportLists[] = {
+    {QDate(), localListDocType, DocTypeToPassportType},
+    {FederalDocumentListFrom, federalListDocType, federalListPassportType},
+};
+
+const PassportListRow& passportListOf(const QDate& discharge)
+{
+    const PassportListRow* found = &kPassportLists[0];
+    for (const PassportListRow& row : kPassportLists)
+        if (discharge.isValid() && row.from.isValid() && discharge >= row.from)
+            found = &row;
+    return *found;
+}
+
+} // namespace
+
+QString DocTypeOfPassport(const QString& pasporttype, const QDate& discharge)
+{
+    return passportListOf(discharge).docType(pasporttype);
+}
+
+int PassportTypeOfDocType(int docType, const QDate& discharge)
+{
+    return passportListOf(discharge).passportType(docType);
+}
+
+const QHash<QString, QString>& ImportedColumnSources()
+{
+    static const QHash<QString, QString> sources = [] {
+        QHash<QString, QString> m;
+        const auto add = [&m](const char* table, std::initializer_list<std::pair<const char*, const char*>> pairs) {
+            RowMisfits::addSources(m, table, pairs);
+        };
+        // EFFECT and RESULT take RSLT or ISHOD by the payer: named by column only.
+        add("PACIENT", {{"LPU", "CODE_MO"},         {"NIB", "NHISTORY"},      {"SUR_NAME", "FAM"},
+                        {"FIRST_NAME", "IM"},       {"LAST_NAME", "OT"},      {"DOCTYPE", "VPOLIS"},
+                        {"SERIA", "SPOLIS"},        {"NUMBER", "NPOLIS"},     {"SEX", "W"},
+                        {"LPU_HOME", "LPU_PRIK"},   {"DELIVERY", "HOSP_EXTR"}, {"HOSPIT", "REPEAT"},
+                        {"KONTING", "SOCIAL_C"},    {"DISEASEH", "DISEASE_H"}, {"DIRECT_ID", "DIRECT"},
+                        {"PASPORTTYPE", "DOCTYPE"}, {"PSERIA", "DOCSER"},     {"PNUMBER", "DOCNUM"},
+                        {"OTKAZ", "OTKAZ"},         {"PR_M", "PR_M"},         {"VID_TR", "VID_TR"},
+                        {"BIRTHWEIGHT", "VNOV_D"},  {"SOCIUM", "SOCIUM"},     {"FORM_POM", "FOR_POM"},
+                        {"KSG", "N_KSG"},           {"OS_SLUCH", "OS_SLUCH"}, {"NOVOR", "NOVOR"},
+                        {"LPU_DIRECT", "NPR_MO"},   {"TAL_NUM", "TAL_NUM"},   {"REZOBR", "RSLT"},
+                        {"ISHOD", "ISHOD"}});
+        add("PACINO", {{"FIO", "FAM_P, IM_P, OT_P"}, {"STATUS_P", "STAT_P"}, {"W_P", "W_P"}, {"MR", "MR"},
+                       {"SNILS", "SNILS"}, {"OKATOG", "OKATOG"}, {"OKATOP", "OKATOP"}, {"VIDPOM", "VIDPOM"},
+                       {"VPOLIS", "VPOLIS"}, {"OGRN_SMO", "SMO_OGRN"}, {"COMPANY", "SMO_NAM"}});
+        add("PACMOV", {{"MESL", "CODE_MES1"}, {"PROF", "PROFIL_K"}, {"MKB", "DS1"}, {"KDFACT", "KD"},
+                       {"DR_CODE", "IDDOKT"}, {"VID_HMP", "VID_HMP"}, {"METOD_HMP", "METOD_HMP"},
+                       {"OTDELENIE", "LPU_1"}, {"DS_ONK", "DS_ONK"}, {"C_ZAB", "C_ZAB"}, {"PROFIL", "PROFIL"},
+                       {"PRVS", "PRVS"}, {"SH", "CRIT"}});
+        add("MKB_LIST", {{"MKB", "DS2"}});
+        add("OPERLIST", {{"NOMK_ID", "VID_VME"}, {"PROFIL", "PROFIL"}, {"PRVS", "PRVS"}});
+        add("ONK_SL", {{"DS1_T", "DS1_T"}, {"STAD", "STAD"}, {"ONK_T", "ONK_T"}, {"ONK_N", "ONK_N"},
+                       {"ONK_M", "ONK_M"}, {"MTSTZ", "MTSTZ"}, {"SOD", "SOD"}});
+        add("DIAG_CODE_MOV", {{"ID_IGH", "DIAG_CODE"}, {"STATUS", "DIAG_RSLT"}});
+        add("DIAG_RSLT_MOV", {{"ID_R_M", "DIAG_RSLT"}, {"STATUS", "DIAG_CODE"}});
+        add("PROT_MOV", {{"ID_PROT", "PROT"}});
+        add("CONS_MOV", {{"ID_CONS", "PR_CONS"}});
+        add("ZNO_LECHENIE", {{"TIP_USL", "USL_TIP"}, {"HIR_TIP", "HIR_TIP"}, {"LEK_TIP_L", "LEK_TIP_L"},
+                             {"LEK_TIP_V", "LEK_TIP_V"}, {"LUCH_TIP", "LUCH_TIP"}, {"PPTR", "PPTR"},
+                             {"K_FR", "K_FR"}, {"WEI", "WEI"}, {"HEI", "HEI"}, {"BSA", "BSA"}});
+        add("ZNO_LEK_PR", {{"REGNUM", "REGNUM"}, {"CODE_SH", "CODE_SH"}});
+        add("ZNO_PODOZRENIE", {{"NAPR_V", "NAPR_V"}, {"MET_ISSL", "MET_ISSL"}, {"NAPR_USL", "NAPR_USL"},
+                               {"NAPR_MO", "NAPR_MO"}});
+        return m;
+    }();
+    return sources;
 }
 
 } // namespace taven

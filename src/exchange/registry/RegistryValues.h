@@ -5,8 +5,10 @@
 // registry is turned into. Plain functions without state.
 
 #include "platform/Decimal.h"
+#include "platform/Utility.h"  // shortenedText, quotedValue
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -28,10 +30,6 @@ private:
 // ---- values for query parameters (a null QVariant stores a database null) ----
 QVariant TextOrNull(const QString& text);
 QVariant IntOrNull(qint64 value);
-// A value as a message shows it: cut short after shown characters ("…").
-QString shortenedText(const QString& text, int shown = 40);
-// A value as a message quotes it: «text», shortened.
-QString quotedValue(const QString& text);
 
 // Null for an empty text or 0; throws RegistryValueError when it is no whole number.
 QVariant IntTextOrNull(const QString& text);
@@ -107,5 +105,20 @@ bool IsRefusalWorkStatus(int workStatus);
 int VidpomToLocal(int vidpom);           // 1, 2, 3, 4, else -1
 int DocTypeToPassportType(int docType);  // 1 → 1, 14 → 5, else 9
 int PolicyTypeToDocType(int vpolis);     // 1 → 6, 2 → 26, 3 → 7, else -1
+
+// ---- the identity document's kind, by the discharge date ----
+// PASPORTTYPE holds the old local list for a case discharged before
+// 01.01.2022 (or without a discharge date), where DOCTYPE is 1 for 1, 14
+// for 5 and 18 for any other, and 1 and 14 come back as 1 and 5, any other
+// as 9; from that day it holds the federal list DOCTYPE carries, both ways
+// as it is. The DOCTYPE of a stored PASPORTTYPE (empty for none in the
+// federal list):
+QString DocTypeOfPassport(const QString& pasporttype, const QDate& discharge);
+// The PASPORTTYPE to store for a DOCTYPE.
+int PassportTypeOfDocType(int docType, const QDate& discharge);
+
+// The element of an imported registry each column takes its value from, by
+// "TABLE.COLUMN", for the messages on a value that does not fit its column.
+const QHash<QString, QString>& ImportedColumnSources();
 
 } // namespace taven

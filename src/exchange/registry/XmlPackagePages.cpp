@@ -10,6 +10,8 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
+
 namespace taven {
 
 QString TInfo::ToText() const
@@ -85,7 +87,19 @@ QList<AccountXmlOutcome> XmlPackagePages::exportTicked(const QString& folder)
     for (size_t i = 0; i < m_accounts.size(); ++i)
         if (m_ticked[i])
             rows.push_back(m_accounts[i]);
-    return m_exporter.WriteTestExport(m_lpu, rows, folder);
+    const QList<AccountXmlOutcome> outcomes = m_exporter.WriteTestExport(m_lpu, rows, folder);
+    const qsizetype written = std::count_if(outcomes.begin(), outcomes.end(),
+                                            [](const AccountXmlOutcome& o) { return o.ok; });
+    if (rows.empty())
+        m_exportStatus = QStringLiteral("Ни один счёт не отмечен: файлы не записаны");
+    else if (rows.size() == 1 && written == 1)
+        m_exportStatus = testExportText(outcomes.constFirst(), folder);
+    else
+        m_exportStatus = QStringLiteral("Записано пар: %1 из %2, в папку %3")
+                             .arg(written)
+                             .arg(rows.size())
+                             .arg(QDir::toNativeSeparators(folder));
+    return outcomes;
 }
 
 void XmlPackagePages::chooseImportFiles(const QStringList& paths)

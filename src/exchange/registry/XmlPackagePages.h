@@ -49,6 +49,9 @@ public:
     // "Export": the ticked rows in grid order, each written as its pair into
     // [Site] XmlTestFolder; nothing when none is ticked.
     QList<AccountXmlOutcome> exportTicked(const QString& folder);
+    // The status panel's text after "Export": the pair and the folder, how
+    // many pairs of how many for several, or that no row was ticked.
+    const QString& exportStatus() const { return m_exportStatus; }
 
     // --- import page
     void setImportAction(XmlPairImportAction action) { m_import = std::move(action); }
@@ -72,6 +75,7 @@ private:
     QString m_lpu;
     std::vector<LpuAccountRow> m_accounts;
     std::vector<bool> m_ticked;
+    QString m_exportStatus;
     XmlPairImportAction m_import;
     QList<XmlImportRow> m_rows;
     XmlLogMemo m_log;

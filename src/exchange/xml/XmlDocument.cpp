@@ -6,17 +6,17 @@
 #include "exchange/xml/XmlLogMemo.h"
 #include "exchange/xml/XmlMarkup.h"
 #include "platform/CodePage.h"
+#include "platform/FileWrite.h"
 #include "platform/UserDialogs.h"
 
 #include <QFile>
-#include <QSaveFile>
-#include <QTime>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace taven {
@@ -142,13 +142,56 @@ void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
     xmlStopParser(parser);
 }
 
+// The failing line as the log quotes it. A file without line breaks is one
+// line of megabytes: a long line is cut to the stretch around the position.
+constexpr qsizetype kQuotedAround = 60;
+
+struct FaultLine {
+    QString quoted;
+    bool atFileEnd = false;  // the fault is past the file's last character
+};
+
+FaultLine faultLine(const QString& path, int line, int column)
+{
+    QFile file(path);
+    if (line < 1 || !file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes;
+    for (int n = 1; n <= line; ++n) {
+        if (file.atEnd())
+            return {};
+        bytes = file.readLine();
+    }
+    const bool lastLine = file.atEnd();
+    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+        bytes.chop(1);
+    const QString text = decodeText(bytes, CodePage::Windows1251);
+    FaultLine out;
+    out.atFileEnd = lastLine && column > text.size();
+    if (text.size() <= 2 * kQuotedAround) {
+        out.quoted = text;
+        return out;
+    }
+    const qsizetype at = std::clamp<qsizetype>(column - 1, 0, text.size());
+    const qsizetype from = std::max<qsizetype>(0, at - kQuotedAround);
+    const qsizetype to = std::min<qsizetype>(text.size(), at + kQuotedAround);
+    out.quoted = (from > 0 ? QStringLiteral("…") : QString()) + text.mid(from, to - from)
+                 + (to < text.size() ? QStringLiteral("…") : QString());
+    return out;
+}
+
 // Why a file did not load, for the user; the log keeps the parser's own words.
-QString loadFailureText(const ParseFailure& f)
+QString loadFailureText(const ParseFailure& f, const FaultLine& at)
 {
     if (f.refused)
         return f.reason;
     if (!f.seen || (f.code >= XML_IO_UNKNOWN && f.code < XML_IO_UNKNOWN + 100))
         return QStringLiteral("файл не открывается");
+    const QString cut = QStringLiteral("файл обрывается на строке %1: документ не дописан до конца").arg(f.line);
+    // Whatever the parser expected there, a file that stops inside its
+    // markup was not written to its end.
+    if (at.atFileEnd && f.code != XML_ERR_DOCUMENT_EMPTY && f.code != XML_ERR_TAG_NAME_MISMATCH)
+        return cut;
     switch (f.code) {
     case XML_ERR_DOCUMENT_EMPTY:
         return QStringLiteral("файл пуст");
@@ -162,26 +205,12 @@ QString loadFailureText(const ParseFailure& f)
     case XML_ERR_LTSLASH_REQUIRED:
     case XML_ERR_DOCUMENT_END:
         if (f.reason.startsWith(QLatin1String("Premature end")) || f.reason.contains(QLatin1String("not found")))
-            return QStringLiteral("файл обрывается на строке %1: документ не дописан до конца").arg(f.line);
+            return cut;
         break;
     default:
         break;
     }
     return QStringLiteral("ошибка разметки XML в строке %1, позиция %2: %3").arg(f.line).arg(f.column).arg(f.reason);
-}
-
-QString sourceLine(const QString& path, int line)
-{
-    QFile file(path);
-    if (line < 1 || !file.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    if (line > lines.size())
-        return {};
-    QByteArray text = lines[line - 1];
-    if (text.endsWith('\r'))
-        text.chop(1);
-    return decodeText(text, CodePage::Windows1251);
 }
 
 } // namespace
@@ -254,8 +283,7 @@ void TXML_PARSER::SetLogMemo(XmlLogMemo* memo)
 void TXML_PARSER::Log(const QString& message)
 {
     if (m_logMemo)
-        m_logMemo->Add(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1String(" >>> ")
-                       + message);
+        m_logMemo->AddMessage(message);
 }
 
 bool TXML_PARSER::RefuseSecondDocument()
@@ -378,9 +406,8 @@ bool TXML_PARSER::SaveFile(const XmlMarkup& markup, const QByteArray& bytes, con
         Log(m_lastError);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        m_lastError = file.errorString();
+    if (const int error = replaceFileContent(path, bytes); error != 0) {
+        m_lastError = fileWriteErrorText(error);
         return false;
     }
     m_lastError.clear();
@@ -411,7 +438,8 @@ bool TXML_PARSER::LoadDocument(const QString& path)
         m_lastError.clear();
         return true;
     }
-    m_lastError = loadFailureText(failure);
+    const FaultLine at = faultLine(path, failure.line, failure.column);
+    m_lastError = loadFailureText(failure, at);
     if (document)
         xmlFreeDoc(document);
     // The document stays open, with no content.
@@ -419,7 +447,7 @@ bool TXML_PARSER::LoadDocument(const QString& path)
     Log(QStringLiteral("file    : ") + (failure.file.isEmpty() ? path : failure.file));
     Log(QStringLiteral("code : ") + QString::number(failure.code));
     Log(QStringLiteral("error : ") + failure.reason);
-    Log(QStringLiteral("text   : ") + sourceLine(path, failure.line));
+    Log(QStringLiteral("text   : ") + at.quoted);
     Log(QStringLiteral("string : ") + QString::number(failure.line));
     Log(QStringLiteral("position: ") + QString::number(failure.column));
     return false;

@@ -1,12 +1,19 @@
 #include "exchange/xml/XmlLogMemo.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileWrite.h"
 
-#include <QSaveFile>
+#include <QDir>
+#include <QTime>
 
 #include <stdexcept>
 
 namespace taven {
+
+void XmlLogMemo::AddMessage(const QString& message)
+{
+    Add(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1String(" >>> ") + message);
+}
 
 void XmlLogMemo::SaveToFile(const QString& path) const
 {
@@ -15,10 +22,9 @@ void XmlLogMemo::SaveToFile(const QString& path) const
         bytes += encodeText(line, CodePage::Windows1251);
         bytes += "\r\n";
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (const int error = replaceFileContent(path, bytes); error != 0)
         throw std::runtime_error(QStringLiteral("Не удалось записать файл %1: %2")
-                                     .arg(path, file.errorString())
+                                     .arg(QDir::toNativeSeparators(path), fileWriteErrorText(error))
                                      .toStdString());
 }
 

@@ -11,6 +11,8 @@ namespace taven {
 class XmlLogMemo {
 public:
     void Add(const QString& line) { m_lines.append(line); }
+    // Adds "<hh:mm:ss> >>> message", the form of every logged line.
+    void AddMessage(const QString& message);
     void Clear() { m_lines.clear(); }
     const QStringList& Lines() const { return m_lines; }
 

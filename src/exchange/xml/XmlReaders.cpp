@@ -254,10 +254,23 @@ bool TXML_PARSER::ReadSchet()
 
 bool TXML_PARSER::ReadZapList()
 {
-    const QList<xmlNode*> zaps = childrenNamed(rootNamed(m_document, "ZL_LIST"), "ZAP");
+    const xmlNode* root = rootNamed(m_document, "ZL_LIST");
+    const QList<xmlNode*> zaps = childrenNamed(root, "ZAP");
     Struct_XML_ZAP_LIST& list = m_registry.ZAPS;
     const qint32 found = qint32(zaps.size());
     if (found != list.Count) {
+        // Without SD_Z the count to match is the persons file's.
+        if (!firstChildNamed(firstChildNamed(root, "ZGLV"), "SD_Z")) {
+            Log(QStringLiteral("Import [ZAP] В заголовке нет SD_Z: записей ZAP[") + QString::number(found)
+                + QStringLiteral("], а пациентов в файле пациентов[") + QString::number(list.Count)
+                + QStringLiteral("]!"));
+            if (m_lastError.isEmpty())
+                m_lastError = QStringLiteral("в заголовке нет числа записей SD_Z, а записей ZAP в файле %1 "
+                                             "при %2 пациентах в файле пациентов")
+                                  .arg(found)
+                                  .arg(list.Count);
+            return false;
+        }
         Log(QStringLiteral("Import [ZAP] Указанное кол-во записей[") + QString::number(list.Count)
             + QStringLiteral("] не совпадает с фактическим[") + QString::number(found) + QStringLiteral("]!"));
         if (m_lastError.isEmpty())

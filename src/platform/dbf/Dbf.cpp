@@ -1,5 +1,7 @@
 #include "platform/dbf/Dbf.h"
 
+#include "platform/FileWrite.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -167,13 +169,6 @@ int hookClose(SAFile file)
     return r == 0 && flushed ? 0 : EOF;
 }
 
-QString systemErrorText(int code)
-{
-    if (code == ENOSPC || code == EDQUOT || code == EFBIG)
-        return QStringLiteral("на диске нет места");
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
 void hookError(const char* message)
 {
     t_error = QString::fromLocal8Bit(message);
@@ -305,7 +300,7 @@ int indexOf(const QList<Field>& fields, const QString& name)
 
 bool DbfWriteError::noRoom() const
 {
-    return m_errorCode == ENOSPC || m_errorCode == EDQUOT || m_errorCode == EFBIG;
+    return noRoomError(m_errorCode);
 }
 
 bool isNumberValue(const QVariant& v)
@@ -698,7 +693,7 @@ void DbfWriter::close()
     DBFClose(d->handle);
     d->handle = nullptr;
     if (t_writeErrno != 0)
-        throw DbfWriteError(QStringLiteral("Таблица %1 не записана: %2").arg(d->path, systemErrorText(t_writeErrno)),
+        throw DbfWriteError(QStringLiteral("Таблица %1 не записана: %2").arg(d->path, fileWriteErrorText(t_writeErrno)),
                             t_writeErrno);
 }
 
@@ -761,7 +756,7 @@ int DbfWriter::appendEncoded(const QList<QByteArray>& values)
         throw DbfWriteError(QStringLiteral("Таблица %1: запись %2 не записана: %3")
                                 .arg(d->path)
                                 .arg(record + 1)
-                                .arg(systemErrorText(t_writeErrno)),
+                                .arg(fileWriteErrorText(t_writeErrno)),
                             t_writeErrno);
     if (!written)
         throw DbfError(QStringLiteral("Таблица %1: запись %2 не записана%3").arg(d->path).arg(record + 1).arg(shapelibError()));

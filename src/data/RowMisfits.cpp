@@ -1,16 +1,15 @@
-#include "exchange/dbf/RowMisfits.h"
+#include "data/RowMisfits.h"
 
-#include "data/DataError.h"
 #include "data/Sql.h"
-#include "exchange/registry/RegistryValues.h"
 #include "platform/CodePage.h"
+#include "platform/Utility.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <limits>
 
-namespace taven::exchange {
+namespace taven {
 
 namespace {
 
@@ -126,4 +125,27 @@ QString RowMisfits::explain(const QString& sqlText, const QVariantList& values, 
     return {};
 }
 
-} // namespace taven::exchange
+DataError RowMisfits::explained(const DataError& failure, const QString& sqlText, const QVariantList& values,
+                                const QHash<QString, QString>& sources)
+{
+    const QString why = explain(sqlText, values, sources);
+    return DataError(why.isEmpty() ? QStringLiteral("ошибка базы данных: ") + failure.text() : why);
+}
+
+void RowMisfits::addSources(QHash<QString, QString>& sources, const char* table,
+                            std::initializer_list<std::pair<const char*, const char*>> columnFields)
+{
+    for (const auto& [column, field] : columnFields)
+        sources.insert(QLatin1String(table) + u'.' + QLatin1String(column), QLatin1String(field));
+}
+
+int RowMisfits::exec(sql::Statement& statement, const QVariantList& values, const QHash<QString, QString>& sources)
+{
+    try {
+        return statement.exec(values);
+    } catch (const DataError& e) {
+        throw explained(e, statement.text(), values, sources);
+    }
+}
+
+} // namespace taven
