@@ -9,7 +9,7 @@
 #include "CaseGenerator.h"
 
 #include "card/CaseChecks.h"
-#include "card/CaseKey.h"
+#include "platform/CaseKey.h"
 #include "card/CaseRoutines.h"
 #include "data/Connection.h"
 #include "data/Sql.h"

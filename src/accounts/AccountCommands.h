@@ -4,7 +4,7 @@
 // window removes the node, selects the cases without an account and opens
 // the registry form as the outcome says.
 
-#include "card/AccountKey.h"
+#include "platform/AccountKey.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "accounts/AccountRegistry.h"
 
-#include "card/AccountKey.h"
+#include "platform/AccountKey.h"
 #include "data/Sql.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsIni.h"

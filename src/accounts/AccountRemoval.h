@@ -10,7 +10,7 @@
 // the account goes as a whole or not at all. The batch dialog's deletion of
 // data shares them.
 
-#include "card/AccountKey.h"
+#include "platform/AccountKey.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // emergency accounts (type 4) left out, by account date as [constans]
 // orderpac asks (0 ascending, 1 descending, any other value unordered).
 
-#include "card/AccountKey.h"
+#include "platform/AccountKey.h"
 
 #include <QDate>
 #include <QSqlDatabase>

@@ -3,7 +3,7 @@
 // records, and the reader that takes them from the database. The sheet
 // builders see only these records.
 
-#include "card/AccountKey.h"
+#include "platform/AccountKey.h"
 #include "platform/Money.h"
 
 #include <QDate>

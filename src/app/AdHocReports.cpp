@@ -1,6 +1,6 @@
 #include "app/AdHocReports.h"
 
-#include "card/CaseKey.h"
+#include "platform/CaseKey.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "platform/Money.h"

@@ -4,7 +4,7 @@
 // menu, the case list and the organisation tree. Each repair changes only
 // what is still wrong, so running it again changes nothing.
 
-#include "card/CaseKey.h"
+#include "platform/CaseKey.h"
 
 #include <QDate>
 #include <QDateTime>

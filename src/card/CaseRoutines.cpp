@@ -1,6 +1,6 @@
 #include "card/CaseRoutines.h"
 
-#include "card/CaseKey.h"
+#include "platform/CaseKey.h"
 #include "data/DM.h"
 #include "data/Dataset.h"
 #include "data/Sql.h"

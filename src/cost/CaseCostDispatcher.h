@@ -9,7 +9,7 @@
 // is listed; the others stay in the running transaction, which the caller
 // commits. The cases' rows are read by set a few hundred cases at a time.
 
-#include "card/AccountKey.h"
+#include "platform/AccountKey.h"
 #include "cost/CaseCostRecords.h"
 #include "cost/CaseCostRoute.h"
 #include "cost/CostSettings.h"

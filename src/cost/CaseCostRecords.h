@@ -2,7 +2,7 @@
 // The case as the dispatcher and the MES and high-tech engines read it: the
 // PACIENT columns they use and the case's movements, as typed records.
 
-#include "card/CaseKey.h"
+#include "platform/CaseKey.h"
 #include "cost/CaseCostRoute.h"
 #include "cost/CostCaseSource.h"
 #include "data/KeySlices.h"

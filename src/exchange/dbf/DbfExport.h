@@ -5,7 +5,7 @@
 // its batch page (transfer) or of the account being packaged (package mode)
 // and learns whether the set was written; on failure the folder holds no set.
 
-#include "card/AccountKey.h"
+#include "platform/AccountKey.h"
 #include "exchange/dbf/DbfSetWriter.h"
 
 #include <QDateTime>

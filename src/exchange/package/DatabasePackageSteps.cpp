@@ -1,7 +1,7 @@
 #include "exchange/package/DatabasePackageSteps.h"
 
 #include "accounts/AccountRegistry.h"
-#include "card/AccountKey.h"
+#include "platform/AccountKey.h"
 #include "accounts/AccountTypes.h"
 #include "accounts/RegistryForm.h"
 #include "data/DM.h"

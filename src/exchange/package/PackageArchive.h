@@ -3,7 +3,7 @@
 // fund's naming scheme and the archive itself, every file of the export
 // folder at the archive's root.
 
-#include "card/AccountKey.h"
+#include "platform/AccountKey.h"
 
 #include <QDate>
 #include <QString>

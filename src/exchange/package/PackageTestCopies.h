@@ -3,7 +3,7 @@
 // package form leaves in the XML test folder: one element or tag a line,
 // values unescaped, windows-1251. Nothing reads them back.
 
-#include "card/AccountKey.h"
+#include "platform/AccountKey.h"
 
 #include <QDate>
 #include <QSqlDatabase>

@@ -8,7 +8,7 @@
 // A list key of 0 (or null) names nothing: a movement without a key has no
 // rows of that list, whatever rows were stored with 0.
 
-#include "card/AccountKey.h"
+#include "platform/AccountKey.h"
 
 #include <QDate>
 #include <QHash>

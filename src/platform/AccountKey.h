@@ -1,6 +1,6 @@
 #pragma once
-// The key of an account, the same in every layer from the card to the
-// package: its number and its date (ACCOUNT and AC_DATE), the date as a date.
+// The key of an account, the same in every layer: its number and its date
+// (ACCOUNT and AC_DATE), the date as a date.
 // Formatting it is the business of the one who shows or writes it.
 
 #include <QDate>
