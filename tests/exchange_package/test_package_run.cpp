@@ -57,6 +57,8 @@ public:
         r.status = DbfExportResult::Status::Written;
         r.packageInsurerId = 45;
         r.fieldErrors = fieldErrors.contains(account.key.number);
+        if (r.fieldErrors && unwritableLog)
+            r.logFailure = QStringLiteral("на диске нет места");
         return r;
     }
     bool registryWorkbook(const PackageAccount& account, const RegistryKindRow&) override
@@ -74,6 +76,7 @@ public:
     }
 
     std::set<int> noCases, throwing, failingWorkbook, fieldErrors;
+    bool unwritableLog = false;
 
 private:
     void touch(const QString& name)
@@ -177,6 +180,19 @@ TEST_F(PayerPackageRun, FieldErrorsMarkTheStatus)
     EXPECT_EQ(events, (QStringList{QStringLiteral("Формируется пакет по счету №12 от 30.11.2026"),
                                    QStringLiteral("Формируется пакет по счету №13 от 30.11.2026"),
                                    QStringLiteral("marker: Ошибки-kv.log")}));
+}
+
+// When kv.log did not take the field errors, the mark says so instead of
+// sending the clerk to a file without them.
+TEST_F(PayerPackageRun, FieldErrorsThatKvLogDidNotTakeAreSaidNotPointedTo)
+{
+    FakeSteps own(settings.exportFolder);
+    own.fieldErrors = {12};
+    own.unwritableLog = true;
+    QStringList markers;
+    settings.statusMarker = [&](const QString& marker) { markers << marker; };
+    runPayerPackage({{{12, QDate(2026, 11, 30)}, insured, 5}}, own, settings, dialogs);
+    EXPECT_EQ(markers, QStringList{QStringLiteral(" Ошибки полей не записаны: файл kv.log не записывается (на диске нет места)")});
 }
 
 TEST_F(PayerPackageRun, NothingTickedShowsNothing)

@@ -52,6 +52,13 @@ QString logNote(const DbfExportRequest& r, const DbfExportResult& result)
 
 } // namespace
 
+QString dbfFieldErrorsMarker(const DbfExportResult& result)
+{
+    if (result.logFailure.isEmpty())
+        return QString::fromUtf8(kDbfFieldErrorsMarker);
+    return QStringLiteral(" ") + QString::fromUtf8(kDbfLogFailedMessage).arg(QStringLiteral("kv.log"), result.logFailure);
+}
+
 QString dbfExportFolder(const QString& programDir, const QString& lpu, bool packageMode)
 {
     return QDir(programDir).filePath(lpu + (packageMode ? QStringLiteral("pac") : QStringLiteral("send")));

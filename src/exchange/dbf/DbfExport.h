@@ -56,6 +56,10 @@ struct DbfExportResult {
     bool ok() const { return status == Status::Written; }
 };
 
+// The package page's status marker after a run with field errors: kv.log,
+// or, when kv.log did not take them, that they are not written and why.
+QString dbfFieldErrorsMarker(const DbfExportResult& result);
+
 // The program folder + the organisation's code + "send" or "pac".
 QString dbfExportFolder(const QString& programDir, const QString& lpu, bool packageMode);
 

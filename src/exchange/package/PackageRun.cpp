@@ -33,7 +33,7 @@ AccountOutcome packAccount(const PackageAccount& account, PackageSteps& steps, c
 
     const DbfExportResult dbf = steps.dbfSet(account);
     if (dbf.fieldErrors && settings.statusMarker)
-        settings.statusMarker(QString::fromUtf8(kDbfFieldErrorsMarker));
+        settings.statusMarker(dbfFieldErrorsMarker(dbf));
     if (dbf.status == DbfExportResult::Status::NothingToExport)
         return {{}, QString::fromUtf8(kDbfNoCasesMessage)};
     if (!dbf.ok())
