@@ -1,7 +1,7 @@
 #include "cost/CareLevel.h"
 
 #include "cost/CostSettings.h"
-#include "cost/DatedRows.h"
+#include "platform/DatedRows.h"
 
 namespace taven {
 

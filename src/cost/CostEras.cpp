@@ -1,6 +1,6 @@
 #include "cost/CostEras.h"
 
-#include "cost/DatedRows.h"
+#include "platform/DatedRows.h"
 #include "cost/KsgPipeline.h"
 #include "cost/KsgPipeline2021.h"
 #include "cost/KsgPipelineBefore2021.h"

@@ -1,5 +1,5 @@
 #include "cost/CoefficientLists.h"
-#include "cost/DatedRows.h"
+#include "platform/DatedRows.h"
 #include "cost/KSGCostClass.h"
 #include "ksg/KsgClasses.h"
 

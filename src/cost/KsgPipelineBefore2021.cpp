@@ -3,7 +3,7 @@
 #include "cost/CareLevel.h"
 #include "cost/CaseCostRoute.h"
 #include "cost/CostRounding.h"
-#include "cost/DatedRows.h"
+#include "platform/DatedRows.h"
 #include "cost/KsgPipeline.h"
 #include "cost/KsgTariffBefore2021.h"
 #include "ksg/KsgClasses.h"

@@ -6,7 +6,7 @@
 // from their first day, the one in force at the case's latest discharge
 // deciding.
 
-#include "cost/DatedRows.h"
+#include "platform/DatedRows.h"
 #include "cost/KsgCodeList.h"
 #include "cost/KsgTariff.h"
 #include "ksg/KsgPeriods.h"

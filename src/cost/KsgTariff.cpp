@@ -1,7 +1,7 @@
 #include "cost/KsgTariff.h"
 
 #include "cost/CostRounding.h"
-#include "cost/DatedRows.h"
+#include "platform/DatedRows.h"
 
 namespace taven {
 

@@ -19,8 +19,10 @@
 #include "ksg/KSGClass202401.h"
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgTables.h"
+#include "platform/DatedRows.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 
 namespace taven {
@@ -519,12 +521,7 @@ const KsgPeriodRow& ksgPeriodRow(KsgPeriod period)
 
 const KsgPeriodRow& ksgPeriodRowFor(const QDate& discharge)
 {
-    const std::vector<KsgPeriodRow>& table = ksgPeriodTable();
-    const KsgPeriodRow* found = &table.front();
-    for (const KsgPeriodRow& row : table)
-        if (discharge.isValid() && row.from.isValid() && discharge >= row.from)
-            found = &row;
-    return *found;
+    return rowAt(std::span<const KsgPeriodRow>(ksgPeriodTable()), discharge);
 }
 
 KsgPeriod grouperPeriodFor(const QDate& discharge)

@@ -1,7 +1,8 @@
 #pragma once
 // Tables of rows in force from a first day up to the next row's first day:
-// the pricing eras, their rates, and the rules that change inside an era.
-// A row names its first day as year, month and day; a row of year 0 is in
+// the grouping periods, the pricing eras, their rates, and the rules that
+// change inside an era. A row names its first day as a date `from`, or as
+// year, month and day; a row without a first day (no date, year 0) is in
 // force from the beginning. One lookup serves every such table.
 
 #include <QDate>
@@ -13,22 +14,28 @@
 
 namespace taven {
 
-// The first day of a row; not valid for a row of year 0.
+// The first day of a row; not valid for a row in force from the beginning.
 template <class Row>
 QDate firstDayOf(const Row& row)
 {
-    return row.year == 0 ? QDate() : QDate(row.year, row.month, row.day);
+    if constexpr (requires { row.from; })
+        return row.from;
+    else
+        return row.year == 0 ? QDate() : QDate(row.year, row.month, row.day);
 }
 
 // The row in force at the date: the last (rows in date order) whose first
-// day is not after it. A date that is not valid has the rows of year 0 only.
+// day is not after it. A date that is not valid has the rows in force from
+// the beginning only.
 template <class Row>
 const Row& rowAt(std::span<const Row> rows, const QDate& date)
 {
     const Row* found = nullptr;
-    for (const Row& row : rows)
-        if (row.year == 0 || (date.isValid() && firstDayOf(row) <= date))
+    for (const Row& row : rows) {
+        const QDate first = firstDayOf(row);
+        if (!first.isValid() || (date.isValid() && first <= date))
             found = &row;
+    }
     if (!found)
         throw std::logic_error("no row of the dated table is in force at the date");
     return *found;
