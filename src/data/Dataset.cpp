@@ -454,7 +454,6 @@ void Dataset::readRows(bool keepPosition)
         }
     }
     m_current = current;
-    m_bof = true;
     m_eof = m_rows.empty();
 }
 
@@ -490,7 +489,7 @@ void Dataset::close()
     m_buffer.clear();
     m_original.clear();
     m_current = -1;
-    m_bof = m_eof = true;
+    m_eof = true;
     m_modified = false;
     m_fields.clear();
     m_fieldIndex.clear();
@@ -581,7 +580,6 @@ void Dataset::first()
 {
     checkActive();
     prepareMove();
-    m_bof = true;
     m_eof = m_rows.empty();
     if (!m_rows.empty())
         setCurrent(0);
@@ -592,7 +590,6 @@ void Dataset::last()
     checkActive();
     prepareMove();
     m_eof = true;
-    m_bof = m_rows.empty();
     if (!m_rows.empty())
         setCurrent(int(m_rows.size()) - 1);
 }
@@ -602,7 +599,7 @@ void Dataset::next()
     checkActive();
     prepareMove();
     if (m_current + 1 < int(m_rows.size())) {
-        m_bof = m_eof = false;
+        m_eof = false;
         setCurrent(m_current + 1);
     } else {
         m_eof = true;
@@ -615,7 +612,7 @@ void Dataset::moveTo(int row)
     prepareMove();
     if (row < 0 || row >= int(m_rows.size()))
         fail(QStringLiteral("нет строки %1").arg(row));
-    m_bof = m_eof = false;
+    m_eof = false;
     setCurrent(row);
 }
 
@@ -660,7 +657,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, Loca
             }
         }
         if (match) {
-            m_bof = m_eof = false;
+            m_eof = false;
             setCurrent(r);
             return true;
         }
@@ -946,7 +943,7 @@ void Dataset::startInsert(int position)
     m_original = row.values;
     m_assigned = QBitArray(m_fields.size());
     m_current = position;
-    m_bof = m_eof = false;
+    m_eof = false;
     m_state = DatasetState::Insert;
     if (!m_controlsDisabled) {
         emit rowInserted(position);
@@ -1262,7 +1259,6 @@ void Dataset::remove()
         emit rowRemoved(position);
     m_current = m_rows.empty() ? -1 : qMin(position, int(m_rows.size()) - 1);
     m_eof = m_rows.empty();
-    m_bof = m_rows.empty();
     if (afterDelete)
         afterDelete(*this);
     scrolled();
