@@ -13,6 +13,7 @@
 #include "data/SqlFolders.h"
 #include "data/SqlScript.h"
 #include "data/StarterReference.h"
+#include "data/StartupParts.h"
 #include "platform/DatabaseLogin.h"
 #include "platform/ProgramState.h"
 #include "platform/SettingsIni.h"
@@ -28,6 +29,8 @@
 #include <QSqlQuery>
 
 namespace taven {
+
+using startup::latin;
 
 namespace {
 
@@ -112,12 +115,6 @@ constexpr KindColumn kRegistryColumns[] = {
     {1, "PACIENT", 5, "KORP"},     {1, "PACMOV", 9, "KOD_SPEC"},
 };
 constexpr KindColumn kTransferColumns[] = {{3, "PACIENT", 0, "DATE_TR"}, {2, "PACIENT", 0, "VID_TR"}};
-
-QString latin(const char* name)
-{
-    return QString::fromLatin1(name);
-}
-
 
 } // namespace
 
@@ -384,41 +381,6 @@ void DataModuleStartup::rollback()
 {
     m_dm.rollbackRestart();
     m_dirty = false;
-}
-
-template <class F>
-void DataModuleStartup::withMessage(const QString& text, F&& work)
-{
-    try {
-        work();
-    } catch (const std::exception&) {
-        rollback();
-        m_schema.invalidate();
-        message(text);
-    }
-}
-
-template <class F>
-void DataModuleStartup::silentRollback(F&& work)
-{
-    try {
-        work();
-    } catch (const std::exception&) {
-        rollback();
-        m_schema.invalidate();
-    }
-}
-
-template <class F>
-void DataModuleStartup::silentIgnore(F&& work)
-{
-    try {
-        work();
-    } catch (const std::exception&) {
-        // A failed statement leaves nothing behind; the work before it stays
-        // in the transaction for the next commit.
-        m_schema.invalidate();
-    }
 }
 
 bool DataModuleStartup::upFlag(const char* flag) const
