@@ -1,6 +1,7 @@
 #include "data/Dataset.h"
 
 #include "data/Connection.h"
+#include "data/DatasetParts.h"
 #include "data/LockWait.h"
 #include "data/Sql.h"
 #include "platform/CodePage.h"
@@ -17,23 +18,17 @@
 
 namespace taven {
 
+using dataset::ContextScope;
+using dataset::key;
+using dataset::sameValue;
+
 namespace {
-
-QString key(const QString& name) { return name.toUpper(); }
-
 
 bool isIntegerType(int t)
 {
     return t == QMetaType::Int || t == QMetaType::Short || t == QMetaType::LongLong || t == QMetaType::UInt ||
            t == QMetaType::ULongLong || t == QMetaType::UShort || t == QMetaType::Long ||
            t == QMetaType::ULong || t == QMetaType::SChar || t == QMetaType::UChar;
-}
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b;
 }
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
@@ -55,26 +50,6 @@ QDate parseDate(const QString& text)
         d = QDate::fromString(t, Qt::ISODate);
     return d;
 }
-
-// Resets the calculation context even when a rule throws.
-struct ContextScope {
-    const QVector<QVariant>*& context;
-    QVector<QVariant>*& target;
-    const QVector<QVariant>* savedContext;
-    QVector<QVariant>* savedTarget;
-    ContextScope(const QVector<QVariant>*& c, QVector<QVariant>*& t, const QVector<QVariant>* newContext,
-                 QVector<QVariant>* newTarget)
-        : context(c), target(t), savedContext(c), savedTarget(t)
-    {
-        context = newContext;
-        target = newTarget;
-    }
-    ~ContextScope()
-    {
-        context = savedContext;
-        target = savedTarget;
-    }
-};
 
 } // namespace
 
