@@ -1,9 +1,11 @@
 // The registry import of a pair of 10,000 synthetic cases (two stays each,
-// a further diagnosis, a service, a KSG, every tenth an oncology stay with a
-// drug) into an empty embedded database, case by case in savepoints with the
-// summary and validation of every case. Beside it, what reading the pair
-// alone costs (read_pair_ms, the floor). Aim: under 10 s for the import, a
-// case costing no more at 10,000 than at 1,000 (ms_per_case).
+// a further diagnosis, a service, a KSG, every tenth case with a cancer
+// diagnosis; the pair is of type H, whose stays carry no ONK_SL, so no
+// oncology stay is imported) into an empty embedded database, case by case
+// in savepoints with the summary and validation of every case. Beside it,
+// what reading the pair alone costs (read_pair_ms, the floor). Aim: under
+// 10 s for the import, a case costing no more at 10,000 than at 1,000
+// (ms_per_case).
 //
 //   bench_registry_import [--benchmark_filter=...]
 //   TAVEN_BENCH_CASES sets the number of cases (10,000 by default).
@@ -114,21 +116,7 @@ Struct_XML syntheticRegistry(int cases)
                 s.USL.Items[0].PRVS = QStringLiteral("76");
             }
             s.CONS.Absent = true;
-            s.ONK_SL.Absent = i % 10 != 0 || k != 0;
-            if (!s.ONK_SL.Absent) {
-                s.ONK_SL.DS1_T = QStringLiteral("1");
-                s.ONK_SL.STAD = QStringLiteral("17");
-                s.ONK_SL.WEI = QStringLiteral("70.50");
-                sized(s.ONK_SL.ONK_USL, 1);
-                Struct_XML_ONK_USL& u = s.ONK_SL.ONK_USL.Items[0];
-                u.USL_TIP = QStringLiteral("2");
-                sized(u.LEK_PR, 1);
-                u.LEK_PR.Items[0].REGNUM = QStringLiteral("001234");
-                u.LEK_PR.Items[0].CODE_SH = QStringLiteral("sh0019");
-                sized(u.LEK_PR.Items[0].DATE_INJ, 2);
-                u.LEK_PR.Items[0].DATE_INJ.Items[0] = s.DATE_1;
-                u.LEK_PR.Items[0].DATE_INJ.Items[1] = s.DATE_2;
-            }
+            s.ONK_SL.Absent = true;
         }
     }
     return r;

@@ -32,7 +32,6 @@ struct FieldDef {
     bool hidden() const { return flags & Hidden; }
     bool required() const { return flags & Required; }
     bool stored() const { return !(flags & (Calculated | Lookup)); }
-    QString displayLabel() const { return QString::fromUtf8(caption ? caption : name); }
 };
 
 enum class DatasetKind {

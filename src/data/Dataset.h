@@ -123,7 +123,6 @@ public:
     // Posting target; the table name and keys come from code. Without an
     // update table the dataset is read-only.
     void setUpdateTable(const QString& table, const QStringList& keyFields);
-    const QString& updateTable() const { return m_updateTable; }
     bool isReadOnly() const { return m_updateTable.isEmpty(); }
     void setRefreshAfterPost(bool on) { m_refreshAfterPost = on; }
     // Runs the database work of a post or delete (the before-rules, the
@@ -161,7 +160,6 @@ public:
     bool isEmpty() const { return m_rows.empty(); }
     int recNo() const { return m_current; }  // 0-based, -1 when empty
     bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
     void first();
     void last();
     void next();
@@ -311,7 +309,6 @@ private:
     mutable std::vector<Row> m_rows;
     int m_current = -1;
     bool m_eof = true;
-    bool m_bof = true;
     DatasetState m_state = DatasetState::Inactive;
     QVector<QVariant> m_buffer;               // the row being edited
     QVector<QVariant> m_original;             // its values before editing

@@ -121,8 +121,6 @@ public:
     // opened it; the grid shows it under titles the caller sets.
     void showSprQuery();
     void setColumnTitle(int column, const QString& title, int width = 0);
-    void setCaption(const QString& caption) { m_caption = caption; }
-    void setWidth(int width) { m_width = width; }
 
     // ---- picks -------------------------------------------------------------
     enum class PickBy { DoubleClick, Enter };
@@ -150,7 +148,6 @@ public:
     void selectOperPeriod(int period);
 
     // ---- high-tech methods (443, 444) ----------------------------------------
-    QDate vmpDate() const { return m_vmpDate; }
     bool vmpJoined() const;  // the layout with group and patient model
     // Writes the scripts from the resources into sql/insert and runs the
     // folder in the running transaction.

@@ -42,7 +42,6 @@ public:
     // A column of the current row; null when there is no row. A column that
     // is not there shows a message and gives null.
     QVariant FieldValue(const QString& field);
-    bool HasRow() const { return m_onRow; }
     bool Next();
 
 private:

@@ -7,7 +7,6 @@
 
 #include <libxml/tree.h>
 
-#include <exception>
 #include <initializer_list>
 #include <stdexcept>
 #include <type_traits>
@@ -112,7 +111,8 @@ void readList(const xmlNode* parent, const char* name, XmlList<T>& list, Fill fi
     try {
         for (qsizetype k = 0; k < nodes.size(); ++k)
             fill(nodes[k], list.Items[k]);
-    } catch (const std::exception&) {
+    } catch (const BadNumber&) {
+        // The entries from the failing one on stay as sized: empty.
     }
 }
 
@@ -182,7 +182,7 @@ bool TXML_PARSER::ParsePersonsFile()
             }
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const BadNumber&) {
         m_lastError = QStringLiteral("список PERS не прочитан");
         return false;
     }
@@ -223,7 +223,7 @@ bool TXML_PARSER::ReadZglv()
                 handle.VersionTag = textOf(child);
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const BadNumber&) {
         m_lastError = QStringLiteral("SD_Z «%1» не является целым числом").arg(sdZ.left(40));
         return false;
     }
@@ -247,7 +247,7 @@ bool TXML_PARSER::ReadSchet()
                     {"SUMMAP", &S::SUMMAP},     {"SANK_MEK", &S::SANK_MEK},   {"SANK_MEE", &S::SANK_MEE},
                     {"SANK_EKMP", &S::SANK_EKMP}});
         return true;
-    } catch (const std::exception&) {
+    } catch (const BadNumber&) {
         return false;
     }
 }
@@ -306,7 +306,7 @@ bool TXML_PARSER::ReadZapList()
             }
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const BadNumber&) {
         if (m_lastError.isEmpty())
             m_lastError = QStringLiteral("запись ZAP № %1 по порядку не прочитана: N_ZAP не является целым числом").arg(i + 1);
         return false;
@@ -324,7 +324,7 @@ void TXML_PARSER::ReadPacient(XmlNode node, Struct_XML_PACIENT& pacient)
                     {"SMO_OGRN", &P::SMO_OGRN}, {"SMO_OK", &P::SMO_OK}, {"SMO_NAM", &P::SMO_NAM},
                     {"INV", &P::INV},           {"MSE", &P::MSE},       {"NOVOR", &P::NOVOR},
                     {"VNOV_D", &P::VNOV_D},     {"SOCIUM", &P::SOCIUM}});
-    } catch (const std::exception&) {
+    } catch (const BadNumber&) {
         Log(QStringLiteral("IMPORT_PACIENT Error "));
         pacient = Struct_XML_PACIENT();
     }
@@ -351,7 +351,7 @@ void TXML_PARSER::ReadZSl(XmlNode node, Struct_XML_Z_SL& zsl)
         zsl.SL.SetSize(qint32(stays.size()));
         for (qsizetype k = 0; k < stays.size(); ++k)
             ReadSl(stays[k], zsl.SL.Items[k]);
-    } catch (const std::exception&) {
+    } catch (const BadNumber&) {
         Log(QStringLiteral("IMPORT_Z_SL Error"));
         zsl = Struct_XML_Z_SL();
     }
@@ -383,7 +383,7 @@ void TXML_PARSER::ReadSl(XmlNode node, Struct_XML_SL& sl)
         ReadKsgKpgList(node, sl.KSG_KPG);
         ReadOnkSl(node, sl.ONK_SL);
         ReadCons(node, sl.CONS);
-    } catch (const std::exception&) {
+    } catch (const BadNumber&) {
         // The stay comes out empty, with neither CONS nor ONK_SL.
         sl = Struct_XML_SL();
         sl.CONS.Absent = true;
@@ -415,10 +415,7 @@ void TXML_PARSER::ReadCons(XmlNode node, Struct_XML_CONS& cons)
     if (!element)
         return;
     cons.Absent = false;
-    try {
-        readFields(element, cons, {{"PR_CONS", &K::PR_CONS}, {"DT_CONS", &K::DT_CONS}});
-    } catch (const std::exception&) {
-    }
+    readFields(element, cons, {{"PR_CONS", &K::PR_CONS}, {"DT_CONS", &K::DT_CONS}});
 }
 
 void TXML_PARSER::ReadOnkSl(XmlNode node, Struct_XML_ONK_SL& onk)
@@ -438,7 +435,7 @@ void TXML_PARSER::ReadOnkSl(XmlNode node, Struct_XML_ONK_SL& onk)
         ReadBDiagList(element, onk.B_DIAG);
         ReadBProtList(element, onk.B_PROT);
         ReadOnkUslList(element, onk.ONK_USL);
-    } catch (const std::exception&) {
+    } catch (const BadNumber&) {
         onk = Struct_XML_ONK_SL();
         onk.Absent = true;
     }

@@ -1,0 +1,233 @@
+// The program's own definitions of a few entry points of the Firebird client
+// library. Each executable exports them (see src/data/CMakeLists.txt), so the
+// Qt driver's plugin binds to these, and each hands on to the client's own.
+
+#include "data/LockWait.h"
+
+#include <QByteArray>
+
+#include <ibase.h>
+
+#include <cstdarg>
+#include <deque>
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace taven {
+
+namespace {
+
+// The transaction that runs on each attachment, and the attachment of each
+// that ended lately (handles are not given out twice).
+struct Transactions {
+    std::mutex mutex;
+    std::map<isc_db_handle, isc_tr_handle> running;
+    std::unordered_map<isc_tr_handle, isc_db_handle> ended;
+    std::deque<isc_tr_handle> endedOrder;  // the oldest first
+};
+constexpr std::size_t kEndedKept = 256;
+
+Transactions& transactions()
+{
+    static Transactions t;
+    return t;
+}
+
+void started(isc_db_handle database, isc_tr_handle transaction)
+{
+    Transactions& t = transactions();
+    const std::lock_guard lock(t.mutex);
+    t.running[database] = transaction;
+    // Should the client give an ended one's handle out again, it names this one now.
+    t.ended.erase(transaction);
+}
+
+void ended(isc_tr_handle transaction)
+{
+    Transactions& t = transactions();
+    const std::lock_guard lock(t.mutex);
+    for (auto it = t.running.begin(); it != t.running.end(); ++it)
+        if (it->second == transaction) {
+            t.ended[transaction] = it->first;
+            t.endedOrder.push_back(transaction);
+            t.running.erase(it);
+            break;
+        }
+    while (t.endedOrder.size() > kEndedKept) {
+        t.ended.erase(t.endedOrder.front());
+        t.endedOrder.pop_front();
+    }
+}
+
+// Points a handle of an ended transaction at the one of its attachment that
+// runs now.
+void follow(isc_tr_handle* transaction)
+{
+    if (!transaction || !*transaction)
+        return;
+    Transactions& t = transactions();
+    const std::lock_guard lock(t.mutex);
+    const auto was = t.ended.find(*transaction);
+    if (was == t.ended.end())
+        return;
+    const auto now = t.running.find(was->second);
+    if (now != t.running.end())
+        *transaction = now->second;
+}
+
+} // namespace
+
+// Every transaction of the process starts with the program's parameters,
+// among them the lock-wait limit. The Qt driver starts its transactions with
+// none (an unlimited wait) and has no way to be given any, so the program
+// takes the client's entry point: this definition, exported from each
+// executable (see CMakeLists.txt), is the one the driver's plugin binds to.
+// A caller that passes parameters of its own keeps them.
+extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status, isc_tr_handle* transaction,
+                                                                short count, ...)
+{
+    // The block isc_start_multiple reads per database.
+    struct Block {
+        isc_db_handle* database = nullptr;
+        int parametersLength = 0;
+        const char* parameters = nullptr;
+    };
+    if (count < 1 || count > 16) {
+        status[0] = isc_arg_gds;
+        status[1] = isc_bad_teb_form;
+        status[2] = isc_arg_end;
+        return status[1];
+    }
+    const QByteArray own = transactionParameters();
+    Block blocks[16];
+    va_list arguments;
+    va_start(arguments, count);
+    for (short i = 0; i < count; ++i) {
+        blocks[i].database = va_arg(arguments, isc_db_handle*);
+        blocks[i].parametersLength = va_arg(arguments, int);
+        blocks[i].parameters = va_arg(arguments, const char*);
+        if (blocks[i].parametersLength == 0) {
+            blocks[i].parametersLength = int(own.size());
+            blocks[i].parameters = own.constData();
+        }
+    }
+    va_end(arguments);
+    const ISC_STATUS result = isc_start_multiple(status, transaction, count, blocks);
+    if (result == 0 && count == 1 && blocks[0].database)
+        started(*blocks[0].database, *transaction);
+    return result;
+}
+
+// A statement stays prepared across the commits of its attachment: the Qt
+// driver holds the transaction it was prepared in and runs it there, so
+// these definitions (exported like the one above) run it in the transaction
+// of its attachment that runs now when the one it holds has ended. A
+// transaction ended long ago is not known any more: the statement then fails
+// as it would without them, and is prepared again (sql::Statement).
+namespace {
+
+// The client library's own definition of a function this file defines.
+template <typename Function>
+Function clientFunction(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+using EndTransaction = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_tr_handle*);
+
+ISC_STATUS endTransaction(EndTransaction client, ISC_STATUS* status, isc_tr_handle* transaction)
+{
+    const isc_tr_handle ending = transaction ? *transaction : 0;
+    const ISC_STATUS result = client(status, transaction);
+    if (result == 0)
+        ended(ending);
+    return result;
+}
+
+} // namespace
+
+extern "C" ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS* status, isc_tr_handle* transaction)
+{
+    static const auto client = clientFunction<EndTransaction>("isc_commit_transaction");
+    return endTransaction(client, status, transaction);
+}
+
+extern "C" ISC_STATUS ISC_EXPORT isc_rollback_transaction(ISC_STATUS* status, isc_tr_handle* transaction)
+{
+    static const auto client = clientFunction<EndTransaction>("isc_rollback_transaction");
+    return endTransaction(client, status, transaction);
+}
+
+extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* status, isc_tr_handle* transaction,
+                                                  isc_stmt_handle* statement, unsigned short dialect,
+                                                  const XSQLDA* input)
+{
+    using Execute = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short,
+                                            const XSQLDA*);
+    static const auto client = clientFunction<Execute>("isc_dsql_execute");
+    follow(transaction);
+    return client(status, transaction, statement, dialect, input);
+}
+
+extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute2(ISC_STATUS* status, isc_tr_handle* transaction,
+                                                   isc_stmt_handle* statement, unsigned short dialect,
+                                                   const XSQLDA* input, const XSQLDA* output)
+{
+    using Execute = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short,
+                                            const XSQLDA*, const XSQLDA*);
+    static const auto client = clientFunction<Execute>("isc_dsql_execute2");
+    follow(transaction);
+    return client(status, transaction, statement, dialect, input, output);
+}
+
+// A blob value is written before its statement runs.
+extern "C" ISC_STATUS ISC_EXPORT isc_create_blob2(ISC_STATUS* status, isc_db_handle* database,
+                                                  isc_tr_handle* transaction, isc_blob_handle* blob, ISC_QUAD* id,
+                                                  short parametersLength, const ISC_SCHAR* parameters)
+{
+    using Create = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_db_handle*, isc_tr_handle*, isc_blob_handle*, ISC_QUAD*,
+                                           short, const ISC_SCHAR*);
+    static const auto client = clientFunction<Create>("isc_create_blob2");
+    follow(transaction);
+    return client(status, database, transaction, blob, id, parametersLength, parameters);
+}
+
+// The Qt driver closes a statement's cursor before each run, also of a
+// statement that never has one (an insert, a savepoint) or whose cursor is
+// closed already; the client then raises an error the driver looks up in the
+// message file (a file read per statement) only to ignore it. This
+// definition, exported like the one above, closes only a cursor that can be
+// open and tells a cursor closed already as the success the driver takes it
+// for; every other close, drop or failure is the client's own.
+extern "C" ISC_STATUS ISC_EXPORT isc_dsql_free_statement(ISC_STATUS* status, isc_stmt_handle* statement,
+                                                         unsigned short option)
+{
+    using Free = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_stmt_handle*, unsigned short);
+    static const auto client = clientFunction<Free>("isc_dsql_free_statement");
+    const auto succeeded = [status] {
+        status[0] = isc_arg_gds;
+        status[1] = 0;
+        status[2] = isc_arg_end;
+        return ISC_STATUS(0);
+    };
+    if (option == DSQL_close && statement && *statement) {
+        const char item = isc_info_sql_stmt_type;
+        char answer[16] = {};
+        ISC_STATUS_ARRAY infoStatus{};
+        if (!isc_dsql_sql_info(infoStatus, statement, 1, &item, sizeof answer, answer)
+            && answer[0] == isc_info_sql_stmt_type) {
+            const short length = short(isc_vax_integer(answer + 1, 2));
+            const ISC_LONG type = isc_vax_integer(answer + 3, length);
+            if (type != isc_info_sql_stmt_select && type != isc_info_sql_stmt_select_for_upd)
+                return succeeded();  // no cursor to close
+        }
+    }
+    const ISC_STATUS result = client(status, statement, option);
+    if (option == DSQL_close && status[0] == isc_arg_gds && status[1] == isc_dsql_cursor_close_err)
+        return succeeded();
+    return result;
+}
+
+} // namespace taven
