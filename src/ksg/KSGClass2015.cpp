@@ -184,11 +184,6 @@ int KSGClass2015::AddCandidates(QSqlQuery& rows, bool clearWhenFound)
     return count;
 }
 
-bool KSGClass2015::HasException(const QString& code)
-{
-    return ksg::hasException(*m_env.reference, code, m_caseDate);
-}
-
 int KSGClass2015::IndexOfCandidate(const QString& code) const
 {
     return ksg::indexOfCandidate(m_candidates, code);

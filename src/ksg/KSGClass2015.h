@@ -20,7 +20,6 @@ public:
 
     void Execute() override;
 
-    const std::vector<TKsg>& Candidates() const { return m_candidates; }
     const QStringList& Operations() const { return m_operations; }
 
 protected:
@@ -43,7 +42,6 @@ protected:
                         const QList<int>& durations, bool withoutDeliveryOperations);
     // Adds each KSG of the rows not yet a candidate; returns the number of rows.
     int AddCandidates(QSqlQuery& rows, bool clearWhenFound);
-    bool HasException(const QString& code);
     int IndexOfCandidate(const QString& code) const;
     TKsg ChooseCandidate();
 

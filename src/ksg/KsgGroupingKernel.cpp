@@ -406,11 +406,6 @@ void KsgGroupingKernel::KeepBetterKsg(const QString& code, QString& best, double
     }
 }
 
-bool KsgGroupingKernel::HasException(const QString& code)
-{
-    return ksg::hasException(*m_env.reference, code, m_caseDate);
-}
-
 int KsgGroupingKernel::IndexOfCandidate(const QString& code) const
 {
     return ksg::indexOfCandidate(m_candidates, code);

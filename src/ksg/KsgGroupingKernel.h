@@ -124,7 +124,6 @@ public:
 
     int AgeGroup() const { return m_ageGroup; }
     int RawAgeGroup() const { return m_rawAgeGroup; }
-    const std::vector<TKsg>& Candidates() const { return m_candidates; }
     const QStringList& Operations() const { return m_operations; }
 
 protected:
@@ -152,7 +151,6 @@ protected:
     // Coefficients and the final choice.
     double GetKf(const QString& code);
     void KeepBetterKsg(const QString& code, QString& best, double& bestKf);
-    bool HasException(const QString& code);
     void AddCandidate(const TKsg& ksg) { m_candidates.push_back(ksg); }
     int IndexOfCandidate(const QString& code) const;
     TKsg ChooseCandidate();
