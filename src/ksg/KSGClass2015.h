@@ -16,7 +16,7 @@ namespace taven {
 
 class KSGClass2015 : public KsgGrouper {
 public:
-    KSGClass2015(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass2015(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 
     void Execute() override;
 

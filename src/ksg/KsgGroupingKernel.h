@@ -129,8 +129,7 @@ public:
 protected:
     using Rule = KsgGroupingRule;
 
-    KsgGroupingKernel(const KsgEnvironment& env, KsgKernelRules rules, const QString& lpu, int indef,
-                      const QDate& date, int sex);
+    KsgGroupingKernel(const KsgEnvironment& env, KsgKernelRules rules, const CaseKey& key, const QDate& date, int sex);
 
     const KsgKernelRules& rules() const { return m_rules; }
 
