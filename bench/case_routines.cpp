@@ -77,7 +77,7 @@ void overCases(benchmark::State& state, PerCase perCase)
 void BM_ReadCases(benchmark::State& state)
 {
     overCases(state, [](SqlCaseSource& source, const CaseKey& k) {
-        benchmark::DoNotOptimize(source.caseRecord(k.lpu, k.indef));
+        benchmark::DoNotOptimize(source.caseRecord(k));
         benchmark::DoNotOptimize(source.movements(k.indef));
         benchmark::DoNotOptimize(source.outOfRegion(k.indef));
     });
@@ -90,7 +90,7 @@ void BM_ValidateCases(benchmark::State& state)
     settings.duplicateCheckMode = int(state.range(1));
     int failed = 0;
     overCases(state, [&](SqlCaseSource& source, const CaseKey& k) {
-        failed += validate(loadValidationCase(source, k.lpu, k.indef), source, settings).code != 0;
+        failed += validate(loadValidationCase(source, k), source, settings).code != 0;
     });
     state.counters["failed"] = failed;
 }

@@ -58,24 +58,24 @@ public:
     QHash<int, QStringList> operationLists, diagnosisLists, schemeLists;
     QHash<int, std::optional<int>> fractionSums;
 
-    static QString key(const QString& lpu, int indef) { return lpu + QLatin1Char('/') + QString::number(indef); }
+    static QString textOf(const CaseKey& key) { return key.lpu + QLatin1Char('/') + QString::number(key.indef); }
 
-    QDate birthDate(const QString& lpu, int indef) override { return cases.value(key(lpu, indef)).birth; }
-    std::vector<KsgCaseMovement> movements(const QString& lpu, int indef) override
+    QDate birthDate(const CaseKey& key) override { return cases.value(textOf(key)).birth; }
+    std::vector<KsgCaseMovement> movements(const CaseKey& key) override
     {
-        return cases.value(key(lpu, indef)).movements;
+        return cases.value(textOf(key)).movements;
     }
     QStringList operations(int id) override { return operationLists.value(id); }
     QStringList extraDiagnoses(int id) override { return diagnosisLists.value(id); }
     std::optional<int> fractions(int id) override { return fractionSums.value(id); }
     QStringList drugSchemes(int id) override { return schemeLists.value(id); }
     std::vector<std::pair<QString, int>> drugInjections(int) override { return {}; }
-    std::shared_ptr<KsgCaseData> readCase(const QString& lpu, int indef) override
+    std::shared_ptr<KsgCaseData> readCase(const CaseKey& key) override
     {
-        auto data = std::make_shared<KsgCaseData>(lpu, indef, *this);
-        data->birth = birthDate(lpu, indef);
-        for (const KsgCaseMovement& m : movements(lpu, indef))
-            data->stored.push_back({lpu, QString(), true, m, KsgMovement()});
+        auto data = std::make_shared<KsgCaseData>(key, *this);
+        data->birth = birthDate(key);
+        for (const KsgCaseMovement& m : movements(key))
+            data->stored.push_back({key.lpu, QString(), true, m, KsgMovement()});
         return data;
     }
 };
@@ -110,8 +110,8 @@ int listKey(const QVariant& v)
 // Reads everything the grouping of a movement reads about its case.
 void readInputs(KsgCaseSource& source, const Sample& s, MemoryCases* into)
 {
-    const QDate birth = source.birthDate(s.c.lpu, s.c.indef);
-    std::vector<KsgCaseMovement> movements = source.movements(s.c.lpu, s.c.indef);
+    const QDate birth = source.birthDate(s.c.key);
+    std::vector<KsgCaseMovement> movements = source.movements(s.c.key);
     const int ops = listKey(s.movement.operListId);
     const int extras = listKey(s.movement.mkbListId);
     const int onk = listKey(s.movement.onkSlList);
@@ -124,7 +124,7 @@ void readInputs(KsgCaseSource& source, const Sample& s, MemoryCases* into)
     QStringList schemes = source.drugSchemes(onk);
     if (!into)
         return;
-    into->cases.insert(MemoryCases::key(s.c.lpu, s.c.indef), {birth, movements});
+    into->cases.insert(MemoryCases::textOf(s.c.key), {birth, movements});
     into->operationLists.insert(ops, operations);
     for (const KsgCaseMovement& m : movements)
         if (!into->operationLists.contains(m.operListId))
@@ -146,7 +146,7 @@ std::shared_ptr<KsgReferenceCache> loadReference()
 
 void groupSample(const KsgEnvironment& env, const Sample& s)
 {
-    std::unique_ptr<KsgGrouper> g = createGrouper(KsgPeriod::P202401, env, s.c.lpu, s.c.indef, s.date, s.c.sex);
+    std::unique_ptr<KsgGrouper> g = createGrouper(KsgPeriod::P202401, env, s.c.key, s.date, s.c.sex);
     g->setMovement(s.movement);
     g->Execute();
     benchmark::DoNotOptimize(g->GetKSG());
@@ -185,8 +185,8 @@ double bareMovementReadMicros()
     QElapsedTimer t;
     t.start();
     for (const Sample& s : m_bench->samples) {
-        readAll(birth, {s.c.indef, s.c.lpu});
-        readAll(movements, {s.c.indef, s.c.lpu});
+        readAll(birth, {s.c.key.indef, s.c.key.lpu});
+        readAll(movements, {s.c.key.indef, s.c.key.lpu});
         readAll(operations, {listKey(s.movement.operListId)});
         readAll(extras, {listKey(s.movement.mkbListId)});
         if (const int onk = listKey(s.movement.onkSlList)) {
@@ -248,7 +248,7 @@ std::vector<CaseRow> readCaseRows()
         throw DataError(q.lastError().text());
     std::vector<CaseRow> rows;
     while (q.next())
-        rows.push_back({{q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt()}, q.value(3).toDate(),
+        rows.push_back({{{q.value(1).toString(), q.value(0).toInt()}, q.value(2).toInt()}, q.value(3).toDate(),
                         q.value(4).toString(), q.value(5).toString()});
     return rows;
 }
@@ -266,8 +266,8 @@ double bareCaseReadMillis()
         throw DataError(movements.lastError().text());
     int columns = -1;  // taken once: the driver's record() asks the server about scaled columns
     for (const CaseRow& r : rows) {
-        movements.bindValue(0, r.c.indef);
-        movements.bindValue(1, r.c.lpu);
+        movements.bindValue(0, r.c.key.indef);
+        movements.bindValue(1, r.c.key.lpu);
         if (!movements.exec())
             throw DataError(movements.lastError().text());
         if (columns < 0)
@@ -351,7 +351,7 @@ int main(int argc, char** argv)
             throw DataError(q.lastError().text());
         while (q.next()) {
             const QSqlRecord r = q.record();
-            b.samples.push_back({{r.value(QStringLiteral("INDEF")).toInt(), r.value(QStringLiteral("LPU")).toString(),
+            b.samples.push_back({{{r.value(QStringLiteral("LPU")).toString(), r.value(QStringLiteral("INDEF")).toInt()},
                                   r.value(QStringLiteral("SEX")).toInt()},
                                  r.value(QStringLiteral("OUT_DATE")).toDate(),
                                  KsgMovement::fromRecord(r)});

@@ -39,7 +39,7 @@ const RecountPeriodRow RecountPeriods[] = {
 };
 
 struct RecountRow {
-    KsgRecountCase key;
+    KsgRecountCase c;
     QDate discharge;
     QString ksg, ksg2;
     bool inAccount = false;
@@ -93,7 +93,7 @@ KsgRegroup walkOf(TDM& dm)
 {
     auto walk = std::make_shared<KsgCaseWalk>(KsgEnvironment(dm, onkoOperLpuSetting()), KsgWalkCaller::Batch);
     return [walk](const KsgRecountCase& c, const QDate& discharge, KsgPeriod period, QString& ksg, QString& ksg2) {
-        walk->RegroupCaseKsg(KsgWalkCase{int(c.indef), c.lpu, c.sex}, discharge, period, ksg, ksg2);
+        walk->RegroupCaseKsg(c, discharge, period, ksg, ksg2);
     };
 }
 
@@ -124,7 +124,8 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
                                        .arg(filter.where),
                                    filter.values);
             while (q.next())
-                rows.push_back({{sql::keyOf(q.value(0)), sql::textOf(q.value(1)).trimmed(), sql::intOf(q.value(2))},
+                rows.push_back({{{sql::textOf(q.value(1)).trimmed(), int(sql::keyOf(q.value(0)))},
+                                 sql::intOf(q.value(2))},
                                 sql::dateOf(q.value(3)),
                                 sql::textOf(q.value(4)),
                                 sql::textOf(q.value(5)),
@@ -132,7 +133,7 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
         }
         // In the order every run that writes cases takes them.
         std::ranges::stable_sort(rows, [](const RecountRow& a, const RecountRow& b) {
-            return takenBefore({a.key.lpu, int(a.key.indef)}, {b.key.lpu, int(b.key.indef)});
+            return takenBefore(a.c.key, b.c.key);
         });
         const auto accountCases = std::ranges::count_if(rows, &RecountRow::inAccount);
         if (accountCases > 0) {
@@ -155,28 +156,28 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
             result.withoutKsg = 0;
             dialogs.progressStart(int(rows.size()) + 1, QStringLiteral("Пересчёт КСГ"));
             for (const RecountRow& row : rows) {
-                current = row.key.indef;
+                current = row.c.key.indef;
                 dialogs.progressStep();
                 if (!row.discharge.isValid()) {
                     qWarning().noquote() << QStringLiteral("Пересчёт КСГ: случай %1 (ЛПУ %2) без даты выписки пропущен")
-                                                .arg(row.key.indef)
-                                                .arg(row.key.lpu);
-                    result.skipped << row.key.indef;
+                                                .arg(row.c.key.indef)
+                                                .arg(row.c.key.lpu);
+                    result.skipped << row.c.key.indef;
                     continue;
                 }
                 QString ksg = row.ksg, ksg2 = row.ksg2;
                 const KsgPeriod period = recountPeriodFor(row.discharge);
-                regroup(row.key, row.discharge, period, ksg, ksg2);
+                regroup(row.c, row.discharge, period, ksg, ksg2);
                 ++result.regrouped;
                 periods.insert(period);
                 if (ksg.trimmed().isEmpty() || ksg.trimmed() == QLatin1String("0"))
                     ++result.withoutKsg;
                 if (ksg == row.ksg && ksg2 == row.ksg2)
                     continue;
-                update.exec({sql::text(ksg), sql::text(ksg2), row.key.indef, sql::text(row.key.lpu)});
+                update.exec({sql::text(ksg), sql::text(ksg2), row.c.key.indef, sql::text(row.c.key.lpu)});
                 ++result.changed;
                 if (row.inAccount)
-                    reprice.push_back({row.key.lpu, int(row.key.indef)});
+                    reprice.push_back(row.c.key);
             }
             dialogs.progressFinish();
             current = 0;

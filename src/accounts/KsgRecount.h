@@ -8,6 +8,7 @@
 
 #include "accounts/BatchCaseFilter.h"
 #include "ksg/KsgPeriods.h"
+#include "ksg/Walk.h"
 
 #include <QDate>
 #include <QString>
@@ -27,11 +28,7 @@ class UserDialogs;
 KsgPeriod recountPeriodFor(const QDate& discharge);
 
 // Regroups one case: KSG and KSG2 are read and overwritten.
-struct KsgRecountCase {
-    qint64 indef = 0;
-    QString lpu;
-    int sex = 0;
-};
+using KsgRecountCase = KsgWalkCase;
 using KsgRegroup =
     std::function<void(const KsgRecountCase& c, const QDate& discharge, KsgPeriod period, QString& ksg, QString& ksg2)>;
 

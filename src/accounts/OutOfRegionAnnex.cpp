@@ -64,7 +64,7 @@ std::vector<AnnexCase> readAnnexCases(const RegistryReader& reader, bool byHisto
     RegistryMovementReader moves(reader.database());
     std::vector<AnnexCase> out;
     for (auto& [ref, c] : read) {
-        const std::vector<RegistryMovement> m = moves.movements(ref.indef, ref.lpu);
+        const std::vector<RegistryMovement> m = moves.movements({ref.lpu, int(ref.indef)});
         if (!m.empty()) {
             c.treatmentBegin = m.front().admission;
             c.treatmentEnd = m.back().discharge;

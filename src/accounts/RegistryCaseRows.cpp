@@ -20,8 +20,7 @@ constexpr const char* CaseColumns =
 GroupedCase groupedCaseOf(const QSqlQuery& q)
 {
     GroupedCase c;
-    c.lpu = textOf(q.value(0));
-    c.indef = sql::keyOf(q.value(1));
+    c.key = {textOf(q.value(0)), int(sql::keyOf(q.value(1)))};
     c.profile = textOf(q.value(2));
     c.policySeries = textOf(q.value(3));
     c.policyNumber = textOf(q.value(4));
@@ -50,10 +49,10 @@ RegistryMovementReader::RegistryMovementReader(const QSqlDatabase& db)
 
 RegistryMovementReader::~RegistryMovementReader() = default;
 
-std::vector<RegistryMovement> RegistryMovementReader::movements(qint64 indef, const QString& lpu)
+std::vector<RegistryMovement> RegistryMovementReader::movements(const CaseKey& key)
 {
     std::vector<RegistryMovement> out;
-    QSqlQuery& q = m_moves->run({indef, sql::text(lpu)});
+    QSqlQuery& q = m_moves->run({key.indef, sql::text(key.lpu)});
     while (q.next()) {
         RegistryMovement m;
         m.profile = textOf(q.value(0));
@@ -73,7 +72,7 @@ std::vector<RegistryMovement> RegistryMovementReader::movements(qint64 indef, co
 
 void RegistryMovementReader::read(GroupedCase& c, bool withStandards)
 {
-    c.movements = movements(c.indef, c.lpu);
+    c.movements = movements(c.key);
     if (!withStandards)
         return;
     bool first = true;
@@ -165,10 +164,10 @@ std::map<QString, QString> readShortNames(const RegistryReader& reader, const st
     std::map<QString, QString> out;
     sql::Statement one(reader.database(), QStringLiteral("select SHORTNAME from LPU_ALL where LPU = ?"));
     for (const GroupedCase& c : cases) {
-        if (out.contains(c.lpu))
+        if (out.contains(c.key.lpu))
             continue;
-        QSqlQuery& q = one.run({sql::text(c.lpu)});
-        out[c.lpu] = q.next() ? textOf(q.value(0)) : QString();
+        QSqlQuery& q = one.run({sql::text(c.key.lpu)});
+        out[c.key.lpu] = q.next() ? textOf(q.value(0)) : QString();
     }
     return out;
 }

@@ -4,6 +4,7 @@
 // statistics selection), and the keys of a statistics selection.
 
 #include "accounts/RegistryData.h"
+#include "platform/CaseKey.h"
 
 #include <QList>
 #include <QPair>
@@ -38,8 +39,7 @@ struct RegistryMovement {
 };
 
 struct GroupedCase {
-    QString lpu;
-    qint64 indef = 0;
+    CaseKey key;
     QString profile;      // out_prof
     QString policySeries, policyNumber;
     QString contract;     // ndog
@@ -57,7 +57,7 @@ class RegistryMovementReader {
 public:
     explicit RegistryMovementReader(const QSqlDatabase& db);
     ~RegistryMovementReader();
-    std::vector<RegistryMovement> movements(qint64 indef, const QString& lpu);
+    std::vector<RegistryMovement> movements(const CaseKey& key);
     // With `withStandards`, each movement's bed-day standard and MES amount.
     void read(GroupedCase& c, bool withStandards);
 

@@ -179,7 +179,7 @@ void layOut(Worksheet& sheet, BlockWriter& w, const GroupedListInput& in, const 
     const int n = static_cast<int>(in.cases.size());
     int number = 0;
     for (const GroupedCase& c : in.cases) {
-        if (c.lpu != organisation) {
+        if (c.key.lpu != organisation) {
             putTotal(w, layout, "Итого по профилю", nullptr);
             ofOrganisation += ofProfile;
             ofProfile = {};
@@ -190,13 +190,13 @@ void layOut(Worksheet& sheet, BlockWriter& w, const GroupedListInput& in, const 
             // The section opens with the heading again, naming its organisation.
             const int top = w.nextRow();
             sheet.copyRange(CellRange::of(1, 1, HeadingRows, Columns), top, 1);
-            const auto name = in.shortNames.find(c.lpu);
+            const auto name = in.shortNames.find(c.key.lpu);
             sheet.setValue(top + 1, 1,
                            CellValue(u("по лечению больных в учреждении: ") +
                                      (name == in.shortNames.end() ? QString() : name->second) + u(" (код ") +
-                                     c.lpu + u(")")));
+                                     c.key.lpu + u(")")));
             w.skip(HeadingRows);
-            organisation = c.lpu;
+            organisation = c.key.lpu;
             profile = c.profile;
         } else if (c.profile != profile) {
             putTotal(w, layout, "Итого по профилю", nullptr);

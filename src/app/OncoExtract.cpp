@@ -213,12 +213,13 @@ void drugList(Form& f, const OncoExtractData::Treatment& t)
 
 } // namespace
 
-OncoExtractData readOncoExtract(TDM& dm, const QString& lpu, const QVariant& indef)
+OncoExtractData readOncoExtract(TDM& dm, const CaseKey& key)
 {
     OncoExtractData d;
     const QSqlDatabase db = dm.database();
-    const QVariantList key{sql::text(lpu), indef};
-    QSqlQuery q = sql::run(db, l("select sur_name, first_name, last_name from pacient where lpu = ? and indef = ?"), key);
+    const QVariantList bound{sql::text(key.lpu), key.indef};
+    QSqlQuery q =
+        sql::run(db, l("select sur_name, first_name, last_name from pacient where lpu = ? and indef = ?"), bound);
     if (q.next()) {
         d.surname = sql::textOf(q.value(0));
         d.firstName = sql::textOf(q.value(1));
@@ -228,14 +229,14 @@ OncoExtractData readOncoExtract(TDM& dm, const QString& lpu, const QVariant& ind
                  l("select distinct z.id, m.indef, m.onk_sl_list, m.mkb, z.napr_date, z.napr_v, z.met_issl,"
                    " z.napr_usl, z.napr_mo from zno_podozrenie z join pacmov m on z.id_poly = m.onk_sl_list"
                    " where m.lpu = ? and m.indef = ? and coalesce(m.onk_sl_list, 0) <> 0 order by z.id"),
-                 key);
+                 bound);
     while (q.next())
         d.suspicions.push_back({sql::textOf(q.value(3)), sql::intOf(q.value(5))});
     q = sql::run(db,
                  l("select m.mkb, o.ds1_t, o.stad, o.onk_t, o.onk_n, o.onk_m, o.mtstz, m.c_zab, o.sod"
                    " from onk_sl o join pacmov m on o.id = m.onk_sl_list"
                    " where m.lpu = ? and m.indef = ? and coalesce(m.onk_sl_list, 0) <> 0 order by m.date_in, o.id"),
-                 key);
+                 bound);
     bool first = true;
     while (q.next()) {
         OncoExtractData::OncoCase c;
@@ -253,16 +254,16 @@ OncoExtractData readOncoExtract(TDM& dm, const QString& lpu, const QVariant& ind
         first = false;
         d.cases.push_back(c);
     }
-    q = sql::run(db, listRows("r.id_r_m, r.diag_date", "diag_rslt_mov", "m.date_in"), key);
+    q = sql::run(db, listRows("r.id_r_m, r.diag_date", "diag_rslt_mov", "m.date_in"), bound);
     while (q.next())
         d.histology.push_back({sql::textOf(q.value(0)).trimmed().toInt(), sql::textOf(q.value(1)).trimmed()});
-    q = sql::run(db, listRows("r.id_igh, r.status", "diag_code_mov", "m.date_in"), key);
+    q = sql::run(db, listRows("r.id_igh, r.status", "diag_code_mov", "m.date_in"), bound);
     while (q.next())
         d.markers.push_back({sql::textOf(q.value(0)).trimmed().toInt(), sql::textOf(q.value(1)).trimmed().toInt()});
-    q = sql::run(db, listRows("r.id_cons, r.data_cons", "cons_mov", "m.date_in, r.npp"), key);
+    q = sql::run(db, listRows("r.id_cons, r.data_cons", "cons_mov", "m.date_in, r.npp"), bound);
     while (q.next())
         d.consilia.push_back({sql::textOf(q.value(0)).trimmed().toInt(), sql::textOf(q.value(1)).trimmed()});
-    q = sql::run(db, listRows("r.id_prot, r.data", "prot_mov", "m.date_in"), key);
+    q = sql::run(db, listRows("r.id_prot, r.data", "prot_mov", "m.date_in"), bound);
     while (q.next())
         d.protocols.push_back({sql::textOf(q.value(0)).trimmed().toInt(), sql::textOf(q.value(1)).trimmed()});
 
@@ -273,7 +274,7 @@ OncoExtractData readOncoExtract(TDM& dm, const QString& lpu, const QVariant& ind
                  l("select l.id, l.tip_usl, l.hir_tip, l.lek_tip_l, l.lek_tip_v, l.luch_tip"
                    " from zno_lechenie l join pacmov m on l.id_poly = m.onk_sl_list"
                    " where m.lpu = ? and m.indef = ? and coalesce(m.onk_sl_list, 0) <> 0 order by m.date_in, l.id"),
-                 key);
+                 bound);
     while (q.next()) {
         OncoExtractData::Treatment t;
         t.id = textOfInt(q.value(0));

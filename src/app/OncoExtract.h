@@ -3,6 +3,8 @@
 // laid out like the paper form: every answer of each question printed, the
 // recorded ones ticked with a leading "v".
 
+#include "platform/CaseKey.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -64,7 +66,7 @@ struct OncoExtractData {
 
 // The rows of the case of that organisation and key: a history number is
 // not unique across organisations.
-OncoExtractData readOncoExtract(TDM& dm, const QString& lpu, const QVariant& indef);
+OncoExtractData readOncoExtract(TDM& dm, const CaseKey& key);
 // Fills the first sheet of a new workbook.
 void writeOncoExtract(ReportWorkbook& book, const OncoExtractData& data);
 

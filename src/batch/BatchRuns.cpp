@@ -181,7 +181,7 @@ BatchRunResult checkValidity(TDM& dm, UserDialogs& dialogs, const CaseRunInput& 
     sql::Statement store(dm.database(), QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ?"));
     return listedRun(dm, dialogs, input, {"errval", ValidityFailedMessage, ValidityDoneMessage},
                      [&](const BatchCase& c) {
-                         const int code = routines.validateStored(c.lpu, int(c.indef)).code;
+                         const int code = routines.validateStored({c.lpu, int(c.indef)}).code;
                          store.exec({code, sql::text(c.lpu), c.indef});
                      });
 }
@@ -197,9 +197,9 @@ BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const CaseRunInput&
         dm, dialogs, input, {"errkd", BedDaysFailedMessage, BedDaysDoneMessage},
         [&](const BatchCase& c) {
             counting = false;
-            routines.storeSummary(c.lpu, int(c.indef), CaseRoutines::MalignancyDate::StoredBefore);
+            routines.storeSummary({c.lpu, int(c.indef)}, CaseRoutines::MalignancyDate::StoredBefore);
             counting = true;
-            routines.recountBedDays(c.lpu, int(c.indef));
+            routines.recountBedDays({c.lpu, int(c.indef)});
         },
         [&](const BatchCase& c, const DataError& e) {
             dialogs.message(e.text(), MessageKind::Error);
@@ -226,7 +226,7 @@ void checkImportedCases(TDM& dm, UserDialogs& dialogs, const std::vector<exchang
         return sql::intOf(marked.scalar({sql::text(c.lpu), c.indef})) == code;
     };
     const auto validate = [&](const exchange::DbfImportedCase& c) {
-        store.exec({routines.validateStored(c.lpu, int(c.indef)).code, sql::text(c.lpu), c.indef});
+        store.exec({routines.validateStored({c.lpu, int(c.indef)}).code, sql::text(c.lpu), c.indef});
     };
     const int total = int(cases.size());
     dm.work([&] {
@@ -255,8 +255,8 @@ void checkImportedCases(TDM& dm, UserDialogs& dialogs, const std::vector<exchang
             try {
                 // A recounted case is validated again, never left unchecked.
                 dm.part([&] {
-                    routines.storeSummary(c.lpu, int(c.indef), CaseRoutines::MalignancyDate::StoredBefore);
-                    routines.recountBedDays(c.lpu, int(c.indef));
+                    routines.storeSummary({c.lpu, int(c.indef)}, CaseRoutines::MalignancyDate::StoredBefore);
+                    routines.recountBedDays({c.lpu, int(c.indef)});
                     validate(c);
                 });
             } catch (const DataError&) {

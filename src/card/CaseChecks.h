@@ -4,7 +4,7 @@
 // case. validate() runs them in table order and answers the first that fails.
 //
 //   SqlCaseSource source(db);                                  // one per run
-//   const ValidationCase c = loadValidationCase(source, lpu, indef);
+//   const ValidationCase c = loadValidationCase(source, key);
 //   const ValidationOutcome r = validate(c, source, ValidationSettings::current());
 //   if (r.check) log(r.check->name);
 //
@@ -68,7 +68,7 @@ struct ValidationCase {
 };
 
 // Reads the case through the source; DataError when there is no such case.
-ValidationCase loadValidationCase(CaseSource& source, const QString& lpu, int indef);
+ValidationCase loadValidationCase(CaseSource& source, const CaseKey& key);
 
 // What a check is asked about.
 struct CheckContext {

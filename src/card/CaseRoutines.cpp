@@ -53,10 +53,10 @@ CaseSource& CaseRoutines::source()
 
 // ---- validation ------------------------------------------------------------------------
 
-ValidationOutcome CaseRoutines::validateStored(const QString& lpu, int indef)
+ValidationOutcome CaseRoutines::validateStored(const CaseKey& key)
 {
     const ValidationSettings settings = m_settings ? *m_settings : ValidationSettings::current();
-    const ValidationCase c = loadValidationCase(source(), lpu, indef);
+    const ValidationCase c = loadValidationCase(source(), key);
     const ValidationOutcome outcome = validate(c, source(), settings);
     if (outcome.check && outcome.check->message)
         m_dialogs.message(outcome.check->message(c), MessageKind::Information);
@@ -65,20 +65,19 @@ ValidationOutcome CaseRoutines::validateStored(const QString& lpu, int indef)
 
 int CaseRoutines::ValidateCase(const CaseDatasets& c)
 {
-    const CaseKey key = keyOf(c.pacient);
-    return validateStored(key.lpu, key.indef).code;
+    return validateStored(keyOf(c.pacient)).code;
 }
 
 // ---- bed days ----------------------------------------------------------------------------
 
-void CaseRoutines::recountBedDays(const QString& lpu, int indef)
+void CaseRoutines::recountBedDays(const CaseKey& key)
 {
-    const std::optional<CaseRecord> record = source().caseRecord(lpu, indef);
+    const std::optional<CaseRecord> record = source().caseRecord(key);
     if (!record)
-        throw DataError(QStringLiteral("Случай не найден (ЛПУ %1, INDEF %2)").arg(lpu).arg(indef));
-    std::vector<CaseMovement> movements = source().movements(indef);
+        throw DataError(QStringLiteral("Случай не найден (ЛПУ %1, INDEF %2)").arg(key.lpu).arg(key.indef));
+    std::vector<CaseMovement> movements = source().movements(key.indef);
     orderForBedDays(movements);
-    const BedDayCount count = countBedDays(movements, lpu, record->insurC.value_or(0), record->outDate);
+    const BedDayCount count = countBedDays(movements, key.lpu, record->insurC.value_or(0), record->outDate);
 
     if (!m_writeBedDays)
         m_writeBedDays = std::make_unique<sql::Statement>(
@@ -112,7 +111,7 @@ void CaseRoutines::CalcBedDays(Dataset& pacient, Dataset& pacmov)
     // shows what was stored, also when the count failed.
     pacmov.close();
     try {
-        recountBedDays(key.lpu, key.indef);
+        recountBedDays(key);
     } catch (const std::exception&) {
         pacmov.open();
         throw;
@@ -146,7 +145,7 @@ void CaseRoutines::CalcPrizZno(Dataset& pacient)
 {
     const CaseKey key = keyOf(pacient);
     // the period goes by the stored discharge date, not an unposted one
-    const std::optional<CaseRecord> stored = source().caseRecord(key.lpu, key.indef);
+    const std::optional<CaseRecord> stored = source().caseRecord(key);
     const bool malignant = malignancyCase(stored ? stored->outDate : QDate(), source().movements(key.indef),
                                           [&] { return source().suspicionReferral(key.indef); });
     if (!pacient.isEditing())
@@ -155,16 +154,16 @@ void CaseRoutines::CalcPrizZno(Dataset& pacient)
     pacient.post();
 }
 
-void CaseRoutines::storeSummary(const QString& lpu, int indef, MalignancyDate by)
+void CaseRoutines::storeSummary(const CaseKey& key, MalignancyDate by)
 {
-    const std::optional<CaseRecord> stored = source().caseRecord(lpu, indef);
+    const std::optional<CaseRecord> stored = source().caseRecord(key);
     if (!stored)
-        throw DataError(QStringLiteral("Случай не найден (ЛПУ %1, INDEF %2)").arg(lpu).arg(indef));
-    const std::vector<CaseMovement> movements = source().movements(indef);
-    const std::optional<CaseSummaryColumns> s = caseSummary(movements, lpu);
+        throw DataError(QStringLiteral("Случай не найден (ЛПУ %1, INDEF %2)").arg(key.lpu).arg(key.indef));
+    const std::vector<CaseMovement> movements = source().movements(key.indef);
+    const std::optional<CaseSummaryColumns> s = caseSummary(movements, key.lpu);
     const QDate malignancyDate = by == MalignancyDate::NewSummary && s ? s->outDate : stored->outDate;
     const bool malignant =
-        malignancyCase(malignancyDate, movements, [&] { return source().suspicionReferral(indef); });
+        malignancyCase(malignancyDate, movements, [&] { return source().suspicionReferral(key.indef); });
     // One write of the case row: the summary with the flag, or the flag alone.
     if (s) {
         sql::Statement& update = sql::prepareOnce(m_writeSummary, m_dm.database(),
@@ -173,11 +172,11 @@ void CaseRoutines::storeSummary(const QString& lpu, int indef, MalignancyDate by
                                                   "where LPU = ? and INDEF = ?");
         update.exec({dateValue(s->outDate), textValue(s->outProf), textValue(s->outMes), textValue(s->outMkb),
                      s->outKdfact ? QVariant(*s->outKdfact) : QVariant(), dateValue(s->inDate), malignant ? 1 : 0,
-                     sql::text(lpu), indef});
+                     sql::text(key.lpu), key.indef});
         return;
     }
     sql::prepareOnce(m_writeMalignancy, m_dm.database(), "update PACIENT set PRIZ_ZNO = ? where LPU = ? and INDEF = ?")
-        .exec({malignant ? 1 : 0, sql::text(lpu), indef});
+        .exec({malignant ? 1 : 0, sql::text(key.lpu), key.indef});
 }
 
 }  // namespace taven

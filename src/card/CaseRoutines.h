@@ -127,7 +127,7 @@ public:
     // the stored one of the case row's LPU and INDEF. Writes nothing; the
     // only message is the one of an illegal case-history number.
     int ValidateCase(const CaseDatasets& c);
-    ValidationOutcome validateStored(const QString& lpu, int indef);
+    ValidationOutcome validateStored(const CaseKey& key);
 
     // Recounts KDFACT of every stored movement of the case on the case row
     // of `pacient` (and, discharges up to 31.01.2005, OPER of the summed
@@ -136,7 +136,7 @@ public:
     // first. The movement dataset is reopened, so a pending change of it is
     // lost.
     void CalcBedDays(Dataset& pacient, Dataset& pacmov);
-    void recountBedDays(const QString& lpu, int indef);
+    void recountBedDays(const CaseKey& key);
 
     // OUT_DATE, OUT_PROF, OUT_MES, OUT_MKB, OUT_KDFACT and IN_DATE of the
     // case row (in edit or insert mode) from its stored movements; no post.
@@ -154,7 +154,7 @@ public:
     // stored before this call (a recount) or by the one just written (a case
     // written anew, as an import does).
     enum class MalignancyDate { StoredBefore, NewSummary };
-    void storeSummary(const QString& lpu, int indef, MalignancyDate by);
+    void storeSummary(const CaseKey& key, MalignancyDate by);
 
 private:
     TDM& m_dm;

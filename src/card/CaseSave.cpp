@@ -556,31 +556,32 @@ std::optional<SaveStop> CaseCardData::checksAndPosting(int& indef, QDate& discha
 void CaseCardData::postCase(int indef)
 {
     Dataset& p = m_dm.sets.qPacient;
-    const QVariant lpu = p.value(l("LPU"));
+    const CaseKey key{p.value(l("LPU")).toString(), indef};
     p.post();
-    standOnCase(indef, lpu);
+    standOnCase(key);
 }
 
-void CaseCardData::standOnCase(int indef, const QVariant& lpu)
+void CaseCardData::standOnCase(const CaseKey& key)
 {
     // The post rereads the case query under its own condition; the main
     // window's query holds one case by key, so a new case would fall out of
     // it and every later write would go to another row. Bring it back.
     Dataset& p = m_dm.sets.qPacient;
-    if (hasRow(p) && !p.isEditing() && p.value(l("INDEF")).toInt() == indef)
+    if (hasRow(p) && !p.isEditing() && p.value(l("INDEF")).toInt() == key.indef)
         return;
-    const bool otherCase = p.hasParam(l("indef")) && p.param(l("indef")) != QVariant(indef);
-    const bool otherLpu = p.hasParam(l("lpu")) && !lpu.isNull() && p.param(l("lpu")) != lpu;
+    const bool otherCase = p.hasParam(l("indef")) && p.param(l("indef")) != QVariant(key.indef);
+    // A case row without its organisation leaves the query's one as it is.
+    const bool otherLpu = p.hasParam(l("lpu")) && !key.lpu.isNull() && p.param(l("lpu")) != QVariant(key.lpu);
     if (otherCase || otherLpu) {
         p.close();
         if (otherCase)
-            p.setParam(l("indef"), indef);
+            p.setParam(l("indef"), key.indef);
         if (otherLpu)
-            p.setParam(l("lpu"), lpu);
+            p.setParam(l("lpu"), key.lpu);
         p.open();
     }
-    if (!p.locate(l("INDEF"), indef))
-        throw DataError(u("Сохранённый случай не найден (INDEF %1)").arg(indef));
+    if (!p.locate(l("INDEF"), key.indef))
+        throw DataError(u("Сохранённый случай не найден (INDEF %1)").arg(key.indef));
 }
 
 void CaseCardData::finish(int indef)
@@ -618,9 +619,9 @@ void CaseCardData::finish(int indef)
     else
         m_dm.commitRestart();
     if (state().CaseIsNew) {
-        const QVariant lpu = p.value(l("LPU"));
+        const CaseKey key{p.value(l("LPU")).toString(), indef};
         reopen(p);
-        standOnCase(indef, lpu);
+        standOnCase(key);
         reopen(mov);
     }
 }

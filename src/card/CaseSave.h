@@ -126,7 +126,7 @@ private:
     std::optional<SaveStop> checksAndPosting(int& indef, QDate& discharge);
     void finish(int indef);
     void postCase(int indef);
-    void standOnCase(int indef, const QVariant& lpu);
+    void standOnCase(const CaseKey& key);
     bool deleteNameRow(const QString& table, const QString& column, const QString& name, Dataset& list);
     bool lookupV009(const char* column, int status, const char* keyColumn, int key, int& out);
 

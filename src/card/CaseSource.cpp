@@ -104,16 +104,16 @@ sql::Statement& SqlCaseSource::statement(Statement s)
     return *st;
 }
 
-std::optional<CaseRecord> SqlCaseSource::caseRecord(const QString& lpu, int indef)
+std::optional<CaseRecord> SqlCaseSource::caseRecord(const CaseKey& key)
 {
-    QSqlQuery& q = statement(CaseRow).run({lpu, indef});
+    QSqlQuery& q = statement(CaseRow).run({key.lpu, key.indef});
     if (!q.next()) {
         q.finish();
         return std::nullopt;
     }
     CaseRecord c;
-    c.lpu = lpu;
-    c.indef = indef;
+    c.lpu = key.lpu;
+    c.indef = key.indef;
     int i = 0;
     auto next = [&q, &i]() { return q.value(i++); };
     c.nib = textOf(next());
@@ -204,11 +204,10 @@ bool SqlCaseSource::suspicionReferral(int indef)
     return !statement(Suspicion).scalar({indef}).isNull();
 }
 
-bool SqlCaseSource::numberUsedInYear(const QString& nib, const QString& lpu, int indef, DuplicateBasis basis,
-                                     int year)
+bool SqlCaseSource::numberUsedInYear(const QString& nib, const CaseKey& key, DuplicateBasis basis, int year)
 {
     const Statement s = basis == DuplicateBasis::Discharge ? NumberByDischarge : NumberByAdmission;
-    return !statement(s).scalar({nib, lpu, indef, QDate(year, 1, 1), QDate(year, 12, 31)}).isNull();
+    return !statement(s).scalar({nib, key.lpu, key.indef, QDate(year, 1, 1), QDate(year, 12, 31)}).isNull();
 }
 
 bool SqlCaseSource::hasCode(CodeList list, const QString& code)
@@ -254,10 +253,10 @@ bool SqlCaseSource::ksgValidOn(const QString& ksg, const QDate& date)
 
 // ---- memory ----------------------------------------------------------------------
 
-std::optional<CaseRecord> MemoryCaseSource::caseRecord(const QString& lpu, int indef)
+std::optional<CaseRecord> MemoryCaseSource::caseRecord(const CaseKey& key)
 {
     for (const CaseRecord& c : cases)
-        if (c.indef == indef && c.lpu == lpu)
+        if (c.indef == key.indef && c.lpu == key.lpu)
             return c;
     return std::nullopt;
 }
@@ -295,11 +294,10 @@ bool MemoryCaseSource::suspicionReferral(int indef)
                        [this](const CaseMovement& m) { return suspicionLists.contains(m.onkSlList); });
 }
 
-bool MemoryCaseSource::numberUsedInYear(const QString& nib, const QString& lpu, int indef, DuplicateBasis basis,
-                                        int year)
+bool MemoryCaseSource::numberUsedInYear(const QString& nib, const CaseKey& key, DuplicateBasis basis, int year)
 {
     for (const CaseRecord& c : cases) {
-        if (c.indef == indef || c.lpu != lpu || rtrimmed(c.nib) != rtrimmed(nib))
+        if (c.indef == key.indef || c.lpu != key.lpu || rtrimmed(c.nib) != rtrimmed(nib))
             continue;
         QDate date = c.outDate;
         if (basis == DuplicateBasis::FirstAdmission) {

@@ -9,10 +9,11 @@
 // for tests.
 //
 //   SqlCaseSource source(dm.database());
-//   const std::optional<CaseRecord> c = source.caseRecord(lpu, indef);
+//   const std::optional<CaseRecord> c = source.caseRecord(key);
 //   for (const CaseMovement& m : source.movements(indef)) ...
 
 #include "data/Sql.h"
+#include "platform/CaseKey.h"
 
 #include <QDate>
 #include <QHash>
@@ -92,7 +93,7 @@ public:
     virtual ~CaseSource() = default;
 
     // The case row; nothing when there is none.
-    virtual std::optional<CaseRecord> caseRecord(const QString& lpu, int indef) = 0;
+    virtual std::optional<CaseRecord> caseRecord(const CaseKey& key) = 0;
     // Every PACMOV row of the case, of every organisation, in no set order.
     virtual std::vector<CaseMovement> movements(int indef) = 0;
     // The PACINO row of the case; nothing when it has none.
@@ -102,10 +103,10 @@ public:
     virtual std::vector<QDate> operationDates(int indef) = 0;
     // A movement of the case refers to a ZNO_PODOZRENIE row with POD_ZNO 1.
     virtual bool suspicionReferral(int indef) = 0;
-    // Another case (another INDEF) of the organisation with the case-history
-    // number counts in the year: by its OUT_DATE or its first admission.
-    virtual bool numberUsedInYear(const QString& nib, const QString& lpu, int indef, DuplicateBasis basis,
-                                  int year) = 0;
+    // Another case (another INDEF) of the case's organisation with the
+    // case-history number counts in the year: by its OUT_DATE or its first
+    // admission.
+    virtual bool numberUsedInYear(const QString& nib, const CaseKey& key, DuplicateBasis basis, int year) = 0;
 
     // Reference look-ups. A code is compared without trailing blanks (a
     // diagnosis trimmed); a list that cannot be read holds nothing.
@@ -126,13 +127,12 @@ public:
     explicit SqlCaseSource(QSqlDatabase db);
     ~SqlCaseSource() override;
 
-    std::optional<CaseRecord> caseRecord(const QString& lpu, int indef) override;
+    std::optional<CaseRecord> caseRecord(const CaseKey& key) override;
     std::vector<CaseMovement> movements(int indef) override;
     std::optional<CaseOutOfRegion> outOfRegion(int indef) override;
     std::vector<QDate> operationDates(int indef) override;
     bool suspicionReferral(int indef) override;
-    bool numberUsedInYear(const QString& nib, const QString& lpu, int indef, DuplicateBasis basis,
-                          int year) override;
+    bool numberUsedInYear(const QString& nib, const CaseKey& key, DuplicateBasis basis, int year) override;
     bool hasCode(CodeList list, const QString& code) override;
     using CaseSource::hasCode;
     bool ksgValidOn(const QString& ksg, const QDate& date) override;
@@ -177,13 +177,12 @@ public:
     void addCode(CodeList list, const QString& code) { codes[int(list)].insert(code); }
     void addCode(CodeList list, int code) { addCode(list, QString::number(code)); }
 
-    std::optional<CaseRecord> caseRecord(const QString& lpu, int indef) override;
+    std::optional<CaseRecord> caseRecord(const CaseKey& key) override;
     std::vector<CaseMovement> movements(int indef) override;
     std::optional<CaseOutOfRegion> outOfRegion(int indef) override;
     std::vector<QDate> operationDates(int indef) override;
     bool suspicionReferral(int indef) override;
-    bool numberUsedInYear(const QString& nib, const QString& lpu, int indef, DuplicateBasis basis,
-                          int year) override;
+    bool numberUsedInYear(const QString& nib, const CaseKey& key, DuplicateBasis basis, int year) override;
     bool hasCode(CodeList list, const QString& code) override;
     using CaseSource::hasCode;
     bool ksgValidOn(const QString& ksg, const QDate& date) override;

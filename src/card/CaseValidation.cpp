@@ -206,7 +206,7 @@ bool numberRepeatedInYear(const CheckContext& x)
         basis = latestDischarge(x.c);
     const int year = basis.isValid() ? basis.year() : QDate::currentDate().year();
     try {
-        return x.source.numberUsedInYear(r.nib, r.lpu, r.indef,
+        return x.source.numberUsedInYear(r.nib, {r.lpu, r.indef},
                                          mode == 0 ? DuplicateBasis::FirstAdmission : DuplicateBasis::Discharge, year);
     } catch (const DataError&) {
         return true;  // a failed look-up fails the check
@@ -509,26 +509,26 @@ bool nibCharactersAllowed(const QString& nib)
 
 std::span<const CaseCheck> caseChecks() { return kChecks; }
 
-ValidationCase loadValidationCase(CaseSource& source, const QString& lpu, int indef)
+ValidationCase loadValidationCase(CaseSource& source, const CaseKey& key)
 {
-    std::optional<CaseRecord> record = source.caseRecord(lpu, indef);
+    std::optional<CaseRecord> record = source.caseRecord(key);
     if (!record)
-        throw DataError(QStringLiteral("Случай не найден (ЛПУ %1, INDEF %2)").arg(lpu).arg(indef));
+        throw DataError(QStringLiteral("Случай не найден (ЛПУ %1, INDEF %2)").arg(key.lpu).arg(key.indef));
     ValidationCase c;
     c.record = std::move(*record);
-    c.movements = source.movements(indef);
+    c.movements = source.movements(key.indef);
     // Validation orders the movements itself, so that no caller's order
     // changes the result: by admission, then discharge (a same-day stay
     // before the longer one of that day), then key.
-    auto key = [](const CaseMovement& m) {
+    auto order = [](const CaseMovement& m) {
         auto day = [](const QDate& d) { return d.isValid() ? d.toJulianDay() : std::numeric_limits<qint64>::min(); };
         return std::make_tuple(day(m.dateIn), day(m.dateOut), m.pk);
     };
     std::stable_sort(c.movements.begin(), c.movements.end(),
-                     [&](const CaseMovement& a, const CaseMovement& b) { return key(a) < key(b); });
-    c.outOfRegion = source.outOfRegion(indef);
+                     [&](const CaseMovement& a, const CaseMovement& b) { return order(a) < order(b); });
+    c.outOfRegion = source.outOfRegion(key.indef);
     if (rules2020(c))
-        c.operationDates = source.operationDates(indef);
+        c.operationDates = source.operationDates(key.indef);
     return c;
 }
 

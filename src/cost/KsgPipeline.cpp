@@ -163,7 +163,7 @@ KsgPipelineServices::KsgPipelineServices(KsgEnvironment g, std::shared_ptr<KsgPi
 KsgEnvironment caseGroupingEnvironment(KsgPipelineServices& services, const KsgCostCase& c)
 {
     KsgCaseSource& rest = *services.grouping.cases;
-    auto data = std::make_shared<KsgCaseData>(c.lpu, c.indef, rest);
+    auto data = std::make_shared<KsgCaseData>(CaseKey{c.lpu, c.indef}, rest);
     data->birth = c.row.birthDate;
     for (const CostMovement& m : c.movements) {
         KsgStoredMovement s;
@@ -198,7 +198,7 @@ KsgEnvironment caseGroupingEnvironment(KsgPipelineServices& services, const KsgC
 std::unique_ptr<KsgGrouper> groupMovement(KsgPipelineServices& services, KsgPeriod period, const KsgEnvironment& env,
                                           const KsgCostCase& c, const QDate& date, const CostMovement& m)
 {
-    std::unique_ptr<KsgGrouper> g = services.makeGrouper(period, env, c.lpu, c.indef, date, c.row.sex);
+    std::unique_ptr<KsgGrouper> g = services.makeGrouper(period, env, CaseKey{c.lpu, c.indef}, date, c.row.sex);
     if (!g)
         throw std::logic_error("no grouper for the pricing period");
     g->setMovement(groupedMovement(m));

@@ -196,36 +196,32 @@ const std::vector<CaseCorrection>& builtinCaseCorrections()
     return list;
 }
 
-void SetManualKsgCost(TDM& dm, qint64 indef, const QString& lpu, Money st41, Money st42, Money st43,
-                      const QString& ksg1, const QString& ksg2)
+void SetManualKsgCost(TDM& dm, const CaseKey& key, Money st41, Money st42, Money st43, const QString& ksg1,
+                      const QString& ksg2)
 {
     bool numeric = false;
-    const int lpuNumber = lpu.trimmed().toInt(&numeric);
+    const int lpuNumber = key.lpu.trimmed().toInt(&numeric);
     if (!numeric)
-        throw DataError(QStringLiteral("Код организации не число: ") + lpu);
-    sql::run(dm.database(), QStringLiteral("DELETE FROM KSG_MONEY WHERE INDEF = ? AND LPU = ?"), {indef, lpuNumber});
+        throw DataError(QStringLiteral("Код организации не число: ") + key.lpu);
+    sql::run(dm.database(), QStringLiteral("DELETE FROM KSG_MONEY WHERE INDEF = ? AND LPU = ?"),
+             {key.indef, lpuNumber});
     sql::run(dm.database(),
             QStringLiteral("UPDATE PACMOV SET ST1 = 0, ST2 = 0, ST9 = 0, ST10 = 0, ST12 = 0, ST14 = 0, ST16 = 0, "
                            "SUMMA = 0 WHERE INDEF = ? AND LPU = ?"),
-            {indef, lpu});
+            {key.indef, key.lpu});
     const std::pair<int, Money> articles[] = {{41, st41}, {42, st42}, {43, st43}};
     for (const auto& [st, money] : articles)
         sql::run(dm.database(), QStringLiteral("INSERT INTO KSG_MONEY (INDEF, LPU, ST, MONEY) VALUES (?, ?, ?, ?)"),
-                {indef, lpuNumber, st, money.toDouble()});
+                {key.indef, lpuNumber, st, money.toDouble()});
     const Money total = st41 + st42 + st43;
     sql::run(dm.database(), QStringLiteral("UPDATE PACIENT SET SUMMA = ?, KSG = ?, KSG2 = ? WHERE INDEF = ? AND LPU = ?"),
-            {total.toDouble(), ksg1, ksg2, indef, lpu});
+            {total.toDouble(), ksg1, ksg2, key.indef, key.lpu});
     dm.commitRestart();
 }
 
 namespace {
 
-struct FoundCase {
-    qint64 indef = 0;
-    QString lpu;
-};
-
-std::optional<FoundCase> findCase(TDM& dm, const CaseCorrection& c)
+std::optional<CaseKey> findCase(TDM& dm, const CaseCorrection& c)
 {
     const QString nibCondition = c.nibIsPattern ? QStringLiteral("NIB LIKE ?") : QStringLiteral("NIB = ?");
     QSqlQuery q = sql::run(dm.database(),
@@ -238,12 +234,12 @@ std::optional<FoundCase> findCase(TDM& dm, const CaseCorrection& c)
         bool numeric = false;
         const QString lpu = q.value(1).toString();
         if (lpu.trimmed().toInt(&numeric) == c.lpu && numeric)
-            return FoundCase{q.value(0).toLongLong(), lpu};
+            return CaseKey{lpu, q.value(0).toInt()};
     }
     return std::nullopt;
 }
 
-void setMovementAmounts(TDM& dm, const FoundCase& found, const MovementAmounts& m)
+void setMovementAmounts(TDM& dm, const CaseKey& found, const MovementAmounts& m)
 {
     QString sql = QStringLiteral("UPDATE PACMOV SET ST1 = ?, ST2 = ?, SUMMA = ? WHERE INDEF = ? AND LPU = ?");
     QVariantList values{m.st1.toDouble(), m.st2.toDouble(), m.summa.toDouble(), found.indef, found.lpu};
@@ -293,13 +289,13 @@ QStringList ApplyCaseCorrections(TDM& dm, const std::vector<CaseCorrection>& lis
                        .arg(c.accountDate.toString(QStringLiteral("dd.MM.yyyy")))
                        .arg(*c.workStatus);
         } else {
-            const std::optional<FoundCase> found = findCase(dm, c);
+            const std::optional<CaseKey> found = findCase(dm, c);
             if (!found)
                 continue;
             if (c.split) {
                 try {
-                    SetManualKsgCost(dm, found->indef, found->lpu, c.split->st41, c.split->st42, c.split->st43,
-                                     c.split->ksg1, c.split->ksg2);
+                    SetManualKsgCost(dm, *found, c.split->st41, c.split->st42, c.split->st43, c.split->ksg1,
+                                     c.split->ksg2);
                 } catch (const std::exception&) {
                     dm.rollbackRestart();
                     dm.dialogs().message(QStringLiteral("Ошибка расчёта КСГ"), MessageKind::Error);

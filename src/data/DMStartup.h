@@ -4,6 +4,7 @@
 // table with its document-type migrations, and the one-off corrections of
 // listed cases. Each works on the run's one transaction.
 
+#include "platform/CaseKey.h"
 #include "platform/Money.h"
 
 #include <QDate>
@@ -123,7 +124,7 @@ QStringList ApplyCaseCorrections(TDM& dm, const std::vector<CaseCorrection>& lis
 // Replaces the money of a case by the given split: its KSG_MONEY rows become
 // the three articles 41, 42 and 43, every money column of its movements 0,
 // its SUMMA the sum, KSG and KSG2 the codes; commits. Throws DataError.
-void SetManualKsgCost(TDM& dm, qint64 indef, const QString& lpu, Money st41, Money st42, Money st43,
-                      const QString& ksg1, const QString& ksg2);
+void SetManualKsgCost(TDM& dm, const CaseKey& key, Money st41, Money st42, Money st43, const QString& ksg1,
+                      const QString& ksg2);
 
 } // namespace taven

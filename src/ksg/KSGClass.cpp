@@ -28,8 +28,8 @@ QVariantList texts(const QStringList& values)
 
 } // namespace
 
-KSGClass::KSGClass(const KsgEnvironment& env, int indef, const QString& lpu, int sex, const QDate& date)
-    : m_env(env), m_caseDate(date), m_sex(sex), m_indef(indef), m_lpu(lpu)
+KSGClass::KSGClass(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : m_env(env), m_caseDate(date), m_sex(sex), m_key(key)
 {
 }
 
@@ -61,7 +61,7 @@ void KSGClass::LoadOperations()
     m_operations.clear();
     if (!m_env.cases)
         throw std::logic_error("the grouper before 2015 needs the case source of its environment");
-    std::vector<KsgCaseMovement> movements = m_env.cases->movements(m_lpu, m_indef);
+    std::vector<KsgCaseMovement> movements = m_env.cases->movements(m_key);
     std::stable_sort(movements.begin(), movements.end(), [](const KsgCaseMovement& a, const KsgCaseMovement& b) {
         if (a.dateOut != b.dateOut)
             return ksgDateBefore(a.dateOut, b.dateOut);
@@ -78,11 +78,11 @@ void KSGClass::LoadOperations()
 void KSGClass::GetAgeGroup()
 {
     QDate first;
-    for (const KsgCaseMovement& m : m_env.cases->movements(m_lpu, m_indef))
+    for (const KsgCaseMovement& m : m_env.cases->movements(m_key))
         if (m.dateIn.isValid() && (!first.isValid() || m.dateIn < first))
             first = m.dateIn;
     const QDate a = dateOrZero(first);
-    const QDate b = dateOrZero(m_env.cases->birthDate(m_lpu, m_indef));
+    const QDate b = dateOrZero(m_env.cases->birthDate(m_key));
     if (b.addMonths(216) > a) {
         m_ageGroup = 2;
         m_newbornClass = b.daysTo(a) > 28 ? 1 : 2;
@@ -96,7 +96,7 @@ void KSGClass::LoadMainDiagnosis()
 {
     m_mkb.clear();
     try {
-        const std::vector<KsgCaseMovement> movements = m_env.cases->movements(m_lpu, m_indef);
+        const std::vector<KsgCaseMovement> movements = m_env.cases->movements(m_key);
         const KsgCaseMovement* last = nullptr;
         for (const KsgCaseMovement& m : movements) {
             if (!last || ksgMainDiagnosisFrom(*last, m))
@@ -348,9 +348,8 @@ void KSGClass::GroupByDiagnosis()
 
 // ---------------------------------------------------------------- protocol
 
-KsgLegacyGrouper::KsgLegacyGrouper(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date,
-                                   int sex)
-    : KsgGrouper(env, lpu, indef, date, sex), m_legacy(env, indef, lpu, sex, date)
+KsgLegacyGrouper::KsgLegacyGrouper(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KsgGrouper(env, key, date, sex), m_legacy(env, key, date, sex)
 {
 }
 

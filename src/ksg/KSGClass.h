@@ -15,7 +15,7 @@ namespace taven {
 
 class KSGClass {
 public:
-    KSGClass(const KsgEnvironment& env, int indef, const QString& lpu, int sex, const QDate& date);
+    KSGClass(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 
     // Groups the stay; a failure ends the run with the result reached so far.
     void Execute();
@@ -57,8 +57,7 @@ protected:
     int m_newbornClass = 1;
     QDate m_caseDate;
     int m_sex = 0;
-    int m_indef = 0;
-    QString m_lpu;
+    CaseKey m_key;
     QString m_failure;
 
 private:
@@ -78,7 +77,7 @@ private:
 // every period's grouper alike.
 class KsgLegacyGrouper : public KsgGrouper {
 public:
-    KsgLegacyGrouper(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KsgLegacyGrouper(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 
     void Execute() override;
 

@@ -10,7 +10,7 @@ namespace taven {
 
 class KSGClass012017 : public KSGClass072017 {
 public:
-    KSGClass012017(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass012017(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 };
 
 } // namespace taven

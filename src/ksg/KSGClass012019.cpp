@@ -4,8 +4,8 @@
 
 namespace taven {
 
-KSGClass012019::KSGClass012019(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P012019).kernel, lpu, indef, date, sex)
+KSGClass012019::KSGClass012019(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P012019).kernel, key, date, sex)
 {
 }
 

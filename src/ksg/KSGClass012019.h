@@ -8,7 +8,7 @@ namespace taven {
 
 class KSGClass012019 : public KsgGroupingKernel {
 public:
-    KSGClass012019(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass012019(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 };
 
 } // namespace taven

@@ -4,8 +4,8 @@
 
 namespace taven {
 
-KSGClass012020::KSGClass012020(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P012020).kernel, lpu, indef, date, sex)
+KSGClass012020::KSGClass012020(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P012020).kernel, key, date, sex)
 {
 }
 

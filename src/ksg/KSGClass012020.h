@@ -7,7 +7,7 @@ namespace taven {
 
 class KSGClass012020 : public KsgGroupingKernel {
 public:
-    KSGClass012020(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass012020(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 
     bool SetKSG(const QString& code) override;
 };

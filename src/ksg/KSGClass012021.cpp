@@ -4,8 +4,8 @@
 
 namespace taven {
 
-KSGClass012021::KSGClass012021(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P012021).kernel, lpu, indef, date, sex)
+KSGClass012021::KSGClass012021(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P012021).kernel, key, date, sex)
 {
 }
 

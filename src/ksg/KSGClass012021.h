@@ -8,7 +8,7 @@ namespace taven {
 
 class KSGClass012021 : public KsgGroupingKernel {
 public:
-    KSGClass012021(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass012021(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 
     bool SetKSG(const QString& code) override;
 };

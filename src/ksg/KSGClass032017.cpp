@@ -4,8 +4,8 @@
 
 namespace taven {
 
-KSGClass032017::KSGClass032017(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KSGClass072017(env, *ksgPeriodRow(KsgPeriod::P032017).kernel, lpu, indef, date, sex)
+KSGClass032017::KSGClass032017(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KSGClass072017(env, *ksgPeriodRow(KsgPeriod::P032017).kernel, key, date, sex)
 {
 }
 

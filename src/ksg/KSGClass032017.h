@@ -8,7 +8,7 @@ namespace taven {
 
 class KSGClass032017 : public KSGClass072017 {
 public:
-    KSGClass032017(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass032017(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 };
 
 } // namespace taven

@@ -4,8 +4,8 @@
 
 namespace taven {
 
-KSGClass032018::KSGClass032018(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KSGClass072017(env, *ksgPeriodRow(KsgPeriod::P032018).kernel, lpu, indef, date, sex)
+KSGClass032018::KSGClass032018(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KSGClass072017(env, *ksgPeriodRow(KsgPeriod::P032018).kernel, key, date, sex)
 {
 }
 

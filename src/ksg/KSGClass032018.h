@@ -9,7 +9,7 @@ namespace taven {
 
 class KSGClass032018 : public KSGClass072017 {
 public:
-    KSGClass032018(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass032018(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 };
 
 } // namespace taven

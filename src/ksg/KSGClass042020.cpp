@@ -4,8 +4,8 @@
 
 namespace taven {
 
-KSGClass042020::KSGClass042020(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P042020).kernel, lpu, indef, date, sex)
+KSGClass042020::KSGClass042020(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P042020).kernel, key, date, sex)
 {
 }
 

@@ -7,7 +7,7 @@ namespace taven {
 
 class KSGClass042020 : public KsgGroupingKernel {
 public:
-    KSGClass042020(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass042020(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 
     bool SetKSG(const QString& code) override;
 };

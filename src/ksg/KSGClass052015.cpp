@@ -4,9 +4,8 @@
 
 namespace taven {
 
-KSGClass052015::KSGClass052015(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date,
-                               int sex)
-    : KSGClass2015(env, lpu, indef, date, sex)
+KSGClass052015::KSGClass052015(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KSGClass2015(env, key, date, sex)
 {
 }
 

@@ -9,7 +9,7 @@ namespace taven {
 // coefficient first (the operation on a tie).
 class KSGClass052015 : public KSGClass2015 {
 public:
-    KSGClass052015(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass052015(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 
     void Execute() override;
 

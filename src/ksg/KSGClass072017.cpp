@@ -25,14 +25,14 @@ bool hasOperation(const KsgGroupingRule& r)
 
 } // namespace
 
-KSGClass072017::KSGClass072017(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KSGClass072017(env, *ksgPeriodRow(KsgPeriod::P072017).kernel, lpu, indef, date, sex)
+KSGClass072017::KSGClass072017(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KSGClass072017(env, *ksgPeriodRow(KsgPeriod::P072017).kernel, key, date, sex)
 {
 }
 
-KSGClass072017::KSGClass072017(const KsgEnvironment& env, KsgKernelRules rules, const QString& lpu, int indef,
+KSGClass072017::KSGClass072017(const KsgEnvironment& env, KsgKernelRules rules, const CaseKey& key,
                                const QDate& date, int sex)
-    : KsgGroupingKernel(env, std::move(rules), lpu, indef, date, sex)
+    : KsgGroupingKernel(env, std::move(rules), key, date, sex)
 {
 }
 

@@ -15,14 +15,13 @@ namespace taven {
 
 class KSGClass072017 : public KsgGroupingKernel {
 public:
-    KSGClass072017(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass072017(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 
     void Execute() override;
 
 protected:
     // A member of the family with its rules (its row of the period table).
-    KSGClass072017(const KsgEnvironment& env, KsgKernelRules rules, const QString& lpu, int indef, const QDate& date,
-                   int sex);
+    KSGClass072017(const KsgEnvironment& env, KsgKernelRules rules, const CaseKey& key, const QDate& date, int sex);
 
     // Inputs: the movement on which the caller stands, or the whole stay.
     void prepareRun() override;

@@ -4,8 +4,8 @@
 
 namespace taven {
 
-KSGClass072021::KSGClass072021(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P072021).kernel, lpu, indef, date, sex)
+KSGClass072021::KSGClass072021(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P072021).kernel, key, date, sex)
 {
 }
 

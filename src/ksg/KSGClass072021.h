@@ -7,7 +7,7 @@ namespace taven {
 
 class KSGClass072021 : public KsgGroupingKernel {
 public:
-    KSGClass072021(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass072021(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 
     bool SetKSG(const QString& code) override;
 };

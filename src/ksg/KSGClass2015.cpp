@@ -18,8 +18,8 @@ const QString kNone = QStringLiteral("0");
 
 } // namespace
 
-KSGClass2015::KSGClass2015(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KsgGrouper(env, lpu, indef, date, sex)
+KSGClass2015::KSGClass2015(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KsgGrouper(env, key, date, sex)
 {
 }
 
@@ -46,7 +46,7 @@ const std::vector<KsgCaseMovement>& KSGClass2015::stay()
     if (!m_stay) {
         if (!m_env.cases)
             throw std::logic_error("a grouper needs the case source of its environment");
-        m_stay = m_env.cases->movements(m_lpu, m_indef);
+        m_stay = m_env.cases->movements(m_key);
     }
     return *m_stay;
 }
@@ -58,7 +58,7 @@ int KSGClass2015::GetAgeGroup()
         if (m.dateIn.isValid() && (!first.isValid() || m.dateIn < first))
             first = m.dateIn;
     const QDate a = dateOrZero(first);
-    const QDate b = dateOrZero(m_env.cases->birthDate(m_lpu, m_indef));
+    const QDate b = dateOrZero(m_env.cases->birthDate(m_key));
     if (a >= b.addMonths(216))
         return 0;
     const qint64 days = b.daysTo(a);
@@ -182,11 +182,6 @@ int KSGClass2015::AddCandidates(QSqlQuery& rows, bool clearWhenFound)
             m_candidates.push_back(TKsg(code, rows.value(1).toDouble()));
     }
     return count;
-}
-
-bool KSGClass2015::HasException(const QString& code)
-{
-    return ksg::hasException(*m_env.reference, code, m_caseDate);
 }
 
 int KSGClass2015::IndexOfCandidate(const QString& code) const

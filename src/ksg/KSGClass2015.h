@@ -16,11 +16,10 @@ namespace taven {
 
 class KSGClass2015 : public KsgGrouper {
 public:
-    KSGClass2015(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass2015(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 
     void Execute() override;
 
-    const std::vector<TKsg>& Candidates() const { return m_candidates; }
     const QStringList& Operations() const { return m_operations; }
 
 protected:
@@ -43,7 +42,6 @@ protected:
                         const QList<int>& durations, bool withoutDeliveryOperations);
     // Adds each KSG of the rows not yet a candidate; returns the number of rows.
     int AddCandidates(QSqlQuery& rows, bool clearWhenFound);
-    bool HasException(const QString& code);
     int IndexOfCandidate(const QString& code) const;
     TKsg ChooseCandidate();
 

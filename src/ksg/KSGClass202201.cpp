@@ -4,8 +4,8 @@
 
 namespace taven {
 
-KSGClass202201::KSGClass202201(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P202201).kernel, lpu, indef, date, sex)
+KSGClass202201::KSGClass202201(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P202201).kernel, key, date, sex)
 {
 }
 

@@ -8,7 +8,7 @@ namespace taven {
 
 class KSGClass202201 : public KsgGroupingKernel {
 public:
-    KSGClass202201(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass202201(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 };
 
 } // namespace taven

@@ -4,8 +4,8 @@
 
 namespace taven {
 
-KSGClass202204::KSGClass202204(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P202204).kernel, lpu, indef, date, sex)
+KSGClass202204::KSGClass202204(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P202204).kernel, key, date, sex)
 {
 }
 

@@ -4,8 +4,8 @@
 
 namespace taven {
 
-KSGClass202301::KSGClass202301(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P202301).kernel, lpu, indef, date, sex)
+KSGClass202301::KSGClass202301(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P202301).kernel, key, date, sex)
 {
 }
 

@@ -4,8 +4,8 @@
 
 namespace taven {
 
-KSGClass202401::KSGClass202401(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
-    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P202401).kernel, lpu, indef, date, sex)
+KSGClass202401::KSGClass202401(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
+    : KsgGroupingKernel(env, *ksgPeriodRow(KsgPeriod::P202401).kernel, key, date, sex)
 {
 }
 

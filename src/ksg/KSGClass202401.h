@@ -8,7 +8,7 @@ namespace taven {
 
 class KSGClass202401 : public KsgGroupingKernel {
 public:
-    KSGClass202401(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex);
+    KSGClass202401(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex);
 };
 
 } // namespace taven

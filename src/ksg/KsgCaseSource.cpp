@@ -56,21 +56,21 @@ int ksgListKey(const QVariant& key)
 
 // ---------------------------------------------------------------- one case in memory
 
-bool KsgCaseData::isThisCase(const QString& lpu, int indef) const
+bool KsgCaseData::isThisCase(const CaseKey& key) const
 {
-    return indef == m_indef && ksg::rtrimmed(lpu) == m_lpu;
+    return key.indef == m_key.indef && ksg::rtrimmed(key.lpu) == m_key.lpu;
 }
 
-QDate KsgCaseData::birthDate(const QString& lpu, int indef)
+QDate KsgCaseData::birthDate(const CaseKey& key)
 {
-    return isThisCase(lpu, indef) ? birth : m_rest.birthDate(lpu, indef);
+    return isThisCase(key) ? birth : m_rest.birthDate(key);
 }
 
-std::vector<KsgCaseMovement> KsgCaseData::movements(const QString& lpu, int indef)
+std::vector<KsgCaseMovement> KsgCaseData::movements(const CaseKey& key)
 {
-    if (indef != m_indef)
-        return m_rest.movements(lpu, indef);
-    const QString organisation = ksg::rtrimmed(lpu);
+    if (key.indef != m_key.indef)
+        return m_rest.movements(key);
+    const QString organisation = ksg::rtrimmed(key.lpu);
     std::vector<KsgCaseMovement> rows;
     for (const KsgStoredMovement& m : stored)
         if (m.lpu == organisation)
@@ -111,9 +111,9 @@ std::vector<std::pair<QString, int>> KsgCaseData::drugInjections(int onkSlList)
     return m_rest.drugInjections(onkSlList);
 }
 
-std::shared_ptr<KsgCaseData> KsgCaseData::readCase(const QString& lpu, int indef)
+std::shared_ptr<KsgCaseData> KsgCaseData::readCase(const CaseKey& key)
 {
-    return m_rest.readCase(lpu, indef);
+    return m_rest.readCase(key);
 }
 
 // ---------------------------------------------------------------- the database
@@ -177,20 +177,20 @@ sql::Statement& SqlKsgCaseSource::statement(Statement s)
     return *st;
 }
 
-QDate SqlKsgCaseSource::birthDate(const QString& lpu, int indef)
+QDate SqlKsgCaseSource::birthDate(const CaseKey& key)
 {
     return ksg::reading([&] {
-        QSqlQuery& q = statement(BirthDate).run({indef, lpu});
+        QSqlQuery& q = statement(BirthDate).run({key.indef, key.lpu});
         const QDate d = q.next() ? q.value(0).toDate() : QDate();
         q.finish();
         return d;
     });
 }
 
-std::vector<KsgCaseMovement> SqlKsgCaseSource::movements(const QString& lpu, int indef)
+std::vector<KsgCaseMovement> SqlKsgCaseSource::movements(const CaseKey& key)
 {
     return ksg::reading([&] {
-        QSqlQuery& q = statement(Movements).run({indef, lpu});
+        QSqlQuery& q = statement(Movements).run({key.indef, key.lpu});
         std::vector<KsgCaseMovement> rows;
         while (q.next()) {
             KsgCaseMovement m;
@@ -263,12 +263,12 @@ std::vector<std::pair<QString, int>> SqlKsgCaseSource::drugInjections(int onkSlL
     });
 }
 
-std::shared_ptr<KsgCaseData> SqlKsgCaseSource::readCase(const QString& lpu, int indef)
+std::shared_ptr<KsgCaseData> SqlKsgCaseSource::readCase(const CaseKey& key)
 {
-    auto data = std::make_shared<KsgCaseData>(ksg::rtrimmed(lpu), indef, *this);
-    data->birth = birthDate(lpu, indef);
+    auto data = std::make_shared<KsgCaseData>(CaseKey{ksg::rtrimmed(key.lpu), key.indef}, *this);
+    data->birth = birthDate(key);
     ksg::reading([&] {
-        QSqlQuery& q = statement(WholeCase).run({indef, indef, indef});
+        QSqlQuery& q = statement(WholeCase).run({key.indef, key.indef, key.indef});
         // A list named by two movements is taken once, from the first.
         QHash<int, int> operationsFrom, diagnosesFrom;
         while (q.next()) {

@@ -5,6 +5,8 @@
 // A walk over the movements of a case reads the whole case at once
 // (readCase) and hands its groupers the case in memory.
 
+#include "platform/CaseKey.h"
+
 #include <QDate>
 #include <QHash>
 #include <QSqlDatabase>
@@ -75,8 +77,8 @@ class KsgCaseSource {
 public:
     virtual ~KsgCaseSource() = default;
 
-    virtual QDate birthDate(const QString& lpu, int indef) = 0; // PACIENT.bdate, invalid when null or no row
-    virtual std::vector<KsgCaseMovement> movements(const QString& lpu, int indef) = 0; // every profile
+    virtual QDate birthDate(const CaseKey& key) = 0; // PACIENT.bdate, invalid when null or no row
+    virtual std::vector<KsgCaseMovement> movements(const CaseKey& key) = 0; // every profile
     virtual QStringList operations(int operListId) = 0;           // OPERLIST.NOMK_ID of the list
     virtual QStringList extraDiagnoses(int mkbListId) = 0;        // MKB_LIST.MKB of the list
     virtual std::optional<int> fractions(int onkSlList) = 0;      // sum of ZNO_LECHENIE.K_FR above 0
@@ -90,36 +92,35 @@ public:
     // operation and further-diagnosis lists they name. The source given
     // serves the reads above for that case from memory (anything else
     // through this source).
-    virtual std::shared_ptr<KsgCaseData> readCase(const QString& lpu, int indef) = 0;
+    virtual std::shared_ptr<KsgCaseData> readCase(const CaseKey& key) = 0;
 };
 
 // One case in memory, as readCase gives it.
 class KsgCaseData : public KsgCaseSource {
 public:
     // rest: the source that read the case; it outlives this one.
-    KsgCaseData(QString lpu, int indef, KsgCaseSource& rest) : m_lpu(std::move(lpu)), m_indef(indef), m_rest(rest) {}
+    // key: its organisation code without trailing blanks.
+    KsgCaseData(CaseKey key, KsgCaseSource& rest) : m_key(std::move(key)), m_rest(rest) {}
 
-    const QString& lpu() const { return m_lpu; }
-    int indef() const { return m_indef; }
+    const CaseKey& key() const { return m_key; }
     QDate birth;
     std::vector<KsgStoredMovement> stored; // every PACMOV row of the key, in stored order
     QHash<int, QStringList> operationLists;
     QHash<int, QStringList> diagnosisLists;
 
-    QDate birthDate(const QString& lpu, int indef) override;
-    std::vector<KsgCaseMovement> movements(const QString& lpu, int indef) override;
+    QDate birthDate(const CaseKey& key) override;
+    std::vector<KsgCaseMovement> movements(const CaseKey& key) override;
     QStringList operations(int operListId) override;
     QStringList extraDiagnoses(int mkbListId) override;
     std::optional<int> fractions(int onkSlList) override;
     QStringList drugSchemes(int onkSlList) override;
     std::vector<std::pair<QString, int>> drugInjections(int onkSlList) override;
-    std::shared_ptr<KsgCaseData> readCase(const QString& lpu, int indef) override;
+    std::shared_ptr<KsgCaseData> readCase(const CaseKey& key) override;
 
 private:
-    bool isThisCase(const QString& lpu, int indef) const;
+    bool isThisCase(const CaseKey& key) const;
 
-    QString m_lpu;
-    int m_indef = 0;
+    CaseKey m_key;
     KsgCaseSource& m_rest;
     QHash<int, std::optional<int>> m_fractions;
     QHash<int, QStringList> m_schemes;
@@ -134,14 +135,14 @@ public:
     explicit SqlKsgCaseSource(QSqlDatabase db);
     ~SqlKsgCaseSource() override;
 
-    QDate birthDate(const QString& lpu, int indef) override;
-    std::vector<KsgCaseMovement> movements(const QString& lpu, int indef) override;
+    QDate birthDate(const CaseKey& key) override;
+    std::vector<KsgCaseMovement> movements(const CaseKey& key) override;
     QStringList operations(int operListId) override;
     QStringList extraDiagnoses(int mkbListId) override;
     std::optional<int> fractions(int onkSlList) override;
     QStringList drugSchemes(int onkSlList) override;
     std::vector<std::pair<QString, int>> drugInjections(int onkSlList) override;
-    std::shared_ptr<KsgCaseData> readCase(const QString& lpu, int indef) override;
+    std::shared_ptr<KsgCaseData> readCase(const CaseKey& key) override;
 
 private:
     enum Statement {

@@ -1,16 +1,16 @@
 #pragma once
 // The grouper protocol. A grouper is made for one movement (or, in the early
-// periods, for the whole stay) with the organisation code, case key,
-// reference date and sex of the case; Execute runs once; GetKSG gives the
-// result, FoundCodes the KSG codes its steps found; then the grouper is
-// released. A case whose data the grouper cannot group (a failed read, a
-// malformed value) gives the result ("0", 0) and the reason in Failure; a
-// grouper without its environment or movement is a programming error and
-// throws std::logic_error.
+// periods, for the whole stay) with the case key, reference date and sex of
+// the case; Execute runs once; GetKSG gives the result, FoundCodes the KSG
+// codes its steps found; then the grouper is released. A case whose data the
+// grouper cannot group (a failed read, a malformed value) gives the result
+// ("0", 0) and the reason in Failure; a grouper without its environment or
+// movement is a programming error and throws std::logic_error.
 
 #include "ksg/Ksg.h"
 #include "ksg/KsgCaseSource.h"
 #include "ksg/KsgReference.h"
+#include "platform/CaseKey.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -86,8 +86,7 @@ public:
         return false;
     }
 
-    const QString& Lpu() const { return m_lpu; }
-    int Indef() const { return m_indef; }
+    const CaseKey& Key() const { return m_key; }
     int Sex() const { return m_sex; }
     const QDate& CaseDate() const { return m_caseDate; }
     const QString& Mkb() const { return m_mkb; }
@@ -96,8 +95,8 @@ public:
     const QString& Sh() const { return m_sh; }
 
 protected:
-    KsgGrouper(KsgEnvironment env, QString lpu, int indef, const QDate& date, int sex)
-        : m_env(std::move(env)), m_lpu(std::move(lpu)), m_indef(indef), m_sex(sex), m_caseDate(date)
+    KsgGrouper(KsgEnvironment env, CaseKey key, const QDate& date, int sex)
+        : m_env(std::move(env)), m_key(std::move(key)), m_sex(sex), m_caseDate(date)
     {
     }
 
@@ -112,8 +111,7 @@ protected:
     TKsg m_result;
     QStringList m_foundCodes;
     QString m_failure;
-    QString m_lpu;
-    int m_indef = 0;
+    CaseKey m_key;
     int m_sex = 0;
     QDate m_caseDate;
     QString m_mkb;

@@ -40,9 +40,9 @@ std::vector<int> merged(const std::vector<int>& a, std::span<const int> b, std::
 
 } // namespace
 
-KsgGroupingKernel::KsgGroupingKernel(const KsgEnvironment& env, KsgKernelRules rules, const QString& lpu,
-                                     int indef, const QDate& date, int sex)
-    : KsgGrouper(env, lpu, indef, date, sex), m_rules(std::move(rules))
+KsgGroupingKernel::KsgGroupingKernel(const KsgEnvironment& env, KsgKernelRules rules, const CaseKey& key,
+                                     const QDate& date, int sex)
+    : KsgGrouper(env, key, date, sex), m_rules(std::move(rules))
 {
 }
 
@@ -317,7 +317,7 @@ const std::vector<KsgCaseMovement>& KsgGroupingKernel::caseMovements()
 {
     if (!m_caseMovements) {
         requireEnvironment();
-        m_caseMovements = m_env.cases->movements(m_lpu, m_indef);
+        m_caseMovements = m_env.cases->movements(m_key);
     }
     return *m_caseMovements;
 }
@@ -347,7 +347,7 @@ int KsgGroupingKernel::GetAgeGroup()
     for (const KsgCaseMovement& m : caseMovements())
         if (m.dateIn.isValid() && (!first.isValid() || m.dateIn < first))
             first = m.dateIn;
-    return ageGroup(first, m_env.cases->birthDate(m_lpu, m_indef), m_rules.youngAdults);
+    return ageGroup(first, m_env.cases->birthDate(m_key), m_rules.youngAdults);
 }
 
 int KsgGroupingKernel::GetDurationGroup()
@@ -404,11 +404,6 @@ void KsgGroupingKernel::KeepBetterKsg(const QString& code, QString& best, double
         best = code;
         bestKf = *kf;
     }
-}
-
-bool KsgGroupingKernel::HasException(const QString& code)
-{
-    return ksg::hasException(*m_env.reference, code, m_caseDate);
 }
 
 int KsgGroupingKernel::IndexOfCandidate(const QString& code) const
@@ -764,7 +759,7 @@ QString KsgGroupingKernel::diagnosisCascade(int a, int d, const QString* scheme)
     static const QSet<QString> onkoPseudo = {QStringLiteral("C00-C80"), QStringLiteral("C97"),
                                              QStringLiteral("D00-D09")};
     const bool skipOperations = !withScheme && m_rules.onkoOperLpuException && onkoPseudo.contains(m_mkb) &&
-                                !m_env.onkoOperLpu.contains(m_lpu);
+                                !m_env.onkoOperLpu.contains(m_key.lpu);
     QString best = kNone;
     double bestKf = 0.0;
     QString cur = kNone;

@@ -124,14 +124,12 @@ public:
 
     int AgeGroup() const { return m_ageGroup; }
     int RawAgeGroup() const { return m_rawAgeGroup; }
-    const std::vector<TKsg>& Candidates() const { return m_candidates; }
     const QStringList& Operations() const { return m_operations; }
 
 protected:
     using Rule = KsgGroupingRule;
 
-    KsgGroupingKernel(const KsgEnvironment& env, KsgKernelRules rules, const QString& lpu, int indef,
-                      const QDate& date, int sex);
+    KsgGroupingKernel(const KsgEnvironment& env, KsgKernelRules rules, const CaseKey& key, const QDate& date, int sex);
 
     const KsgKernelRules& rules() const { return m_rules; }
 
@@ -152,7 +150,6 @@ protected:
     // Coefficients and the final choice.
     double GetKf(const QString& code);
     void KeepBetterKsg(const QString& code, QString& best, double& bestKf);
-    bool HasException(const QString& code);
     void AddCandidate(const TKsg& ksg) { m_candidates.push_back(ksg); }
     int IndexOfCandidate(const QString& code) const;
     TKsg ChooseCandidate();

@@ -442,18 +442,17 @@ KsgWalkRules noGrouper()
 }
 
 template <class G>
-std::unique_ptr<KsgGrouper> make(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex)
+std::unique_ptr<KsgGrouper> make(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
 {
-    return std::make_unique<G>(env, lpu, indef, date, sex);
+    return std::make_unique<G>(env, key, date, sex);
 }
 
-std::unique_ptr<KsgGrouper> makeLegacy(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date,
-                                       int sex)
+std::unique_ptr<KsgGrouper> makeLegacy(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex)
 {
     // the grouper before 2015 groups at the case's stored date; without one there is nothing to group by
     if (!date.isValid())
         return nullptr;
-    return std::make_unique<KsgLegacyGrouper>(env, lpu, indef, date, sex);
+    return std::make_unique<KsgLegacyGrouper>(env, key, date, sex);
 }
 
 std::vector<KsgPeriodRow> buildTable()
@@ -551,11 +550,11 @@ std::vector<const char*> groupingTablesOf(KsgPeriod period)
     return tables;
 }
 
-std::unique_ptr<KsgGrouper> createGrouper(KsgPeriod period, const KsgEnvironment& env, const QString& lpu,
-                                          int indef, const QDate& date, int sex)
+std::unique_ptr<KsgGrouper> createGrouper(KsgPeriod period, const KsgEnvironment& env, const CaseKey& key,
+                                          const QDate& date, int sex)
 {
     const KsgPeriodRow& row = ksgPeriodRow(period);
-    return row.make ? row.make(env, lpu, indef, date, sex) : nullptr;
+    return row.make ? row.make(env, key, date, sex) : nullptr;
 }
 
 // ---------------------------------------------------------------- the rules as text

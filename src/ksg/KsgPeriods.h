@@ -105,7 +105,7 @@ struct KsgWalkRules {
 class KsgGrouper;
 struct KsgEnvironment;
 
-using KsgGrouperMaker = std::unique_ptr<KsgGrouper> (*)(const KsgEnvironment& env, const QString& lpu, int indef,
+using KsgGrouperMaker = std::unique_ptr<KsgGrouper> (*)(const KsgEnvironment& env, const CaseKey& key,
                                                          const QDate& date, int sex);
 
 struct KsgPeriodRow {
@@ -138,11 +138,10 @@ const char* grouperClassName(KsgPeriod period);
 // none for the legacy grouper and for None.
 std::vector<const char*> groupingTablesOf(KsgPeriod period);
 
-// The grouper of the period for one movement (or stay): organisation code,
-// case key, reference date and sex. Null for None and for the legacy period
-// without a date.
-std::unique_ptr<KsgGrouper> createGrouper(KsgPeriod period, const KsgEnvironment& env, const QString& lpu,
-                                          int indef, const QDate& date, int sex);
+// The grouper of the period for one movement (or stay): case key, reference
+// date and sex. Null for None and for the legacy period without a date.
+std::unique_ptr<KsgGrouper> createGrouper(KsgPeriod period, const KsgEnvironment& env, const CaseKey& key,
+                                          const QDate& date, int sex);
 
 // Every period's effective rules as text, one line a rule, for review.
 QString ksgPeriodRulesText();

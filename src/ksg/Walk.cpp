@@ -263,7 +263,7 @@ const KsgCallerWalkRules& KsgCaseWalk::callerRules(const KsgWalkRules& w) const
 std::unique_ptr<KsgGrouper> KsgCaseWalk::makeGrouper(const KsgEnvironment& env, KsgPeriod period,
                                                      const KsgWalkCase& c, const QDate& date) const
 {
-    return m_factory(period, env, c.lpu, c.indef, date, c.sex);
+    return m_factory(period, env, c.key, date, c.sex);
 }
 
 void KsgCaseWalk::noteFailure(const KsgGrouper& g, const QString& where)
@@ -298,9 +298,9 @@ void KsgCaseWalk::RegroupCaseKsg(const KsgWalkCase& c, const QDate& date, KsgPer
 
 void KsgCaseWalk::RegroupCaseKsg(Dataset& pacient, const QDate& date, KsgPeriod period)
 {
-    const KsgWalkCase c{pacient.value(QStringLiteral("INDEF")).toInt(),
-                        pacient.value(QStringLiteral("LPU")).toString(),
-                        pacient.value(QStringLiteral("SEX")).toInt()};
+    const KsgWalkCase c{
+        {pacient.value(QStringLiteral("LPU")).toString(), pacient.value(QStringLiteral("INDEF")).toInt()},
+        pacient.value(QStringLiteral("SEX")).toInt()};
     const QString oldKsg = pacient.value(QStringLiteral("KSG")).toString();
     const QString oldKsg2 = pacient.value(QStringLiteral("KSG2")).toString();
     QString ksg = oldKsg;
@@ -318,7 +318,7 @@ void KsgCaseWalk::wholeStay(const KsgWalkCase& c, const QDate& date, KsgPeriod p
 {
     const KsgWalkRules& w = ksgPeriodRow(period).walk;
     KsgEnvironment env = m_env;
-    env.cases = m_env.cases->readCase(c.lpu, c.indef);
+    env.cases = m_env.cases->readCase(c.key);
     {
         std::unique_ptr<KsgGrouper> g = makeGrouper(env, period, c, date);
         g->Execute();
@@ -338,8 +338,8 @@ void KsgCaseWalk::walkMovements(const KsgWalkCase& c, const QDate& date, KsgPeri
     const KsgWalkRules& w = ksgPeriodRow(period).walk;
     if (w.promoteBeforeWalk)
         promote(w, ksg, ksg2);
-    State s(w, callerRules(w), period, c, date, m_env, m_env.cases->readCase(c.lpu, c.indef));
-    for (const KsgStoredMovement* m : walkOrder(*s.data, c.lpu, w.order))
+    State s(w, callerRules(w), period, c, date, m_env, m_env.cases->readCase(c.key));
+    for (const KsgStoredMovement* m : walkOrder(*s.data, c.key.lpu, w.order))
         visit(s, *m);
     finalChoice(s, ksg, ksg2);
     promote(w, ksg, ksg2);

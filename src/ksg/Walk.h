@@ -87,12 +87,11 @@ QDate ksgDateOf(const QVariant& value);
 
 // Makes the grouper of a period (createGrouper); tests put their own in.
 using KsgGrouperFactory = std::function<std::unique_ptr<KsgGrouper>(
-    KsgPeriod, const KsgEnvironment&, const QString& lpu, int indef, const QDate& date, int sex)>;
+    KsgPeriod, const KsgEnvironment&, const CaseKey& key, const QDate& date, int sex)>;
 
-// The case to regroup: PACIENT.INDEF, LPU and SEX.
+// The case to regroup: PACIENT.LPU and INDEF, and SEX.
 struct KsgWalkCase {
-    int indef = 0;
-    QString lpu;
+    CaseKey key;
     int sex = 0;
 };
 

@@ -70,10 +70,10 @@ protected:
         request.setCodes = QStringList{QStringLiteral("001"), QStringLiteral("002")};
         request.errorListFolder = dir.path();
         request.regroup = [this](const KsgRecountCase& c, const QDate&, KsgPeriod period, QString& ksg, QString& ksg2) {
-            periods[c.indef] = period;
-            if (c.indef == breaksOn)
+            periods[c.key.indef] = period;
+            if (c.key.indef == breaksOn)
                 throw KsgDataError(QStringLiteral("нет таблицы"));
-            ksg = QStringLiteral("st%1").arg(c.indef);
+            ksg = QStringLiteral("st%1").arg(c.key.indef);
             ksg2 = QStringLiteral("0");
         };
     }

@@ -38,7 +38,7 @@ GroupedCase groupedCase(const char* lpu, const char* prof, const char* nib, doub
                         std::vector<RegistryMovement> moves)
 {
     GroupedCase c;
-    c.lpu = u(lpu);
+    c.key.lpu = u(lpu);
     c.profile = u(prof);
     c.policySeries = u("0012");
     c.policyNumber = u("000123");

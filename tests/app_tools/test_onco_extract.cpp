@@ -133,7 +133,7 @@ TEST_F(OncoExtract, ReadsTheRowsOfTheOneCase)
     }
     db.connection().commitRestart();
 
-    const OncoExtractData d = readOncoExtract(dm, s("001"), 1);
+    const OncoExtractData d = readOncoExtract(dm, {s("001"), 1});
     EXPECT_EQ(d.surname, s("C50.1"));
     ASSERT_EQ(d.suspicions.size(), 1u);
     EXPECT_EQ(d.suspicions[0].mkb, s("C50.1"));

@@ -406,7 +406,7 @@ struct Stored {
         if (given.ino)
             source.outOfRegionRows = {*given.ino};
         source.operations = given.operations;
-        c = loadValidationCase(source, given.record.lpu, given.record.indef);
+        c = loadValidationCase(source, {given.record.lpu, given.record.indef});
     }
 };
 

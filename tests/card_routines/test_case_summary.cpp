@@ -203,7 +203,7 @@ TEST_F(CaseSummary, StoredSummaryWritesTheFlagWithTheColumns)
             insertMovement(indef, movement("12", d(15, 6, 2020), d(20, 6, 2020),
                                            {{"KDFACT", 5}, {"MESL", QStringLiteral("1201001")},
                                             {"MKB", QString::fromLatin1(row.mkb)}, {"LPU", QStringLiteral("001")}}));
-        routines->storeSummary(QStringLiteral("001"), indef, CaseRoutines::MalignancyDate::NewSummary);
+        routines->storeSummary({QStringLiteral("001"), indef}, CaseRoutines::MalignancyDate::NewSummary);
         QVariantList stored;
         for (const char* f : {"OUT_DATE", "OUT_PROF", "OUT_MES", "OUT_MKB", "OUT_KDFACT", "IN_DATE", "PRIZ_ZNO"}) {
             const QByteArray sql = QByteArray("select ") + f + " from PACIENT where INDEF = ?";

@@ -21,9 +21,9 @@ struct GroupedAs {
 
 class FixedGrouper : public KsgGrouper {
 public:
-    FixedGrouper(const KsgEnvironment& env, const QString& lpu, int indef, const QDate& date, int sex,
+    FixedGrouper(const KsgEnvironment& env, const CaseKey& key, const QDate& date, int sex,
                  const QHash<QString, GroupedAs>& table)
-        : KsgGrouper(env, lpu, indef, date, sex), m_table(table)
+        : KsgGrouper(env, key, date, sex), m_table(table)
     {
     }
     void Execute() override
@@ -45,16 +45,16 @@ private:
 // The groupers read nothing of the case.
 class NoCaseData : public KsgCaseSource {
 public:
-    QDate birthDate(const QString&, int) override { return {}; }
-    std::vector<KsgCaseMovement> movements(const QString&, int) override { return {}; }
+    QDate birthDate(const CaseKey&) override { return {}; }
+    std::vector<KsgCaseMovement> movements(const CaseKey&) override { return {}; }
     QStringList operations(int) override { return {}; }
     QStringList extraDiagnoses(int) override { return {}; }
     std::optional<int> fractions(int) override { return std::nullopt; }
     QStringList drugSchemes(int) override { return {}; }
     std::vector<std::pair<QString, int>> drugInjections(int) override { return {}; }
-    std::shared_ptr<KsgCaseData> readCase(const QString& lpu, int indef) override
+    std::shared_ptr<KsgCaseData> readCase(const CaseKey& key) override
     {
-        return std::make_shared<KsgCaseData>(lpu, indef, *this);
+        return std::make_shared<KsgCaseData>(key, *this);
     }
 };
 
@@ -144,8 +144,8 @@ struct PipelineFakes {
         auto services = std::make_shared<KsgPipelineServices>(
             env, own ? own : source,
             routines ? routines : std::shared_ptr<KsgCaseCoefficients>(coefficients),
-            [table](KsgPeriod, const KsgEnvironment& e, const QString& lpu, int indef, const QDate& date, int sex) {
-                return std::make_unique<FixedGrouper>(e, lpu, indef, date, sex, *table);
+            [table](KsgPeriod, const KsgEnvironment& e, const CaseKey& key, const QDate& date, int sex) {
+                return std::make_unique<FixedGrouper>(e, key, date, sex, *table);
             });
         services->before2021 = std::make_shared<KsgBefore2021Lookups>(before2021);
         return services;

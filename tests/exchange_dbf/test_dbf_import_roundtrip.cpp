@@ -240,7 +240,7 @@ TEST(DbfImportRoundTrip, FixtureAccountComesBackWithEveryColumnTheSetCarries)
         CaseRoutines routines(dm, dialogs);
         for (const DbfImportedCase& c : cases)
             target.exec(QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ?"),
-                        {routines.validateStored(c.lpu, int(c.indef)).code, c.lpu, c.indef});
+                        {routines.validateStored({c.lpu, int(c.indef)}).code, c.lpu, c.indef});
     });
     ASSERT_EQ(r.errorCount, 0);
     ASSERT_EQ(r.cases.size(), 6u);

@@ -48,9 +48,9 @@ inline void storeAsTheCardDoes(test::TempDatabase& db)
     TDM dm{db.connection(), quiet};
     CaseRoutines routines(dm, quiet);
     for (const QVariantList& c : db.rows(QStringLiteral("select LPU, INDEF from PACIENT"))) {
-        routines.storeSummary(c[0].toString(), c[1].toInt(), CaseRoutines::MalignancyDate::NewSummary);
+        routines.storeSummary({c[0].toString(), c[1].toInt()}, CaseRoutines::MalignancyDate::NewSummary);
         db.exec(QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ?"),
-                {routines.validateStored(c[0].toString(), c[1].toInt()).code, c[0], c[1]});
+                {routines.validateStored({c[0].toString(), c[1].toInt()}).code, c[0], c[1]});
     }
     db.exec(QStringLiteral("update PACIENT p set KSG = (select first 1 k.KSG from PACMOV_KSG k where k.INDEF = "
                            "p.INDEF order by k.N_KSG)"));

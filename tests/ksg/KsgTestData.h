@@ -57,8 +57,8 @@ public:
     bool failMovements = false;
     int failOperationsOfList = -1; // reading this operation list fails
 
-    QDate birthDate(const QString&, int) override { return birth; }
-    std::vector<KsgCaseMovement> movements(const QString&, int) override
+    QDate birthDate(const CaseKey&) override { return birth; }
+    std::vector<KsgCaseMovement> movements(const CaseKey&) override
     {
         if (failMovements)
             throw KsgDataError(QStringLiteral("movements unreadable"));
@@ -77,12 +77,12 @@ public:
     }
     QStringList drugSchemes(int id) override { return schemeLists.value(id); }
     std::vector<std::pair<QString, int>> drugInjections(int) override { return {}; }
-    std::shared_ptr<KsgCaseData> readCase(const QString& lpu, int indef) override
+    std::shared_ptr<KsgCaseData> readCase(const CaseKey& key) override
     {
-        auto data = std::make_shared<KsgCaseData>(lpu, indef, *this);
+        auto data = std::make_shared<KsgCaseData>(key, *this);
         data->birth = birth;
         for (const KsgCaseMovement& m : movementRows)
-            data->stored.push_back({lpu, QString(), true, m, KsgMovement()});
+            data->stored.push_back({key.lpu, QString(), true, m, KsgMovement()});
         return data;
     }
 };
@@ -91,7 +91,7 @@ public:
 class OpenGrouper : public KsgGroupingKernel {
 public:
     OpenGrouper(const KsgEnvironment& env, KsgKernelRules rules, const QDate& date, int sex)
-        : KsgGroupingKernel(env, std::move(rules), QStringLiteral("001"), 7, date, sex)
+        : KsgGroupingKernel(env, std::move(rules), {QStringLiteral("001"), 7}, date, sex)
     {
     }
     using KsgGroupingKernel::AddCandidate;
@@ -168,7 +168,7 @@ struct GroupingFixture {
     QStringList found;
     TKsg group()
     {
-        KSGClass202401 grouper(environment(), QStringLiteral("001"), 7, date, sex);
+        KSGClass202401 grouper(environment(), {QStringLiteral("001"), 7}, date, sex);
         grouper.setMovement(movement);
         grouper.Execute();
         found = grouper.FoundCodes();

@@ -156,7 +156,7 @@ TEST(KsgPeriods, GrouperOfDischargeDate)
 
 TEST(KsgPeriods, GrouperReleasedWithoutExecuteGivesZero)
 {
-    auto grouper = createGrouper(KsgPeriod::P202401, KsgEnvironment(), "001", 1, QDate(2024, 3, 1), 1);
+    auto grouper = createGrouper(KsgPeriod::P202401, KsgEnvironment(), {"001", 1}, QDate(2024, 3, 1), 1);
     ASSERT_NE(grouper, nullptr);
     EXPECT_EQ(grouper->GetKSG(), QStringLiteral("0"));
     EXPECT_EQ(grouper->Result().Kf, 0.0);
@@ -167,5 +167,5 @@ TEST(KsgPeriods, GrouperReleasedWithoutExecuteGivesZero)
     EXPECT_THROW(grouper->Execute(), std::logic_error);
     EXPECT_EQ(grouper->GetKSG(), QStringLiteral("0"));
     EXPECT_THROW(grouper->GetObstetricKsg2(), std::logic_error);
-    EXPECT_EQ(createGrouper(KsgPeriod::None, KsgEnvironment(), "001", 1, QDate(2016, 3, 1), 1), nullptr);
+    EXPECT_EQ(createGrouper(KsgPeriod::None, KsgEnvironment(), {"001", 1}, QDate(2016, 3, 1), 1), nullptr);
 }

@@ -121,7 +121,7 @@ TEST_F(KsgDatabase, GroupsMovementsFromTheirStoredRows)
         {3, 32, QDate(2024, 6, 15), {"st02.003", 0.8}, {"st02.003"}},
     };
     for (const Case& c : cases) {
-        auto grouper = createGrouper(grouperPeriodFor(c.out), env, "001", c.indef, c.out, 1);
+        auto grouper = createGrouper(grouperPeriodFor(c.out), env, {"001", c.indef}, c.out, 1);
         ASSERT_NE(grouper, nullptr);
         grouper->setMovement(movementRow(c.pk));
         grouper->Execute();
@@ -130,7 +130,7 @@ TEST_F(KsgDatabase, GroupsMovementsFromTheirStoredRows)
         EXPECT_TRUE(grouper->Failure().isEmpty()) << c.indef;
     }
 
-    KSGClass202401 delivery(env, "001", 3, QDate(2024, 6, 15), 2);
+    KSGClass202401 delivery(env, {"001", 3}, QDate(2024, 6, 15), 2);
     delivery.setMovement(movementRow(32));
     delivery.Execute();
     EXPECT_EQ(delivery.GetObstetricKsg2(), QStringLiteral("st02.001"));
@@ -169,7 +169,7 @@ TEST(KsgDatabaseFailures, MissingTablesGiveZeroAndTheSecondKsgFailsToTheCaller)
     TempDatabase bare{QString()};
     ASSERT_TRUE(bare.isValid()) << bare.error().toStdString();
     KsgEnvironment env(bare.db());
-    KSGClass202401 grouper(env, "001", 1, QDate(2024, 6, 1), 1);
+    KSGClass202401 grouper(env, {"001", 1}, QDate(2024, 6, 1), 1);
     KsgMovement m;
     m.mkb = "K35.8";
     m.prof = "40";

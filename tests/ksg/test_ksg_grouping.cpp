@@ -396,7 +396,7 @@ TEST(KsgGrouping2024, FailuresGiveZeroAndNeverRaise)
     therapeuticAndSurgical(f, "st04.001", 2.0, "st04.005", 0.5);
     KsgEnvironment env = f.environment();
     env.reference = std::make_shared<KsgReferenceCache>(); // no tables, no connection
-    KSGClass202401 grouper(env, "001", 7, f.date, 1);
+    KSGClass202401 grouper(env, {"001", 7}, f.date, 1);
     grouper.setMovement(f.movement);
     EXPECT_NO_THROW(grouper.Execute());
     EXPECT_EQ(grouper.GetKSG(), QStringLiteral("0"));

@@ -71,7 +71,7 @@ protected:
         QSqlQuery q(db->db());
         q.prepare("select * from pacmov where pk = 1");
         EXPECT_TRUE(q.exec() && q.next());
-        KSGClass202401 grouper(KsgEnvironment(db->db()), "001", 1, QDate(2024, 4, 11), 1);
+        KSGClass202401 grouper(KsgEnvironment(db->db()), {"001", 1}, QDate(2024, 4, 11), 1);
         grouper.setMovement(KsgMovement::fromRecord(q.record()));
         grouper.Execute();
         return grouper.Result();

@@ -139,7 +139,7 @@ protected:
     // the per-movement periods).
     static std::unique_ptr<KsgGrouper> run(KsgPeriod period, int indef, const QDate& date, int pk = 0, int sex = 1)
     {
-        auto grouper = createGrouper(period, KsgEnvironment(db->db()), QStringLiteral("001"), indef, date, sex);
+        auto grouper = createGrouper(period, KsgEnvironment(db->db()), {QStringLiteral("001"), indef}, date, sex);
         EXPECT_NE(grouper, nullptr) << grouperClassName(period);
         if (!grouper)
             return grouper;

@@ -59,7 +59,7 @@ protected:
     }
     static KSGClass legacy(int sex = 1)
     {
-        KSGClass grouper(KsgEnvironment(db->db()), 1, QStringLiteral("001"), sex, kDate);
+        KSGClass grouper(KsgEnvironment(db->db()), {QStringLiteral("001"), 1}, kDate, sex);
         grouper.Execute();
         return grouper;
     }
@@ -99,7 +99,7 @@ TEST_F(LegacyGrouper, NewbornClassEndsOnTheTwentyEighthDay)
         ++indef;
         patient(indef, c.birth);
         movement(indef, "40", admission, kDate, "P07.3");
-        KSGClass grouper(KsgEnvironment(db->db()), indef, QStringLiteral("001"), 1, kDate);
+        KSGClass grouper(KsgEnvironment(db->db()), {QStringLiteral("001"), indef}, kDate, 1);
         grouper.Execute();
         EXPECT_EQ(grouper.AgeGroup(), c.ageGroup) << indef;
         EXPECT_EQ(grouper.NewbornClass(), c.newborn) << indef;
@@ -194,7 +194,7 @@ TEST(OldGrouperPeriods, EveryDischargeDateFromBefore2015To2018HasItsGrouper)
         {QDate(2018, 12, 31), [](KsgGrouper* g) { return typeid(*g) == typeid(KSGClass032018); }},
     };
     for (const Case& c : cases) {
-        auto grouper = createGrouper(grouperPeriodFor(c.date), KsgEnvironment(), "001", 1, c.date, 1);
+        auto grouper = createGrouper(grouperPeriodFor(c.date), KsgEnvironment(), {"001", 1}, c.date, 1);
         ASSERT_NE(grouper, nullptr) << c.date.toString("dd.MM.yyyy").toStdString();
         EXPECT_TRUE(c.isClass(grouper.get())) << c.date.toString("dd.MM.yyyy").toStdString();
         // Without its data sources a grouper is a programming error.
@@ -205,5 +205,5 @@ TEST(OldGrouperPeriods, EveryDischargeDateFromBefore2015To2018HasItsGrouper)
 TEST(OldGrouperPeriods, CaseWithoutDischargeDateIsNotGroupedOnTheZeroDate)
 {
     EXPECT_EQ(grouperPeriodFor(QDate()), KsgPeriod::None);
-    EXPECT_EQ(createGrouper(KsgPeriod::Legacy, KsgEnvironment(), "001", 1, QDate(), 1), nullptr);
+    EXPECT_EQ(createGrouper(KsgPeriod::Legacy, KsgEnvironment(), {"001", 1}, QDate(), 1), nullptr);
 }

@@ -181,7 +181,8 @@ protected:
     // The period's grouper made by the factory and run on movement pk.
     std::unique_ptr<KsgGrouper> run(const PeriodOf& p, QDate date = {}, int pk = 1, int sex = 1)
     {
-        auto g = createGrouper(p.period, environment(), QStringLiteral("001"), 1, date.isValid() ? date : p.date, sex);
+        auto g = createGrouper(p.period, environment(), {QStringLiteral("001"), 1}, date.isValid() ? date : p.date,
+                               sex);
         EXPECT_NE(g, nullptr) << p.name;
         if (!g)
             return g;
@@ -194,7 +195,7 @@ protected:
     template <class G>
     std::unique_ptr<Open<G>> open(const PeriodOf& p, int pk = 1)
     {
-        auto g = std::make_unique<Open<G>>(environment(), QStringLiteral("001"), 1, p.date, 1);
+        auto g = std::make_unique<Open<G>>(environment(), CaseKey{QStringLiteral("001"), 1}, p.date, 1);
         g->setMovement(movementRow(pk));
         g->prepareRun();
         return g;

@@ -33,7 +33,7 @@ TEST_F(Groupers1921, EachDischargeDateGetsItsPeriodsGrouper)
         {QDate(2021, 7, 1), &typeid(KSGClass072021)},  {QDate(2021, 12, 31), &typeid(KSGClass072021)},
     };
     for (const auto& [date, type] : cases) {
-        auto g = createGrouper(grouperPeriodFor(date), environment(), "001", 1, date, 1);
+        auto g = createGrouper(grouperPeriodFor(date), environment(), {"001", 1}, date, 1);
         ASSERT_NE(g, nullptr) << date.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(typeid(*g), *type) << date.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(g->GetKSG(), QStringLiteral("0"));

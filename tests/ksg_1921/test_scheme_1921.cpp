@@ -300,7 +300,7 @@ TEST_F(Scheme1921, AFailedReadOfTheOperationsEndsTheRunOnlyIn2019)
         kf("st10.001", 1.0);
         KsgEnvironment env = environment();
         env.cases = std::make_shared<FailingOperations>(db->db(), 2);
-        auto g = createGrouper(c.p.period, env, "001", 1, c.p.date, 1);
+        auto g = createGrouper(c.p.period, env, {"001", 1}, c.p.date, 1);
         g->setMovement(movementRow(1));
         g->Execute();
         EXPECT_EQ(g->GetKSG(), QString::fromLatin1(c.ksg)) << c.p.name;

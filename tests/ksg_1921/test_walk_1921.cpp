@@ -141,7 +141,7 @@ TEST_F(Walk1921, CovidSubCodesOfABaseCode)
         QStringList expected;
         for (const char* e : c.expected)
             expected << QString::fromLatin1(e);
-        EXPECT_EQ(ksgCovidSubCodes(*source.readCase("001", 1), QString::fromLatin1(c.base), {}, false), expected)
+        EXPECT_EQ(ksgCovidSubCodes(*source.readCase({"001", 1}), QString::fromLatin1(c.base), {}, false), expected)
             << c.base << " " << c.extraOf2 << " " << c.sh1;
     }
 }
@@ -157,7 +157,7 @@ TEST_F(Walk1921, CovidStepOfAListThenTheChoiceWithoutBaseCodes)
     // Weighs more than st12.013, but only before 2020: the base probe ignores validity.
     kf("st23.004", 9.5, QDate(2019, 1, 1), QDate(2019, 12, 31));
 
-    const std::shared_ptr<KsgCaseData> c = source.readCase("001", 1);
+    const std::shared_ptr<KsgCaseData> c = source.readCase({"001", 1});
     QStringList list = listOf({"st04.001", "st12.013"});
     ksgAppendCovidSubCodes(reference, *c, list, {}, false);
     EXPECT_EQ(list, listOf({"st04.001", "st12.013", "st12.013.3", "st12.013.2"}));

@@ -50,9 +50,9 @@ struct GrouperScript {
 
 class ScriptedGrouper : public KsgGrouper {
 public:
-    ScriptedGrouper(const KsgEnvironment& env, KsgPeriod period, const QString& lpu, int indef, const QDate& date,
-                    int sex, GrouperScript& script)
-        : KsgGrouper(env, lpu, indef, date, sex), m_period(period), m_script(script)
+    ScriptedGrouper(const KsgEnvironment& env, KsgPeriod period, const CaseKey& key, const QDate& date, int sex,
+                    GrouperScript& script)
+        : KsgGrouper(env, key, date, sex), m_period(period), m_script(script)
     {
         m_script.dates << date;
     }
@@ -169,7 +169,7 @@ protected:
                            const char* ksg2 = "0", KsgWalkCaller caller = KsgWalkCaller::Batch, int sex = 1)
     {
         KsgPair p = pairOf(ksg, ksg2);
-        KsgCaseWalk(environment(), caller).RegroupCaseKsg({indef, QStringLiteral("001"), sex}, date, period, p.first,
+        KsgCaseWalk(environment(), caller).RegroupCaseKsg({{QStringLiteral("001"), indef}, sex}, date, period, p.first,
                                                            p.second);
         return p;
     }
@@ -177,11 +177,11 @@ protected:
     // Scripted groupers for every period but None.
     static KsgGrouperFactory scriptedFactory(GrouperScript& script)
     {
-        return [&script](KsgPeriod p, const KsgEnvironment& env, const QString& lpu, int id, const QDate& d,
+        return [&script](KsgPeriod p, const KsgEnvironment& env, const CaseKey& key, const QDate& d,
                          int sex) -> std::unique_ptr<KsgGrouper> {
             if (p == KsgPeriod::None)
                 return nullptr;
-            return std::make_unique<ScriptedGrouper>(env, p, lpu, id, d, sex, script);
+            return std::make_unique<ScriptedGrouper>(env, p, key, d, sex, script);
         };
     }
 
@@ -192,7 +192,7 @@ protected:
     {
         KsgPair p = pairOf(ksg, ksg2);
         KsgCaseWalk(environment(), caller, scriptedFactory(script))
-            .RegroupCaseKsg({indef, QStringLiteral("001"), 1}, date, period, p.first, p.second);
+            .RegroupCaseKsg({{QStringLiteral("001"), indef}, 1}, date, period, p.first, p.second);
         return p;
     }
 

@@ -36,7 +36,7 @@ TKsg groupOn(GroupingFixture& f, const QDate& discharge, QString* className = nu
     const KsgPeriod period = grouperPeriodFor(discharge);
     KsgEnvironment env = f.environment();
     f.reference->setGroupingTable(tableOf(period), f.rules);
-    auto grouper = createGrouper(period, env, QStringLiteral("001"), 7, discharge, f.sex);
+    auto grouper = createGrouper(period, env, {QStringLiteral("001"), 7}, discharge, f.sex);
     if (!grouper)
         return TKsg(QStringLiteral("no grouper"), -1);
     if (className)
@@ -92,7 +92,7 @@ TEST(KsgGroupers2022And2023, FactoryMakesTheGrouperOfEachPeriod)
         const KsgPeriod p = grouperPeriodFor(c.date);
         EXPECT_STREQ(grouperClassName(p), c.cls) << c.date.toString().toStdString();
         if (QString::fromLatin1(c.cls).startsWith(QLatin1String("KSGClass202"))) {
-            EXPECT_NE(createGrouper(p, env, "001", 1, c.date, 1), nullptr) << c.cls;
+            EXPECT_NE(createGrouper(p, env, {"001", 1}, c.date, 1), nullptr) << c.cls;
         }
     }
 }

@@ -220,7 +220,7 @@ TEST_F(WalkDb, WholeStayNoGrouperAndPromotion)
         for (const KsgWalkCaller caller : {KsgWalkCaller::Batch, KsgWalkCaller::Card}) {
             KsgPair p = c.stored;
             KsgCaseWalk(environment(), caller, scriptedFactory(script))
-                .RegroupCaseKsg({indef, QStringLiteral("001"), 1}, ref, c.period, p.first, p.second);
+                .RegroupCaseKsg({{QStringLiteral("001"), indef}, 1}, ref, c.period, p.first, p.second);
             EXPECT_EQ(p, caller == KsgWalkCaller::Batch ? c.batch : c.card) << c.name << " / " << callerName(caller);
         }
     }
@@ -355,7 +355,7 @@ TEST_F(WalkDb, FailureOfTheSecondKsgEndsTheCallWithTheCaseValues)
     for (const KsgWalkCaller caller : {KsgWalkCaller::Batch, KsgWalkCaller::Card}) {
         KsgPair p = pairOf("st01.001", "st02.002");
         KsgCaseWalk walk(environment(), caller, scriptedFactory(script));
-        EXPECT_THROW(walk.RegroupCaseKsg({indef, "001", 1}, kRef2024, KsgPeriod::P202401, p.first, p.second),
+        EXPECT_THROW(walk.RegroupCaseKsg({{"001", indef}, 1}, kRef2024, KsgPeriod::P202401, p.first, p.second),
                      KsgDataError);
         EXPECT_EQ(p, pairOf("st01.001", "st02.002")) << callerName(caller);
     }
@@ -369,11 +369,11 @@ TEST_F(WalkDb, AMovementThatCannotBeGroupedGivesZeroAndTheCallerItsReason)
     movement(indef, "60", QDate(2024, 5, 1), QDate(2024, 5, 10), "K80.1");
     KsgCaseWalk walk(environment(), KsgWalkCaller::Batch);
     KsgPair p = pairOf("st04.001", "0");
-    walk.RegroupCaseKsg({indef, QStringLiteral("001"), 1}, kRef2024, KsgPeriod::P202401, p.first, p.second);
+    walk.RegroupCaseKsg({{QStringLiteral("001"), indef}, 1}, kRef2024, KsgPeriod::P202401, p.first, p.second);
     EXPECT_EQ(p, pairOf("0", "0"));
     ASSERT_EQ(walk.failures().size(), 1);
     EXPECT_TRUE(walk.failures()[0].startsWith(QStringLiteral("CX1: "))) << walk.failures()[0].toStdString();
 
-    walk.RegroupCaseKsg({indef, QStringLiteral("001"), 1}, QDate(2016, 6, 1), KsgPeriod::None, p.first, p.second);
+    walk.RegroupCaseKsg({{QStringLiteral("001"), indef}, 1}, QDate(2016, 6, 1), KsgPeriod::None, p.first, p.second);
     EXPECT_TRUE(walk.failures().isEmpty()) << "each call tells its own";
 }

@@ -183,7 +183,7 @@ void wireToolsAndReports(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
         if (!key)
             return;
         ReportWorkbook book(state().ProgramDir, dialogs);
-        writeOncoExtract(book, readOncoExtract(dm, key->lpu, key->indef));
+        writeOncoExtract(book, readOncoExtract(dm, *key));
         book.show();
     };
 

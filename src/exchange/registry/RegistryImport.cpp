@@ -412,8 +412,8 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                 misfits.exec(insertOutOfRegion, outOfRegionRow(zap, lpu, indef, outOfRegion, lookups),
                              ImportedColumnSources());
                 failure.step = StepRoutines;
-                routines.storeSummary(lpu, int(indef), CaseRoutines::MalignancyDate::NewSummary);
-                const int code = routines.validateStored(lpu, int(indef)).code;
+                routines.storeSummary({lpu, int(indef)}, CaseRoutines::MalignancyDate::NewSummary);
+                const int code = routines.validateStored({lpu, int(indef)}).code;
                 storeValidation.exec({code, sql::text(lpu), indef});
             });
             ++(key > 0 ? out.Info.Updated : out.Info.Added);
