@@ -5,6 +5,7 @@
 // form's mode and hands back its pick. One instance for the run, reached
 // through state(); only the UI thread touches it, so there is no locking.
 
+#include "platform/AccountKey.h"
 #include "platform/Money.h"
 
 #include <QDate>
@@ -45,8 +46,7 @@ struct ProgramState {
 
     // Account and registry selection.
     QObject* CurrentAccountNode = nullptr;  // node of the account tree (a widget item owner)
-    std::int32_t CurrentAccountNumber = 0;
-    QDate CurrentAccountDate;               // null: none
+    AccountKey CurrentAccount;              // a null date: none
     std::int16_t RegistryKind = 0;
     std::int16_t RegistryVariant = 0;
     QString RegistrySortField;              // "p.sur_name" or "p.nib"

@@ -133,7 +133,7 @@ void Tmainfrm::setAccountItemsState(bool onAccount, bool onRootZero)
     refreshCommandStates();
 }
 
-void Tmainfrm::openCaseList(const QString& sql, const std::optional<AccountNodeData>& account)
+void Tmainfrm::openCaseList(const QString& sql, const std::optional<AccountKey>& account)
 {
     m_caseModel->open(sql, account);
 }
@@ -156,12 +156,11 @@ void Tmainfrm::AccountTreeChange(QTreeWidgetItem* item)
         } else if (node->isAccount()) {
             setAccountItemsState(true, false);
             st.PacientListSql = casesOfAccountSql(st.PacientFilter);
-            openCaseList(st.PacientListSql + OrderByText, node->data);
+            openCaseList(st.PacientListSql + OrderByText, node->data.Account);
             st.CurrentAccountNode = node;
-            st.CurrentAccountNumber = node->data.Account;
-            st.CurrentAccountDate = node->data.AcDate;
+            st.CurrentAccount = node->data.Account;
             const QString lpu = workingLpu();
-            const int type = storedAccountType(m_dm.database(), lpu, node->data, node->data.WorkStatus);
+            const int type = storedAccountType(m_dm.database(), lpu, node->data.Account, node->data.WorkStatus);
             SettingsFile* ini = settingsOrNull();
             const RegistryChoice choice = registryChoice(
                 node->root, type, item->text(0), lpu.toInt(), ini ? ini->read(kv::SiteAddRegistryLpuMin) : 600,

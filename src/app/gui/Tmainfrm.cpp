@@ -342,7 +342,7 @@ void Tmainfrm::connectGrids()
                       + (descending ? QStringLiteral(" (по убыванию)") : QString());
         h->setSortIndicator(section, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         guarded([&] {
-            const std::optional<AccountNodeData> account = m_caseModel->account();
+            const std::optional<AccountKey> account = m_caseModel->account();
             openCaseList(state().PacientListSql + OrderByText, account);
         });
         m_peopleStatus->setText(1, QStringLiteral("Упоряд-е: ") + SortCaption);

@@ -182,7 +182,7 @@ private:
     bool editAvailable() const;
     void showAccountTree(const AccountTreeRoots& roots);
     void clearAccountNodes();
-    void openCaseList(const QString& sql, const std::optional<AccountNodeData>& account);
+    void openCaseList(const QString& sql, const std::optional<AccountKey>& account);
     void syncCurrentCase();
     void scheduleCaseSync();
     void caseGridRowChanged(int row);
