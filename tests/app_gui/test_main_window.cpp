@@ -617,11 +617,9 @@ TEST_F(MainWindowTest, ExcelCopiesTheFocusedGridAsItShowsIt)
 TEST_F(MainWindowTest, CaseCostSheetFromTheCaseListOnly)
 {
     start();
-    state().KsgCostTotal = Money::whole(5);
     w->pageControl()->setCurrentIndex(1);
     ASSERT_NE(w->notebookPage(), QStringLiteral("pacient"));
     w->openers().itemWork.at(QStringLiteral("pmCaseCost"))();
-    EXPECT_EQ(state().KsgCostTotal, Money());
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_TRUE(dialogs.opened.isEmpty());
 

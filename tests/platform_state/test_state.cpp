@@ -26,7 +26,6 @@ TEST(ProgramState, ValuesAtStart)
     EXPECT_EQ(s.CurrentAccount.number, 0);
     EXPECT_FALSE(s.CurrentAccount.date.isValid());
     EXPECT_EQ(s.RegistryKind, 0);
-    EXPECT_EQ(s.KsgCostTotal, Money());
 }
 
 TEST(ProgramState, SettingsObjectOnKvIniOfTheProgramFolder)

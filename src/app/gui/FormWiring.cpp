@@ -143,7 +143,6 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 void wireCaseCostSheet(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
     window.openers().itemWork[QStringLiteral("pmCaseCost")] = [&window, &dm, &dialogs] {
-        state().KsgCostTotal = Money();
         Dataset& cases = dm.sets.qPacient;
         if (window.notebookPage() != QLatin1String("pacient") || !cases.isActive() || cases.isEmpty())
             return;

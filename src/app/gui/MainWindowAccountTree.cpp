@@ -56,8 +56,8 @@ void Tmainfrm::clearAccountNodes()
                 QTreeWidgetItem* child = item->child(0);
                 drop(child);  // a year node's children first
                 AccountNode* node = nodeOf(child);
-                if (node && state().CurrentAccountNode == node)
-                    state().CurrentAccountNode = m_rootZero;
+                if (node && m_currentAccountNode == node)
+                    m_currentAccountNode = m_rootZero;
                 delete node;
                 delete item->takeChild(0);
             }
@@ -148,7 +148,7 @@ void Tmainfrm::AccountTreeChange(QTreeWidgetItem* item)
     setAccountItemsState(false, false);
     try {
         if (node->isRootZero()) {
-            st.CurrentAccountNode = node;
+            m_currentAccountNode = node;
             m_pacStatus->setText(1, QString());
             st.PacientListSql = casesWithoutAccountSql(st.PacientFilter);
             setAccountItemsState(false, true);
@@ -157,7 +157,7 @@ void Tmainfrm::AccountTreeChange(QTreeWidgetItem* item)
             setAccountItemsState(true, false);
             st.PacientListSql = casesOfAccountSql(st.PacientFilter);
             openCaseList(st.PacientListSql + OrderByText, node->data.Account);
-            st.CurrentAccountNode = node;
+            m_currentAccountNode = node;
             st.CurrentAccount = node->data.Account;
             const QString lpu = workingLpu();
             const int type = storedAccountType(m_dm.database(), lpu, node->data.Account, node->data.WorkStatus);
