@@ -1,5 +1,6 @@
 #include "accounts/AccountCertificates.h"
 
+#include "accounts/RegistryCells.h"
 #include "accounts/RegistryData.h"
 #include "data/Sql.h"
 #include "platform/workbook/ReportTemplates.h"
@@ -13,6 +14,7 @@ namespace taven {
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
+using registry_cells::dmy;
 
 void add(ChildrenCertificateRow& to, const ChildrenCertificateRow& what)
 {
@@ -29,7 +31,7 @@ void add(ChildrenCertificateRow& to, const ChildrenCertificateRow& what)
 } // namespace
 
 std::vector<ChildrenCertificateRow> readChildrenCertificate(const QSqlDatabase& db, const QStringList& setCodes,
-                                                            const std::vector<TickedAccount>& accounts)
+                                                            const std::vector<AccountKey>& accounts)
 {
     std::vector<ChildrenCertificateRow> rows(accounts.size() + 1);
     rows.back().label = u("Итого");
@@ -43,8 +45,8 @@ std::vector<ChildrenCertificateRow> readChildrenCertificate(const QSqlDatabase& 
                                            " sum(SUMMA) from PACMOV where INDEF = ? and LPU = ?"));
     for (std::size_t k = 0; k < accounts.size(); ++k) {
         ChildrenCertificateRow& row = rows[k];
-        row.label = u("№") + QString::number(accounts[k].number) + u(" от ") + accounts[k].date;
-        QVariantList values{accounts[k].number, accounts[k].day()};
+        row.label = u("№") + QString::number(accounts[k].number) + u(" от ") + dmy(accounts[k].date);
+        QVariantList values{accounts[k].number, accounts[k].date};
         for (const QString& c : setCodes)
             values << sql::text(c);
         QSqlQuery q = sql::run(db, cases, values);
@@ -109,15 +111,15 @@ const QStringList& certificateProfileCodes()
 }
 
 std::vector<std::optional<Money>> readProfileCertificate(const QSqlDatabase& db, const QString& workingLpu,
-                                                         const std::vector<TickedAccount>& accounts)
+                                                         const std::vector<AccountKey>& accounts)
 {
     const QStringList& codes = certificateProfileCodes();
     std::vector<std::optional<Money>> totals(std::size_t(codes.size()));
     sql::Statement cases(db, QStringLiteral("select INDEF, SUMMA from PACIENT where ACCOUNT = ? and AC_DATE = ? and LPU = ?"));
     sql::Statement last(db, QStringLiteral("select PROF from PACMOV where INDEF = ? and LPU = ? and DATE_IN ="
                                            " (select max(DATE_IN) from PACMOV where INDEF = ? and LPU = ?)"));
-    for (const TickedAccount& a : accounts) {
-        QSqlQuery& q = cases.run({a.number, a.day(), sql::text(workingLpu)});
+    for (const AccountKey& a : accounts) {
+        QSqlQuery& q = cases.run({a.number, a.date, sql::text(workingLpu)});
         while (q.next()) {
             QSqlQuery& m = last.run({q.value(0), sql::text(workingLpu), q.value(0), sql::text(workingLpu)});
             QString profile;
@@ -135,7 +137,7 @@ std::vector<std::optional<Money>> readProfileCertificate(const QSqlDatabase& db,
 }
 
 void writeProfileCertificate(ReportWorkbook& book, const std::vector<std::optional<Money>>& totals,
-                             const std::vector<TickedAccount>& accounts)
+                             const std::vector<AccountKey>& accounts)
 {
     book.openNew();
     Worksheet& sheet = book.workbook().sheet(1);
@@ -150,7 +152,7 @@ void writeProfileCertificate(ReportWorkbook& book, const std::vector<std::option
     }
     if (!accounts.empty())
         book.workbook().renameSheet(
-            1, u("№ ") + QString::number(accounts.back().number) + u(" от ") + accounts.back().date);
+            1, u("№ ") + QString::number(accounts.back().number) + u(" от ") + dmy(accounts.back().date));
 }
 
 } // namespace taven
@@ -176,7 +178,7 @@ bool showingFailures(UserDialogs& dialogs, const std::function<void()>& work)
 }
 
 bool runFirstCertificate(TDM& dm, UserDialogs& dialogs, bool profileCertificate,
-                         const std::vector<TickedAccount>& accounts)
+                         const std::vector<AccountKey>& accounts)
 {
     if (accounts.empty()) {
         dialogs.message(QString::fromUtf8(NoAccountTickedText), MessageKind::Warning);

@@ -3,6 +3,7 @@
 // the services to children aged 0-17 by account, and the case amounts by the
 // profile of the last movement.
 
+#include "platform/AccountKey.h"
 #include "platform/Money.h"
 
 #include <QDate>
@@ -17,13 +18,6 @@ namespace taven {
 
 class ReportWorkbook;
 
-// An account as its list row shows it: number and date text dd.mm.yyyy.
-struct TickedAccount {
-    int number = 0;
-    QString date;
-    QDate day() const { return QDate::fromString(date, QStringLiteral("dd.MM.yyyy")); }
-};
-
 struct ChildrenCertificateRow {
     QString label;  // "№12 от 01.02.2024", "Итого" in the total row
     int cases = 0;
@@ -36,7 +30,7 @@ inline constexpr const char* NoAccountTickedText = "Не выбран ни од�
 // One row per ticked account of the cases of the organisation set whose
 // discharge comes before the 18th birthday, then the total row.
 std::vector<ChildrenCertificateRow> readChildrenCertificate(const QSqlDatabase& db, const QStringList& setCodes,
-                                                            const std::vector<TickedAccount>& accounts);
+                                                            const std::vector<AccountKey>& accounts);
 // The rows into the children template from A3, bordered, saved as temp/ch_<date>.
 QString writeChildrenCertificate(ReportWorkbook& book, const std::vector<ChildrenCertificateRow>& rows);
 
@@ -46,11 +40,11 @@ const QStringList& certificateProfileCodes();
 // working organisation's cases of the ticked accounts; none for a profile
 // no case has.
 std::vector<std::optional<Money>> readProfileCertificate(const QSqlDatabase& db, const QString& workingLpu,
-                                                         const std::vector<TickedAccount>& accounts);
+                                                         const std::vector<AccountKey>& accounts);
 // A new one-sheet workbook named after the last account; rows of profiles
 // without cases stay empty, a profile whose cases total 0.00 has its row.
 void writeProfileCertificate(ReportWorkbook& book, const std::vector<std::optional<Money>>& totals,
-                             const std::vector<TickedAccount>& accounts);
+                             const std::vector<AccountKey>& accounts);
 
 } // namespace taven
 
@@ -66,5 +60,5 @@ bool showingFailures(UserDialogs& dialogs, const std::function<void()>& work);
 // for the profile mode, the profile certificate (shown, kept under temp).
 // False when nothing was built.
 bool runFirstCertificate(TDM& dm, UserDialogs& dialogs, bool profileCertificate,
-                         const std::vector<TickedAccount>& accounts);
+                         const std::vector<AccountKey>& accounts);
 } // namespace taven

@@ -41,12 +41,7 @@ AccountCommandOutcome runUnit(TDM& dm, UserDialogs& dialogs, const char* failure
     return AccountCommandOutcome::Done;
 }
 
-void setCurrentAccount(const AccountKey& account)
-{
-    ProgramState& st = state();
-    st.CurrentAccountNumber = account.number;
-    st.CurrentAccountDate = account.date;
-}
+void setCurrentAccount(const AccountKey& account) { state().CurrentAccount = account; }
 
 } // namespace
 

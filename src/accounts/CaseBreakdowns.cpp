@@ -1,5 +1,6 @@
 #include "accounts/CaseBreakdowns.h"
 
+#include "accounts/RegistryCells.h"
 #include "accounts/RegistryData.h"
 #include "accounts/TreatedCertificates.h"
 #include "data/Sql.h"
@@ -15,17 +16,18 @@ namespace taven {
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
+using registry_cells::dmy;
 
 // Row 1 and the account's identification in row 2 of the per-account sheets.
 void identification(Worksheet& s, std::initializer_list<const char*> captions, const QString& lpu,
-                    const TickedAccount& a)
+                    const AccountKey& a)
 {
     int c = 2;
     for (const char* caption : captions)
         s.setValue(1, c++, u(caption));
     s.setValue(2, 2, CellValue::text(lpu));
     s.setValue(2, 3, a.number);
-    s.setValue(2, 4, CellValue::text(a.date));
+    s.setValue(2, 4, CellValue::text(dmy(a.date)));
 }
 
 } // namespace
@@ -36,16 +38,16 @@ bool isCaseBreakdown(RegistryFormMode mode)
     return mode == M::ProfileAnalysis || mode == M::SchemesCertificate || mode == M::MkbAndOperations;
 }
 
-QString accountListText(const std::vector<TickedAccount>& accounts)
+QString accountListText(const std::vector<AccountKey>& accounts)
 {
     QString text;
-    for (const TickedAccount& a : accounts)
+    for (const AccountKey& a : accounts)
         text += QString::number(a.number) + u(",");
     return text + u("0");
 }
 
 std::vector<DepartmentProfileGroup> readDepartmentProfiles(const QSqlDatabase& db, const QString& workingLpu,
-                                                           const std::vector<TickedAccount>& accounts)
+                                                           const std::vector<AccountKey>& accounts)
 {
     // The ticked (number, date) pairs themselves, bound: a number alone may
     // recur in accounts of other dates.
@@ -98,20 +100,20 @@ void writeDepartmentProfiles(ReportWorkbook& book, const std::vector<DepartmentP
     book.workbook().renameSheet(1, sheetName.left(31));
 }
 
-std::vector<SchemeCount> readSchemes(const QSqlDatabase& db, const QString& workingLpu, const TickedAccount& account)
+std::vector<SchemeCount> readSchemes(const QSqlDatabase& db, const QString& workingLpu, const AccountKey& account)
 {
     QSqlQuery q = sql::run(db,
                            u("select m.SH, count(*) from PACIENT p join PACMOV m on m.INDEF = p.INDEF and m.LPU = p.LPU"
                              " where p.ACCOUNT = ? and p.AC_DATE = ? and p.LPU = ? and m.SH is not null and m.SH <> ''"
                              " group by m.SH order by m.SH"),
-                           {account.number, account.day(), sql::text(workingLpu)});
+                           {account.number, account.date, sql::text(workingLpu)});
     std::vector<SchemeCount> out;
     while (q.next())
         out.push_back({sql::textOf(q.value(0)), sql::intOf(q.value(1))});
     return out;
 }
 
-void writeSchemes(ReportWorkbook& book, const QString& workingLpu, const TickedAccount& account,
+void writeSchemes(ReportWorkbook& book, const QString& workingLpu, const AccountKey& account,
                   const std::vector<SchemeCount>& schemes)
 {
     book.openNew();
@@ -126,7 +128,7 @@ void writeSchemes(ReportWorkbook& book, const QString& workingLpu, const TickedA
 }
 
 std::vector<MovementDiagnosisRow> readMovementDiagnoses(const QSqlDatabase& db, const QString& workingLpu,
-                                                        const TickedAccount& account)
+                                                        const AccountKey& account)
 {
     QSqlQuery q = sql::run(db,
                            u("select p.NIB, m.PROF, m.MKB, l.MKB, o.NOMK_ID, o.DATA_OPER"
@@ -135,7 +137,7 @@ std::vector<MovementDiagnosisRow> readMovementDiagnoses(const QSqlDatabase& db, 
                              " left join OPERLIST o on o.ID = m.OPER_LIST_ID"
                              " where p.ACCOUNT = ? and p.AC_DATE = ? and p.LPU = ?"
                              " order by p.NIB, m.DATE_IN, m.PK, l.MKB, o.DATA_OPER, o.NOMK_ID"),
-                           {account.number, account.day(), sql::text(workingLpu)});
+                           {account.number, account.date, sql::text(workingLpu)});
     std::vector<MovementDiagnosisRow> out;
     while (q.next())
         out.push_back({sql::textOf(q.value(0)), sql::textOf(q.value(1)), sql::textOf(q.value(2)),
@@ -143,7 +145,7 @@ std::vector<MovementDiagnosisRow> readMovementDiagnoses(const QSqlDatabase& db, 
     return out;
 }
 
-void writeMovementDiagnoses(ReportWorkbook& book, const QString& workingLpu, const TickedAccount& account,
+void writeMovementDiagnoses(ReportWorkbook& book, const QString& workingLpu, const AccountKey& account,
                             const std::vector<MovementDiagnosisRow>& rows)
 {
     book.openNew();
@@ -172,7 +174,7 @@ void writeMovementDiagnoses(ReportWorkbook& book, const QString& workingLpu, con
 
 namespace taven {
 
-void runCaseBreakdown(TDM& dm, UserDialogs& dialogs, RegistryFormMode mode, const std::vector<TickedAccount>& accounts)
+void runCaseBreakdown(TDM& dm, UserDialogs& dialogs, RegistryFormMode mode, const std::vector<AccountKey>& accounts)
 {
     const QSqlDatabase db = dm.database();
     const QString lpu = workingLpuCode(dm);
@@ -184,10 +186,10 @@ void runCaseBreakdown(TDM& dm, UserDialogs& dialogs, RegistryFormMode mode, cons
             book.show();
             return;
         }
-        for (const TickedAccount& a : accounts) {
+        for (const AccountKey& a : accounts) {
             ReportWorkbook book(state().ProgramDir, dialogs);
             const QString prefix = (mode == RegistryFormMode::SchemesCertificate ? u("sh_") : u("mkb_")) +
-                                   QString::number(a.number) + u("_") + QString(a.date).remove(QLatin1Char('.')) +
+                                   QString::number(a.number) + u("_") + dmy(a.date).remove(QLatin1Char('.')) +
                                    u("_");
             if (mode == RegistryFormMode::SchemesCertificate)
                 writeSchemes(book, lpu, a, readSchemes(db, lpu, a));

@@ -109,7 +109,7 @@ std::vector<CertificateAccount> readCertificateAccounts(const QSqlDatabase& db, 
     QSqlQuery q = sql::run(db, text, {sql::text(lpu)});
     std::vector<CertificateAccount> out;
     while (q.next())
-        out.push_back({sql::intOf(q.value(0)), sql::dateOf(q.value(1)), sql::intOf(q.value(2)),
+        out.push_back({{sql::intOf(q.value(0)), sql::dateOf(q.value(1))}, sql::intOf(q.value(2)),
                        sql::textOf(q.value(3)).trimmed()});
     return out;
 }
@@ -145,7 +145,7 @@ AccountRegistryRequest selectedAccountRegistry()
 {
     const ProgramState& st = state();
     AccountRegistryRequest request;
-    request.account = AccountKey{st.CurrentAccountNumber, st.CurrentAccountDate};
+    request.account = st.CurrentAccount;
     request.kind = st.RegistryKind;
     request.variant = st.RegistryVariant;
     request.templatePath = st.RegistryTemplatePath;
@@ -225,7 +225,7 @@ bool recalculateAccountCost(TDM& dm, UserDialogs& dialogs)
 {
     const ProgramState& st = state();
     RegistryScope scope;
-    scope.account = AccountKey{st.CurrentAccountNumber, st.CurrentAccountDate};
+    scope.account = st.CurrentAccount;
     scope.workingLpu = workingLpuCode(dm);
     scope.lpuCodes = dm.sets.BuildLpuFilters().codes;
     const RegistryReader reader(dm.database(), scope);

@@ -5,6 +5,7 @@
 // the program's registry selection.
 
 #include "accounts/RegistryWorkbook.h"
+#include "platform/AccountKey.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -64,8 +65,7 @@ bool certificateUsesFirstOk(RegistryFormMode mode);
 QString certificateAccountTypeLabel(int workStatus);
 
 struct CertificateAccount {
-    int number = 0;
-    QDate date;
+    AccountKey key;
     int type = 0;
     QString comment;
 };

@@ -1,5 +1,6 @@
 #include "accounts/TreatedCertificates.h"
 
+#include "accounts/RegistryCells.h"
 #include "accounts/RegistryData.h"
 #include "data/Sql.h"
 #include "platform/workbook/ReportTemplates.h"
@@ -13,6 +14,7 @@ namespace taven {
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
+using registry_cells::dmy;
 
 // A person is the surname, first name, patronymic and birth date joined; a
 // null part makes the whole text null, so such a case is no person.
@@ -35,13 +37,13 @@ const char* const AgeAtDischarge =
     " < extract(month from p.BDATE) * 100 + extract(day from p.BDATE), 1, 0))";
 
 // The distinct organisations of an account's cases within the set, ascending.
-QStringList accountOrganisations(const QSqlDatabase& db, const QStringList& setCodes, const TickedAccount& a)
+QStringList accountOrganisations(const QSqlDatabase& db, const QStringList& setCodes, const AccountKey& a)
 {
     QStringList out;
     QSqlQuery q = sql::run(db,
                            u("select distinct p.LPU from PACIENT p where p.ACCOUNT = ? and p.AC_DATE = ? and ") +
                                setIn(setCodes) + u(" order by 1"),
-                           withCodes({a.number, a.day()}, setCodes));
+                           withCodes({a.number, a.date}, setCodes));
     while (q.next())
         out << sql::textOf(q.value(0));
     return out;
@@ -51,11 +53,11 @@ QStringList accountOrganisations(const QSqlDatabase& db, const QStringList& setC
 // organisation at a fixed spacing; an account without cases in the set
 // still takes one block.
 template <typename WriteBlock>
-void organisationBlocks(const QSqlDatabase& db, const QStringList& setCodes, const std::vector<TickedAccount>& accounts,
+void organisationBlocks(const QSqlDatabase& db, const QStringList& setCodes, const std::vector<AccountKey>& accounts,
                         int spacing, WriteBlock write)
 {
     int row = 1;
-    for (const TickedAccount& a : accounts) {
+    for (const AccountKey& a : accounts) {
         const QStringList lpus = setCodes.isEmpty() ? QStringList() : accountOrganisations(db, setCodes, a);
         for (const QString& lpu : lpus) {
             write(row, a, lpu);
@@ -68,7 +70,7 @@ void organisationBlocks(const QSqlDatabase& db, const QStringList& setCodes, con
 
 } // namespace
 
-TickedAccountsCondition tickedAccountsCondition(const std::vector<TickedAccount>& accounts, const QString& alias)
+TickedAccountsCondition tickedAccountsCondition(const std::vector<AccountKey>& accounts, const QString& alias)
 {
     TickedAccountsCondition c;
     if (accounts.empty()) {
@@ -77,9 +79,9 @@ TickedAccountsCondition tickedAccountsCondition(const std::vector<TickedAccount>
     }
     const QString prefix = alias.isEmpty() ? QString() : alias + u(".");
     QStringList parts;
-    for (const TickedAccount& a : accounts) {
+    for (const AccountKey& a : accounts) {
         parts << u("(%1ACCOUNT = ? and %1AC_DATE = ?)").arg(prefix);
-        c.values << a.number << a.day();
+        c.values << a.number << a.date;
     }
     c.sql = u("(") + parts.join(u(" or ")) + u(")");
     return c;
@@ -93,7 +95,7 @@ bool isTreatedCertificate(RegistryFormMode mode)
 }
 
 ValueBlock treatedCountTable(const QSqlDatabase& db, const QStringList& setCodes,
-                             const std::vector<TickedAccount>& accounts)
+                             const std::vector<AccountKey>& accounts)
 {
     ValueBlock t(2, 2);
     t.putRow(1, {u("Наименование"), u("Кол-во")});
@@ -109,7 +111,7 @@ ValueBlock treatedCountTable(const QSqlDatabase& db, const QStringList& setCodes
     return t;
 }
 
-ValueBlock elderlyTable(const QSqlDatabase& db, const QStringList& setCodes, const std::vector<TickedAccount>& accounts,
+ValueBlock elderlyTable(const QSqlDatabase& db, const QStringList& setCodes, const std::vector<AccountKey>& accounts,
                         const PensionAges& ages)
 {
     ValueBlock t(int(accounts.size()) + 1, 6);
@@ -121,12 +123,12 @@ ValueBlock elderlyTable(const QSqlDatabase& db, const QStringList& setCodes, con
                                   .arg(u(AgeAtDischarge));
     const QString where = setIn(setCodes) + qualifies;
     for (std::size_t k = 0; k < accounts.size(); ++k) {
-        const TickedAccount& a = accounts[k];
+        const AccountKey& a = accounts[k];
         int cases = 0, bedDays = 0;
         Money summa, summaf;
         if (!setCodes.isEmpty()) {
             const QVariantList values =
-                withCodes({}, setCodes) + QVariantList{a.number, a.day(), ages.men, ages.women};
+                withCodes({}, setCodes) + QVariantList{a.number, a.date, ages.men, ages.women};
             QSqlQuery q = sql::run(db, u("select count(*), sum(p.SUMMA), sum(p.SUMMAF) from PACIENT p where ") + where,
                                    values);
             if (q.next()) {
@@ -140,13 +142,13 @@ ValueBlock elderlyTable(const QSqlDatabase& db, const QStringList& setCodes, con
                                                  where,
                                              values));
         }
-        t.putRow(int(k) + 2, {QString::number(a.number), a.date, cases, summa.toDouble(), summaf.toDouble(), bedDays});
+        t.putRow(int(k) + 2, {QString::number(a.number), dmy(a.date), cases, summa.toDouble(), summaf.toDouble(), bedDays});
     }
     return t;
 }
 
 ValueBlock accountSumsTable(const QSqlDatabase& db, const QStringList& setCodes,
-                            const std::vector<TickedAccount>& accounts)
+                            const std::vector<AccountKey>& accounts)
 {
     ValueBlock t(std::max(1, int(accounts.size() * setCodes.size()) * 4), 9);
     // Every movement is a row, a case without movements one row of its own.
@@ -155,11 +157,11 @@ ValueBlock accountSumsTable(const QSqlDatabase& db, const QStringList& setCodes,
                               " on m.INDEF = p.INDEF and m.LPU = p.LPU"
                               " where p.ACCOUNT = ? and p.AC_DATE = ? and p.LPU = ?")
                                 .arg(u(PersonJoined)));
-    organisationBlocks(db, setCodes, accounts, 4, [&](int row, const TickedAccount& a, const QString& lpu) {
-        t.putRow(row, {u("ЛПУ:"), lpu, u("№ счёта"), QString::number(a.number), u("Дата счёта"), a.date});
+    organisationBlocks(db, setCodes, accounts, 4, [&](int row, const AccountKey& a, const QString& lpu) {
+        t.putRow(row, {u("ЛПУ:"), lpu, u("№ счёта"), QString::number(a.number), u("Дата счёта"), dmy(a.date)});
         t.putRow(row + 1, {u("Сумма"), u("Статья 1"), u("Статья 2"), u("Статья 9"), u("Статья 10"), u("Статья 14"),
                            u("Статья 16"), u("Кол-во случаев"), u("Кол-во пролеченных")});
-        QSqlQuery& q = sums.run({a.number, a.day(), sql::text(lpu)});
+        QSqlQuery& q = sums.run({a.number, a.date, sql::text(lpu)});
         if (!q.next())
             return;
         for (int c = 0; c < 7; ++c)
@@ -171,16 +173,16 @@ ValueBlock accountSumsTable(const QSqlDatabase& db, const QStringList& setCodes,
 }
 
 ValueBlock treatedPatientsTable(const QSqlDatabase& db, const QStringList& setCodes,
-                                const std::vector<TickedAccount>& accounts)
+                                const std::vector<AccountKey>& accounts)
 {
     ValueBlock t(std::max(1, int(accounts.size() * setCodes.size()) * 4), 12);
     sql::Statement sums(db, u("select sum(p.SUMMA), count(*), count(distinct %1) from PACIENT p"
                               " where p.ACCOUNT = ? and p.AC_DATE = ? and p.LPU = ?")
                                 .arg(u(PersonSpaced)));
-    organisationBlocks(db, setCodes, accounts, 3, [&](int row, const TickedAccount& a, const QString& lpu) {
-        QSqlQuery& q = sums.run({a.number, a.day(), sql::text(lpu)});
+    organisationBlocks(db, setCodes, accounts, 3, [&](int row, const AccountKey& a, const QString& lpu) {
+        QSqlQuery& q = sums.run({a.number, a.date, sql::text(lpu)});
         const bool any = q.next();
-        t.putRow(row, {u("ЛПУ:"), lpu, u("№ счёта"), QString::number(a.number), u("Дата счёта"), a.date, u("Сумма"),
+        t.putRow(row, {u("ЛПУ:"), lpu, u("№ счёта"), QString::number(a.number), u("Дата счёта"), dmy(a.date), u("Сумма"),
                        CellValue::text(sql::moneyOf(any ? q.value(0) : QVariant()).toText()), u("Кол-во пролеченных"),
                        any ? sql::intOf(q.value(1)) : 0, u("Кол-во уникальных случаев"),
                        any ? sql::intOf(q.value(2)) : 0});
@@ -214,7 +216,7 @@ void writeTreatedCertificate(ReportWorkbook& book, RegistryFormMode mode, const 
 namespace taven {
 
 bool runTreatedCertificate(TDM& dm, UserDialogs& dialogs, RegistryFormMode mode,
-                           const std::vector<TickedAccount>& accounts, const PensionAges& ages)
+                           const std::vector<AccountKey>& accounts, const PensionAges& ages)
 {
     if (!isTreatedCertificate(mode))
         return false;

@@ -22,7 +22,7 @@ struct TickedAccountsCondition {
     QString sql;
     QVariantList values;
 };
-TickedAccountsCondition tickedAccountsCondition(const std::vector<TickedAccount>& accounts,
+TickedAccountsCondition tickedAccountsCondition(const std::vector<AccountKey>& accounts,
                                                 const QString& alias = QString());
 
 bool isTreatedCertificate(RegistryFormMode mode);
@@ -30,13 +30,13 @@ bool isTreatedCertificate(RegistryFormMode mode);
 // The tables of the four certificates. setCodes: the organisations of the
 // working set.
 ValueBlock treatedCountTable(const QSqlDatabase& db, const QStringList& setCodes,
-                             const std::vector<TickedAccount>& accounts);
-ValueBlock elderlyTable(const QSqlDatabase& db, const QStringList& setCodes, const std::vector<TickedAccount>& accounts,
+                             const std::vector<AccountKey>& accounts);
+ValueBlock elderlyTable(const QSqlDatabase& db, const QStringList& setCodes, const std::vector<AccountKey>& accounts,
                         const PensionAges& ages);
 ValueBlock accountSumsTable(const QSqlDatabase& db, const QStringList& setCodes,
-                            const std::vector<TickedAccount>& accounts);
+                            const std::vector<AccountKey>& accounts);
 ValueBlock treatedPatientsTable(const QSqlDatabase& db, const QStringList& setCodes,
-                                const std::vector<TickedAccount>& accounts);
+                                const std::vector<AccountKey>& accounts);
 
 // Opens the template and puts the table of the mode where that certificate
 // goes: the counts bordered on the first sheet, the sums on the second.
@@ -49,6 +49,6 @@ class UserDialogs;
 // the working set, fills the template and shows the workbook. False when
 // nothing was built (no account ticked, or a failure the user was told of).
 bool runTreatedCertificate(TDM& dm, UserDialogs& dialogs, RegistryFormMode mode,
-                           const std::vector<TickedAccount>& accounts, const PensionAges& ages = {});
+                           const std::vector<AccountKey>& accounts, const PensionAges& ages = {});
 
 } // namespace taven

@@ -55,14 +55,14 @@ RegistryChoice registryChoice(int root, int workStatus, const QString& nodeText,
     return c;
 }
 
-int storedAccountType(const QSqlDatabase& db, const QString& lpu, const AccountNodeData& node, int fallback)
+int storedAccountType(const QSqlDatabase& db, const QString& lpu, const AccountKey& account, int fallback)
 {
     // By number, date and organisation under every root: two organisations
     // may well hold an account of the same number and date.
     QVariant type;
     try {
         type = sql::scalar(db, QStringLiteral("select WORK_STATUS from ACCOUNT where ACCOUNT = ? and AC_DATE = ? and LPU = ?"),
-                           {node.Account, node.AcDate, lpu});
+                           {account.number, account.date, lpu});
     } catch (const DataError&) {
         return fallback;
     }

@@ -28,6 +28,6 @@ RegistryChoice registryChoice(int root, int workStatus, const QString& nodeText,
 
 // The stored type of the account (number, date and organisation); the
 // fallback when the row is not found or cannot be read.
-int storedAccountType(const QSqlDatabase& db, const QString& lpu, const AccountNodeData& node, int fallback);
+int storedAccountType(const QSqlDatabase& db, const QString& lpu, const AccountKey& account, int fallback);
 
 } // namespace taven

@@ -2,8 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Sql.h"
-#include "ksg/KsgCandidateList.h"
-#include "platform/ProgramState.h"
+#include "platform/Money.h"
 #include "platform/UserDialogs.h"
 #include "platform/workbook/ReportWorkbook.h"
 
@@ -58,7 +57,6 @@ QString summaText(const QSqlDatabase& db, const CaseKey& key)
 bool fillCaseCostSheet(Connection& connection, CaseCostEngines& engines, UserDialogs& dialogs,
                        ReportWorkbook& workbook, const CaseCostSheetRequest& request)
 {
-    state().KsgCostTotal = Money();
     const QSqlDatabase db = connection.database();
     const std::optional<SheetCase> c = readSheetCase(db, request.key);
     if (!c)
@@ -83,6 +81,7 @@ bool fillCaseCostSheet(Connection& connection, CaseCostEngines& engines, UserDia
         workbook.putRange(QStringLiteral("B29"), QStringLiteral("Отказ от госпитализиции: Неотложная медицинская помощь"));
 
     QString summa;
+    Money ksgTotal;  // the KSG engine's total of the case, shown before its stored cost
     if (c->inAccount) {
         summa = summaText(db, h.key);
     } else {
@@ -90,18 +89,14 @@ bool fillCaseCostSheet(Connection& connection, CaseCostEngines& engines, UserDia
         SavepointGuard trial(connection, SheetSavepoint);
         const CaseCostRoute route = costSheetRoute(facts);
         const CaseCostOutcome outcome = engines.price(route, h);
-        if (outcome.ksgTotal) {
-            state().KsgCostTotal = *outcome.ksgTotal;
-            state().KsgCandidateList.clear();
-            appendKsgCandidates(state().KsgCandidateList, outcome.ksgCandidates);
-        }
+        if (outcome.ksgTotal)
+            ksgTotal = *outcome.ksgTotal;
         if (!outcome.priced && route == CaseCostRoute::Ksg)
             dialogs.message(QString::fromUtf8(KsgCostFailedMessage) + QLatin1Char('\n') + outcome.reason,
                             MessageKind::Error);
         summa = summaText(db, h.key);
         trial.rollback();
     }
-    const Money ksgTotal = state().KsgCostTotal;
     if (ksgTotal != Money())
         workbook.putCell(29, 18, CellValue::number(ksgTotal.toDouble()));
     else

@@ -20,11 +20,11 @@ QString allCasesSql(const QString& pacientFilter)
     return QStringLiteral("select * from pacient where  ") + pacientFilter;
 }
 
-NamedValues accountParams(const std::optional<AccountNodeData>& account)
+NamedValues accountParams(const std::optional<AccountKey>& account)
 {
     if (!account)
         return {};
-    return {{QStringLiteral("ac"), QVariant(account->Account)}, {QStringLiteral("ac_d"), QVariant(account->AcDate)}};
+    return {{QStringLiteral("ac"), QVariant(account->number)}, {QStringLiteral("ac_d"), QVariant(account->date)}};
 }
 
 } // namespace taven

@@ -21,7 +21,7 @@ QString casesOfAccountSql(const QString& pacientFilter);
 QString allCasesSql(const QString& pacientFilter);
 
 // The values of :ac and :ac_d of an account's statement; none without one.
-NamedValues accountParams(const std::optional<AccountNodeData>& account);
+NamedValues accountParams(const std::optional<AccountKey>& account);
 
 // The case list: rows keyed by INDEF.
 class CaseList : public RowCursor {
@@ -31,7 +31,7 @@ public:
     // Opens the statement (named parameters :ac and :ac_d are bound from
     // `account` when it is given) and reads the first `rows` rows. Throws
     // DataError when the statement fails; the list is then closed.
-    void open(const QString& sql, const std::optional<AccountNodeData>& account, int rows)
+    void open(const QString& sql, const std::optional<AccountKey>& account, int rows)
     {
         RowCursor::open(sql, accountParams(account), rows);
     }

@@ -93,7 +93,7 @@ void readAccounts(const QSqlDatabase& db, const QString& tail, const QVariantLis
         node.kind = AccountTreeNode::Kind::Account;
         node.root = root;
         node.text = accountNodeText(row, yearTree);
-        node.data = {row.account, row.acDate, row.workStatus};
+        node.data = {{row.account, row.acDate}, row.workStatus};
         parentOfRoot[root]->children.push_back(std::move(node));
     }
 }

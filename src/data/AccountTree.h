@@ -4,6 +4,8 @@
 // grouped by the year of the period end), and the label and text of each
 // node. The data module's start reads it for the window.
 
+#include "platform/AccountKey.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -21,8 +23,7 @@ inline constexpr const char* AccountRootTexts[4] = {"Записи без сче�
 
 // What an account node carries; every account command works from it.
 struct AccountNodeData {
-    std::int32_t Account = 0;
-    QDate AcDate;
+    AccountKey Account;
     std::int32_t WorkStatus = 0;
 };
 

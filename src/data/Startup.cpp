@@ -152,8 +152,6 @@ DataModuleStartup::DataModuleStartup(TDM& dm, SettingsFile& settings, const QStr
         const LpuFilters f = buildLpuFilters(workingLpu, m_settings);
         ProgramState& st = state();
         st.LpuFilter = f.lpuFilter;
-        st.LpuFilterP = f.lpuFilterP;
-        st.LpuList = f.lpuList;
     };
     hooks.backupDatabase = [this](const QString& backupPath) -> QString {
         return gbakBackup(gbakProgram, readDatabaseLogin(m_settings), backupPath);

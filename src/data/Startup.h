@@ -125,7 +125,7 @@ struct StartupHooks {
     // Step 46: the window opens the datasets it has set up, on the structure
     // this start brought up to date.
     std::function<void()> openWindowDatasets;
-    // Rebuilds LpuFilter, LpuFilterP and LpuList of the program state for
+    // Rebuilds LpuFilter of the program state for
     // the working organisation (default: from the settings).
     std::function<void(const QString& workingLpu)> buildLpuFilters;
     // Backs the database up into the file; returns the reason of a failure,

@@ -157,8 +157,6 @@ LpuFilters TDMDatasets::BuildLpuFilters()
     }
     ProgramState& s = state();
     s.LpuFilter = f.lpuFilter;
-    s.LpuFilterP = f.lpuFilterP;
-    s.LpuList = f.lpuList;
     return f;
 }
 

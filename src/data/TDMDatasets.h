@@ -45,7 +45,7 @@ public:
 
     // ---- shared helpers ----------------------------------------------------
 
-    // Rebuilds LpuFilter, LpuFilterP and LpuList of the program state from
+    // Rebuilds LpuFilter of the program state from
     // LPUWork and the included organisations of the settings.
     LpuFilters BuildLpuFilters();
     // The case list's organisation condition into PacientFilter, from

@@ -69,8 +69,7 @@ public:
     QString GetKSG() const { return m_result.Code; }
     const TKsg& Result() const { return m_result; }
     // The KSG codes the steps of the run found, in order (the groupers from
-    // 2018 on; the caller fills KsgCandidateList from them where it needs
-    // it); and why the run gave "0", empty when it did not fail.
+    // 2018 on); and why the run gave "0", empty when it did not fail.
     const QStringList& FoundCodes() const { return m_foundCodes; }
     const QString& Failure() const { return m_failure; }
 

@@ -5,15 +5,13 @@
 // form's mode and hands back its pick. One instance for the run, reached
 // through state(); only the UI thread touches it, so there is no locking.
 
-#include "platform/Money.h"
+#include "platform/AccountKey.h"
 
 #include <QDate>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
-
-class QObject;
 
 namespace taven {
 
@@ -36,17 +34,13 @@ struct ProgramState {
     bool ValidMesOnly = true;         // MES tariff list shows only tariffs valid today
     QString PacientFilter;            // organisation condition of the case list
     QString LpuFilter;                // "(lpu='001' or lpu='002')"
-    QString LpuFilterP;               // the same on p.lpu
-    QString LpuList;                  // "'001','002'"
     QString PacientListSql = QStringLiteral(" ");  // current case list SQL without its ordering
     double DefaultUkmp = 1.0;
     bool DefaultUkmpOn = false;
     bool SortAllRecords = false;
 
     // Account and registry selection.
-    QObject* CurrentAccountNode = nullptr;  // node of the account tree (a widget item owner)
-    std::int32_t CurrentAccountNumber = 0;
-    QDate CurrentAccountDate;               // null: none
+    AccountKey CurrentAccount;              // a null date: none
     std::int16_t RegistryKind = 0;
     std::int16_t RegistryVariant = 0;
     QString RegistrySortField;              // "p.sur_name" or "p.nib"
@@ -62,8 +56,6 @@ struct ProgramState {
     int AllowAccountEdit = 0;               // 0 or 1, never stored
     std::int16_t DuplicateCheckMode = 1;    // povtor: 0 admission date, 1 discharge date, 2 none
     bool BatchRunning = false;
-    Money KsgCostTotal;                     // total of the last case priced by a KSG pipeline
-    QString KsgCandidateList;               // KSGs the groupers found for the case being priced, "'code',"
 };
 
 // The one instance.

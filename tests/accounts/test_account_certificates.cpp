@@ -52,7 +52,7 @@ protected:
     test::TempDatabase db;
     ScriptedUserDialogs dialogs;
     QTemporaryDir dir;
-    const std::vector<TickedAccount> ticked{{12, u("01.02.2024")}, {15, u("01.03.2024")}};
+    const std::vector<AccountKey> ticked{{12, QDate(2024, 2, 1)}, {15, QDate(2024, 3, 1)}};
 };
 
 TEST_F(AccountCertificatesTest, ChildrenCertificateCountsDischargesBeforeTheEighteenthBirthday)

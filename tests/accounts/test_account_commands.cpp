@@ -136,8 +136,8 @@ TEST_F(AccountCommands, DeleteTakesTheCasesWithEverythingThatHangsOnThem)
                            QStringLiteral("ВНИМАНИЕ ВСЕ ДАННЫЕ ПО СЧЕТУ №12 от 01.02.2024 БУДУТ УДАЛЕНЫ БЕЗ "
                                           "ВОЗМОЖНОСТИ ВОССТАНОВЛЕНИЯ"),
                            QStringLiteral("Счет удален!")}));
-    EXPECT_EQ(state().CurrentAccountNumber, 12);
-    EXPECT_EQ(state().CurrentAccountDate, kAccount.date);
+    EXPECT_EQ(state().CurrentAccount.number, 12);
+    EXPECT_EQ(state().CurrentAccount.date, kAccount.date);
 
     db.connection().rollbackRestart();
     for (int indef : {1, 2, 3}) {
@@ -218,7 +218,7 @@ TEST_F(AccountCommands, RegistryAndCostRecalculationHandTheAccountToTheRegistryF
     };
     QList<Seen> seen;
     const auto form = [&](AccountRegistryMode mode) {
-        seen << Seen{int(mode), st.CurrentAccountNumber, st.CurrentAccountDate, st.RegistrySortField,
+        seen << Seen{int(mode), st.CurrentAccount.number, st.CurrentAccount.date, st.RegistrySortField,
                      st.RegistryTemplatePath};
     };
     IniFile settings(db.folder() + QStringLiteral("/kv.ini"));

@@ -28,8 +28,8 @@ protected:
         dm.commitRestart();
         dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), u("001"));
         dm.sets.LPUWork.open();
-        state().CurrentAccountNumber = 12;
-        state().CurrentAccountDate = QDate(2024, 2, 1);
+        state().CurrentAccount.number = 12;
+        state().CurrentAccount.date = QDate(2024, 2, 1);
         // the error list of failed cases goes to the working folder
         previous = QDir::currentPath();
         QDir::setCurrent(db.folder());

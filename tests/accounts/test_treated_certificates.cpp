@@ -49,7 +49,7 @@ protected:
         caseRow("007", 6, {"Чужой", "Иван", "Иванович", QDate(1950, 1, 1), 1}, QDate(2024, 2, 20), a15, 600, 0, "01",
                 "17");                                                                     // outside the set
         // account 12 of another date: never ticked
-        caseRow("001", 8, ivanov, QDate(2024, 2, 10), {12, u("15.02.2024")}, 1000, 0, "01", "17");
+        caseRow("001", 8, ivanov, QDate(2024, 2, 10), {12, QDate(2024, 2, 15)}, 1000, 0, "01", "17");
 
         move("001", 1, 1, QDate(2024, 1, 10), 5, 60, "sh001", 1, 11);
         move("001", 1, 2, QDate(2024, 1, 15), 4, 40, "sh002");
@@ -65,7 +65,7 @@ protected:
         db.exec(u("insert into PROF_ALL (PROF, PROFNAME) values ('17', 'Терапия')"));
         db.exec(u("insert into PROF_ALL (PROF, PROFNAME) values ('76', 'Педиатрия')"));
     }
-    void caseRow(const char* lpu, int indef, const Person& p, QDate out, const TickedAccount& a, double sum,
+    void caseRow(const char* lpu, int indef, const Person& p, QDate out, const AccountKey& a, double sum,
                  double sumf, const char* department, const char* profile)
     {
         db.exec(u("insert into PACIENT (LPU, INDEF, NIB, SUR_NAME, FIRST_NAME, LAST_NAME, BDATE, SEX, OUT_DATE,"
@@ -73,7 +73,7 @@ protected:
                   " ?, ?, ?)"),
                 {u(lpu), indef, QString::number(indef), u(p.sur), u(p.first),
                  p.last ? QVariant(u(p.last)) : QVariant(QMetaType(QMetaType::QString)), p.birth, p.sex, out,
-                 a.number, QDate::fromString(a.date, u("dd.MM.yyyy")), sum, sumf,
+                 a.number, a.date, sum, sumf,
                  department ? QVariant(u(department)) : QVariant(QMetaType(QMetaType::QString)), u(profile)});
     }
     void move(const char* lpu, int indef, int pk, QDate in, int days, double sum, const char* scheme = nullptr,
@@ -102,9 +102,9 @@ protected:
     test::TempDatabase db;
     ScriptedUserDialogs dialogs;
     QTemporaryDir dir;
-    const TickedAccount a12{12, u("01.02.2024")};
-    const TickedAccount a15{15, u("01.03.2024")};
-    const std::vector<TickedAccount> ticked{a12, a15};
+    const AccountKey a12{12, QDate(2024, 2, 1)};
+    const AccountKey a15{15, QDate(2024, 3, 1)};
+    const std::vector<AccountKey> ticked{a12, a15};
     const QStringList set{u("001"), u("005")};
 };
 
@@ -282,7 +282,7 @@ TEST_F(TreatedCertificatesTest, SchemesCountedPerAccount)
     EXPECT_EQ(s.value(2, 6).toString(), u("sh001"));
     EXPECT_EQ(s.value(3, 6).toString(), u("sh002"));
     EXPECT_TRUE(s.value(4, 6).isEmpty());
-    EXPECT_TRUE(readSchemes(db.db(), u("001"), {16, u("01.03.2024")}).empty());
+    EXPECT_TRUE(readSchemes(db.db(), u("001"), {16, QDate(2024, 3, 1)}).empty());
 }
 
 TEST_F(TreatedCertificatesTest, MovementsWithEachSecondaryDiagnosisAndOperation)

@@ -205,8 +205,8 @@ TEST_F(RegistryFormTest, AccountRegistryModeBuildsTheSelectedAccountsWorkbookAnd
 
     // The registry command's selection: saved under temp and shown.
     st.RegistryTemplatePath = templatePath;
-    st.CurrentAccountNumber = 12;
-    st.CurrentAccountDate = QDate(2024, 2, 1);
+    st.CurrentAccount.number = 12;
+    st.CurrentAccount.date = QDate(2024, 2, 1);
     st.RegistryKind = 1;
     st.RegistryVariant = 1;
     Treestrfrm form(dm, dialogs, settings, RegistryFormMode::AccountRegistry);
@@ -219,7 +219,7 @@ TEST_F(RegistryFormTest, AccountRegistryModeBuildsTheSelectedAccountsWorkbookAnd
 
     // A package's request: the selection plays no part, the workbook is only saved.
     dialogs.opened.clear();
-    st.CurrentAccountNumber = 7;
+    st.CurrentAccount.number = 7;
     st.RegistryKind = 0;
     st.RegistryTemplatePath.clear();
     AccountRegistryRequest request;
@@ -233,7 +233,7 @@ TEST_F(RegistryFormTest, AccountRegistryModeBuildsTheSelectedAccountsWorkbookAnd
     ASSERT_EQ(QFileInfo(saved).path(), request.folder) << dialogs.texts().join(u("|")).toStdString();
     EXPECT_TRUE(dialogs.opened.isEmpty());
     checkBook(saved);
-    EXPECT_EQ(st.CurrentAccountNumber, 7);
+    EXPECT_EQ(st.CurrentAccount.number, 7);
 }
 
 TEST(PensionAgeDialog, DefaultsAndCaption)
@@ -451,6 +451,47 @@ TEST_F(RegistryFormTest, CountingOkBuildsTheCertificateOfItsMode)
     EXPECT_EQ(header.sheetNames(), QStringList{u("0")});
     EXPECT_EQ(header.sheet(1).value(1, 2).toString(), u("отделение"));
     EXPECT_TRUE(header.sheet(1).value(2, 2).isEmpty());
+}
+
+// A ticked row stands for the account it was read from, whatever its texts
+// show: a certificate never reads the number or the date back from them.
+TEST_F(RegistryFormTest, TickedRowsGiveTheAccountTheyWereFilledFrom)
+{
+    addAccount(12, QDate(2024, 2, 1), 5, "");
+    db.exec(u("insert into PACIENT (LPU, INDEF, NIB, SUR_NAME, OUT_DATE, ACCOUNT, AC_DATE) values"
+              " ('001', 1, '1', 'Иванов', '2024-01-20', 12, '2024-02-01')"));
+    db.exec(u("insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, KDFACT, SH) values"
+              " ('001', 1, 1, '17', '2024-01-15', 5, 'sh001')"));
+    prepareReportFolders(db.folder());
+    state().ProgramDir = db.folder() + u("/");
+    const struct {
+        const char* number;
+        const char* date;
+    } shown[] = {
+        {"12", "01.02.2024"},      // as filled
+        {"№ 12", "2024-02-01"},    // neither parses
+        {"12", "02.01.2024"},      // parses, to another day
+        {"12", "1 февраля 2024"},  // does not parse
+        {"0012", "01.02.24"},
+    };
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.date);
+        dialogs.opened.clear();
+        Treestrfrm form(dm, dialogs, settings, RegistryFormMode::SchemesCertificate);
+        form.activate();
+        QTreeWidgetItem* row = form.accounts.ListView->topLevelItem(0);
+        row->setText(0, u(s.number));
+        row->setText(1, u(s.date));
+        row->setCheckState(0, Qt::Checked);
+        form.accounts.kolvoprol->click();
+        ASSERT_EQ(dialogs.opened.size(), 1) << dialogs.texts().join(u("|")).toStdString();
+        EXPECT_TRUE(QFileInfo(dialogs.opened[0]).fileName().startsWith(u("sh_12_01022024_")))
+            << dialogs.opened[0].toStdString();
+        const Workbook book = Workbook::open(dialogs.opened[0]);
+        EXPECT_DOUBLE_EQ(book.sheet(1).value(2, 3).number(), 12);
+        EXPECT_EQ(book.sheet(1).value(2, 4).toString(), u("01.02.2024"));
+        EXPECT_EQ(book.sheet(1).value(2, 6).toString(), u("sh001"));  // the case of that account
+    }
 }
 
 } // namespace

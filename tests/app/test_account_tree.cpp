@@ -127,14 +127,14 @@ TEST_F(AccountTreeDb, FlatTreeUnderItsRootsByAccountDate)
                                }));
     const AccountTreeNode& first = roots[1].children.front();
     EXPECT_EQ(first.kind, AccountTreeNode::Kind::Account);
-    EXPECT_EQ(first.data.Account, 101);
-    EXPECT_EQ(first.data.AcDate, QDate(2023, 2, 5));
+    EXPECT_EQ(first.data.Account.number, 101);
+    EXPECT_EQ(first.data.Account.date, QDate(2023, 2, 5));
     EXPECT_EQ(first.data.WorkStatus, 5);
 
     // descending, and the database's order for any other value
     fillAccountTree(db(), QStringLiteral("001"), 1, roots);
-    EXPECT_EQ(roots[3].children.front().data.Account, 108);
-    EXPECT_EQ(roots[2].children.front().data.Account, 112);
+    EXPECT_EQ(roots[3].children.front().data.Account.number, 108);
+    EXPECT_EQ(roots[2].children.front().data.Account.number, 112);
     fillAccountTree(db(), QStringLiteral("001"), 2, roots);
     EXPECT_EQ(roots[1].children.size() + roots[2].children.size() + roots[3].children.size(), 9u);
 }
@@ -167,7 +167,7 @@ TEST_F(AccountTreeDb, YearTreeHasEveryYearUnderEveryRoot)
 
     fillAccountTreeByYear(db(), QStringLiteral("001"), 1, roots);
     EXPECT_EQ(texts(roots[2]), (QStringList{QStringLiteral("2024"), QStringLiteral("2023")}));
-    EXPECT_EQ(roots[2].children[0].children.front().data.Account, 112);
+    EXPECT_EQ(roots[2].children[0].children.front().data.Account.number, 112);
 
     fillAccountTreeByYear(db(), QStringLiteral("001"), 2, roots);
     for (int r = 1; r <= 3; ++r)
@@ -187,7 +187,7 @@ TEST_F(AccountTreeDb, AnOrganisationWithoutAccountsLeavesTheRootsEmpty)
 TEST_F(AccountTreeDb, StoredTypeIsReadWithTheOrganisation)
 {
     // 001 and 002 both hold account 102 of 06.03.2023, of types 3 and 4
-    const AccountNodeData node{102, QDate(2023, 3, 6), 0};
+    const AccountKey node{102, QDate(2023, 3, 6)};
     EXPECT_EQ(storedAccountType(db(), QStringLiteral("001"), node, -1), 3);
     EXPECT_EQ(storedAccountType(db(), QStringLiteral("002"), node, -1), 4);
     EXPECT_EQ(storedAccountType(db(), QStringLiteral("003"), node, -1), -1);

@@ -91,10 +91,8 @@ protected:
 
 TEST_F(CaseCostSheetTest, CellsOfACaseInAnAccountWithItsStoredCost)
 {
-    state().KsgCostTotal = *Money::fromText(u"9");
     patient(1, QDate(2024, 6, 15), "99", 1, 42);
     ASSERT_TRUE(fill(1));
-    EXPECT_EQ(state().KsgCostTotal, Money());
     EXPECT_TRUE(engines.routes.isEmpty());
     EXPECT_EQ(cell("A11").toString(), QStringLiteral("N1"));
     EXPECT_EQ(cell("B24").toString(), QStringLiteral("Иванов Иван Иванович"));
@@ -150,14 +148,22 @@ TEST_F(CaseCostSheetTest, AMissingCaseOpensNothing)
     EXPECT_FALSE(book.isOpen());
 }
 
-// The sheet keeps what the KSG engine learnt in the program-wide values and
-// shows the engine's total, not the case's stored cost.
-TEST_F(CaseCostSheetTest, TheKsgEnginesTotalAndCandidatesAreKept)
+// The sheet shows the KSG engine's total, not the case's stored cost; a
+// total of 0 shows the stored cost, and one sheet's total does not reach the
+// next.
+TEST_F(CaseCostSheetTest, TheKsgEnginesTotalIsShown)
 {
     engines.ksgTotal = *Money::fromText(u"777.7");
     patient(1, QDate(2024, 6, 15), "", 0, QVariant());
     ASSERT_TRUE(fill(1));
     EXPECT_EQ(cell("R29"), CellValue(777.7));
-    EXPECT_EQ(state().KsgCostTotal, *Money::fromText(u"777.7"));
-    EXPECT_EQ(state().KsgCandidateList, QStringLiteral("'st04.002','st12.016',"));
+
+    engines.ksgTotal = Money();
+    patient(2, QDate(2024, 6, 15), "", 0, QVariant());
+    ASSERT_TRUE(fill(2));
+    EXPECT_EQ(cell("R29"), CellValue(1234.5));
+
+    patient(3, QDate(2024, 6, 15), "99", 1, 42);
+    ASSERT_TRUE(fill(3));
+    EXPECT_EQ(cell("R29"), CellValue(500.25));
 }

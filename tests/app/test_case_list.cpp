@@ -67,11 +67,11 @@ TEST_F(CaseListDb, ReadsAPageAtATimeAndCountsTheWhole)
 TEST_F(CaseListDb, AccountNodeBindsNumberAndDate)
 {
     CaseList list(db->db());
-    list.open(casesOfAccountSql(filter()), AccountNodeData{101, QDate(2023, 2, 5), 5}, 100);
+    list.open(casesOfAccountSql(filter()), AccountKey{101, QDate(2023, 2, 5)}, 100);
     EXPECT_EQ(list.rowCount(), 5);
-    list.open(casesOfAccountSql(filter()), AccountNodeData{102, QDate(2023, 3, 6), 3}, 100);
+    list.open(casesOfAccountSql(filter()), AccountKey{102, QDate(2023, 3, 6)}, 100);
     EXPECT_EQ(list.rowCount(), 3);
-    list.open(casesOfAccountSql(filter()), AccountNodeData{102, QDate(2023, 3, 7), 3}, 100);
+    list.open(casesOfAccountSql(filter()), AccountKey{102, QDate(2023, 3, 7)}, 100);
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_EQ(list.totalCount(), 0);
 }

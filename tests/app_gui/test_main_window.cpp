@@ -223,8 +223,8 @@ TEST_F(MainWindowTest, AccountSelectionSetsListRegistryKindAndAccountItems)
     EXPECT_FALSE(act("N56")->isVisible());
 
     tree->setCurrentItem(accountItem(1, QStringLiteral("№ 101,")));
-    EXPECT_EQ(st.CurrentAccountNumber, 101);
-    EXPECT_EQ(st.CurrentAccountDate, QDate(2023, 2, 5));
+    EXPECT_EQ(st.CurrentAccount.number, 101);
+    EXPECT_EQ(st.CurrentAccount.date, QDate(2023, 2, 5));
     EXPECT_EQ(st.RegistryKind, 1);
     EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 5"));
     EXPECT_EQ(w->pacStatusBar()->text(1), QStringLiteral("АО СМК Медстрах"));
@@ -617,11 +617,9 @@ TEST_F(MainWindowTest, ExcelCopiesTheFocusedGridAsItShowsIt)
 TEST_F(MainWindowTest, CaseCostSheetFromTheCaseListOnly)
 {
     start();
-    state().KsgCostTotal = Money::whole(5);
     w->pageControl()->setCurrentIndex(1);
     ASSERT_NE(w->notebookPage(), QStringLiteral("pacient"));
     w->openers().itemWork.at(QStringLiteral("pmCaseCost"))();
-    EXPECT_EQ(state().KsgCostTotal, Money());
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_TRUE(dialogs.opened.isEmpty());
 

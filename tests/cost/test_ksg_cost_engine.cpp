@@ -27,7 +27,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-        state().KsgCostTotal = Money();
         kf("st04.002", 1.5);
         kf("st12.016", 1.0);
         kf("st09.001", 1.12345678901);  // its text does not fit a coefficient column
@@ -101,7 +100,6 @@ TEST_F(KsgCostEngineTest, APricedCaseHasExactlyThreeMoneyRowsAndTheirSum)
         EXPECT_EQ(moneyRows(1), t("41/57520.53 42/0 43/0"));
         EXPECT_DOUBLE_EQ(summa(1), 57520.53);
         EXPECT_EQ(o.pricing().parts.total(), money("57520.53"));
-        EXPECT_EQ(state().KsgCostTotal, Money()) << "the caller keeps the total, not the engine";
         EXPECT_EQ(o.pricing().trails[0].toText(),
                   t("kf=1.5; level=1.2; rate=31955.85; tariff=57520.53; days=9; specific=1; shortStay=1; "
                     "interrupted=1; kslp=0; base=28031.45; percentage=100; chemo=0; part=57520.53"));
@@ -122,7 +120,6 @@ TEST_F(KsgCostEngineTest, AFailureKeepsTheOldMoneyAndIsReported)
     movement(1, "001", 11, "20", QDate(2024, 2, 20), QDate(2024, 2, 29));
     oldMoney(1, 1);
     db.connection().commitRestart();
-    state().KsgCostTotal = money("1");
 
     const KsgCostOutcome o = price(1, "001", "st09.001");
     EXPECT_FALSE(o.isPriced());
@@ -131,7 +128,6 @@ TEST_F(KsgCostEngineTest, AFailureKeepsTheOldMoneyAndIsReported)
     EXPECT_DOUBLE_EQ(summa(1), 150);
     EXPECT_EQ(links(1), QString());
     EXPECT_EQ(db.scalar("select summa from pacmov where pk = 11").toDouble(), 1000);
-    EXPECT_EQ(state().KsgCostTotal, money("1"));
 
     // The run goes on: the next case is priced in the same transaction.
     patient(2, "001", "st04.002");
@@ -231,7 +227,6 @@ TEST_F(KsgCostEngineTest, ACaseThatIsNotPricedKeepsItsMoney)
         EXPECT_DOUBLE_EQ(summa(c.indef), 150) << c.indef;
         EXPECT_EQ(db.scalar("select summa from pacmov where indef = ?", {c.indef}).toDouble(), 1000) << c.indef;
     }
-    EXPECT_EQ(state().KsgCostTotal, Money());
 }
 
 TEST_F(KsgCostEngineTest, TheSecondKsgIsPricedAtItsOwnLevel)
@@ -372,5 +367,4 @@ TEST_F(KsgCostEngineTest, TheDispatcherHandsTheCaseItReadAndGetsBackTheTotal)
     EXPECT_EQ(o.ksgTotal, money("57520.53"));
     EXPECT_EQ(moneyRows(1), t("41/57520.53 42/0 43/0"));
     EXPECT_EQ(cases->reads, 0);
-    EXPECT_EQ(state().KsgCostTotal, Money());
 }

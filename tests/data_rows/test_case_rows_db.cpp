@@ -553,8 +553,8 @@ TEST_F(CaseRowsDb, FiltersOfTheWorkingOrganisation)
 {
     const LpuFilters f = sets->BuildLpuFilters();
     EXPECT_EQ(state().LpuFilter, QStringLiteral("(lpu='001')"));
-    EXPECT_EQ(state().LpuFilterP, QStringLiteral("(p.lpu='001')"));
-    EXPECT_EQ(state().LpuList, QStringLiteral("'001'"));
+    EXPECT_EQ(f.lpuFilterP, QStringLiteral("(p.lpu='001')"));
+    EXPECT_EQ(f.lpuList, QStringLiteral("'001'"));
     state().ShowSubLpu = false;
     sets->BuildPacientFilter();
     EXPECT_EQ(state().PacientFilter, QStringLiteral(" lpu='001' "));
@@ -562,9 +562,8 @@ TEST_F(CaseRowsDb, FiltersOfTheWorkingOrganisation)
     storeCase(QStringLiteral("001"));
     storeCase(QStringLiteral("125"));
     EXPECT_EQ(scalar(("select count(*) from PACIENT where " + state().PacientFilter)).toInt(), 1);
-    EXPECT_EQ(scalar(("select count(*) from PACIENT p where " + state().LpuFilterP)).toInt(), 1);
-    EXPECT_EQ(scalar(("select count(*) from PACIENT where lpu in (" + state().LpuList + ")")).toInt(), 1);
-    (void)f;
+    EXPECT_EQ(scalar(("select count(*) from PACIENT p where " + f.lpuFilterP)).toInt(), 1);
+    EXPECT_EQ(scalar(("select count(*) from PACIENT where lpu in (" + f.lpuList + ")")).toInt(), 1);
 }
 
 }  // namespace

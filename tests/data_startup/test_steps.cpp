@@ -325,7 +325,7 @@ TEST_F(WorkingOrganisationTest, OpensTheOrganisationOfTheSettings)
     ASSERT_EQ(insured.children.size(), 1u);
     EXPECT_EQ(insured.children[0].text, QStringLiteral("2024"));
     ASSERT_EQ(insured.children[0].children.size(), 1u);
-    EXPECT_EQ(insured.children[0].children[0].data.Account, 12);
+    EXPECT_EQ(insured.children[0].children[0].data.Account.number, 12);
     EXPECT_TRUE(r.runRepair);
     EXPECT_EQ(r.duplicateCheckVisible, std::optional<bool>(true));
     EXPECT_EQ(state().DuplicateCheckMode, 2);

@@ -1,4 +1,3 @@
-#include "ksg/KsgCandidateList.h"
 #include "ksg/KsgClasses.h"
 #include "ksg/KsgError.h"
 #include "ksg/KsgPeriods.h"
@@ -103,13 +102,6 @@ TEST(KsgCodes, RangesDigitsAndLists)
     EXPECT_FALSE(isYoungAdultOncologyDiagnosis("C71.11"));
     EXPECT_FALSE(isYoungAdultOncologyDiagnosis("C34.1"));
     EXPECT_EQ(rtrimmed("K35.8  "), QStringLiteral("K35.8"));
-}
-
-TEST(KsgCandidateListText, QuotedAndCommaTerminated)
-{
-    QString list = QStringLiteral("'st04.001',");
-    appendKsgCandidates(list, {"st19.041", "0"});
-    EXPECT_EQ(list, QStringLiteral("'st04.001','st19.041','0',"));
 }
 
 TEST(KsgPeriods, GrouperOfDischargeDate)

@@ -6,7 +6,6 @@
 
 #include "support/TestDatabase.h"
 
-#include "ksg/KsgCandidateList.h"
 #include "ksg/KsgGrouper.h"
 #include "ksg/KsgPeriods.h"
 
@@ -149,12 +148,13 @@ protected:
         found = grouper->FoundCodes();
         return grouper;
     }
-    // The KSG codes the last run found, as the program-wide list writes them.
+    // The KSG codes the last run found, each as "'code',".
     static inline QStringList found;
     static QString foundText()
     {
         QString text;
-        appendKsgCandidates(text, found);
+        for (const QString& code : found)
+            text += QLatin1Char('\'') + code + QStringLiteral("',");
         return text;
     }
 

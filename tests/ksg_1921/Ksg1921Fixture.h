@@ -6,7 +6,6 @@
 
 #include "support/TestDatabase.h"
 
-#include "ksg/KsgCandidateList.h"
 #include "ksg/KsgGroupingKernel.h"
 #include "ksg/KsgPeriods.h"
 #include "ksg/KsgTables.h"

@@ -4,7 +4,6 @@
 
 #include "ksg/KsgTestData.h"
 
-#include "ksg/KsgCandidateList.h"
 #include "ksg/KsgPeriods.h"
 
 #include <gtest/gtest.h>

@@ -23,10 +23,9 @@ TEST(ProgramState, ValuesAtStart)
     EXPECT_EQ(s.DefaultUkmp, 1.0);
     EXPECT_EQ(s.DuplicateCheckMode, 1);
     EXPECT_EQ(s.AllowAccountEdit, 0);
-    EXPECT_EQ(s.CurrentAccountNumber, 0);
-    EXPECT_FALSE(s.CurrentAccountDate.isValid());
+    EXPECT_EQ(s.CurrentAccount.number, 0);
+    EXPECT_FALSE(s.CurrentAccount.date.isValid());
     EXPECT_EQ(s.RegistryKind, 0);
-    EXPECT_EQ(s.KsgCostTotal, Money());
 }
 
 TEST(ProgramState, SettingsObjectOnKvIniOfTheProgramFolder)

@@ -56,8 +56,8 @@ QPushButton* button(const char* name, const char* text, QWidget* parent)
 QString accountText()
 {
     const ProgramState& st = state();
-    return QString::number(st.CurrentAccountNumber) + u(" от ") +
-           st.CurrentAccountDate.toString(QStringLiteral("dd.MM.yyyy"));
+    return QString::number(st.CurrentAccount.number) + u(" от ") +
+           st.CurrentAccount.date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 // The index of the operator "IS NULL" in ComboBox1.
@@ -484,12 +484,15 @@ RegistryProgress Treestrfrm::progressOn(QProgressBar* bar)
 void Treestrfrm::fillAccountList()
 {
     accounts.ListView->clear();
+    m_listAccounts.clear();
     const QString lpu = workingLpuCode(m_dm);
     const int orderpac = orderPreset(m_settings, RegistryFormMode::PackageOrder);
     try {
-        for (const CertificateAccount& a : readCertificateAccounts(m_dm.database(), lpu, orderpac)) {
+        m_listAccounts = readCertificateAccounts(m_dm.database(), lpu, orderpac);
+        for (const CertificateAccount& a : m_listAccounts) {
             auto* item = new QTreeWidgetItem(accounts.ListView,
-                                             {QString::number(a.number), a.date.toString(QStringLiteral("dd.MM.yyyy")),
+                                             {QString::number(a.key.number),
+                                              a.key.date.toString(QStringLiteral("dd.MM.yyyy")),
                                               certificateAccountTypeLabel(a.type), a.comment});
             item->setCheckState(0, Qt::Unchecked);
         }
@@ -504,20 +507,20 @@ void Treestrfrm::fillAccountList()
     }
 }
 
-std::vector<TickedAccount> Treestrfrm::tickedAccounts() const
+std::vector<AccountKey> Treestrfrm::tickedAccounts() const
 {
-    std::vector<TickedAccount> out;
+    std::vector<AccountKey> out;
     for (int i = 0; i < accounts.ListView->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = accounts.ListView->topLevelItem(i);
         if (item->checkState(0) == Qt::Checked)
-            out.push_back({item->text(0).toInt(), item->text(1)});
+            out.push_back(m_listAccounts[std::size_t(i)].key);
     }
     return out;
 }
 
 void Treestrfrm::countingOk()
 {
-    const std::vector<TickedAccount> ticked = tickedAccounts();
+    const std::vector<AccountKey> ticked = tickedAccounts();
     // The breakdowns leave the form open for another choice of accounts.
     if (isCaseBreakdown(m_mode)) {
         runCaseBreakdown(m_dm, m_dialogs, m_mode, ticked);

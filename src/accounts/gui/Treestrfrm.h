@@ -117,7 +117,9 @@ private:
     QWidget* buildOrderPage();
     QWidget* buildAccountListPage();
     void fillAccountList();
-    std::vector<TickedAccount> tickedAccounts() const;
+    // The keys the ticked rows were filled from, in list order; the row
+    // texts are only shown.
+    std::vector<AccountKey> tickedAccounts() const;
     // The counting "Ок": certificates of treated patients and breakdowns.
     void countingOk();
     void fillCurationStructure();
@@ -140,6 +142,7 @@ private:
     bool m_hasValueList = false;
     bool m_activated = false;
     QString m_savedWorkbook;
+    std::vector<CertificateAccount> m_listAccounts;  // the rows of accounts.ListView, in order
     QPointer<const QAbstractItemView> m_copiedGrid;
 };
 

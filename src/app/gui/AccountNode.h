@@ -1,6 +1,6 @@
 #pragma once
-// The record of a node of the account tree; state().CurrentAccountNode
-// points at one. It lives as long as its tree item.
+// The record of a node of the account tree; the window's current account
+// node points at one. It lives as long as its tree item.
 
 #include "app/AccountTree.h"
 

@@ -16,7 +16,7 @@ CaseListModel::CaseListModel(const QSqlDatabase& db, Dataset* fields, QObject* p
     });
 }
 
-void CaseListModel::open(const QString& sql, const std::optional<AccountNodeData>& account)
+void CaseListModel::open(const QString& sql, const std::optional<AccountKey>& account)
 {
     m_account = account;
     RowCursorModel::open(sql, accountParams(account));

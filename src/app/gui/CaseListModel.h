@@ -21,14 +21,14 @@ public:
     CaseListModel(const QSqlDatabase& db, Dataset* fields, QObject* parent = nullptr);
 
     // Opens the statement; throws DataError (the model is then empty).
-    void open(const QString& sql, const std::optional<AccountNodeData>& account);
+    void open(const QString& sql, const std::optional<AccountKey>& account);
     void close();
-    const std::optional<AccountNodeData>& account() const { return m_account; }
+    const std::optional<AccountKey>& account() const { return m_account; }
 
     static std::optional<QColor> rowColour(const QVariant& direct, const QVariant& account, const QVariant& acDate);
 
 private:
-    std::optional<AccountNodeData> m_account;
+    std::optional<AccountKey> m_account;
 };
 
 } // namespace taven

@@ -35,8 +35,6 @@ namespace taven {
 
 namespace {
 
-AccountKey keyOf(const AccountNode& node) { return {node.data.Account, node.data.AcDate}; }
-
 // The XML package form, made at its first use and kept until the program
 // ends (the window owns it): the package runs write their pairs through it,
 // so every xml.log it saves holds all its accounts, and its own command
@@ -77,7 +75,7 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
             if (!node)
                 return;
             const QStringList setCodes = dm.sets.BuildLpuFilters().codes;
-            if (command(dm, dialogs, setCodes, keyOf(*node)) != AccountCommandOutcome::Declined)
+            if (command(dm, dialogs, setCodes, node->data.Account) != AccountCommandOutcome::Declined)
                 window.showCasesWithoutAccount();
         };
     };
@@ -92,7 +90,7 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
     };
     auto recalculate = [&dm, &dialogs, &window, accountRegistryForm] {
         if (const AccountNode* node = window.currentAccount())
-            recalculateAccountCommand(dm, dialogs, keyOf(*node), accountRegistryForm);
+            recalculateAccountCommand(dm, dialogs, node->data.Account, accountRegistryForm);
     };
     if (!window.openers().registryFormBuilds ||
         window.openers().registryFormBuilds(RegistryMode::AccountCostRecalculation))
@@ -106,7 +104,7 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
                 return;
             window.ReestrOrder = order;
             RegistryWorkbookRequest request;
-            request.account = keyOf(*node);
+            request.account = node->data.Account;
             request.order = order;
             request.registryKind = state().RegistryKind;
             request.workingLpu = dm.sets.LPUWork.isActive() && !dm.sets.LPUWork.isEmpty()
@@ -145,7 +143,6 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 void wireCaseCostSheet(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
 {
     window.openers().itemWork[QStringLiteral("pmCaseCost")] = [&window, &dm, &dialogs] {
-        state().KsgCostTotal = Money();
         Dataset& cases = dm.sets.qPacient;
         if (window.notebookPage() != QLatin1String("pacient") || !cases.isActive() || cases.isEmpty())
             return;

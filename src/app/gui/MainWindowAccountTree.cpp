@@ -56,8 +56,8 @@ void Tmainfrm::clearAccountNodes()
                 QTreeWidgetItem* child = item->child(0);
                 drop(child);  // a year node's children first
                 AccountNode* node = nodeOf(child);
-                if (node && state().CurrentAccountNode == node)
-                    state().CurrentAccountNode = m_rootZero;
+                if (node && m_currentAccountNode == node)
+                    m_currentAccountNode = m_rootZero;
                 delete node;
                 delete item->takeChild(0);
             }
@@ -133,7 +133,7 @@ void Tmainfrm::setAccountItemsState(bool onAccount, bool onRootZero)
     refreshCommandStates();
 }
 
-void Tmainfrm::openCaseList(const QString& sql, const std::optional<AccountNodeData>& account)
+void Tmainfrm::openCaseList(const QString& sql, const std::optional<AccountKey>& account)
 {
     m_caseModel->open(sql, account);
 }
@@ -148,7 +148,7 @@ void Tmainfrm::AccountTreeChange(QTreeWidgetItem* item)
     setAccountItemsState(false, false);
     try {
         if (node->isRootZero()) {
-            st.CurrentAccountNode = node;
+            m_currentAccountNode = node;
             m_pacStatus->setText(1, QString());
             st.PacientListSql = casesWithoutAccountSql(st.PacientFilter);
             setAccountItemsState(false, true);
@@ -156,12 +156,11 @@ void Tmainfrm::AccountTreeChange(QTreeWidgetItem* item)
         } else if (node->isAccount()) {
             setAccountItemsState(true, false);
             st.PacientListSql = casesOfAccountSql(st.PacientFilter);
-            openCaseList(st.PacientListSql + OrderByText, node->data);
-            st.CurrentAccountNode = node;
-            st.CurrentAccountNumber = node->data.Account;
-            st.CurrentAccountDate = node->data.AcDate;
+            openCaseList(st.PacientListSql + OrderByText, node->data.Account);
+            m_currentAccountNode = node;
+            st.CurrentAccount = node->data.Account;
             const QString lpu = workingLpu();
-            const int type = storedAccountType(m_dm.database(), lpu, node->data, node->data.WorkStatus);
+            const int type = storedAccountType(m_dm.database(), lpu, node->data.Account, node->data.WorkStatus);
             SettingsFile* ini = settingsOrNull();
             const RegistryChoice choice = registryChoice(
                 node->root, type, item->text(0), lpu.toInt(), ini ? ini->read(kv::SiteAddRegistryLpuMin) : 600,

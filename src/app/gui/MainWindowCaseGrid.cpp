@@ -94,7 +94,7 @@ void Tmainfrm::switchFilter()
             }
             st.ShowSubLpu = ini ? ini->read(kv::IncludeLpuData) : !st.ShowSubLpu;
             m_caseModel->rebuildColumns();
-            auto* node = qobject_cast<AccountNode*>(st.CurrentAccountNode);
+            AccountNode* node = m_currentAccountNode;
             AccountTreeChange(node ? node->item : m_accountTree->topLevelItem(0));
         } else {
             if (st.ValidMesOnly) {

@@ -101,9 +101,6 @@ Tmainfrm::~Tmainfrm()
 {
     m_dm.sets.onCaseStatus = nullptr;
     m_dm.sets.onMesName = nullptr;
-    ProgramState& st = state();
-    if (st.CurrentAccountNode && st.CurrentAccountNode->parent() == m_accountTree)
-        st.CurrentAccountNode = nullptr;
     if (g_mainfrm == this)
         g_mainfrm = nullptr;
 }
@@ -305,7 +302,7 @@ void Tmainfrm::connectGrids()
             return;  // beside any node: nothing
         if (m_accountTree->currentItem() != item)
             m_accountTree->setCurrentItem(item);
-        state().CurrentAccountNode = nodeOf(item);
+        m_currentAccountNode = nodeOf(item);
         m_accountMenu->popup(m_accountTree->viewport()->mapToGlobal(pos));
     });
     connect(m_lpuTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -342,7 +339,7 @@ void Tmainfrm::connectGrids()
                       + (descending ? QStringLiteral(" (по убыванию)") : QString());
         h->setSortIndicator(section, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         guarded([&] {
-            const std::optional<AccountNodeData> account = m_caseModel->account();
+            const std::optional<AccountKey> account = m_caseModel->account();
             openCaseList(state().PacientListSql + OrderByText, account);
         });
         m_peopleStatus->setText(1, QStringLiteral("Упоряд-е: ") + SortCaption);

@@ -182,7 +182,7 @@ private:
     bool editAvailable() const;
     void showAccountTree(const AccountTreeRoots& roots);
     void clearAccountNodes();
-    void openCaseList(const QString& sql, const std::optional<AccountNodeData>& account);
+    void openCaseList(const QString& sql, const std::optional<AccountKey>& account);
     void syncCurrentCase();
     void scheduleCaseSync();
     void caseGridRowChanged(int row);
@@ -260,6 +260,9 @@ private:
     DatasetModel* m_rekvizShown = nullptr;
 
     QPointer<AccountNode> m_rootZero;
+    // The node of the last right-click or selection in the account tree,
+    // which the filter button reloads.
+    QPointer<AccountNode> m_currentAccountNode;
     bool m_accountTreeByYear = false;
     bool m_caseSyncPending = false;
     bool m_forceCaseSync = false;
