@@ -2,7 +2,8 @@
 // account formation prices them: one engine for the run, each case regrouped
 // movement by movement with the 2024 grouper, priced by the 2024 pipeline and
 // stored (KSG_MONEY, SUMMA, PACMOV_KSG, KOEF_KSG). Beside it the bare read of
-// the same cases (the case row, its movements and their services), the
+// the same cases (the case row as the dispatcher reads it, its movements and
+// their services), the
 // limit a pricing that reads every case approaches. The aim: under 5 ms a case
 // (ms_per_case of BM_PriceCases2024), printed beside the bare read's.
 //
@@ -62,11 +63,12 @@ void BM_BareRead(benchmark::State& state)
     for (auto _ : state) {
         timer.start();
         const QSqlDatabase db = database->connection.database();
+        CostCaseHeaderReader headers(db);
         SqlCostCaseSource cases(db);
         SqlKsgPipelineSource services(db);
         for (std::size_t i = 0; i < n; ++i) {
             const PricedCase& c = database->cases[i];
-            benchmark::DoNotOptimize(cases.caseRow(c.indef, c.lpu));
+            benchmark::DoNotOptimize(headers.read({c.lpu, c.indef}));
             benchmark::DoNotOptimize(cases.movements(c.indef));
             benchmark::DoNotOptimize(services.services(c.indef));
         }
@@ -86,9 +88,18 @@ void BM_PriceCases2024(benchmark::State& state)
         const QSqlDatabase db = connection.database();
         KsgCostEngine engine(connection, std::make_shared<SqlCostReferenceSource>(db),
                              std::make_shared<SqlCostCaseSource>(db), CostSiteRules{});
+        CostCaseHeaderReader headers(db);
         for (std::size_t i = 0; i < n; ++i) {
             const PricedCase& c = database->cases[i];
-            const KsgCostOutcome o = engine.CalcKsgCost(c.indef, c.lpu, c.ksg, 101);
+            // The case as the dispatcher reads it, priced by its KSG.
+            std::optional<CostCaseHeader> h = headers.read({c.lpu, c.indef});
+            if (!h) {
+                ++notPriced;
+                continue;
+            }
+            h->ksg = c.ksg;
+            h->rezobr = 101;
+            const KsgCostOutcome o = engine.CalcKsgCost(*h);
             if (!o.isPriced() && notPriced++ < 3)
                 std::fprintf(stderr, "not priced: %s\n", qPrintable(o.reason()));
         }

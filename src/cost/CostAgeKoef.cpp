@@ -69,7 +69,7 @@ const CostMovement* lastMovement(const KsgCostCase& c)
 {
     const CostMovement* last = nullptr;
     for (const CostMovement& m : c.movements)
-        if (m.lpu == c.lpu
+        if (m.lpu == c.key.lpu
             && (!last || !last->dateOut.isValid() || (m.dateOut.isValid() && m.dateOut >= last->dateOut)))
             last = &m;
     return last;
@@ -161,8 +161,8 @@ void KSGCostClass::GetAgeKoef(CostReference& reference, const KsgCostCase& c, co
     if (!GetAgeYears(c))
         LogLines << QStringLiteral("Случай %1 (ЛПУ %2): нет даты рождения или даты выписки пациента, "
                                    "коэффициент возраста не применён")
-                        .arg(c.indef)
-                        .arg(c.lpu);
+                        .arg(c.key.indef)
+                        .arg(c.key.lpu);
 }
 
 void KSGCostClass::GetAgeKoefKsg2(CostReference& reference, const KsgCostCase& c, const QString& ksg,
@@ -175,7 +175,7 @@ int KSGCostClass::GetReanimationDays(const KsgCostCase& c)
 {
     int days = 0;
     for (const CostMovement& m : c.movements)
-        if (m.lpu == c.lpu && m.kdfact && intensiveCareProfile(m.prof))
+        if (m.lpu == c.key.lpu && m.kdfact && intensiveCareProfile(m.prof))
             days += *m.kdfact;
     return days < 0 ? 0 : days;
 }

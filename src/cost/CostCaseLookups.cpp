@@ -71,7 +71,7 @@ bool severeComorbidity(const KsgCostCase& c, OnList onList, const QString& exclu
 // The service codes of the case's own movements, profile 90 left out.
 QSet<QString> caseServices(const KsgCostCase& c)
 {
-    const QSet<int> keys = listKeys(c, [](const CostMovement& m) { return m.operListId; }, &c.lpu);
+    const QSet<int> keys = listKeys(c, [](const CostMovement& m) { return m.operListId; }, &c.key.lpu);
     QSet<QString> codes;
     for (const CaseListRow& s : c.serviceLists)
         if (keys.contains(s.listId))

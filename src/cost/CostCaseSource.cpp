@@ -56,11 +56,6 @@ CostCaseRow costCaseRowOf(const QSqlQuery& q, int first)
 namespace {
 
 // Each statement reads the rows of a range of case keys, the key first.
-QString caseRowSql()
-{
-    return QStringLiteral("select indef, lpu, ") + QLatin1String(CostCaseRowColumns) +
-           QStringLiteral(" from pacient where %1");
-}
 const char* const MovementsSql =
     "select indef, pk, lpu, prof, profil, mkb, date_in, date_out, kdfact, sh, mesl, oper_list_id, mkb_list_id, "
     "onk_sl_list from pacmov where %1 order by indef, date_out, date_in, mesl desc";
@@ -72,11 +67,6 @@ const char* const DiagnosisListsSql =
 const char* const ServiceListsSql =
     "select l.indef, o.id, o.nomk_id from (select distinct pc.indef, pc.oper_list_id from pacmov pc where %1) l "
     "join operlist o on o.id = l.oper_list_id";
-
-SqlCostCaseSource::CaseRowOf caseRowOf(const QSqlQuery& q)
-{
-    return {ksg::rtrimmed(sql::textOf(q.value(1))), costCaseRowOf(q, 2)};
-}
 
 CostMovement movementOf(const QSqlQuery& q)
 {
@@ -106,8 +96,7 @@ CaseListRow listRowOf(const QSqlQuery& q)
 } // namespace
 
 SqlCostCaseSource::SqlCostCaseSource(QSqlDatabase db)
-    : m_caseRows(db, caseRowSql(), QStringLiteral("indef"), caseRowOf),
-      m_movements(db, QString::fromLatin1(MovementsSql), QStringLiteral("indef"), movementOf),
+    : m_movements(db, QString::fromLatin1(MovementsSql), QStringLiteral("indef"), movementOf),
       m_diagnosisLists(db, QString::fromLatin1(DiagnosisListsSql), QStringLiteral("pc.indef"), listRowOf),
       m_serviceLists(db, QString::fromLatin1(ServiceListsSql), QStringLiteral("pc.indef"), listRowOf)
 {
@@ -118,22 +107,9 @@ SqlCostCaseSource::~SqlCostCaseSource() = default;
 void SqlCostCaseSource::readAhead(std::span<const qint64> keys)
 {
     const std::vector<qint64> sorted = sql::sortedKeys(keys);
-    m_caseRows.readAhead({});
-    m_caseRowKeys = sorted;
     m_movements.readAhead(sorted);
     m_diagnosisLists.readAhead(sorted);
     m_serviceLists.readAhead(sorted);
-}
-
-std::optional<CostCaseRow> SqlCostCaseSource::caseRow(int indef, const QString& lpu)
-{
-    if (!m_caseRowKeys.empty())
-        m_caseRows.readAhead(std::exchange(m_caseRowKeys, {}));
-    const QString organisation = ksg::rtrimmed(lpu);
-    for (CaseRowOf& row : m_caseRows.rows(indef))
-        if (row.first == organisation)
-            return std::move(row.second);
-    return std::nullopt;
 }
 
 std::vector<CostMovement> SqlCostCaseSource::movements(int indef)
@@ -151,29 +127,9 @@ std::vector<CaseListRow> SqlCostCaseSource::serviceLists(int indef)
     return m_serviceLists.rows(indef);
 }
 
-namespace {
-QString caseKey(int indef, const QString& lpu)
-{
-    return QString::number(indef) + QLatin1Char('/') + ksg::rtrimmed(lpu);
-}
-} // namespace
-
-void MemoryCostCaseSource::addCase(int indef, const QString& lpu, CostCaseRow row)
-{
-    m_cases.insert(caseKey(indef, lpu), std::move(row));
-}
-
 void MemoryCostCaseSource::addMovement(int indef, CostMovement movement)
 {
     m_movements[indef].push_back(std::move(movement));
-}
-
-std::optional<CostCaseRow> MemoryCostCaseSource::caseRow(int indef, const QString& lpu)
-{
-    const auto it = m_cases.constFind(caseKey(indef, lpu));
-    if (it == m_cases.constEnd())
-        return std::nullopt;
-    return *it;
 }
 
 std::vector<CostMovement> MemoryCostCaseSource::movements(int indef)

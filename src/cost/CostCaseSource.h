@@ -1,6 +1,6 @@
 #pragma once
-// What pricing reads about one case: its PACIENT row and its movements, as
-// typed records. The database implementation prepares each statement once
+// What pricing reads about one case beyond its PACIENT row (which the
+// caller read): its movements and their lists, as typed records. The database implementation prepares each statement once
 // per run and reads the rows of the cases a run is about to price by set
 // (readAhead); the in-memory one serves tests.
 
@@ -85,11 +85,9 @@ public:
     // one.
     virtual void readAhead(std::span<const qint64> keys) { (void)keys; }
 
-    // The case row of the key and organisation; none when there is no row.
-    // Failures throw DataError with the database's text.
-    virtual std::optional<CostCaseRow> caseRow(int indef, const QString& lpu) = 0;
     // Every movement with the case key, of any organisation and profile,
-    // ordered by date_out, date_in, then mesl descending.
+    // ordered by date_out, date_in, then mesl descending. Failures throw
+    // DataError with the database's text.
     virtual std::vector<CostMovement> movements(int indef) = 0;
     // The MKB_LIST rows of the lists that the case key's movements refer to
     // (mkb_list_id), of any organisation and profile.
@@ -105,39 +103,28 @@ public:
     ~SqlCostCaseSource() override;
 
     void readAhead(std::span<const qint64> keys) override;
-    std::optional<CostCaseRow> caseRow(int indef, const QString& lpu) override;
     std::vector<CostMovement> movements(int indef) override;
     std::vector<CaseListRow> diagnosisLists(int indef) override;
     std::vector<CaseListRow> serviceLists(int indef) override;
 
-    // A case row with its organisation (trimmed).
-    using CaseRowOf = std::pair<QString, CostCaseRow>;
-
 private:
-    // The keys whose case rows are read by set on the first caseRow: a
-    // caller that has the rows already (the dispatcher) never reads them.
-    std::vector<qint64> m_caseRowKeys;
-    sql::RowsAhead<CaseRowOf> m_caseRows;
     sql::RowsAhead<CostMovement> m_movements;
     sql::RowsAhead<CaseListRow> m_diagnosisLists, m_serviceLists;
 };
 
 class MemoryCostCaseSource : public CostCaseSource {
 public:
-    void addCase(int indef, const QString& lpu, CostCaseRow row);
     // Kept in the order of the database statement.
     void addMovement(int indef, CostMovement movement);
     // List rows of the case key, as the database statements return them.
     void addDiagnosis(int indef, int listId, const QString& mkb);
     void addService(int indef, int listId, const QString& code);
 
-    std::optional<CostCaseRow> caseRow(int indef, const QString& lpu) override;
     std::vector<CostMovement> movements(int indef) override;
     std::vector<CaseListRow> diagnosisLists(int indef) override;
     std::vector<CaseListRow> serviceLists(int indef) override;
 
 private:
-    QHash<QString, CostCaseRow> m_cases;
     QHash<int, std::vector<CostMovement>> m_movements;
     QHash<int, std::vector<CaseListRow>> m_diagnoses, m_services;
 };

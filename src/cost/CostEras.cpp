@@ -69,13 +69,13 @@ QString careLevelRulesText(CareLevelRoutine routine, const QDate& from, const QD
 CareLevelCase2020 careLevelCase2020(const KsgCostCase& c, const QDate& date)
 {
     CareLevelCase2020 l;
-    l.lpu = c.lpu;
+    l.lpu = c.key.lpu;
     l.ksg = c.row.ksg;
     l.ksg2 = c.row.ksg2;
     l.date = date;
     // The movement of the case's organisation discharged last, any profile.
     for (const CostMovement& m : c.movements)
-        if (m.lpu == c.lpu.trimmed())
+        if (m.lpu == c.key.lpu.trimmed())
             l.latestProfile = m.prof;
     return l;
 }
@@ -85,9 +85,9 @@ CareLevels eraCareLevels(KsgCostRun& run, const CostEraRow& era, const KsgCostCa
     const QDate date = c.discharge.latest.value_or(QDate());
     switch (era.rules.careLevel) {
     case CareLevelRoutine::FindCareLevel:
-        return FindCareLevel(run.reference, c.lpu, c.ksg1, c.ksg2(), date, run.siteRules.st24Level32Lpu);
+        return FindCareLevel(run.reference, c.key.lpu, c.ksg1, c.ksg2(), date, run.siteRules.st24Level32Lpu);
     case CareLevelRoutine::FindCareLevel2021:
-        return FindCareLevel2021(run.reference, c.lpu, c.ksg1, c.ksg2(), date);
+        return FindCareLevel2021(run.reference, c.key.lpu, c.ksg1, c.ksg2(), date);
     case CareLevelRoutine::FindCareLevel2020:
         return FindCareLevel2020(run.reference, careLevelCase2020(c, date));
     }
@@ -129,10 +129,10 @@ std::optional<QString> emptyKfTableReason(CostReference& reference, const QDate&
 EraTariffs eraTariffs(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator, const KsgCostCase& c)
 {
     const QDate date = c.discharge.latest.value_or(QDate());
-    calculator.SetIndef(c.indef);
+    calculator.SetIndef(c.key.indef);
     calculator.setCareLevels(eraCareLevels(run, era, c));
     if (calculator.CareLevel == QLatin1String(NoCareLevel))
-        return {std::nullopt, std::nullopt, noCareLevelReason(run.reference, c.lpu, date)};
+        return {std::nullopt, std::nullopt, noCareLevelReason(run.reference, c.key.lpu, date)};
     if (!run.reference.kf(c.ksg1, date))
         if (const auto empty = emptyKfTableReason(run.reference, date))
             return {std::nullopt, std::nullopt, *empty};

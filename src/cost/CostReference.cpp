@@ -87,11 +87,6 @@ const char* costCodeTableName(CostCodeTable table)
     return codeTable(table).name;
 }
 
-const char* surgeryPairTableName(SurgeryPairTable table)
-{
-    return pairTable(table).name;
-}
-
 SqlCostReferenceSource::SqlCostReferenceSource(QSqlDatabase db) : m_db(std::move(db)) {}
 
 std::vector<KsgKfRow> SqlCostReferenceSource::ksgRows()

@@ -96,7 +96,6 @@ enum class SurgeryPairTable {
     OperHir2021,  // oper_hir2021
     OperHir2022,  // oper_hir2022, with the kind of pair (state) 1 to 5
 };
-const char* surgeryPairTableName(SurgeryPairTable table);
 
 struct SurgeryPairRow {
     QString oper1, oper2;

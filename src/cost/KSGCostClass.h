@@ -12,6 +12,7 @@
 #include "cost/CostReference.h"
 #include "cost/KsgCostTypes.h"
 #include "cost/KsgTariff.h"
+#include "platform/CaseKey.h"
 #include "platform/Decimal.h"
 
 #include <QDate>
@@ -25,8 +26,7 @@ namespace taven {
 
 // One case as the engine hands it to a pipeline.
 struct KsgCostCase {
-    int indef = 0;
-    QString lpu;             // the case's organisation
+    CaseKey key;             // the organisation trimmed
     QString ksg1;            // the stored KSG the engine was called with
     int rezobr = 0;
     CostCaseRow row;         // the PACIENT row; KSG 2 is row.ksg2

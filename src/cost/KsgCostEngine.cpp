@@ -33,11 +33,6 @@ KsgCostOutcome forOneCase(Work work)
     }
 }
 
-KsgCostOutcome missingCase(int indef, const QString& lpu)
-{
-    return KsgCostOutcome::notPriced(QStringLiteral("Случай %1 организации %2 не найден").arg(indef).arg(lpu));
-}
-
 } // namespace
 
 KsgCostPricer::KsgCostPricer(std::shared_ptr<CostReferenceSource> reference, std::shared_ptr<CostCaseSource> cases,
@@ -50,30 +45,32 @@ KsgCostPricer::KsgCostPricer(std::shared_ptr<CostReferenceSource> reference, std
         throw std::logic_error("KsgCostPricer needs a case source");
 }
 
-std::optional<KsgCostCase> KsgCostPricer::readCase(int indef, const QString& lpu, const QString& ksg, int rezobr)
-{
-    std::optional<CostCaseRow> row = m_cases->caseRow(indef, lpu);
-    if (!row)
-        return std::nullopt;
-    return readCase(indef, lpu, ksg, rezobr, std::move(*row));
-}
-
-KsgCostCase KsgCostPricer::readCase(int indef, const QString& lpu, const QString& ksg, int rezobr, CostCaseRow row)
+KsgCostCase KsgCostPricer::readCase(const CostCaseHeader& h)
 {
     KsgCostCase c;
-    c.indef = indef;
-    c.lpu = lpu.trimmed();
-    c.ksg1 = ksg.trimmed();
-    c.rezobr = rezobr;
-    c.row = std::move(row);
-    c.movements = m_cases->movements(indef);
+    c.key = {h.key.lpu.trimmed(), h.key.indef};
+    c.ksg1 = h.ksg.trimmed();
+    c.rezobr = h.rezobr;
+    c.row = h.row;
+    c.movements = m_cases->movements(c.key.indef);
     c.discharge = caseDischarge(c.movements);
-    c.diagnosisLists = m_cases->diagnosisLists(indef);
-    c.serviceLists = m_cases->serviceLists(indef);
+    c.diagnosisLists = m_cases->diagnosisLists(c.key.indef);
+    c.serviceLists = m_cases->serviceLists(c.key.indef);
     return c;
 }
 
-KsgCostOutcome KsgCostPricer::price(const KsgCostCase& c)
+KsgCostOutcome KsgCostPricer::price(const CostCaseHeader& h, const Store& store)
+{
+    return forOneCase([&] {
+        const KsgCostCase c = readCase(h);
+        KsgCostOutcome outcome = priceRead(c);
+        if (outcome.isPriced() && store)
+            store(c, outcome.pricing());
+        return outcome;
+    });
+}
+
+KsgCostOutcome KsgCostPricer::priceRead(const KsgCostCase& c)
 {
     const CostEraRow& era = costEraFor(m_eras, c.discharge.latest);
     if (!era.pipeline)
@@ -82,7 +79,7 @@ KsgCostOutcome KsgCostPricer::price(const KsgCostCase& c)
                 ? QStringLiteral("Нет расчёта стоимости КСГ для даты выписки %1").arg(dateText(*c.discharge.latest))
                 : QStringLiteral("Нет расчёта стоимости КСГ для случая без даты выписки"));
     KsgCostRun run{m_reference, m_siteRules, m_pipeline.get()};
-    KSGCostClass calculator(c.lpu);
+    KSGCostClass calculator(c.key.lpu);
     return era.pipeline(run, era, calculator, c);
 }
 
@@ -91,16 +88,6 @@ void KsgCostPricer::readAhead(std::span<const qint64> keys)
     m_cases->readAhead(keys);
     if (m_pipeline)
         m_pipeline->lookups.source().readAhead(keys);
-}
-
-KsgCostOutcome KsgCostPricer::price(int indef, const QString& lpu, const QString& ksg, int rezobr)
-{
-    return forOneCase([&] {
-        const std::optional<KsgCostCase> c = readCase(indef, lpu, ksg, rezobr);
-        if (!c)
-            return missingCase(indef, lpu);
-        return price(*c);
-    });
 }
 
 KsgCostEngine::KsgCostEngine(TDM& dm)
@@ -123,34 +110,11 @@ KsgCostEngine::KsgCostEngine(Connection& connection, std::shared_ptr<CostReferen
 
 KsgCostEngine::~KsgCostEngine() = default;
 
-KsgCostOutcome KsgCostEngine::CalcKsgCost(int indef, const QString& lpu, const QString& ksg, int rezobr)
-{
-    return forOneCase([&] {
-        const std::optional<KsgCostCase> c = m_pricer.readCase(indef, lpu, ksg, rezobr);
-        if (!c)
-            return missingCase(indef, lpu);
-        return priceAndStore(*c);
-    });
-}
-
 KsgCostOutcome KsgCostEngine::CalcKsgCost(const CostCaseHeader& c)
 {
-    return forOneCase(
-        [&] { return priceAndStore(m_pricer.readCase(c.key.indef, c.key.lpu, c.ksg, c.rezobr, c.row)); });
-}
-
-KsgCostOutcome KsgCostEngine::priceAndStore(const KsgCostCase& c)
-{
-    KsgCostOutcome outcome = m_pricer.price(c);
-    if (outcome.isPriced())
-        m_writer.write(c, outcome.pricing());
-    return outcome;
-}
-
-KsgCostOutcome CalcKsgCost(TDM& dm, int indef, const QString& lpu, const QString& ksg, int rezobr)
-{
-    KsgCostEngine engine(dm);
-    return engine.CalcKsgCost(indef, lpu, ksg, rezobr);
+    return m_pricer.price(c, [this](const KsgCostCase& read, const KsgCostPricing& pricing) {
+        m_writer.write(read, pricing);
+    });
 }
 
 } // namespace taven

@@ -3,8 +3,8 @@
 // what the pipeline returns.
 //
 //   KsgCostEngine engine(dm);                  // one per run: reference rows loaded once
-//   for (each case) {
-//       const KsgCostOutcome o = engine.CalcKsgCost(indef, lpu, ksg, rezobr);
+//   for (each case header the run read) {
+//       const KsgCostOutcome o = engine.CalcKsgCost(header);
 //       if (!o.isPriced()) errmoney << nib;   // o.reason() says why
 //   }
 //   dm.commitRestart();                         // the caller commits, per case or per batch
@@ -26,6 +26,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -34,7 +35,7 @@ namespace taven {
 class Connection;
 class TDM;
 
-// Reads a case, chooses its era and runs the era's pipeline; stores nothing.
+// Reads what a case needs beyond its row, chooses its era and runs the era's pipeline; stores nothing.
 class KsgCostPricer {
 public:
     // pipeline: the groupers and reads of the pipelines from 2021 (none: a
@@ -43,24 +44,26 @@ public:
                   CostSiteRules siteRules, std::span<const CostEraRow> eras = costEras(),
                   std::shared_ptr<KsgPipelineServices> pipeline = {});
 
-    // The case as a pipeline gets it: its row, every movement of its key, the
-    // latest discharge and days; none when the case row is missing. A failed
-    // read throws DataError.
-    std::optional<KsgCostCase> readCase(int indef, const QString& lpu, const QString& ksg, int rezobr);
-    // The same with the case row the caller read: only the movements and
-    // their lists are read. A failed read throws DataError.
-    KsgCostCase readCase(int indef, const QString& lpu, const QString& ksg, int rezobr, CostCaseRow row);
-    // The pricing of a case read: by its era's pipeline, or not priced.
-    // A failed read throws DataError.
-    KsgCostOutcome price(const KsgCostCase& c);
-    // Both; a failure of a read or of the arithmetic is the reason the case
-    // is not priced.
-    KsgCostOutcome price(int indef, const QString& lpu, const QString& ksg, int rezobr);
-    // The cases about to be priced (case keys): their rows are read by set
-    // now. A failed read throws DataError; the cases are then read one by one.
+    // What a priced case is handed to before its outcome returns.
+    using Store = std::function<void(const KsgCostCase&, const KsgCostPricing&)>;
+
+    // The case as a pipeline gets it: the row the caller read, every
+    // movement of its key, the latest discharge and days. A failed read
+    // throws DataError.
+    KsgCostCase readCase(const CostCaseHeader& c);
+    // Reads the case and prices it by its era's pipeline; a priced case goes
+    // to `store` when one is given. A failure of a read, of the arithmetic or
+    // of the store is the reason the case is not priced; a row another user
+    // holds throws RowLockedError.
+    KsgCostOutcome price(const CostCaseHeader& c, const Store& store = {});
+    // The cases about to be priced (case keys): their movements, lists and
+    // services are read by set now. A failed read throws DataError; the
+    // cases are then read one by one.
     void readAhead(std::span<const qint64> keys);
 
 private:
+    KsgCostOutcome priceRead(const KsgCostCase& c);
+
     CostReference m_reference;
     std::shared_ptr<CostCaseSource> m_cases;
     CostSiteRules m_siteRules;
@@ -81,25 +84,16 @@ public:
     KsgCostEngine(const KsgCostEngine&) = delete;
     KsgCostEngine& operator=(const KsgCostEngine&) = delete;
 
-    // Prices the case `indef` of organisation `lpu` whose stored KSG is `ksg`
-    // and whose result code is `rezobr`, and stores a priced case in one
-    // statement: a case is stored whole or not at all.
-    KsgCostOutcome CalcKsgCost(int indef, const QString& lpu, const QString& ksg, int rezobr);
-    // The same for the case the dispatcher read: its row is not read again.
+    // Prices the case the caller read (its row is not read again) by its
+    // stored KSG and result code, and stores a priced case in one statement:
+    // a case is stored whole or not at all.
     KsgCostOutcome CalcKsgCost(const CostCaseHeader& c);
     // See KsgCostPricer::readAhead.
     void readAhead(std::span<const qint64> keys) { m_pricer.readAhead(keys); }
 
 private:
-    // Prices the case and stores it when priced.
-    KsgCostOutcome priceAndStore(const KsgCostCase& c);
-
     KsgCostPricer m_pricer;
     KsgCostWriter m_writer;
 };
-
-// One case with an engine of its own, as the case cost sheet prices the
-// current case.
-KsgCostOutcome CalcKsgCost(TDM& dm, int indef, const QString& lpu, const QString& ksg, int rezobr);
 
 } // namespace taven

@@ -191,9 +191,7 @@ void KsgCostWriter::run(const Shape& shape, const QVariantList& values)
     if (it == m_texts.end()) {
         if (m_texts.size() >= 64)  // shapes beyond the usual few: keep the texts few
             m_texts.clear();
-        std::vector<BlockPart> parts;
-        if (shape.money)
-            parts.push_back(moneyPart());
+        std::vector<BlockPart> parts{moneyPart()};
         if (shape.links >= 0)
             parts.push_back(linksPart(shape.links));
         if (shape.koef >= 0)
@@ -203,38 +201,15 @@ void KsgCostWriter::run(const Shape& shape, const QVariantList& values)
     m_statements->get(m_db, it->second).exec(values);
 }
 
-void KsgCostWriter::writeMoney(int indef, const QString& lpu, const MoneyParts& parts)
-{
-    QVariantList values{indef};
-    moneyValues(values, lpu, parts);
-    run({true, -1, -1}, values);
-}
-
-void KsgCostWriter::writeMovementLinks(int indef, const QString& ksg1, const QString& ksg2,
-                                       const std::vector<MovementLink>& links)
-{
-    const std::vector<MovementLink> distinct = distinctLinks(links);
-    QVariantList values{indef};
-    linkValues(values, ksg1, ksg2, distinct);
-    run({false, int(distinct.size()), -1}, values);
-}
-
-void KsgCostWriter::writeKoef(int indef, const std::vector<KoefKsgRecord>& records)
-{
-    QVariantList values{indef};
-    koefValues(values, records);
-    run({false, -1, int(records.size())}, values);
-}
-
 void KsgCostWriter::write(const KsgCostCase& c, const KsgCostPricing& pricing)
 {
     const std::vector<MovementLink> links = distinctLinks(pricing.links);
-    QVariantList values{c.indef};
-    moneyValues(values, c.lpu, pricing.parts);
+    QVariantList values{c.key.indef};
+    moneyValues(values, c.key.lpu, pricing.parts);
     linkValues(values, c.ksg1, c.ksg2(), links);
     if (pricing.writesKoef)
         koefValues(values, pricing.koef);
-    run({true, int(links.size()), pricing.writesKoef ? int(pricing.koef.size()) : -1}, values);
+    run({int(links.size()), pricing.writesKoef ? int(pricing.koef.size()) : -1}, values);
 }
 
 } // namespace taven

@@ -30,30 +30,21 @@ public:
     KsgCostWriter(const KsgCostWriter&) = delete;
     KsgCostWriter& operator=(const KsgCostWriter&) = delete;
 
-    // The case's KSG_MONEY rows become ST 41, 42 and 43 with the parts (a
-    // zero part still gets its row); the MES articles, SUMMA and SUMMA_12 of
-    // the case's movements become 0, since a KSG case carries its money in
-    // KSG_MONEY; PACIENT.SUMMA becomes the total. KSG_MONEY keeps the
-    // organisation as a number: a code that is none throws DataError.
-    void writeMoney(int indef, const QString& lpu, const MoneyParts& parts);
-
-    // The case's PACMOV_KSG rows become one row per movement and KSG number,
-    // each with the case's KSG of that number.
-    void writeMovementLinks(int indef, const QString& ksg1, const QString& ksg2,
-                            const std::vector<MovementLink>& links);
-
-    // The case's KOEF_KSG rows become the records, one per KSG number. The
-    // row's ID is the case key.
-    void writeKoef(int indef, const std::vector<KoefKsgRecord>& records);
-
-    // The three together for a priced case, in one statement.
+    // Stores a priced case in one statement. Its KSG_MONEY rows become ST 41,
+    // 42 and 43 with the parts (a zero part still gets its row); the MES
+    // articles, SUMMA and SUMMA_12 of the case's movements become 0, since a
+    // KSG case carries its money in KSG_MONEY; PACIENT.SUMMA becomes the
+    // total. KSG_MONEY keeps the organisation as a number: a code that is none
+    // throws DataError. Its PACMOV_KSG rows become one row per movement and
+    // KSG number, each with the case's KSG of that number. Its KOEF_KSG rows
+    // become the records, one per KSG number (the row's ID is the case key),
+    // unless the pricing keeps the stored ones.
     void write(const KsgCostCase& c, const KsgCostPricing& pricing);
 
 private:
-    // What one statement writes: the money or not, how many links and
+    // What one statement writes besides the money: how many links and
     // coefficient rows (-1: that part is not written).
     struct Shape {
-        bool money = false;
         int links = -1, koef = -1;
         auto operator<=>(const Shape&) const = default;
     };

@@ -39,7 +39,7 @@ bool notZero(const QString& k)
 
 bool ofCaseLpu(const CostMovement& m, const KsgCostCase& c)
 {
-    return m.lpu == c.lpu;
+    return m.lpu == c.key.lpu;
 }
 
 // Whether a diagnosis has a row of the grouping table with the KSG.
@@ -163,7 +163,7 @@ KsgPipelineServices::KsgPipelineServices(KsgEnvironment g, std::shared_ptr<KsgPi
 KsgEnvironment caseGroupingEnvironment(KsgPipelineServices& services, const KsgCostCase& c)
 {
     KsgCaseSource& rest = *services.grouping.cases;
-    auto data = std::make_shared<KsgCaseData>(CaseKey{c.lpu, c.indef}, rest);
+    auto data = std::make_shared<KsgCaseData>(c.key, rest);
     data->birth = c.row.birthDate;
     for (const CostMovement& m : c.movements) {
         KsgStoredMovement s;
@@ -198,7 +198,7 @@ KsgEnvironment caseGroupingEnvironment(KsgPipelineServices& services, const KsgC
 std::unique_ptr<KsgGrouper> groupMovement(KsgPipelineServices& services, KsgPeriod period, const KsgEnvironment& env,
                                           const KsgCostCase& c, const QDate& date, const CostMovement& m)
 {
-    std::unique_ptr<KsgGrouper> g = services.makeGrouper(period, env, CaseKey{c.lpu, c.indef}, date, c.row.sex);
+    std::unique_ptr<KsgGrouper> g = services.makeGrouper(period, env, c.key, date, c.row.sex);
     if (!g)
         throw std::logic_error("no grouper for the pricing period");
     g->setMovement(groupedMovement(m));
@@ -516,7 +516,7 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
     const QDate date = latestOf(c);
 
     const KsgDaySplit split = splitCaseDays(rules, sv, c);
-    const std::vector<CaseService> services = sv.lookups.source().services(c.indef);
+    const std::vector<CaseService> services = sv.lookups.source().services(c.key.indef);
     const Decimal repeat = repeatShare(sv.lookups, services);
 
     const EraTariffs tariffs = eraTariffs(run, era, calculator, c);
@@ -552,7 +552,7 @@ KsgCostOutcome ksgPipeline(KsgCostRun& run, const CostEraRow& era, KSGCostClass&
     Decimal chemo;
     if (rules.chemoShare) {
         const int age = coef.ageYears(c);
-        if (age > 18 && rules.chemoShare(c, age, sv.lookups.source().drugSchemes(c.indef)))
+        if (age > 18 && rules.chemoShare(c, age, sv.lookups.source().drugSchemes(c.key.indef)))
             chemo = Decimal::parse("0.63");
     }
     const Decimal a26 = rules.a26Share && !a26ExceptionList().contains(c.ksg1) &&

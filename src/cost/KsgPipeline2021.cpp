@@ -78,7 +78,7 @@ QDate latestOwnDischarge(const KsgCostCase& c)
 {
     QDate latest;
     for (const CostMovement& m : c.movements)
-        if (m.lpu == c.lpu && m.dateOut.isValid() && (!latest.isValid() || m.dateOut > latest))
+        if (m.lpu == c.key.lpu && m.dateOut.isValid() && (!latest.isValid() || m.dateOut > latest))
             latest = m.dateOut;
     return latest;
 }
@@ -100,7 +100,7 @@ bool chemoComplete(KsgPipelineSource& source, const KsgCostCase& c, const QStrin
     if (!scheme.startsWith(QLatin1String("sh")) || scheme == QLatin1String("sh9001") ||
         scheme == QLatin1String("sh9002"))
         return true;
-    return source.chemoCount(c.indef, c.lpu, scheme).complete();
+    return source.chemoCount(c.key, scheme).complete();
 }
 
 // The interrupted-case coefficient of a drug-therapy KSG returns to 1.0 when
@@ -118,7 +118,7 @@ Decimal antimicrobialKoef(KsgPipelineSource& source, const KsgCostCase& c)
 {
     if (c.row.amicrob != 1)
         return One;
-    for (const auto& [regnum, days] : source.drugDays(c.indef, c.lpu))
+    for (const auto& [regnum, days] : source.drugDays(c.key))
         if (days >= 5 && antimicrobialDrugs().contains(regnum))
             return Decimal::parse("1.5");
     return One;
@@ -207,7 +207,7 @@ KsgCostOutcome ksgPipeline2021(KsgCostRun& run, const CostEraRow& era, KSGCostCl
     const QDate date = c.discharge.latest.value_or(QDate());
 
     const KsgDaySplit split = splitCaseDays(rules, sv, c);
-    const std::vector<CaseService> services = source.services(c.indef);
+    const std::vector<CaseService> services = source.services(c.key.indef);
 
     if (level.combination)
         calculator.KsgComboKoef = ksgCombinationKoef2021(

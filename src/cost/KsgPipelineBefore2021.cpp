@@ -179,7 +179,7 @@ int pregnancyDays(const RegroupRules& rules, KsgPipelineServices& services, cons
 {
     QDate latestAdmission;
     for (const CostMovement& m : c.movements)
-        if (m.priced() && m.lpu == c.lpu && m.dateIn.isValid() &&
+        if (m.priced() && m.lpu == c.key.lpu && m.dateIn.isValid() &&
             (!latestAdmission.isValid() || m.dateIn > latestAdmission))
             latestAdmission = m.dateIn;
     if (!latestAdmission.isValid())
@@ -189,7 +189,7 @@ int pregnancyDays(const RegroupRules& rules, KsgPipelineServices& services, cons
     const QString pregnancyKsg = QString::fromLatin1(rules.pregnancyKsg);
     int days = 0;
     for (const CostMovement& m : c.movements) {
-        if (!m.priced() || m.lpu != c.lpu || !m.dateIn.isValid() || m.dateIn == latestAdmission)
+        if (!m.priced() || m.lpu != c.key.lpu || !m.dateIn.isValid() || m.dateIn == latestAdmission)
             continue;
         if (!m.kdfact || *m.kdfact < 6 || !pregnancyProfiles.contains(m.prof))
             continue;
@@ -221,12 +221,6 @@ Decimal comboKoef(const RegroupRules& rules, CostReference& reference, const QSe
 }
 
 } // namespace
-
-const RegroupRules* regroupRulesFor(const QDate& latestDischarge)
-{
-    const Before2021Rules* rules = costEraFor(costEras(), latestDischarge).rules.before2021;
-    return rules ? rules->regroup : nullptr;
-}
 
 RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& services,
                                 KsgBefore2021Lookups& lookups, CostReference& reference, const KsgCostCase& c)
@@ -511,15 +505,6 @@ std::span<const Before2021Era> before2021Eras()
     return eras;
 }
 
-namespace {
-
-// The rules of the era before 2021 of a latest discharge; a later date has
-// those of the last era.
-const Before2021Rules& before2021RulesAt(const QDate& d)
-{
-    return rowAt(before2021Eras(), d).rules;
-}
-
 Decimal longStayKoefOf(const Before2021Rules& rules, const QString& ksg, qint64 days)
 {
     if (rules.longStay == LongStayRule::None)
@@ -560,8 +545,6 @@ Decimal interruptedKoefOf(const Before2021Rules& rules, const QString& ksg1, int
     }
     return inFull ? One : Decimal::parse("0.8");
 }
-
-} // namespace
 
 QString before2021RulesText(const Before2021Rules& r)
 {
@@ -615,16 +598,6 @@ QString before2021RulesText(const Before2021Rules& r)
     return lines.join(QLatin1Char('\n'));
 }
 
-Decimal longStayKoef(const QString& ksg, qint64 days, const QDate& d)
-{
-    return longStayKoefOf(before2021RulesAt(d), ksg, days);
-}
-
-Decimal interruptedKoefBefore2021(const QString& ksg1, int days, bool surgical, int rezobr, const QDate& d)
-{
-    return interruptedKoefOf(before2021RulesAt(d), ksg1, days, surgical, rezobr);
-}
-
 KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator,
                                      const KsgCostCase& c)
 {
@@ -640,7 +613,7 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow& era, KSG
     const QString& ksg1 = c.ksg1;
     RegroupedCase r;
     QString ksg2;  // none before 2018
-    const RegroupRules* rules = c.indef != 0 ? e.regroup : nullptr;
+    const RegroupRules* rules = c.key.indef != 0 ? e.regroup : nullptr;
     if (rules) {
         r = regroupBefore2021(*rules, sv, lookups, ref, c);
         ksg2 = c.ksg2();
@@ -657,14 +630,14 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow& era, KSG
     calculator.KsgComboKoef = r.comboKoef;
 
     Decimal age12 = One, age12Ksg2 = One, repeated = One, longStay = One, longStay2 = One;
-    if (c.indef != 0) {
+    if (c.key.indef != 0) {
         if (e.adolescentOncology) {
             if (childOncologyBand().contains(ksg1) && aged12To18(c.row.birthDate, d))
                 age12 = Decimal::parse("1.4");
             if (childOncologyBand().contains(ksg2)) {
                 QDate mm;
                 for (const CostMovement& m : c.movements)
-                    if (m.lpu == c.lpu && m.dateOut.isValid() && (!mm.isValid() || m.dateOut > mm))
+                    if (m.lpu == c.key.lpu && m.dateOut.isValid() && (!mm.isValid() || m.dateOut > mm))
                         mm = m.dateOut;
                 if (aged12To18(c.row.birthDate, mm))
                     age12Ksg2 = Decimal::parse("1.4");
@@ -686,17 +659,17 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow& era, KSG
                     longStay2 = One;
             }
         }
-        calculator.SetIndef(c.indef);
+        calculator.SetIndef(c.key.indef);
     }
 
     // The calculator's routines read the case row's discharge date.
     const QDate outDate = c.row.outDate;
     if (!outDate.isValid())
-        return KsgCostOutcome::notPriced(QStringLiteral("У случая %1 нет даты выписки").arg(c.indef));
+        return KsgCostOutcome::notPriced(QStringLiteral("У случая %1 нет даты выписки").arg(c.key.indef));
     MoneyParts parts;
     calculator.setCareLevels(FindCareLevel2020(ref, careLevelCase2020(c, outDate)));
     if (calculator.CareLevel == QLatin1String(NoCareLevel))
-        return KsgCostOutcome::notPriced(noCareLevelReason(ref, c.lpu, outDate));
+        return KsgCostOutcome::notPriced(noCareLevelReason(ref, c.key.lpu, outDate));
     TariffBefore2021Reads reads{ref, lookups, c.row.ksg2};
     if (const auto failure = GetTariffBefore2021(reads, calculator, ksg1, parts, outDate))
         return KsgCostOutcome::notPriced(*failure);
@@ -738,7 +711,7 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow& era, KSG
     Decimal geriatric = One;
     if (e.geriatric && c.row.geria == 1 &&
         std::any_of(c.movements.begin(), c.movements.end(), [&](const CostMovement& m) {
-            return m.lpu == c.lpu && m.prof == QLatin1String("116") && m.kdfact.value_or(0) >= 1;
+            return m.lpu == c.key.lpu && m.prof == QLatin1String("116") && m.kdfact.value_or(0) >= 1;
         }))
         geriatric = Decimal::parse("1.2");
 
@@ -764,7 +737,7 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow& era, KSG
         if (z.contains(ksg2))
             calculator.ReanimationKoefKsg2 = One;
         const bool infection = hasListedDiagnosis(
-            c, [&](const CostMovement& m) { return m.lpu == c.lpu && m.priced(); },
+            c, [&](const CostMovement& m) { return m.lpu == c.key.lpu && m.priced(); },
             {QStringLiteral("U07.2"), QStringLiteral("U07.1")});
         const Decimal extra = infectionKoef(ksg1, infection);
         const Decimal extra2 = infectionKoef(ksg2, infection);
@@ -811,7 +784,7 @@ KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow& era, KSG
         parts.supplement = priced(parts.supplement, caseKoef);
     }
     if (e.formula != Before2021Formula::Product)
-        parts.supplement += ksgDialysisPart(sv.lookups, c, sv.lookups.source().services(c.indef), p.trails[2]);
+        parts.supplement += ksgDialysisPart(sv.lookups, c, sv.lookups.source().services(c.key.indef), p.trails[2]);
 
     p.parts = parts;
     // Movement links are rebuilt at every pricing: the walk's, where the

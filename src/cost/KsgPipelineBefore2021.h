@@ -96,9 +96,6 @@ std::span<const Before2021Era> before2021Eras();
 // The era's rules as text, for review.
 QString before2021RulesText(const Before2021Rules& rules);
 
-// The period of a latest discharge; null before 2018 and from 2021.
-const RegroupRules* regroupRulesFor(const QDate& latestDischarge);
-
 // What the regrouping hands to the pricing stage.
 struct RegroupedCase {
     int ksg1Days = 0, ksg2Days = 0;
@@ -113,13 +110,13 @@ struct RegroupedCase {
 RegroupedCase regroupBefore2021(const RegroupRules& rules, KsgPipelineServices& services, KsgBefore2021Lookups& lookups,
                                 CostReference& reference, const KsgCostCase& c);
 
-// The long-stay coefficient of a KSG for a number of bed days at the latest
-// discharge: 1 before 01.07.2015, steps of days to 30.06.2017, a formula
-// from then on.
-Decimal longStayKoef(const QString& ksg, qint64 days, const QDate& latestDischarge);
+// The long-stay coefficient of a KSG for a number of bed days under the
+// rules of its era: 1 before 01.07.2015, steps of days to 30.06.2017, a
+// formula from then on.
+Decimal longStayKoefOf(const Before2021Rules& rules, const QString& ksg, qint64 days);
 
-// The interrupted-case coefficient of KSG 1.
-Decimal interruptedKoefBefore2021(const QString& ksg1, int days, bool surgical, int rezobr, const QDate& latestDischarge);
+// The interrupted-case coefficient of KSG 1 under the rules of its era.
+Decimal interruptedKoefOf(const Before2021Rules& rules, const QString& ksg1, int days, bool surgical, int rezobr);
 
 // The pipeline of the era before 2021.
 KsgCostOutcome ksgPipelineBefore2021(KsgCostRun& run, const CostEraRow& era, KSGCostClass& calculator,

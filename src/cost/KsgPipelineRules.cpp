@@ -187,7 +187,7 @@ Decimal noPercentage(const KsgCostCase&, const CostSiteRules&)
 // its days are the rows that name it.
 Decimal december2023Uplift(const KsgCostCase& c, const CostSiteRules& site)
 {
-    if (CostSiteRules::lists(site.decemberUplift2023Lpu, c.lpu))
+    if (CostSiteRules::lists(site.decemberUplift2023Lpu, c.key.lpu))
         return Decimal::parse("147.2694");
     return Decimal(100);
 }

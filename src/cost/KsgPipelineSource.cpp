@@ -72,9 +72,9 @@ QStringList SqlKsgPipelineSource::drugSchemes(int indef)
     return out;
 }
 
-ChemoCount SqlKsgPipelineSource::chemoCount(int indef, const QString& lpu, const QString& scheme)
+ChemoCount SqlKsgPipelineSource::chemoCount(const CaseKey& key, const QString& scheme)
 {
-    QSqlQuery& q = sql::prepareOnce(m_chemoCount, m_db, ChemoCountSql).run({indef, lpu, scheme});
+    QSqlQuery& q = sql::prepareOnce(m_chemoCount, m_db, ChemoCountSql).run({key.indef, key.lpu, scheme});
     ChemoCount c;
     if (q.next())
         c = {sql::intOf(q.value(0)), sql::intOf(q.value(1))};
@@ -82,9 +82,9 @@ ChemoCount SqlKsgPipelineSource::chemoCount(int indef, const QString& lpu, const
     return c;
 }
 
-std::vector<std::pair<QString, int>> SqlKsgPipelineSource::drugDays(int indef, const QString& lpu)
+std::vector<std::pair<QString, int>> SqlKsgPipelineSource::drugDays(const CaseKey& key)
 {
-    QSqlQuery& q = sql::prepareOnce(m_drugDays, m_db, DrugDaysSql).run({indef, lpu});
+    QSqlQuery& q = sql::prepareOnce(m_drugDays, m_db, DrugDaysSql).run({key.indef, key.lpu});
     std::vector<std::pair<QString, int>> rows;
     while (q.next())
         if (!q.value(0).isNull())

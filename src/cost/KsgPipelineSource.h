@@ -9,6 +9,7 @@
 #include "cost/CostReference.h"
 #include "cost/KsgPipelineRules.h"
 #include "data/KeySlices.h"
+#include "platform/CaseKey.h"
 #include "platform/Decimal.h"
 
 #include <QDate>
@@ -69,9 +70,9 @@ public:
     // The case's (key and organisation) injections of the drugs the scheme
     // lists (spr_n021) on movements of that scheme, against the scheme's
     // days (spr_sh_012021).
-    virtual ChemoCount chemoCount(int indef, const QString& lpu, const QString& scheme) = 0;
+    virtual ChemoCount chemoCount(const CaseKey& key, const QString& scheme) = 0;
     // The distinct injection days of each drug (regnum) of the case.
-    virtual std::vector<std::pair<QString, int>> drugDays(int indef, const QString& lpu) = 0;
+    virtual std::vector<std::pair<QString, int>> drugDays(const CaseKey& key) = 0;
 
     // Reference lists.
     virtual std::vector<std::pair<QString, int>> repeatKinds() = 0;  // ksg_odnotip2022: code, state
@@ -88,8 +89,8 @@ public:
     void readAhead(std::span<const qint64> keys) override;
     std::vector<CaseService> services(int indef) override;
     QStringList drugSchemes(int indef) override;
-    ChemoCount chemoCount(int indef, const QString& lpu, const QString& scheme) override;
-    std::vector<std::pair<QString, int>> drugDays(int indef, const QString& lpu) override;
+    ChemoCount chemoCount(const CaseKey& key, const QString& scheme) override;
+    std::vector<std::pair<QString, int>> drugDays(const CaseKey& key) override;
     std::vector<std::pair<QString, int>> repeatKinds() override;
     QStringList sameTypeServices() override;
     QStringList surgicalKsgs(SurgicalTable table) override;
@@ -115,10 +116,10 @@ public:
 
     std::vector<CaseService> services(int indef) override { return caseServices.value(indef); }
     QStringList drugSchemes(int indef) override { return caseSchemes.value(indef); }
-    ChemoCount chemoCount(int, const QString&, const QString& scheme) override { return chemo.value(scheme); }
-    std::vector<std::pair<QString, int>> drugDays(int indef, const QString&) override
+    ChemoCount chemoCount(const CaseKey&, const QString& scheme) override { return chemo.value(scheme); }
+    std::vector<std::pair<QString, int>> drugDays(const CaseKey& key) override
     {
-        return caseDrugDays.value(indef);
+        return caseDrugDays.value(key.indef);
     }
     std::vector<std::pair<QString, int>> repeatKinds() override { return repeat; }
     QStringList sameTypeServices() override { return sameType; }

@@ -1,6 +1,7 @@
 #pragma once
 // Texts and amounts of the cost tests.
 
+#include "cost/CaseCostRecords.h"
 #include "platform/Money.h"
 #include "support/TestDatabase.h"
 
@@ -22,6 +23,31 @@ inline QString t(const char* s)
 inline Money money(const char* s)
 {
     return *Money::fromText(QString::fromLatin1(s));
+}
+
+// A KSG case as the dispatcher hands it to the engine: its key, stored KSG,
+// result code and the columns the pricing reads.
+inline CostCaseHeader ksgCase(const CaseKey& key, const QString& ksg, int rezobr, CostCaseRow row = {})
+{
+    CostCaseHeader h;
+    h.key = key;
+    h.ksg = ksg;
+    h.rezobr = rezobr;
+    h.row = std::move(row);
+    return h;
+}
+
+// The case's row read as the dispatcher reads it, priced by the KSG and
+// result code given.
+inline CostCaseHeader storedKsgCase(TempDatabase& db, const CaseKey& key, const QString& ksg, int rezobr)
+{
+    std::optional<CostCaseHeader> h = readCostCaseHeader(db.db(), key);
+    EXPECT_TRUE(h.has_value()) << "no case row " << key.indef;
+    if (!h)
+        return ksgCase(key, ksg, rezobr);
+    h->ksg = ksg;
+    h->rezobr = rezobr;
+    return *h;
 }
 
 // The case's PACIENT.SUMMA.

@@ -53,11 +53,10 @@ protected:
     KsgCostOutcome price(int indef, const char* ksg, int rezobr = 101)
     {
         auto cases = std::make_shared<MemoryCostCaseSource>();
-        cases->addCase(indef, t("001"), rows[indef]);
         for (const CostMovement& m : movements[indef])
             cases->addMovement(indef, m);
         KsgCostPricer pricer(reference, cases, CostSiteRules{}, costEras(), fakes.services());
-        return pricer.price(indef, t("001"), t(ksg), rezobr);
+        return pricer.price(ksgCase({t("001"), indef}, t(ksg), rezobr, rows[indef]));
     }
 
     // "11:1 12:2"

@@ -79,7 +79,7 @@ protected:
 
     KsgCostOutcome price(int indef, const char* lpu, const char* ksg)
     {
-        return engine->CalcKsgCost(indef, t(lpu), t(ksg), 101);
+        return engine->CalcKsgCost(storedKsgCase(db, {t(lpu), indef}, t(ksg), 101));
     }
 
     TempDatabase db;
@@ -264,15 +264,17 @@ TEST_F(KsgCostEngineTest, DataModuleRoutinePricesAtTheCasesLevelAndShowsNothing)
     dm.sets.LPUWork.open();
     ASSERT_FALSE(dm.sets.LPUWork.isEmpty());
 
-    const KsgCostOutcome o = CalcKsgCost(dm, 1, t("002"), t("st04.002"), 101);
-    ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
+    // As the case cost sheet prices its case: the program's engines on the data module.
+    DatabaseCaseCostEngines engines(dm, dialogs);
+    const CaseCostOutcome o = engines.price(CaseCostRoute::Ksg, storedKsgCase(db, {t("002"), 1}, t("st04.002"), 101));
+    ASSERT_TRUE(o.priced) << o.reason.toStdString();
     EXPECT_EQ(moneyRows(1), t("41/52727.15 42/0 43/0"));  // 3.1 of the case's organisation, not 2.3 of 001
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     // A case it cannot price: the reason, no message.
     patient(2, "002", "st04.002");
     movement(2, "002", 21, "20", QDate(2020, 2, 1), QDate(2020, 2, 10));
-    EXPECT_EQ(CalcKsgCost(dm, 2, t("002"), t("st04.002"), 101).reason(),
+    EXPECT_EQ(engines.price(CaseCostRoute::Ksg, storedKsgCase(db, {t("002"), 2}, t("st04.002"), 101)).reason,
               t("У случая 2 нет даты выписки"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -282,17 +284,22 @@ TEST(KsgCostWriter, EveryLinkCarriesTheKsgOfItsNumber)
     TempDatabase db;
     ASSERT_TRUE(db.isValid());
     KsgCostWriter writer(db.db());
-    writer.writeMovementLinks(7, t("st02.003"), t("st02.001"), {{70, 1}, {71, 2}, {70, 2}, {71, 2}});
-    EXPECT_EQ(rowsOf(db, "select id_pacmov, n_ksg, ksg from pacmov_ksg where indef = ? order by id_pacmov, n_ksg", 7),
-              t("70/1/st02.003 70/2/st02.001 71/2/st02.001"));
-
+    KsgCostCase c;
+    c.key = {t("001"), 7};
+    c.ksg1 = t("st02.003");
+    c.row.ksg2 = t("st02.001");
+    KsgCostPricing pricing;
+    pricing.links = {{70, 1}, {71, 2}, {70, 2}, {71, 2}};
     KoefKsgRecord r;
     r.nKsg = 2;
     r.ksg = t("st02.001");
     r.levelKoef = t(" 1,05 ");
     r.kf = t("0,8");
     r.kskp = Decimal();
-    writer.writeKoef(7, {r});
+    pricing.koef = {r};
+    writer.write(c, pricing);
+    EXPECT_EQ(rowsOf(db, "select id_pacmov, n_ksg, ksg from pacmov_ksg where indef = ? order by id_pacmov, n_ksg", 7),
+              t("70/1/st02.003 70/2/st02.001 71/2/st02.001"));
     EXPECT_EQ(db.scalar("select k_f_103 from koef_ksg where id_indef = 7").toString(), t("1.05"));
     EXPECT_EQ(db.scalar("select ves_ksg_104 from koef_ksg where id_indef = 7").toString(), t("0.8"));
     EXPECT_EQ(db.scalar("select kskp_117 from koef_ksg where id_indef = 7").toString(), t("0"));
@@ -342,12 +349,13 @@ TEST_F(KsgCostEngineTest, ARunStoresEachCaseWholeOrNotAtAll)
 // the program-wide total is its caller's.
 TEST_F(KsgCostEngineTest, TheDispatcherHandsTheCaseItReadAndGetsBackTheTotal)
 {
+    // The case source has no case row to read: only its movements, once.
     struct CountedCases : SqlCostCaseSource {
         using SqlCostCaseSource::SqlCostCaseSource;
-        std::optional<CostCaseRow> caseRow(int indef, const QString& lpu) override
+        std::vector<CostMovement> movements(int indef) override
         {
             ++reads;
-            return SqlCostCaseSource::caseRow(indef, lpu);
+            return SqlCostCaseSource::movements(indef);
         }
         int reads = 0;
     };
@@ -366,5 +374,5 @@ TEST_F(KsgCostEngineTest, TheDispatcherHandsTheCaseItReadAndGetsBackTheTotal)
     ASSERT_TRUE(o.priced) << o.reason.toStdString();
     EXPECT_EQ(o.ksgTotal, money("57520.53"));
     EXPECT_EQ(moneyRows(1), t("41/57520.53 42/0 43/0"));
-    EXPECT_EQ(cases->reads, 0);
+    EXPECT_EQ(cases->reads, 1);
 }

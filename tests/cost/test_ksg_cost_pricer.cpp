@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 using namespace taven;
 using namespace taven::test;
 
@@ -35,7 +38,7 @@ protected:
         CostCaseRow row;
         row.ksg = t(ksg);
         row.ksg2 = t("0");
-        cases->addCase(indef, t(lpu), row);
+        rows[{t(lpu), indef}] = row;
     }
 
     void movement(int indef, const char* lpu, qint64 key, const char* prof, QDate in, QDate out)
@@ -49,13 +52,15 @@ protected:
         cases->addMovement(indef, m);
     }
 
-    KsgCostOutcome price(int indef, const char* lpu, const char* ksg)
+    CostCaseHeader stored(int indef, const char* lpu, const char* ksg)
     {
-        return pricer.price(indef, t(lpu), t(ksg), 101);
+        return ksgCase({t(lpu), indef}, t(ksg), 101, rows[{t(lpu), indef}]);
     }
+    KsgCostOutcome price(int indef, const char* lpu, const char* ksg) { return pricer.price(stored(indef, lpu, ksg)); }
 
     std::shared_ptr<MemoryCostReferenceSource> reference = std::make_shared<MemoryCostReferenceSource>();
     std::shared_ptr<MemoryCostCaseSource> cases = std::make_shared<MemoryCostCaseSource>();
+    std::map<std::pair<QString, int>, CostCaseRow> rows;
     PipelineFakes fakes;
     KsgCostPricer pricer{reference, cases, CostSiteRules{}, costEras(), fakes.services()};
 };
@@ -67,11 +72,11 @@ TEST_F(KsgCostPricerTest, ProfileNinetyCountsNeitherInDaysNorInTheLatestDischarg
     patient(1, "001", "st04.002");
     movement(1, "001", 11, "20", QDate(2024, 2, 20), QDate(2024, 2, 29));
     movement(1, "001", 12, "90", QDate(2024, 2, 29), QDate(2024, 3, 10));
-    const std::optional<KsgCostCase> c = pricer.readCase(1, t("001"), t(" st04.002 "), 101);
-    ASSERT_TRUE(c.has_value());
-    EXPECT_EQ(c->discharge.latest, QDate(2024, 2, 29));
-    EXPECT_EQ(c->discharge.totalDays, 9);
-    EXPECT_EQ(c->ksg1, t("st04.002"));
+    const KsgCostCase c = pricer.readCase(stored(1, " 001 ", " st04.002 "));
+    EXPECT_EQ(c.key, (CaseKey{t("001"), 1}));
+    EXPECT_EQ(c.discharge.latest, QDate(2024, 2, 29));
+    EXPECT_EQ(c.discharge.totalDays, 9);
+    EXPECT_EQ(c.ksg1, t("st04.002"));
 
     const KsgCostOutcome o = price(1, "001", "st04.002");
     ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
@@ -128,5 +133,4 @@ TEST_F(KsgCostPricerTest, WhyACaseIsNotPriced)
         EXPECT_FALSE(o.isPriced()) << c.indef;
         EXPECT_EQ(o.reason(), t(c.reason)) << c.indef;
     }
-    EXPECT_EQ(price(5, "001", "st04.002").reason(), t("Случай 5 организации 001 не найден"));
 }

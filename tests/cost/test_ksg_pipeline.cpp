@@ -82,7 +82,7 @@ TEST(KsgPipelineRules, BaseRatesByLatestDischarge)
 KsgCostCase caseOf(const char* ksg1, const char* ksg2, QDate discharge, int rezobr = 101, const char* lpu = "134")
 {
     KsgCostCase c;
-    c.lpu = t(lpu);
+    c.key.lpu = t(lpu);
     c.ksg1 = t(ksg1);
     c.row.ksg = c.ksg1;
     c.row.ksg2 = t(ksg2);

@@ -21,6 +21,15 @@ Decimal dec(const char* text)
     return Decimal::parse(text);
 }
 
+// The rules the pricing hands the pipeline of a discharge before 2021.
+const Before2021Rules& rulesAt(const QDate& latestDischarge)
+{
+    const Before2021Rules* rules = costEraFor(costEras(), latestDischarge).rules.before2021;
+    if (!rules)
+        throw std::logic_error("no era before 2021 at the date");
+    return *rules;
+}
+
 TEST(LongStayBefore2021, StepsBeforeJuly2017AndTheFormulaFromThen)
 {
     const struct {
@@ -39,7 +48,7 @@ TEST(LongStayBefore2021, StepsBeforeJuly2017AndTheFormulaFromThen)
         {"32", 200, {2015, 6, 30}, "1"},             // before July 2015
     };
     for (const auto& c : cases)
-        EXPECT_EQ(longStayKoef(t(c.ksg), c.days, c.date), dec(c.koef)) << c.ksg << " " << c.days;
+        EXPECT_EQ(longStayKoefOf(rulesAt(c.date), t(c.ksg), c.days), dec(c.koef)) << c.ksg << " " << c.days;
 }
 
 TEST(InterruptedBefore2021, OnlyNonSurgicalInterruptedStaysOutsideTheLists)
@@ -62,7 +71,7 @@ TEST(InterruptedBefore2021, OnlyNonSurgicalInterruptedStaysOutsideTheLists)
         {"146", 10, false, 102, {2020, 5, 10}, "0.8"},  // list I no longer counts
     };
     for (const auto& c : cases)
-        EXPECT_EQ(interruptedKoefBefore2021(t(c.ksg), c.days, c.surgical, c.rezobr, c.date), dec(c.koef))
+        EXPECT_EQ(interruptedKoefOf(rulesAt(c.date), t(c.ksg), c.days, c.surgical, c.rezobr), dec(c.koef))
             << c.ksg << " " << c.date.toString().toStdString();
 }
 
@@ -77,7 +86,8 @@ TEST(RegroupBefore2021, PeriodsByLatestDischarge)
         {{2021, 1, 1}, std::nullopt},
     };
     for (const auto& c : cases) {
-        const RegroupRules* r = regroupRulesFor(c.date);
+        const Before2021Rules* rules = costEraFor(costEras(), c.date).rules.before2021;
+        const RegroupRules* r = rules ? rules->regroup : nullptr;
         EXPECT_EQ(r ? std::optional(r->grouper) : std::nullopt, c.grouper) << c.date.toString().toStdString();
     }
 }
@@ -98,11 +108,9 @@ protected:
         row.ksg = t(ksg);
         row.ksg2 = t(ksg2);
         row.outDate = out;
-        cases->addCase(indef, t("001"), row);
         rows[indef] = row;
         return rows[indef];
     }
-    void commit(int indef) { cases->addCase(indef, t("001"), rows[indef]); }
 
     void movement(int indef, qint64 key, const char* prof, const char* mkb, QDate in, QDate out, int kdfact,
                   int operList = 0, int mkbList = 0)
@@ -122,19 +130,19 @@ protected:
 
     KsgCostOutcome price(int indef, const char* ksg, int rezobr = 101)
     {
-        return pricer.price(indef, t("001"), t(ksg), rezobr);
+        return pricer.price(ksgCase({t("001"), indef}, t(ksg), rezobr, rows[indef]));
     }
 
     KsgCostCase read(int indef, const char* ksg)
     {
-        return *pricer.readCase(indef, t("001"), t(ksg), 101);
+        return pricer.readCase(ksgCase({t("001"), indef}, t(ksg), 101, rows[indef]));
     }
 
     RegroupedCase regroup(const KsgCostCase& c)
     {
         const std::shared_ptr<KsgPipelineServices> sv = fakes.services();
         CostReference ref(reference);
-        return regroupBefore2021(*regroupRulesFor(*c.discharge.latest), *sv, *sv->before2021, ref, c);
+        return regroupBefore2021(*rulesAt(*c.discharge.latest).regroup, *sv, *sv->before2021, ref, c);
     }
 
     std::shared_ptr<MemoryCostReferenceSource> reference = std::make_shared<MemoryCostReferenceSource>();
@@ -156,7 +164,6 @@ TEST_F(PricingBefore2021Test, KslpOf2019AndItsCap)
         cases->addService(1, 5, t(code));
     cases->addDiagnosis(1, 6, t("G35.0"));
     patient(1, "st04.002", "0", QDate(2019, 5, 10)).prM = 1;
-    commit(1);
     movement(1, 11, "20", "I10", QDate(2019, 5, 1), QDate(2019, 5, 10), 9, 5, 6);
 
     const KsgCostOutcome o = price(1, "st04.002");
@@ -177,7 +184,7 @@ TEST_F(PricingBefore2021Test, KslpOf2019AndItsCap)
     reference->addReanimation(1, 100, "1.5", QDate(2019, 1, 1), QDate(2019, 12, 31));
     KsgCostPricer again{reference, cases, CostSiteRules{}, costEras(), fakes.services()};
     movement(1, 12, "31", "R99", QDate(2019, 5, 1), QDate(2019, 5, 3), 2);
-    const KsgCostOutcome capped = again.price(1, t("001"), t("st04.002"), 101);
+    const KsgCostOutcome capped = again.price(ksgCase({t("001"), 1}, t("st04.002"), 101, rows[1]));
     ASSERT_TRUE(capped.isPriced()) << capped.reason().toStdString();
     EXPECT_EQ(capped.pricing().parts.ksg1, money("41650.20"));  // 23139.00 × 1.8
 }
@@ -384,7 +391,6 @@ TEST_F(PricingBefore2021Test, CaseLevelSharesOf2020)
     };
     for (const auto& r : rows) {
         patient(r.indef, r.ksg, "0", d).birthDate = r.birth;
-        commit(r.indef);
         movement(r.indef, r.indef * 10, r.prof, r.mkb, d.addDays(-10), d, 10, 0, r.mkbList);
         const KsgCostOutcome o = price(r.indef, r.ksg);
         ASSERT_TRUE(o.isPriced()) << r.what << ": " << o.reason().toStdString();

@@ -76,7 +76,7 @@ TEST_F(KsgPipelineDbTest, EveryMovementHasOneRowAtEveryPricing)
     fakes.grouped[t("K81")] = {t("0"), t("K"), t("20")};
 
     for (int pricing = 0; pricing < 2; ++pricing) {
-        const KsgCostOutcome o = engine->CalcKsgCost(1, t("001"), t("st04.002"), 101);
+        const KsgCostOutcome o = engine->CalcKsgCost(storedKsgCase(db, {t("001"), 1}, t("st04.002"), 101));
         ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
         EXPECT_EQ(links(1), QStringLiteral("11/2/st21.001 12/1/st04.002"));
         EXPECT_EQ(rows("select n_ksg, ksg, k_3d_115116, kskp_117, koef_kslp_geria_121 from koef_ksg "
@@ -98,7 +98,7 @@ TEST_F(KsgPipelineDbTest, AGrouperFailureLeavesTheCaseUnpricedWithItsReason)
     db.exec("insert into ksg_money (indef, lpu, st, money) values (4, 1, 41, 100)");
     db.exec("insert into pacmov_ksg (indef, id_pacmov, n_ksg, ksg) values (4, 41, 2, 'st21.001')");
 
-    const KsgCostOutcome o = engine->CalcKsgCost(4, t("001"), t("st04.002"), 101);
+    const KsgCostOutcome o = engine->CalcKsgCost(storedKsgCase(db, {t("001"), 4}, t("st04.002"), 101));
     EXPECT_FALSE(o.isPriced());
     EXPECT_EQ(o.reason(), t("КСГ движения 41 (диагноз K81) не определена: no table SPR_KSG_GROUPING_MKB2_202401"));
     EXPECT_EQ(rows("select st, money from ksg_money where indef = ?", 4), t("41/100"));
@@ -121,7 +121,7 @@ TEST_F(KsgPipelineDbTest, WhatThePipelineReadsInTheDatabase)
     db.exec("insert into ksg_hir2024 (ksg) values ('st19.152')");
     db.exec("insert into zno_lek_pr (id_poly, code_sh) values (90, 'supt03')");
 
-    const KsgCostOutcome o = engine->CalcKsgCost(2, t("001"), t("st19.152"), 102);
+    const KsgCostOutcome o = engine->CalcKsgCost(storedKsgCase(db, {t("001"), 2}, t("st19.152"), 102));
     ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
     const CostTrail& trail = o.pricing().trails[0];
     EXPECT_EQ(trail.find(QStringLiteral("kslp")), Decimal::parse("0.47"));
@@ -168,7 +168,7 @@ TEST_F(KsgPipelineDbTest, WhatThe2021PipelineReadsInTheDatabase)
     } cases[] = {{3, "1", "86637.92"}, {4, "0.8", "69310.34"}};
     for (const auto& c : cases) {
         db.exec("update spr_sh_012021 set kol_vo_dn = ?", {c.schemeDays});
-        const KsgCostOutcome o = engine->CalcKsgCost(3, t("001"), t("st19.065"), 102);
+        const KsgCostOutcome o = engine->CalcKsgCost(storedKsgCase(db, {t("001"), 3}, t("st19.065"), 102));
         ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
         EXPECT_EQ(o.pricing().trails[0].find(QStringLiteral("kslp")), Decimal::parse("1.8"));
         EXPECT_EQ(rows("select st, money from ksg_money where indef = ? order by st", 3),
@@ -232,10 +232,10 @@ TEST_F(KsgPipelineDbTest, RowsReadAheadAreEachCasesOwn)
     };
     for (int pass = 0; pass < 2; ++pass) {  // read ahead, then each case alone
         SCOPED_TRACE(pass == 0 ? "read ahead" : "read alone");
-        EXPECT_EQ(cases.caseRow(2, t("001"))->ksg, t("st19.152"));
-        EXPECT_EQ(cases.caseRow(2, t("002 "))->birthDate, QDate(1950, 3, 4));
-        EXPECT_FALSE(cases.caseRow(2, t("003")));
-        EXPECT_FALSE(cases.caseRow(9000, t("001")));
+        EXPECT_EQ(headers.read({t("001"), 2})->row.ksg, t("st19.152"));
+        EXPECT_EQ(headers.read({t("002 "), 2})->row.birthDate, QDate(1950, 3, 4));
+        EXPECT_FALSE(headers.read({t("003"), 2}));
+        EXPECT_FALSE(headers.read({t("001"), 9000}));
         EXPECT_EQ(headers.read({t("002"), 2})->nib, t("B2"));
         EXPECT_FALSE(headers.read({t("001"), 9000}));
         EXPECT_EQ(movements(2), t("21/70 22/71"));

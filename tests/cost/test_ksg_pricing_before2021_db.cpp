@@ -68,7 +68,7 @@ TEST_F(PricingBefore2021DbTest, Year2019)
     movement(1, 11, QDate(2019, 5, 1), QDate(2019, 5, 10), 5);
     db.exec("insert into pacmov_ksg (indef, id_pacmov, n_ksg, ksg) values (1, 11, 2, 'st99.999')");
 
-    const KsgCostOutcome o = engine->CalcKsgCost(1, t("001"), t("st04.002"), 105);
+    const KsgCostOutcome o = engine->CalcKsgCost(storedKsgCase(db, {t("001"), 1}, t("st04.002"), 105));
     ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
     // 23139.00 × (1 + 0.25 + 0.05); a surgical KSG is not interrupted.
     EXPECT_EQ(rowsOf(db, "select st, money from ksg_money where indef = ? order by st", 1),
@@ -89,7 +89,7 @@ TEST_F(PricingBefore2021DbTest, Before2016TheTariffTable)
     movement(2, 21, QDate(2015, 9, 10), QDate(2015, 9, 15));
     db.exec("insert into pacmov_ksg (indef, id_pacmov, n_ksg, ksg) values (2, 21, 1, '55')");
 
-    const KsgCostOutcome o = engine->CalcKsgCost(2, t("001"), t("55"), 101);
+    const KsgCostOutcome o = engine->CalcKsgCost(storedKsgCase(db, {t("001"), 2}, t("55"), 101));
     ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
     EXPECT_EQ(rowsOf(db, "select st, money from ksg_money where indef = ? order by st", 2), t("41/10000 42/0 43/0"));
     EXPECT_EQ(rowsOf(db, "select count(*) from koef_ksg where id_indef = ?", 2), t("1"));
@@ -110,13 +110,13 @@ TEST_F(PricingBefore2021DbTest, From2020TheLinksAreRebuiltAndWithoutKsg2AllAreKs
     db.exec("insert into pacmov_ksg (indef, id_pacmov, n_ksg, ksg) values (3, 32, 2, 'st27.004')");
     db.exec("insert into pacmov_ksg (indef, id_pacmov, n_ksg, ksg) values (3, 39, 1, 'st04.002')");
 
-    const KsgCostOutcome o = engine->CalcKsgCost(3, t("001"), t("st04.002"), 101);
+    const KsgCostOutcome o = engine->CalcKsgCost(storedKsgCase(db, {t("001"), 3}, t("st04.002"), 101));
     ASSERT_TRUE(o.isPriced()) << o.reason().toStdString();
     EXPECT_EQ(links(3), t("31/1/st04.002 32/1/st04.002"));
 
     db.exec("update pacient set ksg2 = 'st27.004' where indef = 3");
     db.exec("delete from pacmov where pk = 31");
-    ASSERT_TRUE(engine->CalcKsgCost(3, t("001"), t("st04.002"), 101).isPriced());
+    ASSERT_TRUE(engine->CalcKsgCost(storedKsgCase(db, {t("001"), 3}, t("st04.002"), 101)).isPriced());
     EXPECT_EQ(links(3), t("32/1/st04.002"));
 }
 

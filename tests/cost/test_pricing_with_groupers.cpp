@@ -248,7 +248,7 @@ TEST_F(PricingWithGroupersTest, EveryEraPricesWhatItsGroupersSplit)
         ++indef;
         store(indef, c);
         KsgCostEngine e = engine();
-        const KsgCostOutcome o = e.CalcKsgCost(indef, t("001"), t(c.ksg), 101);
+        const KsgCostOutcome o = e.CalcKsgCost(storedKsgCase(*m_db, {t("001"), indef}, t(c.ksg), 101));
         EXPECT_TRUE(o.isPriced()) << o.reason().toStdString();
         EXPECT_EQ(rows("select st, money from ksg_money where indef = ? order by st", indef), c.money);
         EXPECT_EQ(caseSumma(*m_db, indef), Money::fromDouble(c.summa));

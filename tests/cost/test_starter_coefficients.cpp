@@ -43,7 +43,7 @@ protected:
                 {indef, indef, discharge.addDays(-10), discharge});
         KsgCostEngine engine(db.connection(), std::make_shared<SqlCostReferenceSource>(db.db()),
                              std::make_shared<SqlCostCaseSource>(db.db()), CostSiteRules{});
-        return engine.CalcKsgCost(indef, t("001"), t("st23.004"), 101);
+        return engine.CalcKsgCost(storedKsgCase(db, {t("001"), indef}, t("st23.004"), 101));
     }
 
     TempDatabase db;

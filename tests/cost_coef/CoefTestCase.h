@@ -15,8 +15,7 @@ struct CoefCase {
 
     CoefCase()
     {
-        c.indef = 7;
-        c.lpu = t("001");
+        c.key = {t("001"), 7};
         c.ksg1 = t("st04.002");
         c.row.ksg = c.ksg1;
         c.row.ksg2 = t("0");

@@ -82,12 +82,15 @@ TEST(CoefDatabase, ThePricerReadsTheListsWithTheCase)
     auto cases = std::make_shared<MemoryCostCaseSource>();
     CostCaseRow row;
     row.ksg = t("st04.002");
-    cases->addCase(1, t("001"), row);
     cases->addDiagnosis(1, 5, t("E11.65"));
     cases->addService(1, 3, t("A16.1"));
     KsgCostPricer pricer(std::make_shared<MemoryCostReferenceSource>(), cases, CostSiteRules{});
-    const std::optional<KsgCostCase> c = pricer.readCase(1, t("001"), t("st04.002"), 101);
-    ASSERT_TRUE(c.has_value());
-    EXPECT_EQ(c->diagnosisLists, (std::vector<CaseListRow>{{5, t("E11.65")}}));
-    EXPECT_EQ(c->serviceLists, (std::vector<CaseListRow>{{3, t("A16.1")}}));
+    CostCaseHeader stored;
+    stored.key = {t("001"), 1};
+    stored.ksg = t("st04.002");
+    stored.rezobr = 101;
+    stored.row = row;
+    const KsgCostCase c = pricer.readCase(stored);
+    EXPECT_EQ(c.diagnosisLists, (std::vector<CaseListRow>{{5, t("E11.65")}}));
+    EXPECT_EQ(c.serviceLists, (std::vector<CaseListRow>{{3, t("A16.1")}}));
 }

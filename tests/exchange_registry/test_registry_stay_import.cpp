@@ -112,7 +112,7 @@ TEST_F(StayImport, OncologyStayWithItsLists)
     surgery.HIR_TIP = QStringLiteral("1");
     fill(s.ONK_SL.ONK_USL, {drugs, surgery});
 
-    writer.write(QStringLiteral("123"), 77, s);
+    writer.write({QStringLiteral("123"), 77}, s);
 
     const QList<QVariantList> mov = rows("select PROF, ONK_SL_LIST, OPER_LIST_ID, MKB_LIST_ID, SH, DATE_IN, KDFACT, "
                                          "SUMMA from PACMOV where INDEF = 77 and LPU = '123'");
@@ -162,7 +162,7 @@ TEST_F(StayImport, PlainStayTakesTwoKeys)
                   Struct_XML_NAPR{QStringLiteral("2024-12-02"), {}, QStringLiteral("1"), {}, {}}});
     const qint64 onk = generator("GEN_ONK"), oper = generator("GEN_OPER_LIST"), mkb = generator("GEN_MKB_LIST");
     const qint64 pk = generator("GEN_PACMOV_PK");
-    writer.write(QStringLiteral("123"), 78, s);
+    writer.write({QStringLiteral("123"), 78}, s);
     EXPECT_EQ(generator("GEN_PACMOV_PK"), pk + 1);
     EXPECT_EQ(generator("GEN_ONK"), onk);
     EXPECT_EQ(generator("GEN_OPER_LIST"), oper);
@@ -187,6 +187,6 @@ TEST_F(StayImport, ValuesInNoFormFail)
     for (const auto& c : cases) {
         Struct_XML_SL s = plainStay();
         c.spoil(s);
-        EXPECT_THROW(writer.write(QStringLiteral("123"), 79, s), RegistryValueError) << c.what;
+        EXPECT_THROW(writer.write({QStringLiteral("123"), 79}, s), RegistryValueError) << c.what;
     }
 }

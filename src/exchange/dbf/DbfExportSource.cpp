@@ -178,6 +178,14 @@ QString withoutTrailingBlanks(QString text)
     return text;
 }
 
+// KSG_MONEY keeps the organisation as a number; none for a code that is no number.
+std::optional<qint64> moneyLpu(const CaseKey& key)
+{
+    bool numeric = false;
+    const qint64 lpu = key.lpu.trimmed().toLongLong(&numeric);
+    return numeric ? std::optional(lpu) : std::nullopt;
+}
+
 PacinoOfLpu pacinoOf(const QSqlQuery& q)
 {
     PacinoOfLpu row{withoutTrailingBlanks(q.value(1).toString()), {}};
@@ -282,20 +290,23 @@ public:
 
     std::vector<DbfMovement> movements(qint64 indef) override { return m_movements.rows(indef); }
 
-    std::optional<DbfPacino> pacino(const QString& lpu, qint64 indef) override
+    std::optional<DbfPacino> pacino(const CaseKey& key) override
     {
-        const QString wanted = withoutTrailingBlanks(lpu);
-        for (const PacinoOfLpu& row : m_pacino.rows(indef))
+        const QString wanted = withoutTrailingBlanks(key.lpu);
+        for (const PacinoOfLpu& row : m_pacino.rows(key.indef))
             if (row.lpu == wanted)
                 return row.row;
         return std::nullopt;
     }
 
-    std::vector<DbfKsgMoney> ksgMoney(qint64 indef, qint64 lpu) override
+    std::vector<DbfKsgMoney> ksgMoney(const CaseKey& key) override
     {
         std::vector<DbfKsgMoney> out;
-        for (const KsgMoneyOfLpu& row : m_ksgMoney.rows(indef))
-            if (row.lpu == lpu)
+        const std::optional<qint64> lpu = moneyLpu(key);
+        if (!lpu)
+            return out;
+        for (const KsgMoneyOfLpu& row : m_ksgMoney.rows(key.indef))
+            if (row.lpu == *lpu)
                 out.push_back(row.row);
         return out;
     }
@@ -476,15 +487,18 @@ std::vector<DbfCase> MemoryDbfExportSource::cases(qint64 indef)
 
 std::vector<DbfMovement> MemoryDbfExportSource::movements(qint64 indef) { return rowsOf(movementRows, indef); }
 
-std::optional<DbfPacino> MemoryDbfExportSource::pacino(const QString& lpu, qint64 indef)
+std::optional<DbfPacino> MemoryDbfExportSource::pacino(const CaseKey& key)
 {
-    const auto it = pacinoRows.constFind(lpu + u'/' + QString::number(indef));
+    const auto it = pacinoRows.constFind(key.lpu + u'/' + QString::number(key.indef));
     if (it == pacinoRows.cend())
         return std::nullopt;
     return *it;
 }
 
-std::vector<DbfKsgMoney> MemoryDbfExportSource::ksgMoney(qint64 indef, qint64) { return rowsOf(ksgMoneyRows, indef); }
+std::vector<DbfKsgMoney> MemoryDbfExportSource::ksgMoney(const CaseKey& key)
+{
+    return moneyLpu(key) ? rowsOf(ksgMoneyRows, qint64(key.indef)) : std::vector<DbfKsgMoney>();
+}
 
 std::optional<DbfOnkSl> MemoryDbfExportSource::onkSl(qint64 id)
 {

@@ -8,6 +8,8 @@
 // organisation coefficients) once per key; the in-memory one feeds tests
 // and benchmarks.
 
+#include "platform/CaseKey.h"
+
 #include <QDate>
 #include <QHash>
 #include <QMultiHash>
@@ -85,6 +87,8 @@ using DbfReal = std::optional<double>;
 #define TAVEN_DBF_MEMBER(type, c) type c{};
 
 struct DbfCase { TAVEN_DBF_CASE_COLUMNS(TAVEN_DBF_MEMBER) };
+// The key of a case row as read.
+inline CaseKey dbfCaseKey(const DbfCase& c) { return {c.lpu, int(c.indef)}; }
 struct DbfMovement { TAVEN_DBF_MOVEMENT_COLUMNS(TAVEN_DBF_MEMBER) };
 struct DbfPacino { TAVEN_DBF_PACINO_COLUMNS(TAVEN_DBF_MEMBER) };
 struct DbfOnkSl { TAVEN_DBF_ONK_SL_COLUMNS(TAVEN_DBF_MEMBER) };
@@ -151,9 +155,11 @@ public:
     // The PACMOV rows with this key, by discharge date, admission date, then
     // MES code descending.
     virtual std::vector<DbfMovement> movements(qint64 indef) = 0;
-    virtual std::optional<DbfPacino> pacino(const QString& lpu, qint64 indef) = 0;
-    // KSG_MONEY of the case by ascending article.
-    virtual std::vector<DbfKsgMoney> ksgMoney(qint64 indef, qint64 lpu) = 0;
+    virtual std::optional<DbfPacino> pacino(const CaseKey& key) = 0;
+    // KSG_MONEY of the case by ascending article. The money parts are kept
+    // under the organisation's number: a code that is no number (logged
+    // with hospcard) has none.
+    virtual std::vector<DbfKsgMoney> ksgMoney(const CaseKey& key) = 0;
 
     virtual std::optional<DbfOnkSl> onkSl(qint64 id) = 0;
     // The first ZNO_PODOZRENIE row of the list; none without rows.
@@ -207,8 +213,8 @@ public:
 
     std::vector<DbfCase> cases(qint64 indef) override;
     std::vector<DbfMovement> movements(qint64 indef) override;
-    std::optional<DbfPacino> pacino(const QString& lpu, qint64 indef) override;
-    std::vector<DbfKsgMoney> ksgMoney(qint64 indef, qint64 lpu) override;
+    std::optional<DbfPacino> pacino(const CaseKey& key) override;
+    std::vector<DbfKsgMoney> ksgMoney(const CaseKey& key) override;
     std::optional<DbfOnkSl> onkSl(qint64 id) override;
     std::optional<DbfSuspicion> firstSuspicion(qint64 idPoly) override;
     std::vector<DbfReferral> referrals(qint64 idPoly) override;

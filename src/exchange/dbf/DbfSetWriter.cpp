@@ -365,7 +365,7 @@ void DbfSetWriter::writeCase(const DbfCase& c, int npp)
     d->npp = npp;
     d->nppd = 1;
     d->movements = d->source.movements(c.indef);
-    d->pacino = d->source.pacino(c.lpu, c.indef);
+    d->pacino = d->source.pacino(dbfCaseKey(c));
     d->idRecord = dbfIdRecord(c, d->movements);
     // Insurance statuses 3 to 5 are out-of-region: their row is expected.
     if (const qint64 status = numberOf(c.insur_c); !d->pacino && status >= 3 && status <= 5)
@@ -554,13 +554,7 @@ void DbfSetWriter::Impl::writeKsgPay()
     const DbfCase& c = *kase;
     if (c.ksg == QStringLiteral("0") || c.vmp == QStringLiteral("99"))
         return;
-    // Money parts are kept under the organisation's number; a code that is
-    // no number (logged with hospcard) has none.
-    bool numeric = false;
-    const qint64 lpu = c.lpu.trimmed().toLongLong(&numeric);
-    if (!numeric)
-        return;
-    for (const DbfKsgMoney& k : source.ksgMoney(c.indef, lpu)) {
+    for (const DbfKsgMoney& k : source.ksgMoney(dbfCaseKey(c))) {
         const Money amount = Money::fromDouble(fractionOf(k.money)).roundedHalfAwayFromZero(2);
         Row r(*this, DbfTable::Ksgpay);
         r.put("id_record", idRecord);

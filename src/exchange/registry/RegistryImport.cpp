@@ -382,7 +382,8 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                 failure.step = StepCaseRow;
                 const bool update = key > 0;
                 const qint64 indef = update ? key : stays.nextKey(RegistryStayWriter::Key::Case);
-                QVariantList row = caseRow(zap, lpu, indef, outOfRegion, fileType, lookups);
+                const CaseKey imported{lpu, int(indef)};
+                QVariantList row = caseRow(zap, imported, outOfRegion, fileType, lookups);
                 if (update) {
                     row.removeAt(1);
                     row << indef;
@@ -407,9 +408,9 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                 }
                 failure.step = StepStays;
                 for (qint32 s = 0; s < zap.Z_SL.SL.Walked(); ++s)
-                    stays.write(lpu, indef, zap.Z_SL.SL.Items[s]);
+                    stays.write(imported, zap.Z_SL.SL.Items[s]);
                 failure.step = StepOutOfRegion;
-                misfits.exec(insertOutOfRegion, outOfRegionRow(zap, lpu, indef, outOfRegion, lookups),
+                misfits.exec(insertOutOfRegion, outOfRegionRow(zap, imported, outOfRegion, lookups),
                              ImportedColumnSources());
                 failure.step = StepRoutines;
                 routines.storeSummary({lpu, int(indef)}, CaseRoutines::MalignancyDate::NewSummary);
@@ -429,8 +430,8 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
     }
 }
 
-QVariantList RegistryImport::caseRow(const Struct_XML_ZAP& zap, const QString& lpu,
-                                     qint64 indef, bool outOfRegion, quint8 fileType, TxmlDM& lookups)
+QVariantList RegistryImport::caseRow(const Struct_XML_ZAP& zap, const CaseKey& key, bool outOfRegion,
+                                     quint8 fileType, TxmlDM& lookups)
 {
     const Struct_XML_PACIENT& p = zap.PACIENT;
     const Struct_XML_Z_SL& z = zap.Z_SL;
@@ -461,7 +462,7 @@ QVariantList RegistryImport::caseRow(const Struct_XML_ZAP& zap, const QString& l
     const QString ksg = first && first->KSG_KPG.Walked() > 0 ? first->KSG_KPG.Items[0].N_KSG : QString();
 
     QVariantList row;
-    row << sql::text(lpu) << indef << sql::text(nib) << sql::text(p.FAM) << sql::text(p.IM) << sql::text(p.OT)
+    row << sql::text(key.lpu) << key.indef << sql::text(nib) << sql::text(p.FAM) << sql::text(p.IM) << sql::text(p.OT)
         << doctype << sql::text(seria) << sql::text(number)
         << (p.SMO_NAM.isEmpty() ? QVariant() : QVariant(lookups.CompanyIdByName(p.SMO_NAM)))
         << registryWhole(p.W, "W") << registryDate(p.DR, "DR") << TextOrNull(z.LPU_PRIK)
@@ -482,12 +483,12 @@ QVariantList RegistryImport::caseRow(const Struct_XML_ZAP& zap, const QString& l
     return row;
 }
 
-QVariantList RegistryImport::outOfRegionRow(const Struct_XML_ZAP& zap, const QString& lpu, qint64 indef,
-                                            bool outOfRegion, TxmlDM& lookups)
+QVariantList RegistryImport::outOfRegionRow(const Struct_XML_ZAP& zap, const CaseKey& key, bool outOfRegion,
+                                            TxmlDM& lookups)
 {
     const Struct_XML_PACIENT& p = zap.PACIENT;
     QVariantList row;
-    row << sql::text(lpu) << indef << sql::text(p.FAM_P + QLatin1Char(' ') + p.IM_P + QLatin1Char(' ') + p.OT_P)
+    row << sql::text(key.lpu) << key.indef << sql::text(p.FAM_P + QLatin1Char(' ') + p.IM_P + QLatin1Char(' ') + p.OT_P)
         << IntTextOrNull(p.STAT_P) << registryWholeOrNull(p.W_P, "W_P") << registryDate(p.DR_P, "DR_P") << sql::text(p.MR)
         << sql::text(p.SNILS) << sql::text(p.OKATOG) << sql::text(p.OKATOP)
         << VidpomToLocal(registryWhole(zap.Z_SL.VIDPOM, "VIDPOM")) << registryWhole(p.VPOLIS, "VPOLIS");

@@ -12,6 +12,7 @@
 //   row.info = r.Info.ToText() + " из [" + QString::number(r.Records) + "]";
 
 #include "exchange/registry/XmlImportInfo.h"
+#include "platform/CaseKey.h"
 
 #include <QString>
 #include <QList>
@@ -101,10 +102,9 @@ public:
 private:
     void importRecords(const Struct_XML& registry, quint8 fileType, XmlImportMode mode,
                        const XmlImportProgress& progress, XmlImportOutcome& out);
-    QVariantList caseRow(const Struct_XML_ZAP& zap, const QString& lpu, qint64 indef, bool outOfRegion,
-                         quint8 fileType, TxmlDM& lookups);
-    QVariantList outOfRegionRow(const Struct_XML_ZAP& zap, const QString& lpu, qint64 indef, bool outOfRegion,
-                                TxmlDM& lookups);
+    QVariantList caseRow(const Struct_XML_ZAP& zap, const CaseKey& key, bool outOfRegion, quint8 fileType,
+                         TxmlDM& lookups);
+    QVariantList outOfRegionRow(const Struct_XML_ZAP& zap, const CaseKey& key, bool outOfRegion, TxmlDM& lookups);
     void log(const QString& line);
 
     TDM& m_dm;

@@ -72,7 +72,7 @@ void RegistryStayWriter::run(sql::Statement& statement, const QVariantList& valu
     m_sql->misfits.exec(statement, values, ImportedColumnSources());
 }
 
-void RegistryStayWriter::write(const QString& lpu, qint64 indef, const Struct_XML_SL& s)
+void RegistryStayWriter::write(const CaseKey& key, const Struct_XML_SL& s)
 {
     const qint64 pk = nextKey(Key::MovementPk);
     const qint64 id = nextKey(Key::MovementId);
@@ -102,7 +102,7 @@ void RegistryStayWriter::write(const QString& lpu, qint64 indef, const Struct_XM
             run(m_sql->diagnosis, {mkbList, sql::text(s.DS2.Items[d])});
     }
     const QVariant crit = s.KSG_KPG.Walked() > 0 ? TextOrNull(s.KSG_KPG.Items[0].CRIT) : QVariant();
-    run(m_sql->movement, {sql::text(lpu), indef, sql::text(s.CODE_MES1), bedProfile(s.PROFIL_K), registryDate(s.DATE_1, "DATE_1"),
+    run(m_sql->movement, {sql::text(key.lpu), key.indef, sql::text(s.CODE_MES1), bedProfile(s.PROFIL_K), registryDate(s.DATE_1, "DATE_1"),
                           registryDate(s.DATE_2, "DATE_2"), sql::text(s.DS1), registryWholeOrNull(s.KD, "KD"),
                           sql::text(s.IDDOKT), 0, pk, id, TextOrNull(s.VID_HMP),
                           registryWholeOrNull(s.METOD_HMP, "METOD_HMP"), TextOrNull(s.LPU_1),

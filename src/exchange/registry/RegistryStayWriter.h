@@ -5,6 +5,8 @@
 // movement that points to them; every key is the next value of its
 // generator. Statements are prepared once for the writer's life.
 
+#include "platform/CaseKey.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -31,7 +33,7 @@ public:
     // RegistryValueError for a value in no form its column takes; what was
     // written stays in the running transaction (the caller's savepoint
     // takes it back).
-    void write(const QString& lpu, qint64 indef, const Struct_XML_SL& stay);
+    void write(const CaseKey& key, const Struct_XML_SL& stay);
 
     // The bed profile of a V020 code, two digits at least ("05"); "00" when
     // the recoder has no row for it. Throws RegistryValueError for a code
