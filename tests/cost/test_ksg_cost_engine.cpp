@@ -345,8 +345,7 @@ TEST_F(KsgCostEngineTest, ARunStoresEachCaseWholeOrNotAtAll)
 }
 
 // The dispatcher hands the case it read to the KSG engine, which reads its
-// row no second time, and gets back what the engine learnt of it: its total;
-// the program-wide total is its caller's.
+// row no second time, and gets back what the engine learnt of it: its total.
 TEST_F(KsgCostEngineTest, TheDispatcherHandsTheCaseItReadAndGetsBackTheTotal)
 {
     // The case source has no case row to read: only its movements, once.
