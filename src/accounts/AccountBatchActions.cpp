@@ -18,7 +18,7 @@ void addAccountActions(BatchActions& actions, TDM& dm, AccountActionsSetup setup
         context.setCodes = dm.sets.BuildLpuFilters().codes;
         context.version = setup.programVersion;
         readKsgReferenceAnew(dm);  // the run prices by the reference as it stands now
-        DatabaseCaseCostEngines engines(dm, dialogs);
+        DatabaseCaseCostEngines engines(dm, dialogs, in.actionCode);
         const AccountFormationResult r = CreateAccount(dm, dialogs, engines, settings, in.actionCode, in.formation,
                                                        context);
         BatchRunEnd end;
@@ -36,7 +36,7 @@ void addAccountActions(BatchActions& actions, TDM& dm, AccountActionsSetup setup
         request.workingLpu = workingLpuCode(dm);
         request.setCodes = dm.sets.BuildLpuFilters().codes;
         readKsgReferenceAnew(dm);  // the run groups and prices by the reference as it stands now
-        DatabaseCaseCostEngines engines(dm, dialogs);
+        DatabaseCaseCostEngines engines(dm, dialogs, in.actionCode);
         RecountKsg(dm, dialogs, engines, request);
         return BatchRunEnd{true, std::nullopt};
     };

@@ -105,6 +105,7 @@ void addBatchRunActions(BatchActions& actions, TDM& dm, BatchRunSetup setup)
             CaseRunInput input;
             input.cases = select(dm, in, setup.settings()).cases;
             input.progress = barOf(dialogs);
+            input.serviceCommand = in.actionCode;
             run(dm, dialogs, input);
             return BatchRunEnd{};
         };

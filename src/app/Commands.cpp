@@ -19,7 +19,7 @@ constexpr CommandDef own(const char* menu, const char* item, const char* caption
 {
     return {menu, item, caption, tag, T::Own, N, N, flags, shortcut, nullptr, nullptr, command};
 }
-// A service command of the batch dialog: its mode and ServiceCommand are
+// A service command of the batch dialog: its mode and service command are
 // the tag, BatchRunning is on for the run, the case count is written after.
 constexpr CommandDef service(const char* menu, const char* item, const char* caption, BatchMode mode)
 {

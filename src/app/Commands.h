@@ -117,7 +117,7 @@ struct CommandDef {
     int tag;               // the item's Tag; 0 none
     CommandTarget target;
     int mode;              // the mode the target form opens in, as the target's mode enum; NoValue: none
-    int serviceCommand;    // ServiceCommand set before the batch dialog; NoValue: left alone
+    int serviceCommand;    // the service command the batch dialog runs (its mode); NoValue: none
     unsigned flags;
     const char* shortcut;  // "Ctrl+E"; null none
     const char* templateFile;  // registry form: RegistryTemplatePath := ProgramDir + "reports/" + this

@@ -288,7 +288,7 @@ BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const CaseRunI
     RecalcCostResult priced;
     const bool committed = runUnit(dm, dialogs, result, [&] {
         readKsgReferenceAnew(dm);  // the run prices by the reference as it stands now
-        DatabaseCaseCostEngines engines(dm, barDialogs);
+        DatabaseCaseCostEngines engines(dm, barDialogs, input.serviceCommand);
         priced = RecalcCost(dm.connection(), engines, barDialogs, keys, request);
     });
     result.failedNibs = priced.failedNibs;

@@ -37,6 +37,7 @@ struct CaseRunInput {
     QString folder;                // of the error lists; empty: the working folder
     BatchProgress progress;        // may be empty
     QDate today = QDate::currentDate();
+    int serviceCommand = 0;        // the batch dialog's mode, for the engines that read it
 };
 
 struct BatchRunResult {

@@ -12,7 +12,6 @@
 #include "data/Sql.h"
 #include "ksg/KsgReference.h"
 #include "platform/CodePage.h"
-#include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
 #include <QDir>
@@ -58,16 +57,17 @@ CaseTake takeCase(sql::Statement& take, const CaseKey& key)
 
 } // namespace
 
-DatabaseCaseCostEngines::DatabaseCaseCostEngines(TDM& dm, UserDialogs& dialogs)
+DatabaseCaseCostEngines::DatabaseCaseCostEngines(TDM& dm, UserDialogs& dialogs, int serviceCommand)
     : DatabaseCaseCostEngines(dm.connection(), dialogs, workingLpuCode(dm), CostSiteRules::current(),
-                              std::make_unique<KsgCostEngine>(dm))
+                              std::make_unique<KsgCostEngine>(dm), serviceCommand)
 {
 }
 
 DatabaseCaseCostEngines::DatabaseCaseCostEngines(Connection& connection, UserDialogs& dialogs, QString workingLpu,
-                                                 CostSiteRules rules, std::unique_ptr<KsgCostEngine> ksg)
+                                                 CostSiteRules rules, std::unique_ptr<KsgCostEngine> ksg,
+                                                 int serviceCommand)
     : m_connection(connection), m_dialogs(dialogs), m_workingLpu(std::move(workingLpu)), m_rules(std::move(rules)),
-      m_ksg(std::move(ksg)), m_vmp(std::make_unique<VmpCostEngine>(connection.database(), m_workingLpu, m_rules)),
+      m_serviceCommand(serviceCommand), m_ksg(std::move(ksg)), m_vmp(std::make_unique<VmpCostEngine>(connection.database(), m_workingLpu, m_rules)),
       m_mes(std::make_unique<MesCostEngine>(connection.database(), m_workingLpu)),
       m_oldMes(std::make_unique<OldMesCostEngine>(connection.database()))
 {
@@ -99,7 +99,7 @@ CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCa
         return {};
     case CaseCostRoute::Mes2013:
     case CaseCostRoute::MesBefore2013: {
-        const OldMesContext context{m_workingLpu, state().ServiceCommand, m_rules.code5SupplementLpu};
+        const OldMesContext context{m_workingLpu, m_serviceCommand, m_rules.code5SupplementLpu};
         m_oldMes->price(route == CaseCostRoute::Mes2013 ? mesRules2013() : mesRulesBefore2013(), c, context);
         return {};
     }
@@ -273,7 +273,7 @@ QString recalcCostFailedText(const RecalcCostResult& result)
 RecalcCostResult RecalcCost(TDM& dm, std::span<const CaseKey> cases, const RecalcCostRequest& request)
 {
     readKsgReferenceAnew(dm);  // the run prices by the reference as it stands now
-    DatabaseCaseCostEngines engines(dm, dm.dialogs());
+    DatabaseCaseCostEngines engines(dm, dm.dialogs(), request.serviceCommand);
     return RecalcCost(dm.connection(), engines, dm.dialogs(), cases, request);
 }
 

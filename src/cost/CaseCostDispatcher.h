@@ -69,11 +69,13 @@ public:
 // MES engines of every period.
 class DatabaseCaseCostEngines : public CaseCostEngines {
 public:
-    DatabaseCaseCostEngines(TDM& dm, UserDialogs& dialogs);
+    // serviceCommand: the service command whose run prices the cases (the
+    // batch dialog's mode; 0 outside a run); the old MES engines read it.
+    DatabaseCaseCostEngines(TDM& dm, UserDialogs& dialogs, int serviceCommand = 0);
     // On a connection, with the working organisation, the settings and the
     // KSG engine given.
     DatabaseCaseCostEngines(Connection& connection, UserDialogs& dialogs, QString workingLpu, CostSiteRules rules,
-                            std::unique_ptr<KsgCostEngine> ksg);
+                            std::unique_ptr<KsgCostEngine> ksg, int serviceCommand = 0);
     ~DatabaseCaseCostEngines() override;
 
     CaseCostOutcome price(CaseCostRoute route, const CostCaseHeader& c) override;
@@ -85,6 +87,7 @@ private:
     UserDialogs& m_dialogs;
     QString m_workingLpu;
     CostSiteRules m_rules;
+    int m_serviceCommand = 0;
     std::unique_ptr<KsgCostEngine> m_ksg;
     std::unique_ptr<VmpCostEngine> m_vmp;
     std::unique_ptr<MesCostEngine> m_mes;
@@ -97,6 +100,7 @@ QString errorListPath(const QString& folder, const QDate& day);
 struct RecalcCostRequest {
     std::optional<AccountKey> account;  // none: no stamp
     QString folder;         // of the error list; empty: the working folder
+    int serviceCommand = 0; // the service command of the run (see DatabaseCaseCostEngines)
     QDate today = QDate::currentDate();
 };
 

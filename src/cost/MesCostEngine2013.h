@@ -51,7 +51,7 @@ struct OldMesCostResult {
 };
 
 // What the engines read besides the case: the working organisation's code
-// (LPUWork), the service command that opened the batch (ServiceCommand) and
+// (LPUWork), the service command whose run prices the case (0 outside one) and
 // the organisations of the code-5 supplement (Code5SupplementLpu).
 struct OldMesContext {
     QString workingLpu;

@@ -25,7 +25,6 @@ struct ProgramState {
     ProgramState& operator=(ProgramState&&) noexcept;
 
     // Command carrier.
-    std::int32_t ServiceCommand = 0;  // service command that opened the batch dialog
 
     // Settings, folders and filters.
     std::unique_ptr<SettingsFile> SettingsIni;  // kv.ini; see settingsIni()/openSettingsIni()

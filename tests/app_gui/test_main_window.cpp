@@ -153,14 +153,14 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
 
     ProgramState& st = state();
     struct Seen {
-        int action, service;
+        int action;
         bool running;
     };
     QList<Seen> seen;
     FormOpeners& o = w->openers();
-    o.batchDialog = [&](BatchMode mode) { seen << Seen{int(mode), st.ServiceCommand, st.BatchRunning}; };
-    o.referenceBook = [&](SpravMode mode) { seen << Seen{int(mode), -1, false}; };
-    o.registryForm = [&](RegistryMode mode) { seen << Seen{int(mode), -1, false}; };
+    o.batchDialog = [&](BatchMode mode) { seen << Seen{int(mode), st.BatchRunning}; };
+    o.referenceBook = [&](SpravMode mode) { seen << Seen{int(mode), false}; };
+    o.registryForm = [&](RegistryMode mode) { seen << Seen{int(mode), false}; };
     o.registryFormBuilds = nullptr;
     o.batchDialogRuns = nullptr;
     bool backup = false;
@@ -168,7 +168,6 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
     w->refreshCommandStates();
     ASSERT_TRUE(act("KDcount")->isEnabled());
     ASSERT_TRUE(act("N9")->isEnabled());
-    st.ServiceCommand = 0;
 
     act("KDcount")->trigger();
     act("N54")->trigger();  // mode 22 only
@@ -178,13 +177,10 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
     act("N9")->trigger();
     ASSERT_EQ(seen.size(), 5);
     EXPECT_EQ(seen[0].action, 1);
-    EXPECT_EQ(seen[0].service, 1);
     EXPECT_TRUE(seen[0].running);
     EXPECT_EQ(seen[1].action, 22);
-    EXPECT_EQ(seen[1].service, 1);
     EXPECT_FALSE(seen[1].running);
     EXPECT_EQ(seen[2].action, 50);
-    EXPECT_EQ(seen[2].service, 50);
     EXPECT_FALSE(seen[2].running);
     EXPECT_EQ(seen[3].action, 45);
     EXPECT_EQ(seen[4].action, 32);

@@ -5,6 +5,10 @@
 
 #include "cost/MesCostEngine2013.h"
 #include "CostTestText.h"
+#include "cost/CaseCostDispatcher.h"
+#include "cost/CostSettings.h"
+#include "cost/KsgCostEngine.h"
+#include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +226,29 @@ TEST_F(OldMesTest, Year2013Supplements)
     }
     EXPECT_EQ(articles(510, "st9, st10, st14"), t("300.00/200.00/100.00"));
     EXPECT_EQ(articles(520, "st9, st10, st14"), t("0.00/33.00/44.00"));
+}
+
+// The service command the exception supplement reads is the one of the run
+// that prices the case, handed to its engines, not a value a dialog left
+// behind for the whole program.
+TEST_F(OldMesTest, TheRunsServiceCommandReachesTheEngine)
+{
+    supplement(3, 0, 1000, 0);
+    db.exec("insert into mes_except (mes, except_type) values ('1200001', 3)");
+    ScriptedUserDialogs dialogs;
+    const struct {
+        int command;
+        const char* st10;
+    } runs[] = {{5, "1200.00"}, {4, "1200.00"}, {7, "200.00"}, {0, "200.00"}};
+    int indef = 60;
+    for (const auto& r : runs) {
+        ++indef;
+        patient(indef, CaseRow{QDate(2013, 5, 20)});
+        movement(indef, indef * 10, "1200001", QDate(2013, 5, 10), QDate(2013, 5, 20), 10);
+        DatabaseCaseCostEngines engines(db.connection(), dialogs, t("001"), CostSiteRules{}, nullptr, r.command);
+        engines.price(CaseCostRoute::Mes2013, header(indef));
+        EXPECT_EQ(articles(indef * 10, "st10"), t(r.st10)) << r.command;
+    }
 }
 
 TEST_F(OldMesTest, Before2013ArticlesGroupsAndArticle12)

@@ -16,7 +16,6 @@ using namespace taven;
 TEST(ProgramState, ValuesAtStart)
 {
     const ProgramState s;
-    EXPECT_EQ(s.ServiceCommand, 0);
     EXPECT_EQ(s.PacientListSql, QStringLiteral(" "));
     EXPECT_TRUE(s.ValidMesOnly);
     EXPECT_FALSE(s.ShowSubLpu);

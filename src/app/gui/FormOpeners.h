@@ -2,7 +2,7 @@
 // The forms the main window opens, wired by the parts of the program that
 // build them (see FormWiring.cpp). An empty opener leaves its commands in
 // the menus, disabled. An opener gets the mode its form opens in and hands
-// back what the form picked; the main window sets ServiceCommand,
+// back what the form picked; the main window sets
 // RegistryTemplatePath and the flags of the command table before it calls
 // it. The opener creates its form, shows it modally and releases it.
 

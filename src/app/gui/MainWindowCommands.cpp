@@ -323,10 +323,8 @@ void Tmainfrm::runCommand(const CommandDef& c)
         }
         return;
     case CommandTarget::BatchDialog: {
-        if (c.serviceCommand != NoValue) {
+        if (c.serviceCommand != NoValue)
             m_dm.sets.tmpqpacient.close();
-            st.ServiceCommand = c.serviceCommand;
-        }
         if (c.flags & SetsBatchRunning)
             st.BatchRunning = true;
         const int loadsBefore = m_caseListLoads;
