@@ -24,7 +24,12 @@ CostCaseHeader headerOf(const QSqlQuery& q)
     h.rezobr = sql::intOf(q.value(6));
     h.effect = sql::textOf(q.value(7)).trimmed();
     h.kanak = sql::intOf(q.value(8));
-    h.row = costCaseRowOf(q, 9);
+    h.outProf = sql::textOf(q.value(9)).trimmed();
+    h.otkazNull = q.value(4).isNull();
+    h.insurC = sql::intOf(q.value(10));
+    h.poraktantA = sql::intOf(q.value(11));
+    h.mesFed = sql::textOf(q.value(12)).trimmed();
+    h.row = costCaseRowOf(q, 13);
     h.outDate = h.row.outDate;
     h.ksg = h.row.ksg.trimmed();
     return h;
@@ -34,7 +39,8 @@ CostCaseHeader headerOf(const QSqlQuery& q)
 
 CostCaseHeaderReader::CostCaseHeaderReader(QSqlDatabase db)
     : m_rows(std::move(db),
-             QStringLiteral("select indef, lpu, nib, vmp, otkaz, out_mes, rezobr, effect, kanak, ") +
+             QStringLiteral("select indef, lpu, nib, vmp, otkaz, out_mes, rezobr, effect, kanak, out_prof, insur_c, "
+                            "poraktant_a, mes_fed, ") +
                  QLatin1String(CostCaseRowColumns) + QStringLiteral(" from pacient where %1"),
              QStringLiteral("indef"), headerOf)
 {
@@ -60,28 +66,32 @@ std::optional<CostCaseHeader> CostCaseHeaderReader::read(const CaseKey& key)
     return std::nullopt;
 }
 
+CostMovementRow costMovementRowOf(const QSqlQuery& q, int first)
+{
+    CostMovementRow m;
+    m.pk = sql::keyOf(q.value(first));
+    m.prof = sql::textOf(q.value(first + 1)).trimmed();
+    m.dateIn = sql::dateOf(q.value(first + 2));
+    m.dateOut = sql::dateOf(q.value(first + 3));
+    m.mesl = sql::textOf(q.value(first + 4)).trimmed();
+    m.mkb = sql::textOf(q.value(first + 5)).trimmed();
+    m.kdfact = sql::intOf(q.value(first + 6));
+    m.perv = sql::intOf(q.value(first + 7));
+    m.metodHmp = sql::intOf(q.value(first + 8));
+    m.hgr = sql::textOf(q.value(first + 9)).trimmed();
+    return m;
+}
+
 std::vector<CostMovementRow> readCostMovements(const QSqlDatabase& db, const CaseKey& key)
 {
     QSqlQuery q = sql::run(db,
-                           QStringLiteral("select pk, prof, date_in, date_out, mesl, mkb, kdfact, perv, metod_hmp, hgr "
-                                          "from pacmov where indef = ? and lpu = ? "
-                                          "order by date_in, date_out, mesl desc"),
+                           QStringLiteral("select ") + QLatin1String(CostMovementRowColumns) +
+                               QStringLiteral(" from pacmov where indef = ? and lpu = ? "
+                                              "order by date_in, date_out, mesl desc"),
                            {key.indef, sql::text(key.lpu)});
     std::vector<CostMovementRow> rows;
-    while (q.next()) {
-        CostMovementRow m;
-        m.pk = sql::keyOf(q.value(0));
-        m.prof = sql::textOf(q.value(1)).trimmed();
-        m.dateIn = sql::dateOf(q.value(2));
-        m.dateOut = sql::dateOf(q.value(3));
-        m.mesl = sql::textOf(q.value(4)).trimmed();
-        m.mkb = sql::textOf(q.value(5)).trimmed();
-        m.kdfact = sql::intOf(q.value(6));
-        m.perv = sql::intOf(q.value(7));
-        m.metodHmp = sql::intOf(q.value(8));
-        m.hgr = sql::textOf(q.value(9)).trimmed();
-        rows.push_back(std::move(m));
-    }
+    while (q.next())
+        rows.push_back(costMovementRowOf(q, 0));
     return rows;
 }
 

@@ -30,6 +30,11 @@ struct CostCaseHeader {
     QString ksg;
     QString effect;  // text of EFFECT
     int kanak = 0;
+    // The columns the MES engines of 2013 and before read besides.
+    QString outProf;
+    bool otkazNull = true;  // OTKAZ is NULL
+    int insurC = 0, poraktantA = 0;
+    QString mesFed;
     CostCaseRow row;  // the columns the KSG pricing reads
 
     CaseCostFacts facts() const { return {outDate, vmp, otkaz, outMes}; }
@@ -46,6 +51,12 @@ struct CostMovementRow {
     int metodHmp = 0;
     QString hgr;
 };
+
+// The PACMOV columns of CostMovementRow, in the order costMovementRowOf
+// reads them.
+inline constexpr const char* CostMovementRowColumns = "pk, prof, date_in, date_out, mesl, mkb, kdfact, perv, metod_hmp, hgr";
+// The movement of a query whose columns from `first` on are CostMovementRowColumns.
+CostMovementRow costMovementRowOf(const QSqlQuery& q, int first);
 
 // The case row; none when there is none. A failed read throws DataError.
 std::optional<CostCaseHeader> readCostCaseHeader(const QSqlDatabase& db, const CaseKey& key);

@@ -38,22 +38,10 @@ struct OldMesCase {
     QString mesFed;
 };
 
-OldMesCase readOldMesCase(const QSqlDatabase& db, const CaseKey& key)
+// Taken from the case row the dispatcher read.
+OldMesCase oldMesCaseOf(const CostCaseHeader& h)
 {
-    QSqlQuery q = sql::run(db,
-                           QStringLiteral("select out_prof, otkaz, pr_m, insur_c, poraktant_a, mes_fed "
-                                          "from pacient where indef = ? and lpu = ?"),
-                           {key.indef, sql::text(key.lpu)});
-    OldMesCase c;
-    if (q.next()) {
-        c.outProf = sql::textOf(q.value(0)).trimmed();
-        c.otkazEmpty = q.value(1).isNull();
-        c.prM = sql::intOf(q.value(2));
-        c.insurC = sql::intOf(q.value(3));
-        c.poraktantA = sql::intOf(q.value(4));
-        c.mesFed = sql::textOf(q.value(5)).trimmed();
-    }
-    return c;
+    return {h.outProf, h.otkazNull, h.row.prM, h.insurC, h.poraktantA, h.mesFed};
 }
 
 const MesStandardRow* mesRow(MesReference& ref, const QString& mes, const QDate& date)
@@ -134,23 +122,46 @@ struct CodedMovement {
     ExceptionMovement movement;
 };
 
-// The case's movements with a code, the latest discharged (then the latest
-// admitted) first: every row of the case number, as the exceptions are found.
-std::vector<CodedMovement> movementsByDischarge(const QSqlDatabase& db, const CostCaseHeader& c)
+// The movements of the case number, read once: those of the case's own
+// organisation, the first admission first, are priced; every row with a code
+// (the latest discharged, then the latest admitted, first) is searched for
+// the exceptions.
+struct CaseNumberMovements {
+    std::vector<CostMovementRow> own;
+    std::vector<CodedMovement> byDischarge;
+};
+
+// A later date first; no date after every date, as the database orders
+// NULLs in a descending order.
+bool laterFirst(const QDate& a, const QDate& b)
+{
+    if (a.isValid() != b.isValid())
+        return a.isValid();
+    return a > b;
+}
+
+CaseNumberMovements readCaseNumberMovements(const QSqlDatabase& db, const CaseKey& key)
 {
     QSqlQuery q = sql::run(db,
-                           QStringLiteral("select mesl, prof, date_in, date_out from pacmov where indef = ? "
-                                          "order by date_out desc, date_in desc"),
-                           {c.key.indef});
-    std::vector<CodedMovement> rows;
+                           QStringLiteral("select lpu, mesl as code, ") + QLatin1String(CostMovementRowColumns) +
+                               QStringLiteral(" from pacmov where indef = ? order by date_in, date_out, mesl desc"),
+                           {key.indef});
+    const QString organisation = ksg::rtrimmed(key.lpu);
+    CaseNumberMovements rows;
     while (q.next()) {
-        if (q.value(0).isNull())
-            continue;  // no code to be an exception
-        const QString code = sql::textOf(q.value(0));
-        rows.push_back({ksg::rtrimmed(code),
-                        {code.trimmed(), sql::textOf(q.value(1)).trimmed(), sql::dateOf(q.value(2)),
-                         sql::dateOf(q.value(3))}});
+        const CostMovementRow m = costMovementRowOf(q, 2);
+        if (!q.value(1).isNull())  // else no code to be an exception
+            rows.byDischarge.push_back(
+                {ksg::rtrimmed(sql::textOf(q.value(1))), {m.mesl, m.prof, m.dateIn, m.dateOut}});
+        if (ksg::rtrimmed(sql::textOf(q.value(0))) == organisation)
+            rows.own.push_back(m);
     }
+    std::stable_sort(rows.byDischarge.begin(), rows.byDischarge.end(),
+                     [](const CodedMovement& a, const CodedMovement& b) {
+                         if (a.movement.dateOut != b.movement.dateOut)
+                             return laterFirst(a.movement.dateOut, b.movement.dateOut);
+                         return laterFirst(a.movement.dateIn, b.movement.dateIn);
+                     });
     return rows;
 }
 
@@ -429,8 +440,9 @@ OldMesCostResult OldMesCostEngine::price(const OldMesRules& rules, const CostCas
     } catch (const DataError&) {
         g = Groups();
     }
-    const OldMesCase row = readOldMesCase(db, c.key);
-    const std::vector<CodedMovement> byDischarge = movementsByDischarge(db, c);
+    const OldMesCase row = oldMesCaseOf(c);
+    const CaseNumberMovements movements = readCaseNumberMovements(db, c.key);
+    const std::vector<CodedMovement>& byDischarge = movements.byDischarge;
     ExceptionMovement exceptions[3];
     if (rules.fixedExceptionList)
         exceptions[0] = exceptionOfList(byDischarge, c);
@@ -440,7 +452,7 @@ OldMesCostResult OldMesCostEngine::price(const OldMesRules& rules, const CostCas
                 firstException(byDischarge, [&](const QString& mes) { return ref.exception(mes, type); });
 
     OldMesCostResult result;
-    for (const CostMovementRow& m : readCostMovements(db, c.key)) {
+    for (const CostMovementRow& m : movements.own) {
         Articles a;
         if (rules.articlesFromStandard) {
             try {

@@ -83,16 +83,12 @@ protected:
                 "values (?, ?, ?, ?, ?, ?, ?, ?, 0)",
                 {lpu, indef, pk, prof, in, out, mes, kdfact});
     }
+    // The case row as the dispatcher reads it and hands it to the engine.
     CostCaseHeader header(int indef)
     {
-        const CaseRow& r = rows[indef];
-        CostCaseHeader h;
-        h.key = {t(r.lpu), indef};
-        h.outDate = r.out;
-        h.outMes = t(r.outMes);
-        h.effect = QString::number(r.effect);
-        h.otkaz = r.otkaz.toInt();
-        return h;
+        const std::optional<CostCaseHeader> h = readCostCaseHeader(db.db(), {t(rows[indef].lpu), indef});
+        EXPECT_TRUE(h.has_value()) << indef;
+        return h.value_or(CostCaseHeader{});
     }
     OldMesCostResult price2013(int indef, int serviceCommand = 0)
     {
