@@ -32,7 +32,7 @@ std::vector<AnnexCase> readAnnexCases(const RegistryReader& reader, bool byHisto
             (byHistoryNumber ? QStringLiteral(" order by p.LPU, p.OUT_PROF, p.NIB")
                              : QStringLiteral(" order by p.LPU, p.OUT_PROF, p.SUR_NAME")),
         reader.accountValues());
-    std::vector<std::pair<CaseRef, AnnexCase>> read;
+    std::vector<std::pair<CaseKey, AnnexCase>> read;
     while (q.next()) {
         AnnexCase c;
         c.passportSeries = textOf(q.value(2));
@@ -59,12 +59,12 @@ std::vector<AnnexCase> readAnnexCases(const RegistryReader& reader, bool byHisto
         c.passportType = sql::intOf(q.value(23));
         c.contingent = sql::intOf(q.value(24));
         c.specialCase = textOf(q.value(25));
-        read.push_back({CaseRef{sql::keyOf(q.value(0)), textOf(q.value(1))}, std::move(c)});
+        read.push_back({CaseKey{textOf(q.value(1)), int(sql::keyOf(q.value(0)))}, std::move(c)});
     }
     RegistryMovementReader moves(reader.database());
     std::vector<AnnexCase> out;
     for (auto& [ref, c] : read) {
-        const std::vector<RegistryMovement> m = moves.movements({ref.lpu, int(ref.indef)});
+        const std::vector<RegistryMovement> m = moves.movements(ref);
         if (!m.empty()) {
             c.treatmentBegin = m.front().admission;
             c.treatmentEnd = m.back().discharge;

@@ -103,7 +103,7 @@ bool RegistryMovementReader::lookUp(RegistryMovement& m, const QString& mes, con
 }
 
 
-std::vector<CaseRef> readSelection(const QSqlDatabase& db, const CaseSelection& selection)
+std::vector<CaseKey> readSelection(const QSqlDatabase& db, const CaseSelection& selection)
 {
     const sql::PositionalSql text = sql::positional(selection.sql);
     QVariantList values;
@@ -117,11 +117,11 @@ std::vector<CaseRef> readSelection(const QSqlDatabase& db, const CaseSelection& 
     QSqlQuery q = sql::run(db, text.text, values);
     const int indef = q.record().indexOf(QStringLiteral("INDEF"));
     const int lpu = q.record().indexOf(QStringLiteral("LPU"));
-    std::vector<CaseRef> out;
+    std::vector<CaseKey> out;
     if (indef < 0 || lpu < 0)
         return out;
     while (q.next())
-        out.push_back({sql::keyOf(q.value(indef)), textOf(q.value(lpu))});
+        out.push_back({textOf(q.value(lpu)), int(sql::keyOf(q.value(indef)))});
     return out;
 }
 
@@ -142,13 +142,13 @@ std::vector<GroupedCase> readAccountGroupedCases(const RegistryReader& reader, b
     return out;
 }
 
-std::vector<GroupedCase> readSelectionGroupedCases(const RegistryReader& reader, const std::vector<CaseRef>& refs)
+std::vector<GroupedCase> readSelectionGroupedCases(const RegistryReader& reader, const std::vector<CaseKey>& refs)
 {
     sql::Statement one(reader.database(), QString::fromLatin1(CaseColumns) +
                                               QStringLiteral(" where p.INDEF = ? and p.LPU = ?"));
     RegistryMovementReader moves(reader.database());
     std::vector<GroupedCase> out;
-    for (const CaseRef& r : refs) {
+    for (const CaseKey& r : refs) {
         QSqlQuery& q = one.run({r.indef, sql::text(r.lpu)});
         if (!q.next())
             continue;

@@ -74,14 +74,14 @@ struct CaseSelection {
     QList<QPair<QString, QVariant>> params;
 };
 // The selection's cases in its order; throws DataError.
-std::vector<CaseRef> readSelection(const QSqlDatabase& db, const CaseSelection& selection);
+std::vector<CaseKey> readSelection(const QSqlDatabase& db, const CaseSelection& selection);
 
 // The account's cases ordered by organisation, discharge profile, then
 // surname or case-history number; throws DataError.
 std::vector<GroupedCase> readAccountGroupedCases(const RegistryReader& reader, bool byHistoryNumber);
 // The cases named, in that order, with each movement's bed-day standard and
 // MES amount: the MES valid on the case's discharge, else on the movement's.
-std::vector<GroupedCase> readSelectionGroupedCases(const RegistryReader& reader, const std::vector<CaseRef>& refs);
+std::vector<GroupedCase> readSelectionGroupedCases(const RegistryReader& reader, const std::vector<CaseKey>& refs);
 // Short names of LPU_ALL for the organisations of the cases.
 std::map<QString, QString> readShortNames(const RegistryReader& reader, const std::vector<GroupedCase>& cases);
 

@@ -171,12 +171,12 @@ std::vector<RegistryCase> RegistryReader::cases() const
     return out;
 }
 
-std::vector<RegistryCase> RegistryReader::casesOf(const std::vector<CaseRef>& refs) const
+std::vector<RegistryCase> RegistryReader::casesOf(const std::vector<CaseKey>& refs) const
 {
     sql::Statement one(m_db, QString::fromLatin1(RegistryCaseColumns) +
                                  QStringLiteral(" where p.INDEF = ? and p.LPU = ?"));
     std::vector<RegistryCase> out;
-    for (const CaseRef& r : refs) {
+    for (const CaseKey& r : refs) {
         QSqlQuery& q = one.run({r.indef, sql::text(r.lpu)});
         if (q.next())
             out.push_back(registryCaseOf(q));

@@ -4,6 +4,7 @@
 // builders see only these records.
 
 #include "platform/AccountKey.h"
+#include "platform/CaseKey.h"
 #include "platform/Money.h"
 
 #include <QDate>
@@ -18,13 +19,6 @@ namespace taven {
 
 class IniFile;
 
-
-// A case by its key and organisation.
-struct CaseRef {
-    qint64 indef = 0;
-    QString lpu;
-    bool operator==(const CaseRef&) const = default;
-};
 
 // One case of the registry list.
 struct RegistryCase {
@@ -125,7 +119,7 @@ public:
     // organisation, profile, then surname or case-history number; 0 for none.
     int firstCaseCompany(bool byHistoryNumber) const;
     // The cases of a statistics selection in its order, as the list prints them.
-    std::vector<RegistryCase> casesOf(const std::vector<CaseRef>& refs) const;
+    std::vector<RegistryCase> casesOf(const std::vector<CaseKey>& refs) const;
 
     const QSqlDatabase& database() const { return m_db; }
     // " and <column> in (?, ...)" over the working organisation's set.

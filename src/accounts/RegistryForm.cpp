@@ -204,7 +204,7 @@ QString runSelectionRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& setti
     CaseSelection selection{cases.sql(), {}};
     for (const QString& name : cases.paramNames())
         selection.params.append({name, cases.param(name)});
-    std::vector<CaseRef> refs;
+    std::vector<CaseKey> refs;
     try {
         refs = readSelection(dm.database(), selection);
     } catch (const DataError& e) {

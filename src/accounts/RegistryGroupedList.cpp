@@ -247,7 +247,7 @@ GroupedListInput readHighTechListInput(const RegistryReader& reader, int kind, b
     return groupedListInput(reader, kind, readAccountGroupedCases(reader, byHistoryNumber));
 }
 
-GroupedListInput readBedDayTariffInput(const RegistryReader& reader, int kind, const std::vector<CaseRef>& refs)
+GroupedListInput readBedDayTariffInput(const RegistryReader& reader, int kind, const std::vector<CaseKey>& refs)
 {
     return groupedListInput(reader, kind, readSelectionGroupedCases(reader, refs));
 }

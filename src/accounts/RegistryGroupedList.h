@@ -21,7 +21,7 @@ struct GroupedListInput : RegistryListHeader {
 };
 
 GroupedListInput readHighTechListInput(const RegistryReader& reader, int kind, bool byHistoryNumber);
-GroupedListInput readBedDayTariffInput(const RegistryReader& reader, int kind, const std::vector<CaseRef>& refs);
+GroupedListInput readBedDayTariffInput(const RegistryReader& reader, int kind, const std::vector<CaseKey>& refs);
 
 // Rows go to the sheet in blocks of `blockSize` rows; any size gives the
 // same sheet.

@@ -245,7 +245,7 @@ QString printRegistryWorkbook(const QSqlDatabase& db, UserDialogs& dialogs, cons
 }
 
 QString printSelectionRegistry(const QSqlDatabase& db, UserDialogs& dialogs, const RegistryPrint& print,
-                               const std::vector<CaseRef>& cases, SelectionRegistry which, int blockSize)
+                               const std::vector<CaseKey>& cases, SelectionRegistry which, int blockSize)
 {
     const RegistryReader reader(db, print.scope);
     std::optional<Workbook> book;

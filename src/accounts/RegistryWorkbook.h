@@ -70,6 +70,6 @@ QString printRegistryWorkbook(const QSqlDatabase& db, UserDialogs& dialogs, cons
 // the list with the bed-day standard. The saved path, or empty.
 enum class SelectionRegistry { List, BedDayTariff };
 QString printSelectionRegistry(const QSqlDatabase& db, UserDialogs& dialogs, const RegistryPrint& print,
-                               const std::vector<CaseRef>& cases, SelectionRegistry which, int blockSize);
+                               const std::vector<CaseKey>& cases, SelectionRegistry which, int blockSize);
 
 } // namespace taven

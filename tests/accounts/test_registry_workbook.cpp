@@ -508,9 +508,9 @@ TEST_F(RegistryWorkbookTest, SelectionRegistryListsTheSelectionNotTheAccount)
     db.exec(u("insert into COMPANY (COMPANY_ID, COMPANY_NAME) values (10, 'ТФОМС')"));
     addCase(4, "", "7700", "076", "00099", "Петрова", "", "", "st2", QDate(2024, 3, 2), 77.7, {13, QDate(2024, 4, 1)});
     addMove(4, 1, "076", QDate(2024, 3, 1), 1, "");
-    const std::vector<CaseRef> refs = readSelection(
+    const std::vector<CaseKey> refs = readSelection(
         db.db(), {u("select * from PACIENT where SUR_NAME = :name order by INDEF desc"), {{u("name"), u("Петрова")}}});
-    ASSERT_EQ(refs, (std::vector<CaseRef>{{4, u("001")}, {2, u("001")}}));
+    ASSERT_EQ(refs, (std::vector<CaseKey>{{u("001"), 4}, {u("001"), 2}}));
     RegistryPrint p = print(1);
     p.scope.company = 10;
     const QString path = printSelectionRegistry(db.db(), dialogs, p, refs, SelectionRegistry::List, 200);
@@ -536,7 +536,7 @@ TEST_F(RegistryWorkbookTest, SelectionRegistryWithBedDayStandardLooksTheMesUp)
               " values ('003', 2, '0300001', 7, 500, '2015-01-01', '2015-12-28')"));
     db.exec(u("update PACMOV set MESL = '0300001', DATE_OUT = '2015-12-27' where INDEF = 3"));
     RegistryPrint p = print(1);
-    const QString path = printSelectionRegistry(db.db(), dialogs, p, {{1, u("001")}, {3, u("001")}},
+    const QString path = printSelectionRegistry(db.db(), dialogs, p, {{u("001"), 1}, {u("001"), 3}},
                                                 SelectionRegistry::BedDayTariff, 200);
     ASSERT_FALSE(path.isEmpty()) << dialogs.texts().join(u("|")).toStdString();
     const Workbook book = Workbook::open(path);
