@@ -263,6 +263,9 @@ private:
     void runWrite(const std::function<void()>& write);
     void setCurrent(int row, bool notify = true);
     void scrolled();
+    // Takes the current row out of the rows (a cancelled insert, a delete)
+    // and stands on the row that took its place.
+    void removeCurrentRow();
     void prepareMove();
     void calculate(int row) const;
     void calculateBuffer();

@@ -321,12 +321,7 @@ void Dataset::cancel()
     m_buffer.clear();
     m_original.clear();
     if (inserting) {
-        const int position = m_current;
-        m_rows.erase(m_rows.begin() + position);
-        if (!m_controlsDisabled)
-            emit rowRemoved(position);
-        m_current = m_rows.empty() ? -1 : qMin(position, int(m_rows.size()) - 1);
-        m_eof = m_rows.empty();
+        removeCurrentRow();
         if (!m_controlsDisabled)
             emit stateChanged();
         if (afterCancel)
@@ -378,15 +373,20 @@ void Dataset::remove()
         runKeyed(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, where.join(QStringLiteral(" AND "))),
                  binds, binds.size() < keys.size());
     });
+    removeCurrentRow();
+    if (afterDelete)
+        afterDelete(*this);
+    scrolled();
+}
+
+void Dataset::removeCurrentRow()
+{
     const int position = m_current;
     m_rows.erase(m_rows.begin() + position);
     if (!m_controlsDisabled)
         emit rowRemoved(position);
     m_current = m_rows.empty() ? -1 : qMin(position, int(m_rows.size()) - 1);
     m_eof = m_rows.empty();
-    if (afterDelete)
-        afterDelete(*this);
-    scrolled();
 }
 
 } // namespace taven
