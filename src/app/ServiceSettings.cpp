@@ -1,8 +1,8 @@
 #include "app/ServiceSettings.h"
 
+#include "exchange/RegionCode.h"
 #include "platform/SettingsIni.h"
 
-#include <QRegularExpression>
 
 namespace taven {
 
@@ -52,8 +52,7 @@ SettingsPageValues readSettingsPage(const SettingsFile& ini, const QString& work
 void writeSettingsPage(SettingsFile& ini, const QString& workingLpu, const SettingsPageValues& v)
 {
     const QString region = v.regionCode.trimmed();
-    static const QRegularExpression twoDigits(QStringLiteral("^[0-9]{2}$"));
-    if (!region.isEmpty() && !twoDigits.match(region).hasMatch())
+    if (!region.isEmpty() && !isRegionCode(region))
         throw SettingsValueError(l("Код региона «%1» не принят: он состоит из двух цифр").arg(region).toStdString());
     ini.write(kv::SiteRegionCode, region);
     kv::writeIncludedLpus(ini, workingLpu, v.includedLpus);

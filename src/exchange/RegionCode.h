@@ -18,8 +18,12 @@ class SettingsFile;
 // where it is set.
 QString regionCodeMissingText();
 
+// Whether the text is a region code: two digits.
+bool isRegionCode(const QString& code);
+
 // The code kv.ini holds, trimmed. Throws DataError(regionCodeMissingText())
-// while it is empty.
+// while it is empty, and DataError naming the value when it is not two
+// digits (a hand-edited kv.ini), since file names are built from it.
 QString requiredRegionCode(const SettingsFile& settings);
 
 } // namespace taven

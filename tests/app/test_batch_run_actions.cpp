@@ -136,4 +136,34 @@ TEST_F(BatchRunActionsTest, ExchangeRunsRefuseWithoutTheRegionCode)
             << package;
 }
 
+// File names are built from the region code: one that a hand-edited kv.ini
+// holds and that is not two digits is refused by name, as the settings
+// dialog refuses it, before anything is written.
+TEST_F(BatchRunActionsTest, ExchangeRunsRefuseARegionCodeThatIsNotTwoDigits)
+{
+    for (const QString& region : {QStringLiteral("6/"), QStringLiteral("../63"), QStringLiteral("633"),
+                                  QStringLiteral("б3")}) {
+        settings.write(kv::SiteRegionCode, region);
+        for (const int code : {16, 17, 18}) {
+            SCOPED_TRACE(region.toStdString() + " " + std::to_string(code));
+            BatchRunInput in;
+            in.actionCode = code;
+            in.dialogs = &dialogs;
+            in.importFolder = db.folder() + QStringLiteral("/in");
+            in.packageFolder = db.folder() + QStringLiteral("/package");
+            try {
+                actions.at(code)(in);
+                ADD_FAILURE() << "ran with a malformed region code";
+            } catch (const DataError& e) {
+                EXPECT_EQ(e.text().left(e.text().indexOf(QStringLiteral(" не принят"))),
+                          QStringLiteral("Код региона «%1» (ключ RegionCode раздела [Site] файла kv.ini)").arg(region));
+                EXPECT_TRUE(e.text().contains(QStringLiteral("он состоит из двух цифр")));
+            }
+        }
+    }
+    for (const bool package : {false, true})
+        EXPECT_FALSE(QFileInfo::exists(exchange::dbfExportFolder(state().ProgramDir, QStringLiteral("001"), package)))
+            << package;
+}
+
 } // namespace
