@@ -313,6 +313,9 @@ AccountFormationResult CreateAccount(TDM& dm, UserDialogs& dialogs, CaseCostEngi
             const std::vector<CaseKey> cases = formationCases(db, query);
             RecalcCostRequest request;
             request.account = AccountKey{accountNumber, input.accountDate};
+            // A case changed meanwhile goes in only if it still is a candidate.
+            request.accountCondition = query.where;
+            request.accountConditionValues = query.values;
             request.folder = context.errorListFolder;
             priced = RecalcCost(dm.connection(), naming, dialogs, cases, request);
             result.boundCases = int(cases.size()) - int(priced.failedNibs.size());
@@ -326,12 +329,14 @@ AccountFormationResult CreateAccount(TDM& dm, UserDialogs& dialogs, CaseCostEngi
             }
         });
     } catch (const Stop& stop) {
+        showRecalcCostMessages(dialogs, priced);
         dialogs.message(stop.text, MessageKind::Warning);
         result.failedNibs = priced.failedNibs;
         result.heldNibs = priced.heldNibs;
         result.boundCases = 0;
         return result;
     } catch (const std::runtime_error& e) {
+        showRecalcCostMessages(dialogs, priced);
         QString text = QString::fromUtf8(AccountFormationFailedMessage);
         if (!naming.current.isEmpty())
             text += QStringLiteral("\nИстория болезни № %1").arg(naming.current);
@@ -348,6 +353,7 @@ AccountFormationResult CreateAccount(TDM& dm, UserDialogs& dialogs, CaseCostEngi
     result.outcome = FormationOutcome::Formed;
     // Told once the account is committed: while the box waits for the user
     // no case of the run is held from another user's card or run.
+    showRecalcCostMessages(dialogs, priced);
     if (priced.anyFailed)
         dialogs.message(recalcCostFailedText(priced), MessageKind::Warning);
     dialogs.message(QStringLiteral("Формирование счета №%1 от  %2 завершено").arg(number, dateText));

@@ -244,6 +244,7 @@ bool recalculateAccountCost(TDM& dm, UserDialogs& dialogs)
         dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
         return false;
     }
+    showRecalcCostMessages(dialogs, result);
     // A run that priced every case says nothing.
     if (result.anyFailed)
         dialogs.message(recalcCostFailedText(result), MessageKind::Warning);

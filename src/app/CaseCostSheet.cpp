@@ -96,6 +96,8 @@ bool fillCaseCostSheet(Connection& connection, CaseCostEngines& engines, UserDia
                             MessageKind::Error);
         summa = summaText(db, h.key);
         trial.rollback();
+        if (!outcome.message.isEmpty())
+            dialogs.message(outcome.message, MessageKind::Error);
     }
     if (ksgTotal != Money())
         workbook.putCell(29, 18, CellValue::number(ksgTotal.toDouble()));

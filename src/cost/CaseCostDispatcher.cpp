@@ -1,5 +1,6 @@
 #include "cost/CaseCostDispatcher.h"
 
+#include "cost/CaseTake.h"
 #include "cost/KsgCostEngine.h"
 #include "cost/MesCostEngine.h"
 #include "cost/MesCostEngine2013.h"
@@ -25,7 +26,7 @@ namespace {
 
 const QString CaseSavepoint = QStringLiteral("CASE_COST");
 
-// The cases whose rows are read by set at a time.
+// The most cases taken and read by set at a time.
 constexpr std::size_t ReadAheadCases = 500;
 
 // A nib the error list's code page cannot hold is listed as the case key.
@@ -34,26 +35,11 @@ QString listedNib(const CostCaseHeader& c)
     return canEncode(c.nib, CodePage::Windows1251) ? c.nib : QString::number(c.key.indef);
 }
 
-struct CaseTake {
-    enum State { Taken, Held, Missing } state;
-    bool waitedBehind = false;  // another run held the case and has ended since
+// What the take of a case came to, before the case is read.
+struct ChunkTake {
+    std::optional<CaseTake::Result> result;  // none: the take failed
+    QString why;
 };
-
-// Takes the case's row for the run. A wait that ended because the other
-// transaction committed leaves the row free: it is taken once more, and
-// the run goes on behind the other. A row still held when the wait ran out
-// is another user's.
-CaseTake takeCase(sql::Statement& take, const CaseKey& key)
-{
-    for (bool again = false;; again = true) {
-        try {
-            return {take.exec({sql::text(key.lpu), key.indef}) > 0 ? CaseTake::Taken : CaseTake::Missing, again};
-        } catch (const RowLockedError& e) {
-            if (again || !e.holderFinished())
-                return {CaseTake::Held, again};
-        }
-    }
-}
 
 } // namespace
 
@@ -63,10 +49,10 @@ DatabaseCaseCostEngines::DatabaseCaseCostEngines(TDM& dm, UserDialogs& dialogs, 
 {
 }
 
-DatabaseCaseCostEngines::DatabaseCaseCostEngines(Connection& connection, UserDialogs& dialogs, QString workingLpu,
+DatabaseCaseCostEngines::DatabaseCaseCostEngines(Connection& connection, UserDialogs&, QString workingLpu,
                                                  CostSiteRules rules, std::unique_ptr<KsgCostEngine> ksg,
                                                  int serviceCommand)
-    : m_connection(connection), m_dialogs(dialogs), m_workingLpu(std::move(workingLpu)), m_rules(std::move(rules)),
+    : m_connection(connection), m_workingLpu(std::move(workingLpu)), m_rules(std::move(rules)),
       m_serviceCommand(serviceCommand), m_ksg(std::move(ksg)), m_vmp(std::make_unique<VmpCostEngine>(connection.database(), m_workingLpu, m_rules)),
       m_mes(std::make_unique<MesCostEngine>(connection.database(), m_workingLpu)),
       m_oldMes(std::make_unique<OldMesCostEngine>(connection.database()))
@@ -82,7 +68,7 @@ CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCa
         const KsgCostOutcome o = m_ksg->CalcKsgCost(c);
         if (!o.isPriced())
             return CaseCostOutcome::failed(o.reason());
-        return {true, QString(), o.pricing().parts.total(), o.pricing().candidates};
+        return {true, QString(), o.pricing().parts.total(), o.pricing().candidates, {}};
     }
     case CaseCostRoute::Vmp:
         try {
@@ -91,8 +77,9 @@ CaseCostOutcome DatabaseCaseCostEngines::price(CaseCostRoute route, const CostCa
         } catch (const RowLockedError&) {
             throw;
         } catch (const DataError& e) {
-            m_dialogs.message(QString::fromUtf8(VmpCostFailedMessage) + c.nib, MessageKind::Error);
-            return CaseCostOutcome::failed(e.text());
+            CaseCostOutcome failed = CaseCostOutcome::failed(e.text());
+            failed.message = QString::fromUtf8(VmpCostFailedMessage) + c.nib;
+            return failed;
         }
     case CaseCostRoute::Mes:
         m_mes->price(c);
@@ -137,7 +124,7 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
         if (!request.account->date.isValid()) {
             const QString why = QStringLiteral("Дата счета \"%1\" не является датой: стоимость не пересчитана")
                                     .arg(request.account->date.toString(QStringLiteral("dd.MM.yyyy")));
-            dialogs.message(why, MessageKind::Error);
+            result.messages << why;
             CostCaseHeaderReader headers(connection.database());
             for (const CaseKey& key : cases) {
                 const std::optional<CostCaseHeader> c = headers.read(key);
@@ -150,15 +137,23 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
     }
 
     // The cases are taken in key order, each by its row before anything of
-    // it is written: another run over the same cases then waits behind this
-    // one instead of each holding what the other needs. Prepared once for
-    // the run, not once a case; the rows of the cases read by set, a chunk of
-    // cases at a time, and read again after a wait behind another run, which
-    // may have changed them.
+    // it is read: another run over the same cases then waits behind this one
+    // instead of each holding what the other needs, and what is read of a
+    // taken case stays as read until the run ends. The cases are taken a
+    // chunk at a time and the chunk's rows then read by set; a chunk is at
+    // most as long as the cases already handled (1, 2, 4, ... up to
+    // ReadAheadCases), so that the run holds few cases it has not reached
+    // yet from a user who starts on them meanwhile.
     std::vector<CaseKey> ordered(cases.begin(), cases.end());
     std::ranges::stable_sort(ordered, takenBefore);
     CostCaseHeaderReader headers(connection.database());
-    std::unique_ptr<sql::Statement> take, stamp;
+    CaseTake take(connection.database());
+    std::unique_ptr<sql::Statement> stamp;
+    // The account's conditions are repeated as the case stands when stamped.
+    QString stampSql = QStringLiteral("update pacient p set account = ?, ac_date = ? where p.indef = ? and p.lpu = ?"
+                                      " and p.account is null and p.ac_date is null");
+    if (!request.accountCondition.isEmpty())
+        stampSql += QStringLiteral(" and (%1)").arg(request.accountCondition);
     const auto readAhead = [&](std::span<const CaseKey> chunk) {
         std::vector<qint64> keys;
         keys.reserve(chunk.size());
@@ -173,29 +168,36 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
             engines.readAhead({});
         }
     };
-    const auto restOfChunk = [&](std::size_t at) {
-        const std::size_t end = std::min((at / ReadAheadCases + 1) * ReadAheadCases, ordered.size());
-        return std::span<const CaseKey>(ordered).subspan(at, end - at);
-    };
+    std::vector<ChunkTake> takes;  // of the chunk, from chunkBegin on
+    std::size_t chunkBegin = 0, chunkEnd = 0, chunkSize = 1;
     dialogs.progressStart(int(ordered.size()), QStringLiteral("Пересчет стоимости"));
     for (std::size_t at = 0; at < ordered.size(); ++at) {
-        if (at % ReadAheadCases == 0)
-            readAhead(restOfChunk(at));
+        if (at == chunkEnd) {
+            chunkBegin = at;
+            chunkEnd = std::min(at + chunkSize, ordered.size());
+            chunkSize = std::min(chunkSize * 2, ReadAheadCases);
+            const std::span<const CaseKey> chunk = std::span<const CaseKey>(ordered).subspan(at, chunkEnd - at);
+            takes.clear();
+            for (const CaseKey& key : chunk) {
+                try {
+                    takes.push_back({take.take(key), {}});
+                } catch (const DataError& e) {
+                    takes.push_back({std::nullopt, e.text()});
+                }
+            }
+            readAhead(chunk);
+        }
         const CaseKey& key = ordered[at];
+        const ChunkTake& taken = takes[at - chunkBegin];
         QString nib = QString::number(key.indef);
-        QString why = QStringLiteral("Случай %1 организации %2 не найден").arg(key.indef).arg(key.lpu);
+        QString why = taken.result ? QStringLiteral("Случай %1 организации %2 не найден").arg(key.indef).arg(key.lpu)
+                                   : taken.why;
         bool handled = false;
-        bool held = false;
+        bool held = taken.result == CaseTake::Held;
         try {
-            const CaseTake taken = takeCase(
-                sql::prepareOnce(take, connection.database(),
-                                 "update pacient set summa = summa where lpu = ? and indef = ?"),
-                key);
-            if (taken.waitedBehind)
-                readAhead(restOfChunk(at));
-            held = taken.state == CaseTake::Held;
-            const std::optional<CostCaseHeader> c =
-                taken.state != CaseTake::Missing ? headers.read(key) : std::optional<CostCaseHeader>();
+            const std::optional<CostCaseHeader> c = taken.result && taken.result != CaseTake::Gone
+                                                        ? headers.read(key)
+                                                        : std::optional<CostCaseHeader>();
             if (c) {
                 nib = listedNib(*c);
                 if (!held) {
@@ -206,17 +208,20 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
                     if (request.account || !engines.storesInOneStatement(route))
                         unit.emplace(connection, CaseSavepoint);
                     // The case is taken into the account before it is priced: a
-                    // case another user's run took meanwhile is not ours.
-                    held = request.account
-                           && sql::prepareOnce(stamp, connection.database(),
-                                               "update pacient set account = ?, ac_date = ? where indef = ? and lpu = ?"
-                                               " and account is null and ac_date is null")
-                                      .exec({request.account->number, request.account->date, key.indef,
-                                             sql::text(key.lpu)})
-                                  == 0;
+                    // case another user's run took or changed meanwhile is not ours.
+                    if (request.account) {
+                        QVariantList values{request.account->number, request.account->date, key.indef,
+                                            sql::text(key.lpu)};
+                        values += request.accountConditionValues;
+                        if (!stamp)
+                            stamp = std::make_unique<sql::Statement>(connection.database(), stampSql);
+                        held = stamp->exec(values) == 0;
+                    }
                     if (!held) {
                         const CaseCostOutcome outcome = engines.price(route, *c);
                         why = outcome.reason;
+                        if (!outcome.message.isEmpty())
+                            result.messages << outcome.message;
                         if (outcome.priced) {
                             if (unit)
                                 unit->release();
@@ -251,6 +256,12 @@ RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, Us
     if (result.anyFailed)
         result.errorList = path;
     return result;
+}
+
+void showRecalcCostMessages(UserDialogs& dialogs, const RecalcCostResult& result)
+{
+    for (const QString& text : result.messages)
+        dialogs.message(text, MessageKind::Error);
 }
 
 QString recalcCostFailedText(const RecalcCostResult& result)

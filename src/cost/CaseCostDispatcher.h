@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -41,8 +42,11 @@ struct CaseCostOutcome {
     // groupers found, for the caller to keep where it needs them.
     std::optional<Money> ksgTotal;
     QStringList ksgCandidates;
+    // What the user is to be told of the case (an error box); the caller
+    // shows it once nothing of the case is held any more.
+    QString message;
 
-    static CaseCostOutcome failed(const QString& why) { return {false, why, std::nullopt, {}}; }
+    static CaseCostOutcome failed(const QString& why) { return {false, why, std::nullopt, {}, {}}; }
 };
 
 // The engines a route leads to.
@@ -71,6 +75,7 @@ class DatabaseCaseCostEngines : public CaseCostEngines {
 public:
     // serviceCommand: the service command whose run prices the cases (the
     // batch dialog's mode; 0 outside a run); the old MES engines read it.
+    // The engines tell the user nothing themselves (CaseCostOutcome::message).
     DatabaseCaseCostEngines(TDM& dm, UserDialogs& dialogs, int serviceCommand = 0);
     // On a connection, with the working organisation, the settings and the
     // KSG engine given.
@@ -84,7 +89,6 @@ public:
 
 private:
     Connection& m_connection;
-    UserDialogs& m_dialogs;
     QString m_workingLpu;
     CostSiteRules m_rules;
     int m_serviceCommand = 0;
@@ -99,6 +103,11 @@ QString errorListPath(const QString& folder, const QDate& day);
 
 struct RecalcCostRequest {
     std::optional<AccountKey> account;  // none: no stamp
+    // What a case must still meet, as it stands when stamped, to go into the
+    // account (a condition over PACIENT p with its values); empty: in no
+    // account is enough.
+    QString accountCondition;
+    QVariantList accountConditionValues;
     QString folder;         // of the error list; empty: the working folder
     int serviceCommand = 0; // the service command of the run (see DatabaseCaseCostEngines)
     QDate today = QDate::currentDate();
@@ -110,7 +119,14 @@ struct RecalcCostResult {
     QStringList reasons;     // why each of them was not priced, in the same order
     QStringList heldNibs;    // those another user's run holds or took (also in failedNibs)
     QString errorList;       // the path, kept only when a case failed
+    // Error boxes of the run, for the caller to show once the run's
+    // transaction has ended: a box that waits for the user inside the run
+    // holds every case the run has taken from the other users.
+    QStringList messages;
 };
+
+// Shows the run's error boxes (RecalcCostResult::messages).
+void showRecalcCostMessages(UserDialogs& dialogs, const RecalcCostResult& result);
 
 // The message of the callers.
 inline constexpr const char* RecalcCostFailedMessage = "Пересчет стоимости завершен. Есть записи с ошибками";
@@ -125,15 +141,18 @@ QString recalcCostFailedText(const RecalcCostResult& result);
 inline constexpr const char* CaseHeldText = "занята другим пользователем";
 
 // Walks the cases in key order (takenBefore), taking each case's row before
-// anything of it is written, so that a run over cases another run holds
-// waits behind it and goes on once it has ended. With an account each case
-// is then taken into it (only while it is in no account) and priced. A case
+// anything of it is read or written, so that a run over cases another run
+// holds waits behind it and goes on once it has ended, and a case is priced
+// on what it holds when priced, not on what it held when the run began.
+// With an account each case is then taken into it (only while it is in no
+// account and meets the request's account condition) and priced. A case
 // is listed when its row is missing, its engine fails or leaves it not
 // priced; its line of the error list holds its number and, after a tab, the
 // reason. A case another connection still holds when the lock wait runs
-// out, or has taken into an account, is listed with CaseHeldText. An
-// account date that is not a valid date stamps and prices nothing: every case is
-// listed and the user told. Progress steps once per case handled. Throws
+// out, has taken into an account or changed so that it no longer meets the
+// account's condition, is listed with CaseHeldText. An account date that is
+// not a valid date stamps and prices nothing: every case is listed and the
+// user is to be told (messages). Progress steps once per case handled. Throws
 // when the error list cannot be written.
 RecalcCostResult RecalcCost(Connection& connection, CaseCostEngines& engines, UserDialogs& dialogs,
                             std::span<const CaseKey> cases, const RecalcCostRequest& request = {});

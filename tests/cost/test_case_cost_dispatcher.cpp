@@ -177,8 +177,9 @@ TEST_F(CaseCostDispatcherTest, ABadAccountDateTouchesNoCase)
     EXPECT_EQ(caseRow(1), QStringLiteral("1/5/01.01.2020"));
     EXPECT_EQ(caseRow(2), QStringLiteral("1/5/01.01.2020"));
     EXPECT_TRUE(engines.calls.isEmpty());
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text, why.trimmed());
+    // Told by the caller once the run's transaction has ended, not inside it.
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(r.messages, QStringList{why.trimmed()});
 }
 
 // The message names the first five cases and their reasons only.
@@ -226,8 +227,8 @@ TEST_F(CaseCostDispatcherTest, ARefusedHighTechCaseIsPricedAsARefusal)
     EXPECT_DOUBLE_EQ(db.scalar("select summa from pacient where indef = 1").toDouble(), 908.91);
 }
 
-// The high-tech engine names the case it could not price; the case is
-// listed and keeps its old total.
+// The high-tech engine names the case it could not price (a box for the
+// caller to show); the case is listed and keeps its old total.
 TEST_F(CaseCostDispatcherTest, AFailedHighTechCaseIsShownAndListed)
 {
     patient(1, QDate(2024, 6, 15), "99");
@@ -249,7 +250,7 @@ TEST_F(CaseCostDispatcherTest, AFailedHighTechCaseIsShownAndListed)
     // The database's text of several lines stays on the case's one line.
     EXPECT_TRUE(errorList().startsWith(QStringLiteral("N1\t"))) << errorList().toStdString();
     EXPECT_EQ(errorList().count(QLatin1Char('\n')), 1);
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Ошибка рассчёта ВМП № истории болезни: N1"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());  // the caller shows it after the run
+    EXPECT_EQ(r.messages, QStringList{QStringLiteral("Ошибка рассчёта ВМП № истории болезни: N1")});
     EXPECT_DOUBLE_EQ(db.scalar("select summa from pacient where indef = 1").toDouble(), 1);
 }
