@@ -1,6 +1,8 @@
 #include "accounts/AccountRemoval.h"
 
+#include "cost/CaseTake.h"
 #include "data/DM.h"
+#include "data/LockWait.h"
 #include "data/Sql.h"
 #include "platform/UserDialogs.h"
 
@@ -80,15 +82,29 @@ int deleteAccountWithCases(TDM& dm, const QStringList& setCodes, const AccountKe
     } shown{progress};
     if (progress)
         progress->progressStart(int(cases.size()), QStringLiteral("Удаление счета"));
+    // A case is deleted only while it is still in the account: one taken out
+    // of it or moved to another account since it was read stays.
+    CaseTake take(db, QStringLiteral("p.account = ? and p.ac_date = ?"), {account.number, account.date});
     sql::Statement deleteCase(db, QStringLiteral("delete from PACIENT where LPU = ? and INDEF = ?"));
+    int deleted = 0;
     for (const QVariantList& key : cases) {
-        dm.sets.deleteCaseRows(key[1]);
-        deleteCase.exec(key);
+        const CaseKey caseKey{sql::textOf(key[0]), sql::intOf(key[1])};
+        switch (take.take(caseKey)) {
+        case CaseTake::Held:
+            throw RowLockedError(QStringLiteral("Случай %1 занят другим пользователем").arg(caseKey.indef));
+        case CaseTake::Gone:
+            break;
+        case CaseTake::Taken:
+            dm.sets.deleteCaseRows(key[1]);
+            deleteCase.exec(key);
+            ++deleted;
+            break;
+        }
         if (progress)
             progress->progressStep();
     }
     sql::exec(db, QStringLiteral("delete from ACCOUNT where ") + c.text, c.values);
-    return int(cases.size());
+    return deleted;
 }
 
 } // namespace taven

@@ -2,6 +2,7 @@
 
 #include "card/CaseGrouping.h"
 #include "cost/CaseCostDispatcher.h"
+#include "cost/CaseTake.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Sql.h"
@@ -83,6 +84,12 @@ QString doneText(const KsgRecountResult& r)
         lines << QStringLiteral("Случаев с КСГ \"0\": %1").arg(r.withoutKsg);
     if (!r.emptyTables.isEmpty())
         lines << QStringLiteral("Таблицы группировки пусты, КСГ этих дат не определяется:") << r.emptyTables;
+    if (!r.leftOut.isEmpty()) {
+        QStringList keys;
+        for (qint64 key : r.leftOut)
+            keys << QString::number(key);
+        lines << QString::fromUtf8(KsgRecountLeftOutText) + keys.join(QStringLiteral(", "));
+    }
     if (r.withoutKsg > 0)
         lines << QString::fromUtf8(KsgRulesSourceText)
                      .arg(QDir::toNativeSeparators(state().ProgramDir + QStringLiteral("sql/insert")));
@@ -113,6 +120,7 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
     const QSqlDatabase db = dm.database();
     qint64 current = 0;
     std::set<KsgPeriod> periods;
+    RecalcCostResult priced;  // of the cases in accounts, told once the run has ended
     try {
         const CaseFilter filter =
             BuildCaseFilter(request.controls, request.workingLpu, request.setCodes, KsgRecountFilterRules);
@@ -136,13 +144,15 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
             return takenBefore(a.c.key, b.c.key);
         });
         const auto accountCases = std::ranges::count_if(rows, &RecountRow::inAccount);
+        bool accountCasesToo = false;  // the user said the cases in accounts are regrouped and repriced
         if (accountCases > 0) {
             const DialogButton answer = dialogs.question(
                 QStringLiteral("Среди отобранных записей %1 входят в счета. Пересчитать КСГ и этих записей? "
                                "Их стоимость будет рассчитана заново.")
                     .arg(accountCases),
                 DialogButton::Yes | DialogButton::No, MessageKind::Confirmation, QStringLiteral("Пересчёт КСГ"));
-            if (answer != DialogButton::Yes) {
+            accountCasesToo = answer == DialogButton::Yes;
+            if (!accountCasesToo) {
                 std::erase_if(rows, [](const RecountRow& r) { return r.inAccount; });
                 result.accountCasesLeftOut = true;
             }
@@ -150,19 +160,53 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
 
         const KsgRegroup regroup = request.regroup ? request.regroup : walkOf(dm);
         dm.work([&] {
+            // Each case is taken while the filter still selects it and read
+            // again once taken: what the run decides on is the case as it
+            // stands, not as the selection found it.
+            CaseTake take(db, filter.where, filter.values);
+            sql::Statement reread(db, QStringLiteral("select sex, out_date, ksg, ksg2, account, ac_date from pacient "
+                                                     "where indef = ? and lpu = ?"));
             sql::Statement update(db, QStringLiteral("update pacient set ksg = ?, ksg2 = ? where indef = ? and lpu = ?"));
             std::vector<CaseKey> reprice;
             periods.clear();
             result.withoutKsg = 0;
+            result.regrouped = result.changed = 0;
+            result.skipped.clear();
+            result.leftOut.clear();
             dialogs.progressStart(int(rows.size()) + 1, QStringLiteral("Пересчёт КСГ"));
-            for (const RecountRow& row : rows) {
-                current = row.c.key.indef;
+            for (const RecountRow& selected : rows) {
+                const CaseKey& key = selected.c.key;
+                current = key.indef;
                 dialogs.progressStep();
+                if (take.take(key) != CaseTake::Taken) {
+                    result.leftOut << key.indef;
+                    continue;
+                }
+                RecountRow row = selected;
+                {
+                    QSqlQuery& q = reread.run({key.indef, sql::text(key.lpu)});
+                    if (!q.next()) {
+                        result.leftOut << key.indef;
+                        continue;
+                    }
+                    row.c.sex = sql::intOf(q.value(0));
+                    row.discharge = sql::dateOf(q.value(1));
+                    row.ksg = sql::textOf(q.value(2));
+                    row.ksg2 = sql::textOf(q.value(3));
+                    row.inAccount = !q.value(4).isNull() || !q.value(5).isNull();
+                }
+                // Taken into an account since it was selected: its codes and
+                // price stay as they are unless the user let the run reprice
+                // the cases in accounts.
+                if (row.inAccount && !accountCasesToo) {
+                    result.leftOut << key.indef;
+                    continue;
+                }
                 if (!row.discharge.isValid()) {
                     qWarning().noquote() << QStringLiteral("Пересчёт КСГ: случай %1 (ЛПУ %2) без даты выписки пропущен")
-                                                .arg(row.c.key.indef)
-                                                .arg(row.c.key.lpu);
-                    result.skipped << row.c.key.indef;
+                                                .arg(key.indef)
+                                                .arg(key.lpu);
+                    result.skipped << key.indef;
                     continue;
                 }
                 QString ksg = row.ksg, ksg2 = row.ksg2;
@@ -174,17 +218,18 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
                     ++result.withoutKsg;
                 if (ksg == row.ksg && ksg2 == row.ksg2)
                     continue;
-                update.exec({sql::text(ksg), sql::text(ksg2), row.c.key.indef, sql::text(row.c.key.lpu)});
+                update.exec({sql::text(ksg), sql::text(ksg2), key.indef, sql::text(key.lpu)});
                 ++result.changed;
                 if (row.inAccount)
-                    reprice.push_back(row.c.key);
+                    reprice.push_back(key);
             }
             dialogs.progressFinish();
             current = 0;
+            priced = {};
             if (!reprice.empty()) {
                 RecalcCostRequest costs;
                 costs.folder = request.errorListFolder;
-                const RecalcCostResult priced = RecalcCost(dm.connection(), engines, dialogs, reprice, costs);
+                priced = RecalcCost(dm.connection(), engines, dialogs, reprice, costs);
                 if (priced.anyFailed)
                     throw DataError(QStringLiteral("стоимость случая в счете не рассчитана (%1)")
                                         .arg(priced.failedNibs.join(QStringLiteral(", "))));
@@ -194,6 +239,7 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
         result.emptyTables = emptyGroupingTables(db, periods);
     } catch (const std::runtime_error& e) {
         dialogs.progressFinish();
+        showRecalcCostMessages(dialogs, priced);
         QString text = QStringLiteral("Ошибка пересчёта ") + QString::fromUtf8(e.what()).trimmed();
         if (current != 0)
             text += QLatin1Char(' ') + QString::number(current);
@@ -201,6 +247,7 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
         result.outcome = KsgRecountOutcome::Failed;
         return result;
     }
+    showRecalcCostMessages(dialogs, priced);
     dialogs.message(doneText(result), result.withoutKsg > 0 ? MessageKind::Warning : MessageKind::Information);
     return result;
 }

@@ -50,6 +50,11 @@ inline constexpr const char* KsgRulesSourceText =
     "Правила группировки КСГ поставляет фонд SQL-скриптами: положите их в папку %1, "
     "они выполнятся при следующем запуске программы";
 
+// A line of the end message before the cases (their keys) the run left as
+// they were.
+inline constexpr const char* KsgRecountLeftOutText =
+    "Не пересчитаны (заняты или изменены другим пользователем, КСГ и стоимость прежние): ";
+
 enum class KsgRecountOutcome { Done, Failed };
 
 struct KsgRecountResult {
@@ -58,6 +63,10 @@ struct KsgRecountResult {
     int changed = 0;
     int repriced = 0;            // cases in accounts priced anew
     QList<qint64> skipped;       // no discharge date
+    // Left as they were: another user held them, or changed them so that the
+    // filter no longer selects them, or took them into an account without
+    // the user's leave to regroup the cases in accounts.
+    QList<qint64> leftOut;
     bool accountCasesLeftOut = false;  // the user kept the cases in accounts as they were
     int withoutKsg = 0;          // regrouped cases left with KSG "0"
     QStringList emptyTables;     // grouping tables of the run's periods without a row, with the period

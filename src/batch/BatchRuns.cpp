@@ -4,9 +4,11 @@
 #include "batch/BatchCases.h"
 #include "card/CaseRoutines.h"
 #include "cost/CaseCostDispatcher.h"
+#include "cost/CaseTake.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/ErrorListFile.h"
+#include "data/LockWait.h"
 #include "data/Sql.h"
 #include "data/TDMDatasets.h"
 #include "exchange/dbf/DbfImport.h"
@@ -116,12 +118,26 @@ BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const CaseRunInput& inpu
     const QString path = errorListPath(QString::fromLatin1(texts.prefix), input.folder, input.today);
     std::optional<ErrorListFile> list;
     Bar bar(input.progress, result.selected);
+    // Each case is taken before it is read, so that what the run writes
+    // follows from the case as it stands, not as it stood before another
+    // user's commit.
+    CaseTake take(dm.database());
     const bool committed = runUnit(dm, dialogs, result, [&] {
         list.emplace(path);
         for (const BatchCase& c : cases) {
             bar.step();
             try {
-                dm.part([&] { eachCase(c); });
+                dm.part([&] {
+                    switch (take.take({c.lpu, int(c.indef)})) {
+                    case CaseTake::Held:
+                        throw RowLockedError(QStringLiteral("Случай %1 занят другим пользователем").arg(c.nib));
+                    case CaseTake::Gone:
+                        throw DataError(QStringLiteral("Случай %1 удален другим пользователем").arg(c.nib));
+                    case CaseTake::Taken:
+                        break;
+                    }
+                    eachCase(c);
+                });
                 ++result.done;
             } catch (const DataError& e) {
                 if (failed)
@@ -293,6 +309,7 @@ BatchRunResult recalcCostForPeriod(TDM& dm, UserDialogs& dialogs, const CaseRunI
     });
     result.failedNibs = priced.failedNibs;
     result.errorList = priced.errorList;
+    showRecalcCostMessages(dialogs, priced);
     if (!committed)
         return result;
     result.done = result.selected - int(priced.failedNibs.size());
@@ -321,17 +338,34 @@ BatchRunResult deleteCases(TDM& dm, UserDialogs& dialogs, const CaseRunInput& in
                 for (const AccountKey& account : dissolvedAccounts(dm.database(), *dissolve))
                     disbandAccount(dm, dissolve->organisations, account);
             // The page's account part, read after the dissolution.
-            const std::vector<BatchCase> cases = readBatchCases(dm.database(), input.cases, true);
+            std::vector<BatchCase> cases = readBatchCases(dm.database(), input.cases, true);
+            // In the order every run that writes cases takes them.
+            std::ranges::stable_sort(cases, [](const BatchCase& a, const BatchCase& b) {
+                return takenBefore({a.lpu, int(a.indef)}, {b.lpu, int(b.indef)});
+            });
             result.selected = int(cases.size());
             Bar bar(input.progress, result.selected);
+            // A case is deleted only while it is still in no account: one
+            // another user took into an account since it was read stays, named.
+            CaseTake take(dm.database(), QStringLiteral("p.account is null and p.ac_date is null"));
             sql::Statement remove(dm.database(), QStringLiteral("delete from PACIENT where LPU = ? and INDEF = ?"));
+            result.failedNibs.clear();
             for (const BatchCase& c : cases) {
                 bar.step();
-                dm.sets.deleteCaseRows(c.indef);
-                remove.exec({sql::text(c.lpu), c.indef});
+                switch (take.take({c.lpu, int(c.indef)})) {
+                case CaseTake::Held:
+                    throw RowLockedError(QStringLiteral("Случай %1 занят другим пользователем").arg(c.nib));
+                case CaseTake::Gone:
+                    result.failedNibs << (c.nib.isEmpty() ? QString::number(c.indef) : c.nib);
+                    break;
+                case CaseTake::Taken:
+                    dm.sets.deleteCaseRows(c.indef);
+                    remove.exec({sql::text(c.lpu), c.indef});
+                    break;
+                }
             }
             bar.finish();
-            result.done = result.selected;
+            result.done = result.selected - int(result.failedNibs.size());
         });
         result.committed = true;
     } catch (const DataError& e) {
@@ -340,6 +374,9 @@ BatchRunResult deleteCases(TDM& dm, UserDialogs& dialogs, const CaseRunInput& in
         return result;
     }
     dialogs.message(QString::fromUtf8(DeletionDoneMessage));
+    if (!result.failedNibs.isEmpty())
+        dialogs.message(QString::fromUtf8(DeletionLeftInAccountText) + result.failedNibs.join(QStringLiteral(", ")),
+                        MessageKind::Warning);
     return result;
 }
 

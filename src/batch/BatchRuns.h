@@ -64,6 +64,8 @@ inline constexpr const char* DeletionQuestion2 =
     "выберите соответствующий пункт меню в разделе \"Расчеты\".Продолжить? ";
 inline constexpr const char* DeletionTitle = "Предупреждение";
 inline constexpr const char* DeletionDoneMessage = "Данные удалены";
+// Told after it, before the case numbers of the cases left.
+inline constexpr const char* DeletionLeftInAccountText = "Не удалены записи, включенные в счет после отбора: ";
 
 // Mode 2, "Проверка правильности": writes each case's validation code into
 // DIRECT; a case that cannot be validated or stored keeps its old code and
@@ -96,8 +98,10 @@ struct AccountDissolution {
 // Mode 6, "Удаление данных": asks twice, dissolves the accounts when asked
 // to, then deletes the given cases that are in no account (so with the
 // dissolution, pass the cases of the condition without its account part)
-// with every row that hangs on them. All or nothing: a failure rolls the
-// whole deletion back without a message (the result says why).
+// with every row that hangs on them. A case taken into an account after the
+// selection was read is left and named (failedNibs). All or nothing: a
+// failure rolls the whole deletion back without a message (the result says
+// why).
 BatchRunResult deleteCases(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input,
                            const std::optional<AccountDissolution>& dissolve = std::nullopt);
 
