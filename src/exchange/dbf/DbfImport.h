@@ -8,7 +8,8 @@
 // nothing behind, is listed in the run's error list ("errinp" + ddmmyy) and
 // counted. A set that does not hold together is not taken in silently:
 // rows no case has, two records or case rows of one case, a case without a
-// movement and the cases whose rows a cut table may have lost are listed,
+// movement or without its hospcard row and the cases whose rows a cut table
+// may have lost are listed,
 // and those cases are not written; a cut table whose rows do not lie case
 // by case leaves no case to trust, and nothing of the set is written; nor is
 // anything of a set whose table holds more records than its header counts.
