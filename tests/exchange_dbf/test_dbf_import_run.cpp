@@ -110,6 +110,22 @@ protected:
         ASSERT_TRUE(f.resize(f.size() - 10));
     }
 
+    // A file of the set whose header counts one record fewer than it holds,
+    // as a writer that stopped before its last header update leaves it.
+    void undercount(DbfTable t)
+    {
+        QFile f(QDir(folder).filePath(dbfFileName(t)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray count = f.read(8).mid(4);
+        ASSERT_EQ(count.size(), 4);
+        const quint32 records = quint8(count[0]) | quint8(count[1]) << 8 | quint8(count[2]) << 16 | quint32(quint8(count[3])) << 24;
+        ASSERT_GT(records, 0u);
+        for (int i = 0; i < 4; ++i)
+            count[i] = char(((records - 1) >> (8 * i)) & 0xFF);
+        ASSERT_TRUE(f.seek(4));
+        ASSERT_EQ(f.write(count), 4);
+    }
+
     DbfImportResult run(const DbfImportPasses& passes = {})
     {
         return importDbfSet(*dm, dialogs, request, passes);
@@ -719,8 +735,10 @@ TEST_F(DbfDamagedSet, FailedMovementLeavesTheStoredCaseAsItWas)
 // case. Where each case's rows lie together in the order of patinfo, the
 // case of the last whole row and every case after it are not written (nor
 // overwrite a stored case) and are named; where they do not, no case of the
-// set is written. The end message counts what the cuts cost.
-TEST_F(DbfDamagedSet, CutTableGivesNoHalfCase)
+// set is written. The end message counts what the cuts cost. A table that
+// holds more records than its header counts leaves no case of the set
+// written, and a case without its hospcard row is named and not written.
+TEST_F(DbfDamagedSet, DamagedTableGivesNoHalfCase)
 {
     const QString failed = QStringLiteral("Ошибка вкачки  ID= ");
     const auto named = [&](const QString& id, const char* file) {
@@ -770,6 +788,13 @@ TEST_F(DbfDamagedSet, CutTableGivesNoHalfCase)
             rows.push_back({{"id_record", id}, {"nppd", 1}, {"ID_ONK_USL", 1}, {"REGNUM", "R1"}, {"DATE_INJ", d1}});
         write(DbfTable::LekPr, rows);
     };
+    const auto overcounted = [](const char* file, int declared, int held) {
+        return QStringLiteral("Файл %1 повреждён: в заголовке записей %2, а в файле %3. Набор не загружен, ни один "
+                              "случай не записан.")
+            .arg(QLatin1String(file))
+            .arg(declared)
+            .arg(held);
+    };
     const QString allDone = QStringLiteral("Перенос данных завершен ");
     const struct {
         const char* name;
@@ -811,6 +836,19 @@ TEST_F(DbfDamagedSet, CutTableGivesNoHalfCase)
              cut(DbfTable::LekPr);
          },
          {}, {}, refused("lek_pr.dbf")},
+        {"hospdep header one short", [&] { undercount(DbfTable::Hospdep); }, {}, {}, overcounted("hospdep.dbf", 4, 5)},
+        {"hospcard header one short", [&] { undercount(DbfTable::Hospcard); }, {}, {},
+         overcounted("hospcard.dbf", 2, 3)},
+        {"lek_pr header one short",
+         [&] {
+             injections({kId, kId3, kId3});
+             undercount(DbfTable::LekPr);
+         },
+         {}, {}, overcounted("lek_pr.dbf", 2, 3)},
+        {"hospcard without a case's row, whole",
+         [&] { write(DbfTable::Hospcard, {hospcardRow(), hospcardRow(kId3)}); },
+         {failed + kId2 + QStringLiteral(" (в hospcard.dbf нет записи этого случая, случай не загружен)")},
+         {{"123", 2}, {"125", 2}}, allDone},
     };
     const QMap<QString, int> whole{{"123", 2}, {"124", 1}, {"125", 2}};
     for (const bool overwrite : {false, true}) {

@@ -5,7 +5,9 @@
 
 #include "card/CaseRoutines.h"
 #include "data/DM.h"
+#include "exchange/registry/AccountXmlExport.h"
 #include "exchange/registry/RegistryExport.h"
+#include "exchange/registry/RegistryExportSource.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -66,6 +68,25 @@ inline Struct_Account fixtureAccount()
     a.WorkStatus = 105;
     a.XmlType = XmlFileTypeOf(105);
     return a;
+}
+
+// The fixture account of the database written as its pair into the folder
+// (region 63: LCM630123S63009_24121.xml and CM630123S63009_24121.xml).
+inline void exportPair(test::TempDatabase& source, const QString& folder)
+{
+    SqlRegistryExportSource reads(source.db());
+    AccountXmlExport exporter(reads, QStringLiteral("63"), {QStringLiteral("123")});
+    const AccountXmlOutcome out = exporter.WriteAccountXml(fixtureAccount(), folder);
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+}
+
+// The fixture account written as its pair into the folder.
+inline void exportFixturePair(const QString& folder)
+{
+    test::TempDatabase source;
+    ASSERT_TRUE(source.isValid()) << source.error().toStdString();
+    loadFixture(source);
+    exportPair(source, folder);
 }
 
 } // namespace taven::regtest

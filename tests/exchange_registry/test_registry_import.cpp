@@ -32,23 +32,8 @@ const QString kRegion = QStringLiteral("63");
 const QString kDataName = QStringLiteral("CM630123S63009_24121.xml");
 const QString kPersonsName = QStringLiteral("LCM630123S63009_24121.xml");
 
-// The fixture account of the database written as its pair into the folder.
-void exportPair(test::TempDatabase& source, const QString& folder)
-{
-    SqlRegistryExportSource reads(source.db());
-    AccountXmlExport exporter(reads, kRegion, {QStringLiteral("123")});
-    const AccountXmlOutcome out = exporter.WriteAccountXml(regtest::fixtureAccount(), folder);
-    ASSERT_TRUE(out.ok) << out.message.toStdString();
-}
-
-// The fixture account written as its pair into the folder.
-void exportFixturePair(const QString& folder)
-{
-    test::TempDatabase source;
-    ASSERT_TRUE(source.isValid()) << source.error().toStdString();
-    regtest::loadFixture(source);
-    exportPair(source, folder);
-}
+using regtest::exportFixturePair;
+using regtest::exportPair;
 
 // A file of the pair as text, changed and written back.
 void editFile(const QString& path, const std::function<void(QString&)>& change)
@@ -683,46 +668,89 @@ TEST_F(RegistryImportTest, PolicyKindsAndTheSinglePolicyNumberComeBack)
 }
 
 // A data file holding one case twice (a record repeating another's ID_PAC
-// and IDCASE under its own N_ZAP): the repeat is listed and not stored, in
-// the mode that adds everything as in the mode that adds the new only.
+// and IDCASE under its own N_ZAP, in the same spelling or another: IDCASE
+// is a number, ID_PAC a text compared trimmed): the repeat is listed and not
+// stored, in the modes that add as in the mode that overwrites, where the
+// stored case is not overwritten by its repeat.
 TEST_F(RegistryImportTest, RepeatedRecordIsListedAndNotStored)
 {
-    editFile(data, [](QString& t) {
-        const auto zap = [&t](int nZap) -> std::pair<qsizetype, qsizetype> {
-            const qsizetype at = t.indexOf(QStringLiteral("<N_ZAP>%1</N_ZAP>").arg(nZap));
-            const qsizetype from = t.lastIndexOf(QStringLiteral("<ZAP>"), at);
-            return {from, t.indexOf(QStringLiteral("</ZAP>"), at) + 6};
-        };
-        const auto [from1, to1] = zap(1);
-        QString copy = t.mid(from1, to1 - from1);
-        copy.replace(QStringLiteral("<N_ZAP>1</N_ZAP>"), QStringLiteral("<N_ZAP>2</N_ZAP>"));
-        const auto [from2, to2] = zap(2);
-        t.replace(from2, to2 - from2, copy);
-    });
-    const QByteArray repeated = fileBytes(data);
-    for (XmlImportMode mode : {XmlImportMode::AddAllAsNew, XmlImportMode::AddOnlyNew}) {
-        SCOPED_TRACE(int(mode));
-        writeBytes(data, repeated);
-        log.Clear();
-        const XmlImportOutcome out = run(mode);
-        ASSERT_TRUE(out.committed) << out.message.toStdString();
-        EXPECT_EQ(out.infoText(), QStringLiteral(" Добавлено 5; Обновлено 0; В счетах 0; Ошибок 1 из [6]"));
-        EXPECT_EQ(out.picture(), XmlRowPicture::NotReadOrFailed);
-        ASSERT_EQ(out.failures.size(), 1);
-        EXPECT_EQ(out.failures[0].record, 1);
-        EXPECT_EQ(out.failures[0].line(), QStringLiteral("N_ZAP 2, Иванов, история 1/25: случай повторяет запись "
-                                                         "N_ZAP 1 (ID_PAC 1, IDCASE 1) и не загружен"));
-        EXPECT_TRUE(logMessages(log).contains(out.failures[0].line()));
-        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where NIB = '1/25'")).toInt(), 1);
-        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACMOV M join PACIENT P on P.INDEF = M.INDEF "
-                                           "where P.NIB = '1/25'"))
-                      .toInt(),
-                  1);
-        EXPECT_EQ(count(db, "PACIENT"), 5);
-        db.exec(QStringLiteral("delete from PACINO"));
-        db.exec(QStringLiteral("delete from PACMOV"));
-        db.exec(QStringLiteral("delete from PACIENT"));
-        db.connection().commitRestart();
+    const QByteArray original = fileBytes(data);
+    const struct {
+        const char* name;
+        const char* idPac;
+        const char* idCase;
+    } spellings[] = {
+        {"the same spelling", "1", "1"},
+        {"IDCASE 01", "1", "01"},
+        {"IDCASE with blanks", "1", " 1 "},
+        {"ID_PAC with blanks, IDCASE 01", " 1 ", "01"},
+    };
+    const struct {
+        XmlImportMode mode;
+        const char* info;
+    } modes[] = {
+        {XmlImportMode::AddAllAsNew, " Добавлено 5; Обновлено 0; В счетах 0; Ошибок 1 из [6]"},
+        {XmlImportMode::AddOnlyNew, " Добавлено 5; Обновлено 0; В счетах 0; Ошибок 1 из [6]"},
+        {XmlImportMode::UpdateAndAdd, " Добавлено 0; Обновлено 5; В счетах 0; Ошибок 1 из [6]"},
+    };
+    for (const auto& spelling : spellings) {
+        // N_ZAP 2 becomes a copy of N_ZAP 1 with another result, to tell
+        // which of the two was stored.
+        writeBytes(data, original);
+        editFile(data, [&](QString& t) {
+            const auto zap = [&t](int nZap) -> std::pair<qsizetype, qsizetype> {
+                const qsizetype at = t.indexOf(QStringLiteral("<N_ZAP>%1</N_ZAP>").arg(nZap));
+                const qsizetype from = t.lastIndexOf(QStringLiteral("<ZAP>"), at);
+                return {from, t.indexOf(QStringLiteral("</ZAP>"), at) + 6};
+            };
+            const auto [from1, to1] = zap(1);
+            QString copy = t.mid(from1, to1 - from1);
+            copy.replace(QStringLiteral("<N_ZAP>1</N_ZAP>"), QStringLiteral("<N_ZAP>2</N_ZAP>"));
+            copy.replace(QStringLiteral("<ID_PAC>1</ID_PAC>"),
+                         QStringLiteral("<ID_PAC>%1</ID_PAC>").arg(QLatin1String(spelling.idPac)));
+            copy.replace(QStringLiteral("<IDCASE>1</IDCASE>"),
+                         QStringLiteral("<IDCASE>%1</IDCASE>").arg(QLatin1String(spelling.idCase)));
+            copy.replace(QStringLiteral("<RSLT>101</RSLT>"), QStringLiteral("<RSLT>102</RSLT>"));
+            const auto [from2, to2] = zap(2);
+            t.replace(from2, to2 - from2, copy);
+        });
+        const QByteArray repeated = fileBytes(data);
+        ASSERT_TRUE(repeated.contains("<RSLT>102</RSLT>"));
+        for (const auto& m : modes) {
+            SCOPED_TRACE(std::string(spelling.name) + ", mode " + std::to_string(int(m.mode)));
+            for (const char* table : {"PACINO", "PACMOV", "PACIENT"})
+                db.exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+            db.connection().commitRestart();
+            QMap<QString, QString> stored;
+            if (m.mode == XmlImportMode::UpdateAndAdd) {
+                writeBytes(data, original);
+                ASSERT_EQ(run(XmlImportMode::AddAllAsNew).infoText(),
+                          QStringLiteral(" Добавлено 6; Обновлено 0; В счетах 0; Ошибок 0 из [6]"));
+                stored = snapshot(db);
+            }
+            writeBytes(data, repeated);
+            log.Clear();
+            const XmlImportOutcome out = run(m.mode);
+            ASSERT_TRUE(out.committed) << out.message.toStdString();
+            EXPECT_EQ(out.infoText(), QString::fromUtf8(m.info));
+            EXPECT_EQ(out.picture(), XmlRowPicture::NotReadOrFailed);
+            ASSERT_EQ(out.failures.size(), 1);
+            EXPECT_EQ(out.failures[0].record, 1);
+            EXPECT_EQ(out.failures[0].line(), QStringLiteral("N_ZAP 2, Иванов, история 1/25: случай повторяет запись "
+                                                             "N_ZAP 1 (ID_PAC 1, IDCASE %1) и не загружен")
+                                                  .arg(QString::fromLatin1(spelling.idCase).trimmed()));
+            EXPECT_TRUE(logMessages(log).contains(out.failures[0].line()));
+            EXPECT_EQ(db.rows(QStringLiteral("select EFFECT from PACIENT where NIB = '1/25'")),
+                      (QList<QVariantList>{{101}}));
+            EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACMOV M join PACIENT P on P.INDEF = M.INDEF "
+                                               "where P.NIB = '1/25'"))
+                          .toInt(),
+                      1);
+            if (m.mode == XmlImportMode::UpdateAndAdd)
+                EXPECT_EQ(differences(stored, snapshot(db)), QStringList());
+            else
+                EXPECT_EQ(count(db, "PACIENT"), 5);
+        }
     }
 }
 

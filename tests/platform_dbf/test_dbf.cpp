@@ -355,6 +355,62 @@ TEST(Dbf, ACutFileGivesItsWholeRecordsWhenAskedTo)
     EXPECT_EQ(DbfReader(path, CutTail::Skip).cutRecordCount(), 0);
 }
 
+// A header that counts fewer records than the file holds (a writer that
+// stopped before its last header update) is refused, whether a cut tail is
+// read or not, with both counts; the end mark after the records is no record.
+TEST(Dbf, AFileHoldingMoreThanItsHeaderCountsIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("more.dbf");
+    {
+        DbfWriter w(path, {{"CODE", FieldType::Numeric, 3, 0}, {"NAME", FieldType::Character, 10, 0}});
+        for (int i = 1; i <= 3; ++i)
+            w.appendRecord({i, "x"});
+    }
+    const QByteArray file = readAll(path);
+    const int header = 32 + 2 * 32 + 1;
+    const int record = 1 + 3 + 10;
+    ASSERT_EQ(file.size(), header + 3 * record + 1);
+    ASSERT_EQ(file.back(), '\x1A');
+    const auto counting = [&](QByteArray bytes, char records) {
+        bytes[4] = records;
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int declared, held;
+    } cases[] = {
+        {"one short, with the end mark", counting(file, 2), 2, 3},
+        {"two short, without the end mark", counting(file.left(header + 3 * record), 1), 1, 3},
+        {"a started record beyond the count", counting(file.left(header + 2 * record + 5), 2), 2, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(path, c.bytes);
+        for (CutTail tail : {CutTail::Refuse, CutTail::Skip}) {
+            try {
+                DbfReader r(path, tail);
+                ADD_FAILURE() << "read " << r.recordCount() << " records";
+            } catch (const DbfCountError& e) {
+                EXPECT_EQ(e.declared(), c.declared);
+                EXPECT_EQ(e.held(), c.held);
+                EXPECT_EQ(e.text(), QStringLiteral("Файл %1 не является таблицей dBASE или повреждён: в заголовке "
+                                                   "записей %2, а в файле %3")
+                                        .arg(path)
+                                        .arg(c.declared)
+                                        .arg(c.held));
+            }
+        }
+    }
+    // Whole, with its end mark or without it; what follows the mark is not
+    // the table's.
+    for (const QByteArray& whole : {file, file.left(file.size() - 1), file + QByteArray(2, '\0')}) {
+        writeAll(path, whole);
+        EXPECT_EQ(DbfReader(path).recordCount(), 3);
+    }
+}
+
 TEST(Dbf, OpensExactlyThePathGivenAndLeavesFilesBesideAlone)
 {
     QTemporaryDir dir;

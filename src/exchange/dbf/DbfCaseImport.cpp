@@ -4,7 +4,9 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/RowMisfits.h"
+#include "data/RowTake.h"
 #include "data/Sql.h"
+#include "exchange/ImportOverwrite.h"
 #include "exchange/registry/RegistryValues.h"
 #include "platform/Utility.h"
 
@@ -303,7 +305,7 @@ struct DbfCaseImport::Impl {
     TableRows bDiag, napr, bProt, cons, onkUsl, lekPr;
     bool commitRequested = false;
 
-    std::unique_ptr<sql::Statement> matchByAdmission, matchByDischarge, newKey, insertCase, updateCase;
+    std::unique_ptr<sql::Statement> matchByAdmission, matchByDischarge, takeCase, newKey, insertCase, updateCase;
     std::unique_ptr<sql::Statement> caseLists, removeMkb, removeOper, removeMovements, removeOutOfRegion;
     std::unique_ptr<sql::Statement> passport, outOfRegion, movement, operation, device, worker, service, mkb;
     std::unique_ptr<sql::Statement> onkSl, diagResult, diagCode, referral, consilium, treatment, drug, contra;
@@ -588,9 +590,13 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
                                                    "случай не загружен")
                                         .arg(numbers.join(QStringLiteral(", "))));
             }
-            const Row hc = cards.empty() ? Row() : Row(hospcard.table, cards.front());
+            // The case row's dates, results and discharge come from it: a
+            // case without it would be stored (or overwrite one) with none.
+            if (cards.empty())
+                throw dbf::DbfError(QStringLiteral("в hospcard.dbf нет записи этого случая, случай не загружен"));
+            const Row hc(hospcard.table, cards.front());
             const std::vector<int> movements = rowsOf(hospdep, id, npp);
-            const QString docMed = hc.exists() ? dbfText(hc.value(L("doc_med"))).trimmed() : QString();
+            const QString docMed = dbfText(hc.value(L("doc_med"))).trimmed();
             c.nib = docMed.size() > nib.size() ? docMed : nib;
 
             // Matching: the same organisation, number and surname in the year
@@ -598,7 +604,7 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
             bool overwrite = false;
             const int check = request.duplicateCheckMode;
             if (request.mode != DbfImportMode::AllAsNew && (check == 0 || check == 1)) {
-                const QVariant d = hc.exists() ? dateRule(hc, check == 0 ? "arrival_d" : "leave_d") : QVariant();
+                const QVariant d = dateRule(hc, check == 0 ? "arrival_d" : "leave_d");
                 const int year = d.isNull() ? 2000 + id.mid(4, 2).toInt() : d.toDate().year();
                 const QVariantList values{sql::text(c.lpu), sql::text(c.nib),
                                           sql::text(dbfText(p.value(L("surname"))).trimmed()), QDate(year, 1, 1),
@@ -615,20 +621,49 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
                                     "and trim(p.SUR_NAME) = ? and p.OUT_DATE between ? and ?")
                               .run(values);
                 };
-                QSqlQuery* found = nullptr;
-                try {
-                    found = &match();
-                } catch (const DataError& e) {
-                    // The values compared are those of the case row.
-                    throw explained(e, QStringLiteral("insert into PACIENT (LPU, NIB, SUR_NAME) values (?, ?, ?)"),
-                                    values.mid(0, 3));
-                }
-                QSqlQuery& q = *found;
-                if (q.next()) {
-                    const qint64 indef = sql::keyOf(q.value(0));
-                    const qint64 account = q.value(1).isNull() ? 0 : sql::keyOf(q.value(1));
-                    const QString foundNib = sql::textOf(q.value(2)).trimmed();
+                struct Stored {
+                    qint64 indef = 0;
+                    qint64 account = 0;
+                    QString nib;
+                };
+                // The first case that matches, or the one of the key when it
+                // still matches.
+                const auto stored = [&](std::optional<qint64> key) -> std::optional<Stored> {
+                    QSqlQuery* found = nullptr;
+                    try {
+                        found = &match();
+                    } catch (const DataError& e) {
+                        // The values compared are those of the case row.
+                        throw explained(e, QStringLiteral("insert into PACIENT (LPU, NIB, SUR_NAME) values (?, ?, ?)"),
+                                        values.mid(0, 3));
+                    }
+                    QSqlQuery& q = *found;
+                    std::optional<Stored> out;
+                    while (!out && q.next())
+                        if (!key || sql::keyOf(q.value(0)) == *key)
+                            out = Stored{sql::keyOf(q.value(0)), q.value(1).isNull() ? 0 : sql::keyOf(q.value(1)),
+                                         sql::textOf(q.value(2)).trimmed()};
                     q.finish();
+                    return out;
+                };
+                std::optional<Stored> found = stored(std::nullopt);
+                if (found && found->account == 0 && request.mode == DbfImportMode::OverwriteSame) {
+                    // What the overwrite decides by is read again once the row
+                    // is ours: another user may have put the case into an
+                    // account or changed it since.
+                    const RowTake take = takeRow(
+                        statement(takeCase, "update PACIENT set INDEF = INDEF where LPU = ? and INDEF = ?"),
+                        {sql::text(c.lpu), found->indef});
+                    if (take == RowTake::Held)
+                        throw DataError(QString::fromUtf8(kImportCaseHeld));
+                    found = take == RowTake::Taken ? stored(found->indef) : std::nullopt;
+                    if (!found)
+                        throw DataError(QString::fromUtf8(kImportCaseChanged));
+                }
+                if (found) {
+                    const qint64 indef = found->indef;
+                    const qint64 account = found->account;
+                    const QString foundNib = found->nib;
                     if (account != 0) {
                         log.failed(QStringLiteral("Запись включена в счёт %1 - перезаписать нельзя; lpu = %2"
                                                   "      ID_RECORD: %3")
@@ -691,9 +726,17 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
         QStringList sets;
         for (const QString& column : columns)
             sets << column + QStringLiteral(" = ?");
-        exec(updateCase,
-             QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ?").arg(sets.join(QStringLiteral(", "))),
-             values + key);
+        // Only a case still in no account is overwritten.
+        const QString text = QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ? and coalesce(ACCOUNT, 0) = 0")
+                                 .arg(sets.join(QStringLiteral(", ")));
+        int changed = 0;
+        try {
+            changed = statement(updateCase, text).exec(values + key);
+        } catch (const DataError& e) {
+            throw explained(e, text, values + key);
+        }
+        if (changed == 0)
+            throw DataError(QString::fromUtf8(kImportCaseChanged));
     } else {
         static const QString text = sql::insertText(QStringLiteral("PACIENT"), columns);
         exec(insertCase, text, values);

@@ -5,7 +5,8 @@
 // the out-of-region row. Each record goes in inside a savepoint: a record
 // that fails, in any of its movements too, leaves nothing behind (a stored
 // case it would overwrite stays as it was) and is listed with the file,
-// record and field that failed.
+// record and field that failed. A stored case is overwritten only once its
+// row is taken and it still matches in no account; otherwise it is listed.
 
 #include "exchange/dbf/DbfImport.h"
 #include "exchange/dbf/DbfImportTable.h"

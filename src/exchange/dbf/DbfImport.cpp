@@ -336,9 +336,22 @@ DbfImportResult importDbfSet(TDM& dm, UserDialogs& dialogs, const DbfImportReque
         {DbfTable::Hospcard, kDbfImportBadHospcard},
         {DbfTable::Hospdep, kDbfImportBadHospdep},
     };
+    // A table that holds more than its header counts, required or not,
+    // leaves the set unread: its last records may be any case's.
+    const auto overcounted = [&](const QString& path, const dbf::DbfCountError& e) {
+        result.status = DbfImportResult::Status::Refused;
+        dialogs.message(QString::fromUtf8(kDbfImportCountRefused)
+                            .arg(QFileInfo(path).fileName())
+                            .arg(e.declared())
+                            .arg(e.held()),
+                        MessageKind::Error);
+        return result;
+    };
     for (const auto& [table, message] : required) {
         try {
             set.tables[table] = std::make_unique<DbfImportTable>(pathOf(table));
+        } catch (const dbf::DbfCountError& e) {
+            return overcounted(pathOf(table), e);
         } catch (const dbf::DbfError& e) {
             return badStructure(message, e.text());
         }
@@ -352,6 +365,8 @@ DbfImportResult importDbfSet(TDM& dm, UserDialogs& dialogs, const DbfImportReque
             continue;
         try {
             set.tables[t] = std::make_unique<DbfImportTable>(path);
+        } catch (const dbf::DbfCountError& e) {
+            return overcounted(path, e);
         } catch (const dbf::DbfError& e) {
             notes << e.text();
         }

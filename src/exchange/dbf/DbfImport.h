@@ -8,9 +8,12 @@
 // nothing behind, is listed in the run's error list ("errinp" + ddmmyy) and
 // counted. A set that does not hold together is not taken in silently:
 // rows no case has, two records or case rows of one case, a case without a
-// movement and the cases whose rows a cut table may have lost are listed,
+// movement or without its hospcard row and the cases whose rows a cut table
+// may have lost are listed,
 // and those cases are not written; a cut table whose rows do not lie case
-// by case leaves no case to trust, and nothing of the set is written. The imported cases carry DIRECT 500 until the passes
+// by case leaves no case to trust, and nothing of the set is written; nor is
+// anything of a set whose table holds more records than its header counts.
+// The imported cases carry DIRECT 500 until the passes
 // after the import (validation, bed-day recount), which the caller hands in,
 // give them their code; those passes see the cases of this run and the
 // cases an interrupted run left at 500 for the organisations of this one.
@@ -37,6 +40,10 @@ inline constexpr const char* kDbfImportDone = "Перенос данных за�
 inline constexpr const char* kDbfImportSetRefused =
     "Файл %1 обрезан, а строки случаев в нём лежат не подряд или не в порядке случаев patinfo.dbf: потерянные "
     "строки нельзя отнести ни к одному случаю. Набор не загружен, ни один случай не записан.";
+// A file that holds more records than its header counts (%1: the file, %2
+// and %3: the header's count and the file's).
+inline constexpr const char* kDbfImportCountRefused =
+    "Файл %1 повреждён: в заголовке записей %2, а в файле %3. Набор не загружен, ни один случай не записан.";
 // Followed by the day as ddmmyy.
 inline constexpr const char* kDbfImportErrorListMessage = "Список ошибочных ID_record в файле: errinp";
 inline constexpr const char* kDbfImportErrorListPrefix = "errinp";
@@ -97,7 +104,8 @@ struct DbfImportResult {
     enum class Status {
         MissingFiles, // nothing read; the dialog stays for another folder
         BadStructure, // a required table is not of the set's layout; likewise
-        Refused,      // a cut table leaves no case to be trusted; likewise
+        Refused,      // a cut table leaves no case to be trusted, or a table holds more than its
+                      // header counts; likewise
         Completed,
         Stopped,      // the error list could not be written, or the database failed outside a case
     };

@@ -4,7 +4,9 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/RowMisfits.h"
+#include "data/RowTake.h"
 #include "data/Sql.h"
+#include "exchange/ImportOverwrite.h"
 #include "exchange/RegionCode.h"
 #include "exchange/registry/RegistryDataModule.h"
 #include "exchange/registry/RegistryStayWriter.h"
@@ -93,7 +95,20 @@ QString pacientUpdateText()
     for (const QString& c : kPacientColumns)
         if (c != QLatin1String("INDEF"))
             sets << c + QStringLiteral(" = ?");
-    return QStringLiteral("update PACIENT set %1 where INDEF = ?").arg(sets.join(QStringLiteral(", ")));
+    // Only a case still in no account is overwritten.
+    return QStringLiteral("update PACIENT set %1 where INDEF = ? and ACCOUNT is null").arg(sets.join(QStringLiteral(", ")));
+}
+
+// Keys of the pair compared by value: ID_PAC is a text (trimmed), IDCASE a
+// number ("01" and " 1 " are case 1; a value that is no number is compared
+// as its trimmed text).
+QString personKey(const QString& idPac) { return idPac.trimmed(); }
+QString caseNumberKey(const QString& idCase)
+{
+    const QString t = idCase.trimmed();
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    return ok ? QString::number(n) : t;
 }
 
 // The newborn's order number: NOVOR is "0" for a patient who is not a
@@ -219,15 +234,15 @@ XmlImportOutcome RegistryImport::importPair(const QString& personsFile, const QS
     QHash<QString, qsizetype> personAt;
     QSet<QString> repeated;
     for (qsizetype h = 0; h < people.size(); ++h)
-        if (personAt.contains(people[h].ID_PAC))
-            repeated << people[h].ID_PAC;
+        if (personAt.contains(personKey(people[h].ID_PAC)))
+            repeated << personKey(people[h].ID_PAC);
         else
-            personAt.insert(people[h].ID_PAC, h);
+            personAt.insert(personKey(people[h].ID_PAC), h);
     std::vector<bool> named(size_t(people.size()), false);
     for (qint32 i = 0; i < out.Records; ++i) {
         Struct_XML_PACIENT& patient = registry.ZAPS.Items[i].PACIENT;
-        const QString id = patient.ID_PAC;
-        if (i < people.size() && people[i].ID_PAC == id && !repeated.contains(id)) {
+        const QString id = personKey(patient.ID_PAC);
+        if (i < people.size() && personKey(people[i].ID_PAC) == id && !repeated.contains(id)) {
             named[size_t(i)] = true;
             continue;
         }
@@ -275,8 +290,9 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
     CaseRoutines routines(m_dm, quiet);
     RegistryStayWriter stays(m_dm, lookups);
     const QSqlDatabase db = m_dm.database();
-    sql::Statement findCase(db, QStringLiteral("select INDEF, ACCOUNT from PACIENT where LPU = ? and SUR_NAME = ? "
+    sql::Statement findCase(db, QStringLiteral("select INDEF, ACCOUNT from PACIENT where LPU = ? and trim(SUR_NAME) = ? "
                                                "and NIB = ? and OUT_DATE between ? and ? order by INDEF"));
+    sql::Statement takeCase(db, QStringLiteral("update PACIENT set INDEF = INDEF where INDEF = ?"));
     sql::Statement insertCase(db, sql::insertText(QStringLiteral("PACIENT"), kPacientColumns));
     sql::Statement updateCase(db, pacientUpdateText());
     // An overwrite drops the case's lists by their keys, read first, so that
@@ -296,7 +312,7 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
     sql::Statement storeValidation(db, QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ?"));
     RowMisfits misfits(db);
     // Each case once: a record that repeats an earlier one's ID_PAC and
-    // IDCASE is the same case again (its N_ZAP by the pair).
+    // IDCASE, by value, is the same case again (its N_ZAP by the pair).
     QHash<QPair<QString, QString>, qint32> cases;
 
     const bool outOfRegion = registry.SCHET.PLAT == m_region + QStringLiteral("000");
@@ -334,14 +350,15 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
             continue;
         }
 
-        const auto repeated = cases.constFind(qMakePair(zap.PACIENT.ID_PAC, zap.Z_SL.IDCASE));
+        const auto caseKey = qMakePair(personKey(zap.PACIENT.ID_PAC), caseNumberKey(zap.Z_SL.IDCASE));
+        const auto repeated = cases.constFind(caseKey);
         if (repeated != cases.constEnd()) {
             listed(QStringLiteral("случай повторяет запись N_ZAP %1 (ID_PAC %2, IDCASE %3) и не загружен")
-                       .arg(QString::number(*repeated), shortenedText(zap.PACIENT.ID_PAC),
-                            shortenedText(zap.Z_SL.IDCASE)));
+                       .arg(QString::number(*repeated), shortenedText(zap.PACIENT.ID_PAC.trimmed()),
+                            shortenedText(zap.Z_SL.IDCASE.trimmed())));
             continue;
         }
-        cases.insert(qMakePair(zap.PACIENT.ID_PAC, zap.Z_SL.IDCASE), zap.N_ZAP);
+        cases.insert(caseKey, zap.N_ZAP);
 
         // The case the record is already stored as: found by its discharge
         // date, which the summary below writes for every imported case.
@@ -357,13 +374,15 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
             failed({StepCaseRow, QStringLiteral("RegistryValueError"), e.text()});
             continue;
         }
+        const QVariantList findValues{sql::text(foundLpu), sql::text(zap.PACIENT.FAM.trimmed()),
+                                      sql::text(first ? first->NHISTORY : QString()), from, to};
         if (!from.isNull() && !to.isNull()) {
-            QSqlQuery& q = findCase.run({sql::text(foundLpu), sql::text(zap.PACIENT.FAM),
-                                         sql::text(first ? first->NHISTORY : QString()), from, to});
+            QSqlQuery& q = findCase.run(findValues);
             if (q.next()) {
                 found = sql::keyOf(q.value(0));
                 inAccount = !q.value(1).isNull();
             }
+            q.finish();
         }
         if (inAccount)
             ++out.Info.InAccounts;
@@ -377,17 +396,41 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
         }
 
         RecordFailure failure{StepCaseRow, {}, {}};
+        bool nowInAccount = false;
         try {
             m_dm.part([&] {
                 failure.step = StepCaseRow;
                 const bool update = key > 0;
+                if (update) {
+                    // What the overwrite decides by is read again once the
+                    // row is ours: another user may have put the case into an
+                    // account or changed it since.
+                    const RowTake take = takeRow(takeCase, {key});
+                    if (take == RowTake::Held)
+                        throw DataError(QString::fromUtf8(exchange::kImportCaseHeld));
+                    std::optional<bool> stillInAccount;
+                    if (take == RowTake::Taken) {
+                        QSqlQuery& q = findCase.run(findValues);
+                        while (!stillInAccount && q.next())
+                            if (sql::keyOf(q.value(0)) == key)
+                                stillInAccount = !q.value(1).isNull();
+                        q.finish();
+                    }
+                    if (!stillInAccount)
+                        throw DataError(QString::fromUtf8(exchange::kImportCaseChanged));
+                    if (*stillInAccount) {
+                        nowInAccount = true;
+                        return;
+                    }
+                }
                 const qint64 indef = update ? key : stays.nextKey(RegistryStayWriter::Key::Case);
                 const CaseKey imported{lpu, int(indef)};
                 QVariantList row = caseRow(zap, imported, outOfRegion, fileType, lookups);
                 if (update) {
                     row.removeAt(1);
                     row << indef;
-                    misfits.exec(updateCase, row, ImportedColumnSources());
+                    if (misfits.exec(updateCase, row, ImportedColumnSources()) == 0)
+                        throw DataError(QString::fromUtf8(exchange::kImportCaseChanged));
                     failure.step = StepDeletions;
                     QList<QVariant> diagnoses, operations;
                     QSqlQuery& lists = caseLists.run({indef});
@@ -417,7 +460,10 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                 const int code = routines.validateStored({lpu, int(indef)}).code;
                 storeValidation.exec({code, sql::text(lpu), indef});
             });
-            ++(key > 0 ? out.Info.Updated : out.Info.Added);
+            if (nowInAccount)
+                ++out.Info.InAccounts;
+            else
+                ++(key > 0 ? out.Info.Updated : out.Info.Added);
             continue;
         } catch (const DataError& e) {
             failure.kind = QStringLiteral("DataError");

@@ -5,7 +5,11 @@
 // with its reason and the pair goes on with the next case. After a case is
 // written its summary columns, malignancy flag and validation code are set
 // from what was stored, as the case card would. The whole pair is one unit
-// of work of the data module: it commits at its end.
+// of work of the data module: it commits at its end. A stored case is
+// overwritten only once its row is taken and it is read again: one that
+// another user holds is listed, one put into an account meanwhile counts as
+// in an account. Records repeat one another by the value of ID_PAC (trimmed)
+// and IDCASE (a number).
 //
 //   const XmlImportOutcome r = importXmlPair(dm, "/in/LM630001S63001_2401.xml", {},
 //                                            XmlImportMode::AddOnlyNew, dialogs, {});

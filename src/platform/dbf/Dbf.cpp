@@ -281,6 +281,24 @@ Header readHeader(const QString& path, CutTail cut)
         throw broken(QStringLiteral("длина записи %1 не равна сумме длин полей %2").arg(h.recordLength).arg(offset));
     h.declared = h.records;
     const qint64 needed = qint64(h.headerLength) + h.records * h.recordLength;
+    if (f.size() > needed) {
+        // The counted records end at the end mark, or the file holds records
+        // its header does not count.
+        char mark = 0;
+        const bool endMark = f.seek(needed) && f.getChar(&mark) && mark == '\x1A';
+        if (!endMark) {
+            char last = 0;
+            const bool marked = f.seek(f.size() - 1) && f.getChar(&last) && last == '\x1A';
+            const qint64 body = f.size() - h.headerLength - (marked ? 1 : 0);
+            const qint64 held = (body + h.recordLength - 1) / h.recordLength;
+            throw DbfCountError(QStringLiteral("Файл %1 не является таблицей dBASE или повреждён: в заголовке записей "
+                                               "%2, а в файле %3")
+                                    .arg(path)
+                                    .arg(h.records)
+                                    .arg(held),
+                                h.records, held);
+        }
+    }
     if (f.size() < needed && cut == CutTail::Skip)
         h.records = std::max<qint64>(0, (f.size() - h.headerLength) / h.recordLength);
     else if (f.size() < needed)

@@ -58,6 +58,22 @@ private:
     int m_errorCode = 0;
 };
 
+// A file that holds more than its header counts (a writer that stopped
+// before its last header update): which records are the table's is not known.
+class DbfCountError : public DbfError {
+public:
+    DbfCountError(const QString& text, qint64 declared, qint64 held)
+        : DbfError(text), m_declared(declared), m_held(held)
+    {
+    }
+    qint64 declared() const { return m_declared; } // as the header says
+    qint64 held() const { return m_held; }         // as the file's size says, a started record counted
+
+private:
+    qint64 m_declared;
+    qint64 m_held;
+};
+
 // Language-driver bytes of the header.
 inline constexpr unsigned char LanguageDriver866 = 0x26;
 inline constexpr unsigned char LanguageDriver1251 = 0xC9;
@@ -78,7 +94,8 @@ enum class CutTail {
 };
 
 // Reads one table record by record. Throws DbfError when the file is missing,
-// cannot be opened or its header does not describe the file.
+// cannot be opened or its header does not describe the file; DbfCountError
+// when the file holds more than the header counts, whatever the CutTail.
 class DbfReader {
 public:
     explicit DbfReader(const QString& path, CutTail cut = CutTail::Refuse);
