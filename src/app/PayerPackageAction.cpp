@@ -31,7 +31,7 @@ BatchRunEnd runPayerPackageAction(TDM& dm, const BatchRunInput& in, UserDialogs&
     run.lpu = steps.workingLpu;
     run.exportFolder = writers.exportFolder();
     run.packageFolder = in.packageFolder;
-    run.withXml = exchange::packageCarriesXml(settings.read(kv::StartLpu),
+    run.withXml = exchange::packageCarriesXml(steps.workingLpu,
                                               settings.read(exchange::SiteRulesNoXmlPackageLpus));
     run.status = in.status;
     run.statusMarker = in.statusMarker;

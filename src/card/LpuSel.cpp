@@ -69,6 +69,10 @@ LpuChoice::LpuChoice(TDM& dm, UserDialogs& dialogs, OrganisationWindow* window)
         m_startCode = ini->read(kv::StartLpu);
         m_showAtStart = ini->read(kv::StartLpuSelect, true);
     }
+    // Once an organisation is open the dialog starts from it: a choice that
+    // kv.ini could not keep holds for the run.
+    if (const QString working = workingLpuCode(m_dm); !working.isEmpty())
+        m_startCode = working;
 }
 
 bool LpuChoice::cancelEndsProgram() const { return !(m_window && m_window->isShown()); }

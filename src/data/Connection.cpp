@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include "data/AttachParameters.h"
 #include "data/DataError.h"
 #include "data/Sql.h"
 #include "data/SqlScript.h"
@@ -62,17 +63,9 @@ QString statusText(const ISC_STATUS* status)
 
 bool setForcedWrites(const DatabaseLogin& login, bool on, QString* error)
 {
-    QByteArray dpb;
-    dpb.append(char(isc_dpb_version1));
-    auto add = [&](char tag, const QByteArray& value) {
-        dpb.append(tag);
-        dpb.append(char(value.size()));
-        dpb.append(value);
-    };
-    add(char(isc_dpb_user_name), (login.user.isEmpty() ? kDefaultUser : login.user).toUtf8());
-    if (!login.password.isEmpty())
-        add(char(isc_dpb_password), login.password.toUtf8());
-    add(char(isc_dpb_force_write), QByteArray(1, on ? 1 : 0));
+    AttachParameters parameters(login);
+    parameters.add(char(isc_dpb_force_write), QByteArray(1, on ? 1 : 0));
+    const QByteArray& dpb = parameters.bytes();
     const QByteArray name = login.serverName.trimmed().toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = 0;

@@ -1,15 +1,18 @@
 #include "data/DatabaseBackup.h"
 
+#include "data/AttachParameters.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/Sql.h"
 #include "platform/ProcessRunner.h"
 #include "platform/UserDialogs.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QSysInfo>
@@ -64,6 +67,58 @@ QString withReason(const char* message, const QString& reason)
     return reason.isEmpty() ? text(message) : text(message) + QLatin1Char('\n') + reason;
 }
 
+// The mark of a restore under way: which database it shut down, from which
+// backup, since when.
+struct RestoreMark {
+    QString database;
+    QString backup;
+    QDateTime started;
+};
+
+const QString kMarkDatabase = QStringLiteral("database=");
+const QString kMarkBackup = QStringLiteral("backup=");
+const QString kMarkStarted = QStringLiteral("started=");
+
+// Empty on success, else why the mark could not be written.
+QString writeRestoreMark(const QString& file, const RestoreMark& mark)
+{
+    QSaveFile f(file);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write((kMarkDatabase + mark.database + QLatin1Char('\n') + kMarkBackup + mark.backup + QLatin1Char('\n') +
+                 kMarkStarted + mark.started.toString(Qt::ISODate) + QLatin1Char('\n'))
+                    .toUtf8());
+        if (f.commit())
+            return {};
+    }
+    return QStringLiteral("не удалось записать отметку восстановления %1: %2")
+        .arg(QDir::toNativeSeparators(file), f.errorString());
+}
+
+// The mark when it names the database; nothing otherwise.
+std::optional<RestoreMark> restoreMarkOf(const QString& file, const QString& database)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    RestoreMark mark;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(kMarkDatabase))
+            mark.database = line.mid(kMarkDatabase.size());
+        else if (line.startsWith(kMarkBackup))
+            mark.backup = line.mid(kMarkBackup.size());
+        else if (line.startsWith(kMarkStarted))
+            mark.started = QDateTime::fromString(line.mid(kMarkStarted.size()), Qt::ISODate);
+    }
+    if (mark.database.isEmpty() || mark.database != database)
+        return std::nullopt;
+    return mark;
+}
+
+QString onlineCommand(const QString& database)
+{
+    return QStringLiteral("gfix -online ") + database;
+}
+
 void closeConnection(BackupSession& s)
 {
     if (s.beforeClose)
@@ -78,9 +133,7 @@ bool reopen(BackupSession& s, UserDialogs& dialogs)
     const DatabaseLogin login = s.login();
     QString error;
     if (!s.connection.open(login, &error)) {
-        dialogs.message(text(ConnectionFailedMessage) + login.serverName.trimmed() +
-                            (error.isEmpty() ? QString() : QLatin1Char('\n') + error),
-                        MessageKind::Error);
+        dialogs.message(connectionFailedText(login.serverName.trimmed(), error), MessageKind::Error);
         return false;
     }
     if (s.afterReopen)
@@ -227,6 +280,80 @@ QString gfixOnline(const QString& program, const DatabaseLogin& login, const QSt
     return runTool(program, login, {QStringLiteral("-online"), database});
 }
 
+bool refusedAsShutDown(const DatabaseLogin& login)
+{
+    const AttachParameters parameters(login);
+    const QByteArray name = login.serverName.trimmed().toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (!isc_attach_database(status, 0, name.constData(), &db, short(parameters.bytes().size()),
+                             parameters.bytes().constData())) {
+        isc_detach_database(status, &db);
+        return false;
+    }
+    // (kind, value) pairs; a counted text takes three places
+    for (const ISC_STATUS* v = status; v < status + ISC_STATUS_LENGTH - 1 && v[0] != isc_arg_end;
+         v += v[0] == isc_arg_cstring ? 3 : 2)
+        if (v[0] == isc_arg_gds && v[1] == isc_shutdown)
+            return true;
+    return false;
+}
+
+QString restoreMarkFile(const QString& programDir)
+{
+    return programDir + QStringLiteral("Backup/restore.mark");
+}
+
+QString connectionFailedText(const QString& serverName, const QString& cause)
+{
+    return text(ConnectionFailedMessage) + serverName + (cause.isEmpty() ? QString() : QLatin1Char('\n') + cause);
+}
+
+StartConnection openAtStart(Connection& connection, const DatabaseLogin& login, const QString& programDir,
+                            const QString& shutdownProgram)
+{
+    StartConnection r;
+    const QString database = login.serverName.trimmed();
+    const QString markFile = restoreMarkFile(programDir);
+    const std::optional<RestoreMark> mark = restoreMarkOf(markFile, database);
+    if (connection.open(login, &r.failure)) {
+        // the restore got through, or the database was brought online by hand
+        if (mark)
+            QFile::remove(markFile);
+        r.open = true;
+        return r;
+    }
+    if (!refusedAsShutDown(login))
+        return r;
+    if (!mark) {
+        r.failure += QLatin1Char('\n') +
+                     QStringLiteral("База данных закрыта (shutdown). Открыть её может SYSDBA или владелец базы данных "
+                                    "командой: %1")
+                         .arg(onlineCommand(database));
+        return r;
+    }
+    const QString stopped = QStringLiteral("Восстановление из архива %1, начатое %2, было прервано")
+                                .arg(QDir::toNativeSeparators(mark->backup),
+                                     mark->started.toString(QStringLiteral("dd.MM.yyyy hh:mm")));
+    // The files are swapped only after the tool succeeded, and the restored
+    // file is online: a database still shut down holds the data of before.
+    if (const QString online = gfixOnline(shutdownProgram, login, database); !online.isEmpty()) {
+        r.failure += QLatin1Char('\n') + stopped +
+                     QStringLiteral(", и база данных осталась закрытой (shutdown). Открыть её может SYSDBA или "
+                                    "владелец базы данных командой: %1\n")
+                         .arg(onlineCommand(database)) +
+                     online;
+        return r;
+    }
+    QFile::remove(markFile);
+    if (!connection.open(login, &r.failure))
+        return r;
+    r.open = true;
+    r.note = stopped + QStringLiteral(". База данных, остававшаяся закрытой (shutdown), открыта снова; в ней "
+                                      "прежние данные.");
+    return r;
+}
+
 QString backupFolder(const QString& programDir, const QDate& day)
 {
     return programDir + QStringLiteral("Backup/") + day.toString(QStringLiteral("ddMMyy"));
@@ -309,8 +436,18 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
     const QString restored = database + QStringLiteral(".restore");
     const QString saved = savedDatabaseFile(database);
 
+    // Stopped while the database is down, the restore leaves this mark for
+    // the next start, which brings the database online again.
+    const QString mark = restoreMarkFile(s.programDir);
+    if (const QString failure = writeRestoreMark(mark, {login.serverName.trimmed(), chosen, QDateTime::currentDateTime()});
+        !failure.isEmpty()) {
+        dialogs.message(text(kRestoreRefused) + QLatin1Char('\n') + failure, MessageKind::Error);
+        return BackupOutcome::Failed;
+    }
+
     closeConnection(s);
     if (const QString failure = gfixShutdown(s.shutdownProgram, login, place->forTools(database)); !failure.isEmpty()) {
+        QFile::remove(mark);
         // someone came meanwhile, or the engine said why not
         const int lateComers = otherAttachments(login);
         dialogs.message(withReason(kFileBusy, lateComers > 0 ? attachedElsewhere(lateComers) : failure));
@@ -322,6 +459,8 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
         QFile::remove(restored);
         if (const QString online = gfixOnline(s.shutdownProgram, login, place->forTools(database)); !online.isEmpty())
             message += QLatin1Char('\n') + online;
+        else
+            QFile::remove(mark);
         dialogs.message(message);
         reopen(s, dialogs);
         return BackupOutcome::Failed;
@@ -345,6 +484,8 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
     }
     if (!swapped)
         return putBack(withReason(kFileBusy, reason));
+    // the file under the database's name is the restored one, online
+    QFile::remove(mark);
     // The old database kept beside the new one is a working database again.
     const QString savedOnline = gfixOnline(s.shutdownProgram, login, place->forTools(saved));
     if (!reopen(s, dialogs))

@@ -42,6 +42,9 @@ QString gbakRestore(const QString& program, const DatabaseLogin& login, const QS
 // above.
 QString gfixShutdown(const QString& program, const DatabaseLogin& login, const QString& database);
 QString gfixOnline(const QString& program, const DatabaseLogin& login, const QString& database);
+// True when the engine refuses the login an attachment because the database
+// is shut down.
+bool refusedAsShutDown(const DatabaseLogin& login);
 
 // programDir + "Backup/" + day as ddMMyy.
 QString backupFolder(const QString& programDir, const QDate& day);
@@ -51,6 +54,33 @@ QString backupFile(const QString& programDir, const QDate& day);
 // The database file with its extension replaced by ".BAK": the old file
 // kept beside the restored one.
 QString savedDatabaseFile(const QString& databaseFile);
+
+// While a restore has the database shut down it keeps a mark in Backup/ of
+// the program folder, which names the database (as the connection does) and
+// the backup; the mark goes once the database is online again. The file is
+// the client's own, so it also serves a database on a server whose file this
+// computer cannot see.
+QString restoreMarkFile(const QString& programDir);
+
+// "Не удается установить соединение с базой " with the database and, on a
+// line of its own, why not.
+QString connectionFailedText(const QString& serverName, const QString& cause);
+
+// The run's connection at start.
+struct StartConnection {
+    bool open = false;
+    QString failure;  // why it is not open: the engine's cause, for a database shut down also what to run
+    QString note;     // to be told once it is open: a restore that was stopped midway
+};
+
+// Opens the connection. A database that a restore of this program folder
+// left shut down (its mark names the database) is brought online with the
+// login first, which the engine allows to SYSDBA and the database's owner;
+// for another login, and for a database shut down otherwise, the failure
+// says what happened and what brings it online. An open connection clears
+// the mark of its database.
+StartConnection openAtStart(Connection& connection, const DatabaseLogin& login, const QString& programDir,
+                            const QString& shutdownProgram = QString::fromLatin1(GfixProgram));
 
 // What the commands work with. `login` is read again for every reopening,
 // since the connection forgets the password once it is open.
@@ -87,7 +117,8 @@ BackupOutcome backupDatabaseCommand(BackupSession& session, UserDialogs& dialogs
 // From before the tool runs until the swap the database is shut down for
 // exclusive use, so no one can attach meanwhile: the restore is refused
 // while another connection is attached (the message says how many) and to
-// a login that may not shut the database down (the message says who may).
+// a login that may not shut the database down (the message says who may),
+// and when the mark of the shutdown cannot be written.
 BackupOutcome restoreDatabaseCommand(BackupSession& session, UserDialogs& dialogs);
 
 } // namespace taven

@@ -132,12 +132,7 @@ bool SpravRekviz::accept(const QString& fullName, const QString& shortName, cons
 
     // the working organisation shows its new names and level
     Dataset& work = m_dm.sets.LPUWork;
-    QString code;
-    try {
-        code = settingsIni().read(kv::StartLpu, QStringLiteral("001"));
-    } catch (const std::logic_error&) {
-        code = workingLpuCode(m_dm);  // no settings file in this run
-    }
+    const QString code = workingLpuCode(m_dm);
     try {
         work.close();
         work.setParam(QStringLiteral("Lpu"), code);

@@ -288,6 +288,7 @@ private:
     QString m_programDir;
     SchemaCheck m_schema;
     QString m_workingLpu;  // code of the opened working organisation
+    QString m_chosenLpu;   // the organisation chosen at step 42; it stands even where kv.ini cannot keep it
     StartupResult m_result;
     int m_step = 0;              // the step running
     bool m_changing = false;     // the structure is being changed in this start

@@ -18,13 +18,18 @@ void DataModuleStartup::chooseOrganisationWhenAsked()
 {
     if (!m_settings.read(kv::StartLpuSelect))
         return;
-    if (hooks.chooseOrganisation)
-        hooks.chooseOrganisation();
+    if (!hooks.chooseOrganisation)
+        return;
+    hooks.chooseOrganisation();
+    // The choice leaves its organisation open; a settings file that cannot
+    // be written still holds the code of before.
+    if (Dataset* work = dataset("LPUWork"); work && work->isActive() && !work->isEmpty())
+        m_chosenLpu = work->value(QStringLiteral("LPU")).toString().trimmed();
 }
 
 void DataModuleStartup::openWorkingOrganisation()
 {
-    const QString code = m_settings.read(kv::StartLpu, QStringLiteral("001"));
+    const QString code = m_chosenLpu.isEmpty() ? m_settings.read(kv::StartLpu, QStringLiteral("001")) : m_chosenLpu;
     ProgramState& st = state();
     st.PacientListSql = QStringLiteral(" ");
 

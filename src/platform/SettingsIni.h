@@ -105,9 +105,9 @@ inline constexpr const char* Up = "Up";
 inline constexpr const char* PathAcc = "PathAcc";
 inline constexpr const char* InputPathForDBF = "InputPathForDBF";
 
-// [Start]. The data module at start and the reference-book form read Lpu
-// with "001" (read(StartLpu, "001")); the organisation choice dialog reads
-// Lpu_select with true.
+// [Start]. The start reads Lpu with "001" unless the choice opened one; then
+// all read the working organisation, not Lpu (a read-only kv.ini keeps the
+// old code). The organisation choice dialog reads Lpu_select with true.
 inline constexpr TextSetting StartLpu{Start, "Lpu", ""};
 inline constexpr BoolSetting StartLpuSelect{Start, "Lpu_select", false};
 

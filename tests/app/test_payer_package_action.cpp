@@ -4,6 +4,7 @@
 
 #include "app/BatchRunActions.h"
 #include "app/PayerPackageAction.h"
+#include "exchange/package/PackageRun.h"
 #include "data/DM.h"
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,25 @@ TEST_F(PayerPackageAction, TheArchiveHoldsExactlyTheExportedFilesAtItsRoot)
         pair += name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) ? 1 : 0;
     EXPECT_EQ(pair, 2);
     EXPECT_EQ(settings.read(kv::PathAccPath), QDir::toNativeSeparators(db.folder() + QStringLiteral("/packages")));
+}
+
+// Whether a package carries the XML pair goes by the working organisation,
+// also where [Start] Lpu of kv.ini still names another one (a choice at
+// start that a read-only kv.ini could not keep).
+TEST_F(PayerPackageAction, TheXmlPairGoesByTheWorkingOrganisationNotBySettings)
+{
+    settings.write(kv::StartLpu, QStringLiteral("001"));
+    settings.write(exchange::SiteRulesNoXmlPackageLpus, QStringLiteral("5,123"));
+    run(db.folder() + QStringLiteral("/packages/"));
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown.last().text.startsWith(QStringLiteral("Пакет по счету №7 от 15.01.2025 сохранен в ")))
+        << dialogs.texts().join(u'|').toStdString();
+    const QStringList exported = QDir(program + QStringLiteral("123pac")).entryList(QDir::Files);
+    EXPECT_FALSE(exported.isEmpty());
+    EXPECT_TRUE(exported.filter(QRegularExpression(QStringLiteral("\\.xml$"), QRegularExpression::CaseInsensitiveOption))
+                    .isEmpty())
+        << exported.join(u' ').toStdString();
+    EXPECT_FALSE(exported.contains(QStringLiteral("xml.log")));
 }
 
 // A package folder whose name kv.ini cannot hold, and a settings file marked

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace taven::test {
@@ -42,6 +43,8 @@ protected:
         db = appProgramFolder(folder.path(), kv, moreCases);
         EXPECT_TRUE(db->isValid()) << db->error().toStdString();
         EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("kv.ini"))));
+        if (beforeStart)
+            beforeStart();
         program = std::make_unique<Program>();
         StartOptions options;
         options.programDir = folder.path();
@@ -60,6 +63,8 @@ protected:
     }
 
     QTemporaryDir folder;
+    // Run on the folder and its database just before the program starts.
+    std::function<void()> beforeStart;
     ScriptedUserDialogs dialogs;
     std::unique_ptr<TempDatabase> db;
     std::unique_ptr<Program> program;

@@ -3,12 +3,16 @@
 // focused grid, and the doctor and bank-details pages of Add.
 
 #include "ProgramFixture.h"
+#include "accounts/CaseRemovalList.h"
 #include "app/gui/CaseListModel.h"
+#include "app/gui/CaseRemovalPage.h"
 #include "app/gui/DataGrid.h"
 #include "app/gui/PanelBar.h"
 #include "app/gui/ProgramStart.h"
+#include "app/gui/ServiceDialog.h"
 #include "app/gui/Tmainfrm.h"
 #include "card/gui/LpuSelFrm.h"
+#include "data/Connection.h"
 #include "data/gui/SpravRekvizPage.h"
 #include "data/gui/Spravfrm.h"
 #include "data/DM.h"
@@ -24,6 +28,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -194,6 +199,79 @@ TEST_F(SelectionSide, FromTheMenuTheChoiceReopensTheOrganisationAndARefusedCodeK
     EXPECT_TRUE(kvText().contains(QStringLiteral("Lpu=002")));
     EXPECT_NE(program->window(), nullptr);
     EXPECT_EQ(w->peopleStatusBar()->text(0), QStringLiteral("Кол-во записей 2"));
+}
+
+// A settings file the clerk may not write, and the choice at start: the
+// clerk picks 002, is told that kv.ini cannot keep it, and the whole run
+// works on 002 (kv.ini still says 001): the window, the database reopened
+// after a backup, the list of cases taken out of their accounts, and the
+// choice opened again from the menu, which starts from 002.
+TEST_F(SelectionSide, AChoiceAReadOnlySettingsFileCannotKeepHoldsForTheWholeRun)
+{
+    const QString kvPath = folder.filePath(QStringLiteral("kv.ini"));
+    QString nib;  // a case of 002 in account 77
+    beforeStart = [&] {
+        Connection c;
+        ASSERT_TRUE(c.open(db->login()));
+        QSqlQuery q(c.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("select min(NIB) from PACIENT where LPU = '002'")) && q.next());
+        nib = q.value(0).toString();
+        ASSERT_FALSE(nib.isEmpty());
+        ASSERT_TRUE(q.exec(QStringLiteral("update PACIENT set ACCOUNT = 77, AC_DATE = '2024-02-01' "
+                                          "where LPU = '002' and NIB = '%1'").arg(nib)));
+        c.close(true);
+        QFile kv(kvPath);
+        ASSERT_TRUE(kv.open(QIODevice::Append));
+        kv.write(QStringLiteral("[%1]\r\n1=2;%2;77;01.02.2024\r\n")
+                     .arg(QString::fromLatin1(CaseRemovalListSection), nib)
+                     .toUtf8());
+        kv.close();
+        ASSERT_TRUE(QFile::setPermissions(kvPath, QFileDevice::ReadOwner));
+    };
+    onDialog([&](Tselectlpufrm& dlg) {
+        EXPECT_EQ(dlg.organisationPage().code->text(), QStringLiteral("001"));
+        dlg.organisationPage().code->setText(QStringLiteral("002"));
+        dlg.organisationPage().ok->click();
+    });
+    ASSERT_EQ(start("Lpu_select=1\r\n"), StartOutcome::Running) << program->connectionError().toStdString();
+    EXPECT_EQ(dialogsSeen, 1);
+    EXPECT_TRUE(dialogs.texts().filter(QStringLiteral("Не удается записать файл настроек ") + kvPath).size() >= 1)
+        << dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(kvText().contains(QStringLiteral("Lpu=001")));
+    EXPECT_EQ(workCode(), QStringLiteral("002"));
+    EXPECT_EQ(w->lpuStatusBar()->text(0), QStringLiteral("Код 002"));
+    EXPECT_EQ(w->caseList()->list().totalCount(), 1) << "the case in account 77 is not among those without one";
+
+    // a backup closes the database and opens it again
+    dialogs.clear();
+    dialogs.answers.enqueue(DialogButton::Yes);
+    act("N9")->trigger();
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Резервная копия создана успешно.")))
+        << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(workCode(), QStringLiteral("002"));
+    EXPECT_EQ(w->caseList()->list().totalCount(), 1);
+
+    // the list of kv.ini names the case of 002
+    onModal<Tservicefrm>(
+        [&](Tservicefrm& d) {
+            CaseRemovalPage* page = d.caseRemovalPage();
+            ASSERT_NE(page, nullptr);
+            page->Button1->click();
+            EXPECT_EQ(page->Memo1->toPlainText(), QStringLiteral("Обновлено записей: 1"));
+        },
+        dialogsSeen);
+    act("Parambtn")->trigger();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from PACIENT where LPU = '002' and ACCOUNT is null")), 2);
+
+    // opened from the menu the choice starts from 002, so 001 is a change
+    onDialog([&](Tselectlpufrm& dlg) {
+        EXPECT_EQ(dlg.organisationPage().code->text(), QStringLiteral("002"));
+        dlg.organisationPage().code->setText(QStringLiteral("001"));
+        dlg.organisationPage().ok->click();
+    });
+    act("SelectLPU")->trigger();
+    EXPECT_EQ(workCode(), QStringLiteral("001"));
+    EXPECT_EQ(w->lpuStatusBar()->text(0), QStringLiteral("Код 001"));
 }
 
 // ---- search -------------------------------------------------------------------------------------

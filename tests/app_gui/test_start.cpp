@@ -8,6 +8,7 @@
 #include "app/gui/ProgramStart.h"
 #include "app/gui/TLoadForm.h"
 #include "data/Connection.h"
+#include "data/DatabaseBackup.h"
 #include "data/DM.h"
 #include "data/Dataset.h"
 #include "data/LockWait.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -70,7 +72,39 @@ TEST(ProgramStart, ADatabaseThatCannotBeOpenedShowsTheConnectionMessage)
     ScriptedUserDialogs dialogs;
     Program program;
     EXPECT_EQ(startWithoutWindow(program, folder.path(), dialogs), StartOutcome::ConnectionFailed);
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Не удается установить соединение с базой "));
+    // the engine's cause, which names the file, under the message
+    const QString shown = QStringLiteral("Не удается установить соединение с базой ") +
+                          folder.filePath(QStringLiteral("missing.fdb")) + QLatin1Char('\n');
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(shown)) << dialogs.lastText().toStdString();
+    EXPECT_EQ(dialogs.lastText().mid(shown.size()), program.connectionError());
+    EXPECT_TRUE(program.connectionError().contains(QStringLiteral("missing.fdb")))
+        << program.connectionError().toStdString();
+}
+
+// A database shut down (gfix -shut) takes no one: the start says so and what
+// brings it online.
+TEST(ProgramStart, ADatabaseShutDownIsToldWithTheCommandThatBringsItOnline)
+{
+    QTemporaryDir folder;
+    auto db = test::appProgramFolder(folder.path());
+    ASSERT_TRUE(db->isValid()) << db->error().toStdString();
+    ASSERT_EQ(gfixShutdown(QString::fromLatin1(GfixProgram), db->login(), db->path()), QString());
+    const auto online = qScopeGuard([&] { gfixOnline(QString::fromLatin1(GfixProgram), db->login(), db->path()); });
+
+    ScriptedUserDialogs dialogs;
+    Program program;
+    EXPECT_EQ(startWithoutWindow(program, folder.path(), dialogs), StartOutcome::ConnectionFailed);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    const QString text = dialogs.lastText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Не удается установить соединение с базой ") + db->path() + u'\n'))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("shutdown"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nБаза данных закрыта (shutdown). Открыть её может SYSDBA или владелец "
+                                             "базы данных командой: gfix -online ") +
+                              db->path()))
+        << text.toStdString();
+    EXPECT_EQ(program.window(), nullptr);
 }
 
 TEST(ProgramStart, OnTheFixtureDatabaseTheWindowShowsOrganisationTreeAndCases)

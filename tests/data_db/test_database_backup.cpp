@@ -13,12 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace taven;
 
@@ -145,6 +147,7 @@ TEST_F(DatabaseBackup, RestorePutsTheBackupInPlaceAndKeepsTheOldFile)
     EXPECT_EQ(cases(), 2);
     EXPECT_TRUE(QFileInfo(savedDatabaseFile(db.path())).isFile());
     EXPECT_FALSE(QFileInfo::exists(db.path() + QStringLiteral(".restore")));
+    EXPECT_FALSE(QFileInfo::exists(restoreMarkFile(programDir)));
     EXPECT_EQ(reopened, 2);
 }
 
@@ -166,6 +169,7 @@ TEST_F(DatabaseBackup, ADamagedBackupLeavesTheWorkingDatabaseAsItWas)
     EXPECT_EQ(reopened, 1);
     EXPECT_FALSE(QFileInfo::exists(savedDatabaseFile(db.path())));
     EXPECT_FALSE(QFileInfo::exists(db.path() + QStringLiteral(".restore")));
+    EXPECT_FALSE(QFileInfo::exists(restoreMarkFile(programDir)));
 }
 
 TEST_F(DatabaseBackup, AFailedRenameReopensTheOldDatabaseAndSaysWhy)
@@ -368,6 +372,117 @@ QString contentOf(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// A stand-in for gfix that shuts the database down as gfix does but cannot
+// bring it online: a restore that stops while the database is down for it
+// (killed, or its last step failing) leaves it so.
+QString gfixThatCannotBringItOnline(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/fake-gfix");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\nif [ \"$1\" = -online ]; then echo 'online refused' >&2; exit 1; fi\nexec gfix \"$@\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// A restore stopped while the database is shut down leaves it closed to
+// every login. The next start of a login that may bring it online does so,
+// says that the restore was stopped, and works on the data of before; other
+// logins are told what happened and what to run. A database shut down by
+// hand, without the restore's mark, is left as it is, with the engine's
+// cause and the command.
+TEST_F(DatabaseBackup, ARestoreStoppedWhileTheDatabaseIsDownIsUndoneByTheNextStart)
+{
+    ASSERT_EQ(backup(), BackupOutcome::Done) << dialogs.lastText().toStdString();
+    sql::exec(db.db(), QStringLiteral("delete from PACIENT where INDEF = 2"));
+    db.connection().commitRestart();
+    const QString database = login.serverName.trimmed();
+    const QString command = QStringLiteral("gfix -online ") + database;
+    std::optional<ServerLogins> logins;
+    DatabaseLogin clerk;
+    if (db.onServer()) {
+        logins.emplace(db);
+        clerk = logins->add("CLERK");
+    }
+    // whatever fails below, the database is left online for the next test
+    const auto online = qScopeGuard([&] {
+        if (refusedAsShutDown(login))
+            gfixOnline(QString::fromLatin1(GfixProgram), login, database);
+        if (!db.connection().isOpen())
+            db.connection().open(login);
+    });
+
+    dialogs.clear();
+    answerYesAndChoose(backupFile(programDir, kToday));
+    BackupSession s = session();
+    s.program = fakeTool(db.folder(), 3);
+    s.shutdownProgram = gfixThatCannotBringItOnline(db.folder());
+    EXPECT_EQ(restoreDatabaseCommand(s, dialogs), BackupOutcome::Failed);
+    ASSERT_FALSE(db.connection().isOpen());
+    ASSERT_TRUE(refusedAsShutDown(login)) << dialogs.texts().join(u'|').toStdString();
+    ASSERT_TRUE(QFileInfo::exists(restoreMarkFile(programDir)));
+    const QString stopped = QStringLiteral("Восстановление из архива %1, начатое ")
+                                .arg(QDir::toNativeSeparators(backupFile(programDir, kToday)));
+
+    if (db.onServer()) {
+        // the engine lets a clerk no more than say it
+        Connection clerksStart;
+        const StartConnection refused = openAtStart(clerksStart, clerk, programDir);
+        EXPECT_FALSE(refused.open);
+        EXPECT_TRUE(refused.note.isEmpty());
+        EXPECT_TRUE(refused.failure.contains(QStringLiteral("\n") + stopped)) << refused.failure.toStdString();
+        EXPECT_TRUE(refused.failure.contains(
+            QStringLiteral(", было прервано, и база данных осталась закрытой (shutdown). Открыть её может SYSDBA или "
+                           "владелец базы данных командой: ") +
+            command + QLatin1Char('\n')))
+            << refused.failure.toStdString();
+        EXPECT_TRUE(refusedAsShutDown(login));
+        EXPECT_TRUE(QFileInfo::exists(restoreMarkFile(programDir)));
+    }
+
+    // SYSDBA's start brings it online and goes on on the data of before
+    Connection started;
+    const StartConnection r = openAtStart(started, login, programDir);
+    ASSERT_TRUE(r.open) << r.failure.toStdString();
+    EXPECT_TRUE(r.failure.isEmpty());
+    EXPECT_TRUE(r.note.startsWith(stopped)) << r.note.toStdString();
+    EXPECT_TRUE(r.note.endsWith(QStringLiteral(", было прервано. База данных, остававшаяся закрытой (shutdown), "
+                                               "открыта снова; в ней прежние данные.")))
+        << r.note.toStdString();
+    EXPECT_EQ(sql::scalar(started.database(), QStringLiteral("select count(*) from PACIENT")).toInt(), 1);
+    EXPECT_FALSE(QFileInfo::exists(restoreMarkFile(programDir)));
+    started.close();
+
+    // shut down by hand: not the program's to bring back
+    ASSERT_EQ(gfixShutdown(QString::fromLatin1(GfixProgram), login, database), QString());
+    const StartConnection byHand = openAtStart(started, login, programDir);
+    EXPECT_FALSE(byHand.open);
+    EXPECT_TRUE(byHand.note.isEmpty());
+    EXPECT_TRUE(byHand.failure.contains(QStringLiteral("shutdown"))) << byHand.failure.toStdString();
+    EXPECT_TRUE(byHand.failure.endsWith(
+        QStringLiteral("\nБаза данных закрыта (shutdown). Открыть её может SYSDBA или владелец базы данных командой: ") +
+        command))
+        << byHand.failure.toStdString();
+    EXPECT_TRUE(refusedAsShutDown(login));
+}
+
+// The restore does not shut the database down without its mark.
+TEST_F(DatabaseBackup, ARestoreThatCannotLeaveItsMarkIsRefusedBeforeTheDatabaseGoesDown)
+{
+    ASSERT_EQ(backup(), BackupOutcome::Done);
+    ASSERT_TRUE(QDir().mkpath(restoreMarkFile(programDir) + QStringLiteral("/held")));
+    dialogs.clear();
+    closed = 0;
+    EXPECT_EQ(restore(backupFile(programDir, kToday)), BackupOutcome::Failed);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Невозможно выполнить восстановление из архива.\n"
+                                                             "не удалось записать отметку восстановления ")))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(db.connection().isOpen());
+    EXPECT_FALSE(refusedAsShutDown(login));
 }
 
 TEST_F(DatabaseBackup, TheToolGetsAnArgumentListAndTheCredentialsOnlyInItsEnvironment)

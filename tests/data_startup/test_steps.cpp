@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 using namespace taven;
 using namespace taven::test;
 
@@ -285,7 +287,11 @@ protected:
     StartupResult run()
     {
         auto startup = env->startup();
-        startup->hooks.chooseOrganisation = [this] { choiceShown = true; };
+        startup->hooks.chooseOrganisation = [this] {
+            choiceShown = true;
+            if (choice)
+                choice();
+        };
         startup->hooks.findDataset = [this](QStringView name) -> Dataset* {
             if (name == u"qPacient")
                 return qPacient.get();
@@ -301,6 +307,7 @@ protected:
     std::unique_ptr<StartupEnvironment> env;
     std::unique_ptr<Dataset> qPacient, qpacmov, LPUWork;
     bool choiceShown = false;  // the organisation choice was offered
+    std::function<void()> choice;  // what the clerk does in it
 };
 
 TEST_F(WorkingOrganisationTest, OpensTheOrganisationOfTheSettings)
@@ -352,6 +359,30 @@ TEST_F(WorkingOrganisationTest, UnknownOrganisationIsReportedAndTheStartGoesOn)
     ASSERT_TRUE(r.organisation);
     EXPECT_TRUE(r.organisation->code.isEmpty());
     EXPECT_EQ(r.duplicateCheckVisible, std::optional<bool>(false));
+}
+
+// The choice at start leaves the organisation picked open; where kv.ini
+// cannot keep it (a file the clerk may not write) the file still says 001,
+// and the start goes on with the one picked.
+TEST_F(WorkingOrganisationTest, TheOrganisationChosenAtStartStandsWhereTheSettingsCannotKeepIt)
+{
+    open(QStringLiteral("[Start]\nLpu_select=1\n"),
+         "INSERT INTO KKAT (KAT, NAME, K) VALUES (1, '1 уровень', 1);\n"
+         "INSERT INTO LPU_ALL (LPU, LPU_RANG, SHORTNAME) VALUES ('001', 1, 'Больница');\n"
+         "INSERT INTO LPU_ALL (LPU, LPU_RANG, SHORTNAME) VALUES ('005', 1, 'Поликлиника');\n");
+    choice = [this] {
+        LPUWork->setParam(QStringLiteral("Lpu"), QStringLiteral("005"));
+        LPUWork->open();
+    };
+    const StartupResult r = run();
+    ASSERT_TRUE(r.completed) << r.error.toStdString();
+    EXPECT_TRUE(choiceShown);
+    ASSERT_TRUE(r.organisation);
+    EXPECT_EQ(r.organisation->code, QStringLiteral("005"));
+    EXPECT_EQ(r.organisation->shortName, QStringLiteral("Поликлиника"));
+    EXPECT_EQ(LPUWork->value(QStringLiteral("LPU")).toString().trimmed(), QStringLiteral("005"));
+    EXPECT_EQ(state().PacientFilter, QStringLiteral(" lpu='005' "));
+    EXPECT_EQ(env->settings->read(kv::StartLpu), QStringLiteral("001"));
 }
 
 TEST_F(WorkingOrganisationTest, IncludedOrganisationsShowTheOrganisationColumn)

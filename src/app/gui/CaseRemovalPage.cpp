@@ -1,6 +1,7 @@
 #include "app/gui/CaseRemovalPage.h"
 
 #include "accounts/CaseRemovalList.h"
+#include "data/DM.h"
 #include "data/DataError.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
@@ -37,7 +38,7 @@ void CaseRemovalPage::removeListed()
 {
     const SettingsFile& ini = settingsIni();
     try {
-        for (const QString& line : removeListedCases(m_dm, ini.read(kv::StartLpu), readCaseRemovalList(ini)))
+        for (const QString& line : removeListedCases(m_dm, workingLpuCode(m_dm), readCaseRemovalList(ini)))
             Memo1->appendPlainText(line);
     } catch (const std::invalid_argument& e) {
         m_dialogs.message(QString::fromStdString(e.what()), MessageKind::Error);

@@ -8,6 +8,7 @@
 #include "batch/StatisticianSettings.h"
 #include "card/CaseRoutines.h"
 #include "data/Connection.h"
+#include "data/DatabaseBackup.h"
 #include "data/DM.h"
 #include "data/Startup.h"
 #include "platform/DatabaseLogin.h"
@@ -134,12 +135,20 @@ StartOutcome Program::start(const StartOptions& options)
 
     m_connection = std::make_unique<Connection>();
     bool connected = false;
+    QString database;
     try {
         const DatabaseLogin login = readDatabaseLogin(ini);
         if (!login.warning.isEmpty())
             dialogs.message(login.warning, MessageKind::Warning);
+        database = login.serverName.trimmed();
         // without a database name there is nothing to connect to
-        connected = !login.serverName.trimmed().isEmpty() && m_connection->open(login, &m_connectionError);
+        if (!database.isEmpty()) {
+            const StartConnection opened = openAtStart(*m_connection, login, programDir);
+            connected = opened.open;
+            m_connectionError = opened.failure;
+            if (!opened.note.isEmpty())
+                dialogs.message(opened.note, MessageKind::Warning);
+        }
         if (connected) {
             st.ProgramDir = programDir;
             connected = QDir().mkpath(programDir + QStringLiteral("temp"));
@@ -152,7 +161,7 @@ StartOutcome Program::start(const StartOptions& options)
     }
     if (!connected) {
         m_splash.reset();
-        dialogs.message(QString::fromUtf8(ConnectionFailedMessage), MessageKind::Error);
+        dialogs.message(connectionFailedText(database, m_connectionError), MessageKind::Error);
         m_connection.reset();
         return StartOutcome::ConnectionFailed;
     }

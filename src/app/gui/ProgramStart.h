@@ -26,7 +26,7 @@ struct StartOptions {
 
 enum class StartOutcome {
     Running,           // the main window is up
-    ConnectionFailed,  // "Не удается установить соединение с базой " was shown
+    ConnectionFailed,  // "Не удается установить соединение с базой " was shown, with the cause
     EndedByUser,       // the configuration question answered Yes, or the organisation choice cancelled
 };
 
@@ -44,7 +44,7 @@ public:
     Tmainfrm* window() const { return m_window.get(); }
     TDM* dm() const { return m_dm.get(); }
     Connection* connection() const { return m_connection.get(); }
-    // Why the connection failed (for the log of tests; never shown).
+    // Why the connection failed: the cause the connection message showed.
     const QString& connectionError() const { return m_connectionError; }
 
 private:

@@ -646,6 +646,7 @@ void Tmainfrm::closeFromOutermostLoop()
 
 void Tmainfrm::releaseDatabase()
 {
+    m_lpuAfterRestore = workingLpuCode(m_dm);
     m_caseModel->close();
     m_reopenAfterRestore.clear();
     TDMDatasets& sets = m_dm.sets;
@@ -660,10 +661,9 @@ void Tmainfrm::releaseDatabase()
 
 void Tmainfrm::databaseReopened()
 {
-    const QString code = settingsOrNull() ? settingsIni().read(kv::StartLpu, QStringLiteral("001"))
-                                          : QStringLiteral("001");
+    // the organisation of the run, which kv.ini may not have been able to keep
     Dataset& work = m_dm.sets.LPUWork;
-    work.setParam(QStringLiteral("Lpu"), code);
+    work.setParam(QStringLiteral("Lpu"), m_lpuAfterRestore);
     guarded([&] { work.open(); });
     for (const QString& name : std::as_const(m_reopenAfterRestore))
         if (Dataset* ds = m_dm.sets.find(name); ds && !ds->isActive())

@@ -276,6 +276,7 @@ private:
     int m_countAfterPaint = 0;  // a count waiting for the window's first paint
     bool m_painted = false;
     QStringList m_reopenAfterRestore;  // the datasets open before the connection closed
+    QString m_lpuAfterRestore;         // the working organisation before it closed
 };
 
 // The program-wide instance (the form variable of the main window); null
