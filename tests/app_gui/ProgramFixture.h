@@ -9,7 +9,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -33,6 +35,32 @@ inline void queueClick(QWidget* button, bool& delivered)
                                                          Qt::NoButton, Qt::NoModifier));
     QMetaObject::invokeMethod(button, [&delivered] { delivered = true; }, Qt::QueuedConnection);
 }
+
+// Posts a click on the button and lets it through now, as the window
+// system delivers a click that comes after a run.
+inline void deliverClick(QWidget* button)
+{
+    bool delivered = false;
+    queueClick(button, delivered);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delivered);
+}
+
+// The platform's double-click interval for a test's length.
+class DoubleClickInterval {
+public:
+    explicit DoubleClickInterval(int ms) : m_before(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    {
+        set(ms);
+    }
+    ~DoubleClickInterval() { set(m_before); }
+    DoubleClickInterval(const DoubleClickInterval&) = delete;
+    DoubleClickInterval& operator=(const DoubleClickInterval&) = delete;
+    static void set(int ms) { QGuiApplication::styleHints()->setMouseDoubleClickInterval(ms); }
+
+private:
+    int m_before;
+};
 
 class ProgramFixture : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // click), and the older package form's account list and runs.
 
 #include "ProgramFixture.h"
+#include "DbfSetSupport.h"
 
 #include "data/DM.h"
 #include "exchange/gui/TXML.h"
@@ -29,10 +30,12 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace taven;
@@ -252,6 +255,28 @@ protected:
         return sql::scalar(program->dm()->database(), QStringLiteral("select count(*) from PACIENT where LPU = '123'"))
             .toInt();
     }
+    // What another connection sees of them: what is committed.
+    int committedCases() const
+    {
+        Connection other;
+        if (!other.open(db->login()))
+            return -1;
+        return sql::scalar(other.database(), QStringLiteral("select count(*) from PACIENT where LPU = '123'")).toInt();
+    }
+    // Runs step at the first moment the running import lets events through
+    // after it has written a case.
+    void whenTheImportHasWritten(std::function<void()> step)
+    {
+        QMetaObject::invokeMethod(
+            w,
+            [this, step] {
+                if (storedCases() == 0)
+                    whenTheImportHasWritten(step);
+                else
+                    step();
+            },
+            Qt::QueuedConnection);
+    }
 
     QTemporaryDir pair;
 };
@@ -306,7 +331,9 @@ TEST_F(XmlPackageCommand, OpensTheFormWhoseImportPageShowsItsLog)
 }
 
 // A second click on "Импорт" queued while the import runs (each record lets
-// events through) starts nothing: the pair is stored once.
+// events through), or delivered just after it within the double-click
+// interval of the click that started it, starts nothing: the pair is stored
+// once. A click past the interval imports again.
 TEST_F(XmlPackageCommand, ASecondClickOnImportDuringTheImportStartsNothing)
 {
     writeFixturePair();
@@ -317,17 +344,72 @@ TEST_F(XmlPackageCommand, ASecondClickOnImportDuringTheImportStartsNothing)
     const TfXML::Controls& c = form->controls();
     ASSERT_EQ(c.files->topLevelItemCount(), 1);
     c.importMode->setCurrentIndex(0);  // "Добавить все как новые."
+    const test::DoubleClickInterval interval(60000);  // however long the import takes
 
     bool delivered = false;
     test::queueClick(c.importButton, delivered);
     c.importButton->click();
     EXPECT_TRUE(delivered) << "the second click came while the first import ran";
+    test::deliverClick(c.importButton);  // the second click of a double click
     EXPECT_EQ(storedCases(), 6);
     EXPECT_EQ(c.files->topLevelItem(0)->text(3), QStringLiteral(" Добавлено 6; Обновлено 0; В счетах 0; Ошибок 0 из [6]"));
     // the run over, its buttons are back
     EXPECT_TRUE(c.importButton->isEnabled());
     EXPECT_TRUE(c.chooseFiles->isEnabled());
     EXPECT_TRUE(c.exportButton->isEnabled());
+
+    test::DoubleClickInterval::set(0);
+    test::deliverClick(c.importButton);
+    EXPECT_EQ(storedCases(), 12);
+}
+
+// Commands asked for while the import runs (the form lets events through
+// after each record) once it has written a case: the DBF import of the menu
+// and the case card, cancelled as soon as it shows. Each starts nothing and
+// says that the import runs; the import's cases stay whole, committed by the
+// import alone, and its row counts them.
+TEST_F(XmlPackageCommand, TheCardAndTheDbfImportAskedForDuringTheImportLeaveItWhole)
+{
+    writeFixturePair();
+    ASSERT_EQ(startProgram("[Site]\r\nRegionCode=63\r\n"), StartOutcome::Running)
+        << program->connectionError().toStdString();
+    const QString set = test::writeDbfSet(folder.path());
+    TfXML* form = importPageWithThePair();
+    ASSERT_NE(form, nullptr);
+    const TfXML::Controls& c = form->controls();
+    w->refreshCommandStates();
+    ASSERT_TRUE(w->action(QStringLiteral("Editbtn"))->isEnabled());
+    ASSERT_TRUE(w->action(QStringLiteral("Recdata"))->isEnabled());
+    const int dbfCasesBefore = sql::scalar(program->dm()->database(),
+                                           QStringLiteral("select count(*) from PACIENT where NIB like '1000%'"))
+                                   .toInt();
+
+    int committedMeanwhile = -1;
+    bool duringTheImport = false;
+    whenTheImportHasWritten([&] {
+        duringTheImport = !c.importButton->isEnabled();
+        test::importInNextBatchDialog(set);
+        w->action(QStringLiteral("Recdata"))->trigger();
+        committedMeanwhile = committedCases();
+        // the card: Cancel as soon as it shows
+        QTimer::singleShot(0, [] {
+            if (auto* card = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                card->reject();
+        });
+        w->action(QStringLiteral("Editbtn"))->trigger();
+    });
+    c.importButton->click();
+
+    EXPECT_TRUE(duringTheImport);
+    EXPECT_EQ(committedMeanwhile, 0) << "nothing of the import committed before its end";
+    EXPECT_EQ(storedCases(), 6);
+    EXPECT_EQ(committedCases(), 6);
+    EXPECT_EQ(c.files->topLevelItem(0)->text(3), QStringLiteral(" Добавлено 6; Обновлено 0; В счетах 0; Ошибок 0 из [6]"));
+    EXPECT_EQ(sql::scalar(program->dm()->database(), QStringLiteral("select count(*) from PACIENT where NIB like '1000%'"))
+                  .toInt(),
+              dbfCasesBefore);
+    EXPECT_EQ(dialogs.texts().count(QStringLiteral("Идет импорт XML. Дождитесь его окончания.")), 2)
+        << dialogs.texts().join(u'|').toStdString();
 }
 
 } // namespace

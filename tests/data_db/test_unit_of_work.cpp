@@ -5,6 +5,7 @@
 #include "data/DM.h"
 #include "data/LockWait.h"
 #include "data/Sql.h"
+#include "platform/RunInProgress.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -135,6 +136,34 @@ TEST_F(UnitOfWork, WhileTheCardHoldsTheTransactionNothingCommitsUntilItsOk)
     }  // a card that ends without OK leaves nothing
     EXPECT_EQ(rows(), 3);
     EXPECT_EQ(committedRows(), 3);
+}
+
+// While a run lets events through, what they start works in the run's
+// transaction: a unit, a commit or a rollback of theirs would end the run's
+// work, and the case card would hold it. The data module refuses them all and
+// leaves the run's rows pending for the run's own commit.
+TEST_F(UnitOfWork, NothingStartedWhileARunLetsEventsThroughEndsTheRunsWork)
+{
+    {
+        const RunMark run(QStringLiteral("импорт XML"));
+        dm.work([&] { insert(1); });  // the run's own units commit
+        insert(2);                    // the run's pending work
+        EXPECT_THROW(CardTransaction card(dm), std::logic_error);
+        {
+            const RunYield yield;
+            EXPECT_THROW(dm.work([&] { insert(3); }), std::logic_error);
+            EXPECT_THROW(dm.commitRestart(), std::logic_error);
+            EXPECT_THROW(dm.rollbackRestart(), std::logic_error);
+            EXPECT_THROW(CardTransaction card(dm), std::logic_error);
+        }
+        EXPECT_EQ(rows(), 2);
+        EXPECT_EQ(committedRows(), 1);
+        dm.commitRestart();
+    }
+    EXPECT_EQ(committedRows(), 2);
+    // the run over, the card holds the transaction again
+    CardTransaction card(dm);
+    EXPECT_TRUE(dm.cardOpen());
 }
 
 // A write on a row another connection holds waits the limit and then fails

@@ -7,6 +7,7 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "platform/ProgramState.h"
+#include "platform/RunInProgress.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
@@ -42,7 +43,7 @@ public:
             bar->setValue(0);
             showPosition(0);
         }
-        QApplication::processEvents();
+        letEventsThrough();
     }
     void progressStep(int by) override
     {
@@ -50,14 +51,14 @@ public:
             bar->setValue(std::min(bar->maximum(), bar->value() + by));
             showPosition(bar->value());
         }
-        QApplication::processEvents();
+        letEventsThrough();
     }
     void progressFinish() override
     {
         // full, so that the end message stands over a finished bar
         if (QProgressBar* bar = m_form.currentBar())
             bar->setValue(bar->maximum());
-        QApplication::processEvents();
+        letEventsThrough();
     }
 
 private:
@@ -118,7 +119,10 @@ Tkdcountfrm::Tkdcountfrm(TDM& dm, UserDialogs& dialogs, SettingsFile& settings, 
     buildFormationPage();
     buildImportPage();
     buildPackagePage();
-    m_runs.add({m_batch.Oksb, m_formation.ok, m_import.Recdatabtn, m_package.Okbtn1});
+    // "Отмена" is not offered while a run lasts: the dialog would go while
+    // its run goes on (see reject()).
+    m_runs.add({m_batch.Oksb, m_formation.ok, m_import.Recdatabtn, m_package.Okbtn1, m_batch.cancel,
+                m_formation.cancel, m_import.cancel, m_package.cancel});
 }
 
 Tkdcountfrm::~Tkdcountfrm() = default;
@@ -488,7 +492,15 @@ void Tkdcountfrm::runOk()
 {
     // The runs let events through as they step: a click queued meanwhile
     // finds the run buttons disabled.
-    m_runs.run([this] { run(); });
+    m_runs.run(commandRunName(windowTitle()), m_dialogs, [this] { run(); });
+}
+
+void Tkdcountfrm::reject()
+{
+    // Esc and the window's close during a run: the run goes on to its end,
+    // and so does the dialog
+    if (!m_runs.running())
+        QDialog::reject();
 }
 
 void Tkdcountfrm::run()
@@ -519,7 +531,7 @@ void Tkdcountfrm::run()
         m_package.status->setStyleSheet(QString());
         input.status = [this](const QString& text) {
             m_package.status->setText(text + m_packageMarker);
-            QApplication::processEvents();
+            letEventsThrough();
         };
         // Once marked, the status keeps its marker, in red, for the run.
         input.statusMarker = [this](const QString& marker) {

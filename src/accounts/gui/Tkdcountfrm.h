@@ -109,6 +109,8 @@ public:
     // Sets the page up for the current mode (on show and after each run).
     void setUpPage();
 
+    void reject() override;
+
 private:
     class BarDialogs;
 

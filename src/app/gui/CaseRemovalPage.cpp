@@ -3,6 +3,7 @@
 #include "accounts/CaseRemovalList.h"
 #include "data/DM.h"
 #include "data/DataError.h"
+#include "platform/RunInProgress.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 
@@ -36,6 +37,9 @@ CaseRemovalPage::CaseRemovalPage(TDM& dm, UserDialogs& dialogs, QWidget* parent)
 
 void CaseRemovalPage::removeListed()
 {
+    // the settings dialog opens from the statistics browser during a run too
+    if (refusedWhileRunning(m_dialogs))
+        return;
     const SettingsFile& ini = settingsIni();
     try {
         for (const QString& line : removeListedCases(m_dm, workingLpuCode(m_dm), readCaseRemovalList(ini)))

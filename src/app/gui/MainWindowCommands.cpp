@@ -15,6 +15,7 @@
 #include "data/SpravGridCopy.h"
 #include "platform/Help.h"
 #include "platform/ProgramState.h"
+#include "platform/RunInProgress.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
@@ -298,9 +299,57 @@ void Tmainfrm::setSiteReportsVisible(bool shown)
 
 // ---- commands ---------------------------------------------------------------------------------
 
+namespace {
+
+// The item commands that only read or show (reports, workbooks, the XML
+// package form's window, whose runs ask for themselves): free while a run
+// lasts. Any other item writes, commits or rolls back.
+bool itemOnlyReads(const QString& item)
+{
+    static const QStringList readers = {
+        QStringLiteral("fXML"),        QStringLiteral("N38"),        QStringLiteral("N39"),
+        QStringLiteral("N40"),         QStringLiteral("N41"),        QStringLiteral("N24"),
+        QStringLiteral("N121"),        QStringLiteral("Rep3Days"),   QStringLiteral("RepOtdel"),
+        QStringLiteral("Rep110"),      QStringLiteral("RepAnalizN"), QStringLiteral("RepAnalizPac"),
+        QStringLiteral("RepStat"),     QStringLiteral("excelbtn"),   QStringLiteral("pmExcel"),
+        QStringLiteral("pmCaseCost"),  QStringLiteral("pmOncoExtract"), QStringLiteral("N95"),
+    };
+    return readers.contains(item);
+}
+
+// Whether a command stays free while a run lasts. The others would work in
+// the run's transaction (a card's Cancel rolls it back, a repair's commit
+// keeps half of it) or start a run of their own.
+bool onlyReads(const CommandDef& c)
+{
+    switch (c.target) {
+    case CommandTarget::View:
+    case CommandTarget::RegistryForm:  // tariff lists and certificates
+    case CommandTarget::Statistics:
+    case CommandTarget::XmlExport:     // packages of what is stored, no writing
+        return true;
+    case CommandTarget::Own:
+        return c.own == OwnCommand::Help || c.own == OwnCommand::OpenDocument || c.own == OwnCommand::Search ||
+               c.own == OwnCommand::Sort || c.own == OwnCommand::Filter;
+    case CommandTarget::ItemWork:
+        return itemOnlyReads(QString::fromLatin1(c.item));
+    case CommandTarget::BatchDialog:
+    case CommandTarget::ReferenceBook:
+    case CommandTarget::SelectionDialog:
+    case CommandTarget::SettingsDialog:
+    case CommandTarget::PrvsRecode:
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
 void Tmainfrm::runCommand(const CommandDef& c)
 {
     if (!commandAvailable(c))
+        return;
+    if (!onlyReads(c) && refusedWhileRunning(m_dialogs))
         return;
     ProgramState& st = state();
     const QString item = QString::fromLatin1(c.item);
@@ -362,7 +411,13 @@ void Tmainfrm::runCommand(const CommandDef& c)
         guarded([&] { m_openers.specialtyRecode(); });
         return;
     case CommandTarget::ItemWork:
-        guarded([&] { m_openers.itemWork[item](); });
+        if (itemOnlyReads(item)) {
+            guarded([&] { m_openers.itemWork[item](); });
+        } else {
+            // the item's work is the program's run while it lasts
+            const RunMark run(commandRunName(QString::fromUtf8(c.caption)));
+            guarded([&] { m_openers.itemWork[item](); });
+        }
         return;
     }
 }
@@ -387,7 +442,7 @@ void Tmainfrm::recordCommand(const std::function<bool()>& onCase, const std::fun
 
 void Tmainfrm::addRecord()
 {
-    if (!addAvailable())
+    if (!addAvailable() || refusedWhileRunning(m_dialogs))
         return;
     TDMDatasets& sets = m_dm.sets;
     const QString lpu = workingLpu();
@@ -444,7 +499,8 @@ void Tmainfrm::addRecord()
 
 void Tmainfrm::editRecord()
 {
-    if (!editAvailable())
+    // the case card holds the transaction until its OK or Cancel
+    if (!editAvailable() || refusedWhileRunning(m_dialogs))
         return;
     TDMDatasets& sets = m_dm.sets;
     const auto editCase = [&] {
@@ -502,6 +558,8 @@ void Tmainfrm::editRecord()
 
 void Tmainfrm::deleteRecord()
 {
+    if (refusedWhileRunning(m_dialogs))
+        return;
     if (m_caseSyncPending)
         syncCurrentCase();
     if (m_dialogs.question(QStringLiteral("Подтвердите команду удаления записи"),

@@ -10,6 +10,7 @@
 #include "data/DataError.h"
 #include "data/DatasetModel.h"
 #include "platform/ProgramState.h"
+#include "platform/RunInProgress.h"
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
@@ -633,8 +634,9 @@ void Tmainfrm::closeFromOutermostLoop()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            // a dialog's loop still unwinding: its caller finishes first
-            if (QThread::currentThread()->loopLevel() > 1) {
+            // a dialog's loop still unwinding: its caller finishes first;
+            // a run lasting: it ends first, what it stored kept whole
+            if (QThread::currentThread()->loopLevel() > 1 || !runInProgress().isEmpty()) {
                 closeFromOutermostLoop();
                 return;
             }
@@ -680,6 +682,11 @@ void Tmainfrm::closeEvent(QCloseEvent* event)
 {
     if (m_connectionClosed) {
         event->accept();
+        return;
+    }
+    // closing commits what is pending: a run's half
+    if (!m_endWithoutQuestions && refusedWhileRunning(m_dialogs)) {
+        event->ignore();
         return;
     }
     if (!m_endWithoutQuestions && !shutdownAllowed()) {

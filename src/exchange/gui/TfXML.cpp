@@ -118,8 +118,9 @@ void TfXML::buildAccountPage()
         if (column == 0)
             m_pages->setTicked(m_c.accounts->indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);
     });
-    connect(m_c.exportButton, &QPushButton::clicked, this,
-            [this] { m_runs.run([this] { guarded([this] { exportTicked(); }); }); });
+    connect(m_c.exportButton, &QPushButton::clicked, this, [this] {
+        m_runs.run(QStringLiteral("экспорт XML"), m_dialogs, [this] { guarded([this] { exportTicked(); }); });
+    });
     m_c.pages->addTab(page, QStringLiteral("Формирование XML"));
 }
 
@@ -168,8 +169,9 @@ void TfXML::buildImportPage()
     tabs->addTab(m_c.importErrors, QStringLiteral("Ошибки"));
     v->addWidget(tabs);
     connect(m_c.chooseFiles, &QPushButton::clicked, this, [this] { guarded([this] { chooseImportFiles(); }); });
-    connect(m_c.importButton, &QPushButton::clicked, this,
-            [this] { m_runs.run([this] { guarded([this] { runImport(); }); }); });
+    connect(m_c.importButton, &QPushButton::clicked, this, [this] {
+        m_runs.run(QStringLiteral("импорт XML"), m_dialogs, [this] { guarded([this] { runImport(); }); });
+    });
     connect(m_c.importMode, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
             m_c.importMode->setCurrentIndex(0);
@@ -259,7 +261,7 @@ void TfXML::showImportRow(int row)
     item->setText(2, r.folder);
     item->setText(3, r.info);
     item->setIcon(0, pictureIcon(r.picture));
-    QApplication::processEvents();
+    letEventsThrough();
 }
 
 void TfXML::runImport()
@@ -273,7 +275,7 @@ void TfXML::runImport()
         },
         [this](const QString& text) {
             m_c.status->setText(text);
-            QApplication::processEvents();
+            letEventsThrough();
         });
     showImportLog();
 }
@@ -317,11 +319,18 @@ AccountXmlOutcome TfXML::ExportAccount(const Struct_Account& account, const QStr
     setWindowTitle(m_c.pages->tabText(m_c.pages->currentIndex()));
     resize(376, 120);
     show();
-    QApplication::processEvents();
+    letEventsThrough();
     const AccountXmlOutcome outcome = m_exporter->ExportAccount(account, folder);
     showLog();
     hide();
     return outcome;
+}
+
+void TfXML::reject()
+{
+    // the window stays while its run lasts: hidden, it would still hold the run
+    if (!m_runs.running())
+        QDialog::reject();
 }
 
 bool TfXML::eventFilter(QObject* watched, QEvent* event)

@@ -75,6 +75,8 @@ public:
     const Controls& controls() const { return m_c; }
     XmlPackagePages& pages() { return *m_pages; }
 
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,6 +1,7 @@
 #include "platform/gui/QtUserDialogs.h"
 
 #include "platform/ProcessRunner.h"
+#include "platform/gui/RunButtons.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -132,7 +133,7 @@ void QtUserDialogs::progressStart(int maximum, const QString& caption)
     m_progress->setRange(0, qMax(0, maximum));
     m_progress->setValue(0);
     m_progress->show();
-    QApplication::processEvents();
+    letEventsThrough();
 }
 
 void QtUserDialogs::progressStep(int by)
@@ -141,7 +142,7 @@ void QtUserDialogs::progressStep(int by)
         return;
     m_progress->setValue(qMin(m_progress->maximum(), m_progress->value() + by));
     // The long runs work on the UI thread; let the window repaint.
-    QApplication::processEvents();
+    letEventsThrough();
 }
 
 void QtUserDialogs::progressFinish()
