@@ -1,7 +1,6 @@
 #include "data/OutputSnapshot.h"
 
 #include "data/DataError.h"
-#include "data/LockWait.h"
 #include "data/ReadingTransactions.h"
 
 #include <QSqlDriver>
