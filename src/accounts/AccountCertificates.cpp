@@ -159,6 +159,7 @@ void writeProfileCertificate(ReportWorkbook& book, const std::vector<std::option
 
 #include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
+#include "data/OutputSnapshot.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
@@ -185,6 +186,8 @@ bool runFirstCertificate(TDM& dm, UserDialogs& dialogs, bool profileCertificate,
         return false;
     }
     return showingFailures(dialogs, [&] {
+        // The rows and the total row of one moment.
+        const OutputSnapshot oneState(dm.database());
         ReportWorkbook book(state().ProgramDir, dialogs);
         if (profileCertificate) {
             writeProfileCertificate(book, readProfileCertificate(dm.database(), workingLpuCode(dm), accounts),

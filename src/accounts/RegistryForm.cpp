@@ -3,6 +3,7 @@
 #include "accounts/RegistryCaseRows.h"
 #include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
+#include "data/OutputSnapshot.h"
 #include "data/Sql.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramState.h"
@@ -181,7 +182,11 @@ QString runAccountRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& setting
                            const std::optional<RegistrySheetBuilders>& builders)
 {
     RegistryPrint print = registryPrintOf(dm, settings, request, progress);
+    // Every sheet reads the account as it stood at one moment: the totals
+    // of the list, the invoice and the certificate agree.
+    std::optional<OutputSnapshot> oneState;
     try {
+        oneState.emplace(dm.database());
         // The insurer of the headings: that of the account's first case.
         print.scope.company =
             RegistryReader(dm.database(), print.scope).firstCaseCompany(request.byHistoryNumber);
@@ -205,7 +210,9 @@ QString runSelectionRegistry(TDM& dm, UserDialogs& dialogs, const IniFile& setti
     for (const QString& name : cases.paramNames())
         selection.params.append({name, cases.param(name)});
     std::vector<CaseKey> refs;
+    std::optional<OutputSnapshot> oneState;
     try {
+        oneState.emplace(dm.database());
         refs = readSelection(dm.database(), selection);
     } catch (const DataError& e) {
         reportRegistryFailure(dialogs, e);

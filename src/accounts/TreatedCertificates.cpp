@@ -210,6 +210,7 @@ void writeTreatedCertificate(ReportWorkbook& book, RegistryFormMode mode, const 
 
 #include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
+#include "data/OutputSnapshot.h"
 #include "platform/ProgramState.h"
 #include "platform/UserDialogs.h"
 
@@ -226,6 +227,8 @@ bool runTreatedCertificate(TDM& dm, UserDialogs& dialogs, RegistryFormMode mode,
     }
     const QSqlDatabase db = dm.database();
     return showingFailures(dialogs, [&] {
+        // The rows and the total row of one moment.
+        const OutputSnapshot oneState(db);
         const QStringList set = dm.sets.BuildLpuFilters().codes;
         ValueBlock table(1, 1);
         switch (mode) {

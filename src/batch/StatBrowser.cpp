@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Dataset.h"
+#include "data/OutputSnapshot.h"
 #include "data/Sql.h"
 
 namespace taven {
@@ -44,6 +45,8 @@ QVariantList readOneRow(Connection& connection, const BoundSql& statement)
 
 StatBars allRecordsBars(Connection& connection, const QString& lpu)
 {
+    // The count, the sums and the articles of one moment.
+    const OutputSnapshot oneState(connection.database());
     const QVariantList totals = readOneRow(connection, statAllCasesTotalsSql(lpu));
     const QVariantList sums = readOneRow(connection, statAllCasesMovementSumsSql(lpu));
     StatBars b;
@@ -60,6 +63,8 @@ StatBars allRecordsBars(Connection& connection, const QString& lpu)
 
 StatBars selectionBars(Connection& connection, const SelectionSql& selection, int rows)
 {
+    // The sums and the articles of one moment.
+    const OutputSnapshot oneState(connection.database());
     StatBars b;
     b.count = QStringLiteral("Количество записей: ") + QString::number(rows);
     b.money = QStringLiteral("На сумму: ");

@@ -3,6 +3,7 @@
 // Qt driver's plugin binds to these, and each hands on to the client's own.
 
 #include "data/LockWait.h"
+#include "data/ReadingTransactions.h"
 
 #include <QByteArray>
 
@@ -26,6 +27,8 @@ struct Transactions {
     std::map<isc_db_handle, isc_tr_handle> running;
     std::unordered_map<isc_tr_handle, isc_db_handle> ended;
     std::deque<isc_tr_handle> endedOrder;  // the oldest first
+    // The transaction an output reads in, by attachment, while it lasts.
+    std::map<isc_db_handle, isc_tr_handle> reading;
 };
 constexpr std::size_t kEndedKept = 256;
 
@@ -77,7 +80,76 @@ void follow(isc_tr_handle* transaction)
         *transaction = now->second;
 }
 
+// The transaction a statement given the handle runs in: the reading one of
+// its attachment while an output reads there, else the one given.
+isc_tr_handle readingFor(isc_tr_handle transaction)
+{
+    Transactions& t = transactions();
+    const std::lock_guard lock(t.mutex);
+    if (!transaction || t.reading.empty())
+        return transaction;
+    for (const auto& [database, running] : t.running)
+        if (running == transaction) {
+            const auto found = t.reading.find(database);
+            return found == t.reading.end() ? transaction : found->second;
+        }
+    return transaction;
+}
+
+// The block isc_start_multiple reads per database.
+struct Block {
+    isc_db_handle* database = nullptr;
+    int parametersLength = 0;
+    const char* parameters = nullptr;
+};
+
 } // namespace
+
+ReadingStart startReading(isc_db_handle database, const QByteArray& parameters, QString* error)
+{
+    {
+        Transactions& t = transactions();
+        const std::lock_guard lock(t.mutex);
+        if (t.reading.count(database))
+            return ReadingStart::Nested;
+    }
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle transaction = 0;
+    // Not through isc_start_transaction below: the attachment's own
+    // transaction stays the one that runs there.
+    Block block{&database, int(parameters.size()), parameters.constData()};
+    if (isc_start_multiple(status, &transaction, 1, &block)) {
+        if (error) {
+            char buffer[512];
+            const ISC_STATUS* vector = status;
+            error->clear();
+            while (fb_interpret(buffer, sizeof buffer, &vector))
+                *error += (error->isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromLocal8Bit(buffer);
+        }
+        return ReadingStart::Failed;
+    }
+    Transactions& t = transactions();
+    const std::lock_guard lock(t.mutex);
+    t.reading[database] = transaction;
+    return ReadingStart::Started;
+}
+
+void endReading(isc_db_handle database)
+{
+    isc_tr_handle transaction = 0;
+    {
+        Transactions& t = transactions();
+        const std::lock_guard lock(t.mutex);
+        const auto found = t.reading.find(database);
+        if (found == t.reading.end())
+            return;
+        transaction = found->second;
+        t.reading.erase(found);
+    }
+    ISC_STATUS_ARRAY status{};
+    if (isc_commit_transaction(status, &transaction))
+        isc_rollback_transaction(status, &transaction);
+}
 
 // Every transaction of the process starts with the program's parameters,
 // among them the lock-wait limit. The Qt driver starts its transactions with
@@ -88,12 +160,6 @@ void follow(isc_tr_handle* transaction)
 extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status, isc_tr_handle* transaction,
                                                                 short count, ...)
 {
-    // The block isc_start_multiple reads per database.
-    struct Block {
-        isc_db_handle* database = nullptr;
-        int parametersLength = 0;
-        const char* parameters = nullptr;
-    };
     if (count < 1 || count > 16) {
         status[0] = isc_arg_gds;
         status[1] = isc_bad_teb_form;
@@ -168,6 +234,9 @@ extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* status, isc_tr_han
                                             const XSQLDA*);
     static const auto client = clientFunction<Execute>("isc_dsql_execute");
     follow(transaction);
+    isc_tr_handle reading = readingFor(transaction ? *transaction : 0);
+    if (transaction && reading != *transaction)
+        return client(status, &reading, statement, dialect, input);
     return client(status, transaction, statement, dialect, input);
 }
 
@@ -179,6 +248,9 @@ extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute2(ISC_STATUS* status, isc_tr_ha
                                             const XSQLDA*, const XSQLDA*);
     static const auto client = clientFunction<Execute>("isc_dsql_execute2");
     follow(transaction);
+    isc_tr_handle reading = readingFor(transaction ? *transaction : 0);
+    if (transaction && reading != *transaction)
+        return client(status, &reading, statement, dialect, input, output);
     return client(status, transaction, statement, dialect, input, output);
 }
 
@@ -191,6 +263,24 @@ extern "C" ISC_STATUS ISC_EXPORT isc_create_blob2(ISC_STATUS* status, isc_db_han
                                            short, const ISC_SCHAR*);
     static const auto client = clientFunction<Create>("isc_create_blob2");
     follow(transaction);
+    isc_tr_handle reading = readingFor(transaction ? *transaction : 0);
+    if (transaction && reading != *transaction)
+        return client(status, database, &reading, blob, id, parametersLength, parameters);
+    return client(status, database, transaction, blob, id, parametersLength, parameters);
+}
+
+// A blob value is read in the transaction its row was read in.
+extern "C" ISC_STATUS ISC_EXPORT isc_open_blob2(ISC_STATUS* status, isc_db_handle* database,
+                                                isc_tr_handle* transaction, isc_blob_handle* blob, ISC_QUAD* id,
+                                                ISC_USHORT parametersLength, const ISC_UCHAR* parameters)
+{
+    using Open = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_db_handle*, isc_tr_handle*, isc_blob_handle*, ISC_QUAD*,
+                                         ISC_USHORT, const ISC_UCHAR*);
+    static const auto client = clientFunction<Open>("isc_open_blob2");
+    follow(transaction);
+    isc_tr_handle reading = readingFor(transaction ? *transaction : 0);
+    if (transaction && reading != *transaction)
+        return client(status, database, &reading, blob, id, parametersLength, parameters);
     return client(status, database, transaction, blob, id, parametersLength, parameters);
 }
 

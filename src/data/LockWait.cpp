@@ -1,4 +1,5 @@
 #include "data/LockWait.h"
+#include "data/ReadingTransactions.h"
 
 #include <ibase.h>
 
@@ -39,6 +40,15 @@ QByteArray transactionParameters()
     tpb.append(char(4));
     for (int shift = 0; shift < 32; shift += 8)
         tpb.append(char((seconds >> shift) & 0xff));  // little-endian, as the engine reads it
+    return tpb;
+}
+
+QByteArray snapshotParameters()
+{
+    // It writes nothing, so it never waits for a row.
+    QByteArray tpb;
+    for (const int item : {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait})
+        tpb.append(char(item));
     return tpb;
 }
 

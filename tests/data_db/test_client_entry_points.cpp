@@ -16,7 +16,7 @@ TEST(ClientEntryPoints, TheProgramHoldsAndExportsEachOfItsOwn)
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&partOfThisProgram), &program), 0);
     for (const char* name : {"isc_start_transaction", "isc_dsql_free_statement", "isc_commit_transaction",
                              "isc_rollback_transaction", "isc_dsql_execute", "isc_dsql_execute2",
-                             "isc_create_blob2"}) {
+                             "isc_create_blob2", "isc_open_blob2"}) {
         SCOPED_TRACE(name);
         // What a plugin that asks for the name by itself is given.
         void* bound = dlsym(RTLD_DEFAULT, name);

@@ -1,6 +1,7 @@
 #include "exchange/dbf/DbfExport.h"
 
 #include "data/KeySlices.h"
+#include "data/OutputSnapshot.h"
 #include "platform/CodePage.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
@@ -72,6 +73,8 @@ QString dbfDemandVersion(const QString& programVersion, const QTime& time)
 DbfExportResult exportDbfSet(const QSqlDatabase& db, const DbfExportRequest& request, UserDialogs& dialogs,
                              const DbfExportProgress& progress)
 {
+    // The cases and their rows as they stood at one moment.
+    const OutputSnapshot oneState(db);
     const std::unique_ptr<DbfExportSource> source = makeDatabaseDbfExportSource(db);
     return exportDbfSet(*source, request, dialogs, progress);
 }

@@ -5,6 +5,7 @@
 #include "accounts/AccountTypes.h"
 #include "accounts/RegistryForm.h"
 #include "data/DM.h"
+#include "data/OutputSnapshot.h"
 #include "data/Sql.h"
 
 #include <QSqlQuery>
@@ -69,6 +70,12 @@ bool DatabasePackageSteps::registryWorkbook(const PackageAccount& account, const
     request.forPackage = true;
     request.folder = exportFolder();
     return !runAccountRegistry(m_dm, m_dialogs, m_settings, request).isEmpty();
+}
+
+void DatabasePackageSteps::oneState(const std::function<void()>& writers)
+{
+    const OutputSnapshot oneState(m_dm.database());
+    writers();
 }
 
 bool DatabasePackageSteps::xmlPair(const PackageAccount& account)

@@ -43,6 +43,9 @@ public:
     DbfExportResult dbfSet(const PackageAccount& account) override;
     bool registryWorkbook(const PackageAccount& account, const RegistryKindRow& kind) override;
     bool xmlPair(const PackageAccount& account) override;
+    // In one snapshot of the connection (OutputSnapshot), which the XML
+    // pair's own reads join.
+    void oneState(const std::function<void()>& writers) override;
 
 private:
     TDM& m_dm;

@@ -83,7 +83,7 @@ QString runPayerPackage(const std::vector<PackageAccount>& ticked, PackageSteps&
             settings.status(QStringLiteral("Формируется пакет по счету ") + packageAccountText(account.key));
         AccountOutcome outcome;
         try {
-            outcome = packAccount(account, steps, settings);
+            steps.oneState([&] { outcome = packAccount(account, steps, settings); });
         } catch (const std::runtime_error& e) {
             // A failure inside one account's writers ends that account only.
             outcome.failure = QString::fromStdString(e.what());

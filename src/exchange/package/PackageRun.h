@@ -43,6 +43,10 @@ public:
     virtual DbfExportResult dbfSet(const PackageAccount& account) = 0;
     virtual bool registryWorkbook(const PackageAccount& account, const RegistryKindRow& kind) = 0;
     virtual bool xmlPair(const PackageAccount& account) = 0;
+    // Runs the writers of one account: writers over rows that can change
+    // meanwhile read them all as they stood at one moment, so that the
+    // three files carry the same cases and totals.
+    virtual void oneState(const std::function<void()>& writers) { writers(); }
 };
 
 struct PackageRunSettings {

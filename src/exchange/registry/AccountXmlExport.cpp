@@ -54,7 +54,7 @@ AccountXmlOutcome AccountXmlExport::WriteAccountXml(const Struct_Account& accoun
     parser.SetLogMemo(&m_log);
     RegistryExport build(m_source, m_region, [&parser](const QString& line) { parser.Log(line); });
     try {
-        parser.Registry() = build.Build(account, m_setCodes);
+        m_source.readOneState([&] { parser.Registry() = build.Build(account, m_setCodes); });
     } catch (const RegistryValueError& e) {
         m_source.returnPackageNumber(build.PackageNumber());
         parser.Log(title + QStringLiteral(": ") + e.text());

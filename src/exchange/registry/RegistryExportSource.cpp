@@ -2,6 +2,7 @@
 #include "accounts/AccountRemoval.h"
 
 #include "data/KeySlices.h"
+#include "data/OutputSnapshot.h"
 #include "data/Sql.h"
 #include "platform/Decimal.h"
 
@@ -45,6 +46,8 @@ auto listOf(const Map& map, const Key& key, bool keyed) -> typename Map::mapped_
 } // namespace
 
 void RegistryExportSource::expect(const std::vector<RegMovement>&) {}
+
+void RegistryExportSource::readOneState(const std::function<void()>& reads) { reads(); }
 
 // ---- in memory ---------------------------------------------------------------
 
@@ -811,6 +814,12 @@ int SqlRegistryExportSource::recodeOut(int recoderId, const QString& input)
         return 0;
     QSqlQuery& q = statement(Recode).run({recoderId, code});
     return q.next() ? sql::intOf(q.value(0)) : 0;
+}
+
+void SqlRegistryExportSource::readOneState(const std::function<void()>& reads)
+{
+    const OutputSnapshot oneState(m_db);
+    reads();
 }
 
 qint64 SqlRegistryExportSource::nextPackageNumber()

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -126,6 +127,10 @@ public:
     // The movements whose lists the run is about to ask for: a source may
     // read each list for all their keys at once when first asked.
     virtual void expect(const std::vector<RegMovement>& movements);
+    // Runs the reads of one pair: a source whose rows can change meanwhile
+    // gives them all as they stood at one moment, so that each case's sum
+    // and its stays' sums agree.
+    virtual void readOneState(const std::function<void()>& reads);
 
     virtual QStringList extraDiagnoses(int mkbListId) = 0;
     virtual std::vector<RegReferral> referrals(int onkKey) = 0;
@@ -203,6 +208,9 @@ public:
     std::vector<RegCase> cases(const QStringList& organisations, const AccountKey& account) override;
     std::vector<RegMovement> movements(const QStringList& organisations, const AccountKey& account) override;
     void expect(const std::vector<RegMovement>& movements) override;
+    // In a snapshot of the connection (OutputSnapshot); the package number
+    // is drawn from the generator there as anywhere.
+    void readOneState(const std::function<void()>& reads) override;
     QStringList extraDiagnoses(int mkbListId) override;
     std::vector<RegReferral> referrals(int onkKey) override;
     std::optional<RegCouncil> council(int onkKey) override;
