@@ -300,8 +300,9 @@ TEST_P(CommitBetweenReadAndWrite, TheCaseIsHandledAsItStandsOrLeftAndNamed)
         break;
     }
 
-    EXPECT_EQ(otherFailed, QString());
-    EXPECT_EQ(named, s.named) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(otherFailed.isEmpty()) << otherFailed.toStdString();
+    EXPECT_EQ(named, s.named) << named.join(QLatin1Char(' ')).toStdString() << " | "
+                              << dialogs.texts().join(QLatin1Char('|')).toStdString();
     db.connection().commitRestart();  // a fresh look at what both committed
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT")).toInt(), s.casesAfter);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where ACCOUNT = 7")).toInt(), s.inAccount7After);
@@ -376,7 +377,7 @@ TEST(RunMessages, AHighTechErrorBoxWaitsUntilTheRunHasCommitted)
     EXPECT_EQ(r.failedNibs, QStringList{QStringLiteral("N1")});
     EXPECT_TRUE(dialogs.texts().contains(QStringLiteral("Ошибка рассчёта ВМП № истории болезни: N1")))
         << dialogs.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(dialogs.otherWrote, QStringLiteral("written"));
+    EXPECT_EQ(dialogs.otherWrote.toStdString(), "written");
 }
 
 } // namespace
