@@ -364,8 +364,8 @@ TEST_F(XmlPackageCommand, ASecondClickOnImportDuringTheImportStartsNothing)
 }
 
 // Commands asked for while the import runs (the form lets events through
-// after each record) once it has written a case: the DBF import of the menu
-// and the case card, cancelled as soon as it shows. Each starts nothing and
+// after each record) once it has written a case: the case card, cancelled as
+// soon as it shows, and then the DBF import of the menu. Each starts nothing and
 // says that the import runs; the import's cases stay whole, committed by the
 // import alone, and its row counts them.
 TEST_F(XmlPackageCommand, TheCardAndTheDbfImportAskedForDuringTheImportLeaveItWhole)
@@ -385,22 +385,26 @@ TEST_F(XmlPackageCommand, TheCardAndTheDbfImportAskedForDuringTheImportLeaveItWh
                                    .toInt();
 
     int committedMeanwhile = -1;
-    bool duringTheImport = false;
+    int stepsDuringTheImport = 0;
     whenTheImportHasWritten([&] {
-        duringTheImport = !c.importButton->isEnabled();
-        test::importInNextBatchDialog(set);
-        w->action(QStringLiteral("Recdata"))->trigger();
-        committedMeanwhile = committedCases();
+        stepsDuringTheImport += !c.importButton->isEnabled();
         // the card: Cancel as soon as it shows
         QTimer::singleShot(0, [] {
             if (auto* card = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                 card->reject();
         });
         w->action(QStringLiteral("Editbtn"))->trigger();
+        // then, the import having written again, the DBF import of the menu
+        whenTheImportHasWritten([&] {
+            stepsDuringTheImport += !c.importButton->isEnabled();
+            test::importInNextBatchDialog(set);
+            w->action(QStringLiteral("Recdata"))->trigger();
+            committedMeanwhile = committedCases();
+        });
     });
     c.importButton->click();
 
-    EXPECT_TRUE(duringTheImport);
+    EXPECT_EQ(stepsDuringTheImport, 2);
     EXPECT_EQ(committedMeanwhile, 0) << "nothing of the import committed before its end";
     EXPECT_EQ(storedCases(), 6);
     EXPECT_EQ(committedCases(), 6);

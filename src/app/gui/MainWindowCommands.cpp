@@ -307,12 +307,12 @@ namespace {
 bool itemOnlyReads(const QString& item)
 {
     static const QStringList readers = {
-        QStringLiteral("fXML"),        QStringLiteral("N38"),        QStringLiteral("N39"),
-        QStringLiteral("N40"),         QStringLiteral("N41"),        QStringLiteral("N24"),
-        QStringLiteral("N121"),        QStringLiteral("Rep3Days"),   QStringLiteral("RepOtdel"),
-        QStringLiteral("Rep110"),      QStringLiteral("RepAnalizN"), QStringLiteral("RepAnalizPac"),
-        QStringLiteral("RepStat"),     QStringLiteral("excelbtn"),   QStringLiteral("pmExcel"),
-        QStringLiteral("pmCaseCost"),  QStringLiteral("pmOncoExtract"), QStringLiteral("N95"),
+        QStringLiteral("fXML"),     QStringLiteral("N38"),          QStringLiteral("N39"),
+        QStringLiteral("N40"),      QStringLiteral("N41"),          QStringLiteral("N24"),
+        QStringLiteral("N121"),     QStringLiteral("Rep3Days"),     QStringLiteral("RepOtdel"),
+        QStringLiteral("Rep110"),   QStringLiteral("RepAnalizN"),   QStringLiteral("RepAnalizPac"),
+        QStringLiteral("RepStat"),  QStringLiteral("excelbtn"),     QStringLiteral("pmExcel"),
+        QStringLiteral("pmCaseCost"), QStringLiteral("pmOncoExtract"), QStringLiteral("N95"),
     };
     return readers.contains(item);
 }
