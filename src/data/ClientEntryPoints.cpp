@@ -105,6 +105,13 @@ struct Block {
 
 } // namespace
 
+bool readingRuns(isc_db_handle database)
+{
+    Transactions& t = transactions();
+    const std::lock_guard lock(t.mutex);
+    return t.reading.count(database) > 0;
+}
+
 ReadingStart startReading(isc_db_handle database, const QByteArray& parameters, QString* error)
 {
     {

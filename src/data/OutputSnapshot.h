@@ -6,10 +6,11 @@
 // before that moment and nothing committed after, so the totals it carries
 // beside its rows add up.
 //
-// The connection's own transaction is neither committed nor rolled back:
-// the case card and a running unit of work keep theirs whole, and the
-// output reads what was committed, not what they hold unfinished. A
-// snapshot inside another one reads in the outer one.
+// The connection's own transaction is neither committed nor rolled back.
+// When it holds writes not yet committed (the case card is open, a unit of
+// work runs), the output reads in it as it did before, seeing them: the
+// card and the unit keep their work whole. A snapshot inside another one
+// reads in the outer one.
 //
 // The snapshot is read only: a write while it lasts fails (a generator,
 // which stands outside transactions, still draws its numbers).

@@ -62,9 +62,10 @@ TEST_F(Snapshot, ReadsTheMomentItBeganAndThenWhatOthersCommitted)
     EXPECT_EQ(summa(), 300.0);
 }
 
-// The card (or a unit of work) holds a row it wrote: the output neither
-// commits it nor reads it, and the card's Cancel still takes it back.
-TEST_F(Snapshot, LeavesTheRunningTransactionAsItStands)
+// The card (or a unit of work) holds a row it wrote: the output reads in
+// the card's transaction, which sees it, and commits nothing; the card's
+// Cancel still takes the row back.
+TEST_F(Snapshot, OverUncommittedWritesReadsInTheirTransactionAndCommitsNothing)
 {
     ScriptedUserDialogs dialogs;
     TDM dm(db.connection(), dialogs);
@@ -72,10 +73,11 @@ TEST_F(Snapshot, LeavesTheRunningTransactionAsItStands)
     sql::exec(db.db(), QStringLiteral("INSERT INTO T (ID, SUMMA) VALUES (2, 5)"));
     {
         OutputSnapshot snapshot(db.db());
-        EXPECT_EQ(rows(), 1);
+        EXPECT_EQ(rows(), 2);
+        otherCommits(250);
+        EXPECT_EQ(summa(), 250.0);  // read committed, as before
     }
     EXPECT_TRUE(card.active());
-    EXPECT_EQ(rows(), 2);  // the card's row is still there, in the card's transaction
     card.rollback();
     EXPECT_EQ(rows(), 1);
 }
