@@ -1,6 +1,6 @@
 #include "cost/CaseTake.h"
 
-#include "data/LockWait.h"
+#include "data/RowTake.h"
 #include "data/Sql.h"
 
 namespace taven {
@@ -22,14 +22,15 @@ CaseTake::Result CaseTake::take(const CaseKey& key)
         m_statement = std::make_unique<sql::Statement>(m_db, m_text);
     QVariantList values{sql::text(key.lpu), key.indef};
     values += m_values;
-    for (bool again = false;; again = true) {
-        try {
-            return m_statement->exec(values) > 0 ? Taken : Gone;
-        } catch (const RowLockedError& e) {
-            if (again || !e.holderFinished())
-                return Held;
-        }
+    switch (takeRow(*m_statement, values)) {
+    case RowTake::Taken:
+        return Taken;
+    case RowTake::Held:
+        return Held;
+    case RowTake::Missing:
+        break;
     }
+    return Gone;
 }
 
 } // namespace taven
