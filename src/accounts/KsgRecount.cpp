@@ -3,6 +3,8 @@
 #include "card/CaseGrouping.h"
 #include "cost/CaseCostDispatcher.h"
 #include "cost/CaseTake.h"
+#include "cost/CostEras.h"
+#include "cost/CostReference.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/Sql.h"
@@ -75,22 +77,39 @@ QStringList emptyGroupingTables(const QSqlDatabase& db, const std::set<KsgPeriod
     return out;
 }
 
-// "успешно" only when every case got a KSG; otherwise how many did not, and
-// where the rules that would give them one come from.
+// The discharge dates at which SPR_KSG holds no coefficient at all, in the
+// words pricing uses for them.
+QStringList missingCoefficientTexts(const QSqlDatabase& db, const std::set<QDate>& dates)
+{
+    QStringList out;
+    CostReference reference(std::make_shared<SqlCostReferenceSource>(db));
+    for (const QDate& date : dates)
+        if (const std::optional<QString> why = emptyKfTableReason(reference, date))
+            out << *why;
+    return out;
+}
+
+// "успешно" only when every case got a KSG; otherwise how many did not, what
+// of the reference is missing at their dates, and where the grouping rules
+// come from when they are what is missing.
 QString doneText(const KsgRecountResult& r)
 {
+    constexpr qsizetype ShownDates = 5;
     QStringList lines{QString::fromUtf8(r.withoutKsg > 0 ? KsgRecountLeftMessage : KsgRecountDoneMessage)};
     if (r.withoutKsg > 0)
         lines << QStringLiteral("Случаев с КСГ \"0\": %1").arg(r.withoutKsg);
     if (!r.emptyTables.isEmpty())
         lines << QStringLiteral("Таблицы группировки пусты, КСГ этих дат не определяется:") << r.emptyTables;
+    lines << r.missingCoefficients.mid(0, ShownDates);
+    if (r.missingCoefficients.size() > ShownDates)
+        lines << QStringLiteral("…");
     if (!r.leftOut.isEmpty()) {
         QStringList keys;
         for (qint64 key : r.leftOut)
             keys << QString::number(key);
         lines << QString::fromUtf8(KsgRecountLeftOutText) + keys.join(QStringLiteral(", "));
     }
-    if (r.withoutKsg > 0)
+    if (r.rulesMissing)
         lines << QString::fromUtf8(KsgRulesSourceText)
                      .arg(QDir::toNativeSeparators(state().ProgramDir + QStringLiteral("sql/insert")));
     return lines.join(QLatin1Char('\n'));
@@ -121,6 +140,7 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
     qint64 current = 0;
     std::set<KsgPeriod> periods;
     RecalcCostResult priced;  // of the cases in accounts, told once the run has ended
+    std::set<QDate> withoutKsgDates;
     try {
         const CaseFilter filter =
             BuildCaseFilter(request.controls, request.workingLpu, request.setCodes, KsgRecountFilterRules);
@@ -169,6 +189,7 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
             sql::Statement update(db, QStringLiteral("update pacient set ksg = ?, ksg2 = ? where indef = ? and lpu = ?"));
             std::vector<CaseKey> reprice;
             periods.clear();
+            withoutKsgDates.clear();
             result.withoutKsg = 0;
             result.regrouped = result.changed = 0;
             result.skipped.clear();
@@ -214,8 +235,10 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
                 regroup(row.c, row.discharge, period, ksg, ksg2);
                 ++result.regrouped;
                 periods.insert(period);
-                if (ksg.trimmed().isEmpty() || ksg.trimmed() == QLatin1String("0"))
+                if (ksg.trimmed().isEmpty() || ksg.trimmed() == QLatin1String("0")) {
                     ++result.withoutKsg;
+                    withoutKsgDates.insert(row.discharge);
+                }
                 if (ksg == row.ksg && ksg2 == row.ksg2)
                     continue;
                 update.exec({sql::text(ksg), sql::text(ksg2), key.indef, sql::text(key.lpu)});
@@ -237,6 +260,11 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
             }
         });
         result.emptyTables = emptyGroupingTables(db, periods);
+        std::set<KsgPeriod> withoutKsgPeriods;
+        for (const QDate& date : withoutKsgDates)
+            withoutKsgPeriods.insert(recountPeriodFor(date));
+        result.rulesMissing = !emptyGroupingTables(db, withoutKsgPeriods).isEmpty();
+        result.missingCoefficients = missingCoefficientTexts(db, withoutKsgDates);
     } catch (const std::runtime_error& e) {
         dialogs.progressFinish();
         showRecalcCostMessages(dialogs, priced);

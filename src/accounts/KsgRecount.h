@@ -43,8 +43,10 @@ struct KsgRecountRequest {
 // The end message of a run in which every regrouped case got a KSG.
 inline constexpr const char* KsgRecountDoneMessage = "Пересчет успешно завершен";
 // The end message (a warning) of a run that left cases with KSG "0"; it goes
-// on with how many, which grouping tables of the run's periods are empty, and
-// KsgRulesSourceText with the script folder of the program ("%1").
+// on with how many, which grouping tables of the run's periods are empty, at
+// which of those cases' discharge dates SPR_KSG holds no coefficient (the
+// grouper keeps no KSG without one), and, when the empty tables are those of
+// such a case, KsgRulesSourceText with the script folder of the program ("%1").
 inline constexpr const char* KsgRecountLeftMessage = "Пересчет завершен";
 inline constexpr const char* KsgRulesSourceText =
     "Правила группировки КСГ поставляет фонд SQL-скриптами: положите их в папку %1, "
@@ -70,6 +72,8 @@ struct KsgRecountResult {
     bool accountCasesLeftOut = false;  // the user kept the cases in accounts as they were
     int withoutKsg = 0;          // regrouped cases left with KSG "0"
     QStringList emptyTables;     // grouping tables of the run's periods without a row, with the period
+    QStringList missingCoefficients;  // why cases with KSG "0" had no coefficient: a line a discharge date
+    bool rulesMissing = false;   // a case with KSG "0" is of a period whose grouping tables are empty
 };
 
 // Asks before touching cases already in accounts (with the account box

@@ -245,8 +245,11 @@ bool recalculateAccountCost(TDM& dm, UserDialogs& dialogs)
                                reader.accountValues());
         while (q.next())
             cases.push_back({sql::textOf(q.value(1)).trimmed(), sql::intOf(q.value(0))});
-        // The cases keep their account; what was priced is kept.
-        dm.work([&] { result = RecalcCost(dm, cases); });
+        // The cases keep their account; what was priced is kept. The old MES
+        // engines price by the service command the batch dialog last opened with.
+        RecalcCostRequest request;
+        request.serviceCommand = st.LastServiceCommand;
+        dm.work([&] { result = RecalcCost(dm, cases, request); });
     } catch (const std::runtime_error& e) {
         dialogs.message(QString::fromUtf8(e.what()), MessageKind::Error);
         return false;

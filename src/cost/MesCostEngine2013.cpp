@@ -120,12 +120,13 @@ struct ExceptionMovement {
 struct CodedMovement {
     QString code;  // as the database compares it
     ExceptionMovement movement;
+    qint64 pk = 0;
 };
 
 // The movements of the case number, read once: those of the case's own
 // organisation, the first admission first, are priced; every row with a code
-// (the latest discharged, then the latest admitted, first) is searched for
-// the exceptions.
+// (the latest discharged, then the latest admitted, first; of the same dates
+// the one stored first, by its key) is searched for the exceptions.
 struct CaseNumberMovements {
     std::vector<CostMovementRow> own;
     std::vector<CodedMovement> byDischarge;
@@ -152,16 +153,17 @@ CaseNumberMovements readCaseNumberMovements(const QSqlDatabase& db, const CaseKe
         const CostMovementRow m = costMovementRowOf(q, 2);
         if (!q.value(1).isNull())  // else no code to be an exception
             rows.byDischarge.push_back(
-                {ksg::rtrimmed(sql::textOf(q.value(1))), {m.mesl, m.prof, m.dateIn, m.dateOut}});
+                {ksg::rtrimmed(sql::textOf(q.value(1))), {m.mesl, m.prof, m.dateIn, m.dateOut}, m.pk});
         if (ksg::rtrimmed(sql::textOf(q.value(0))) == organisation)
             rows.own.push_back(m);
     }
-    std::stable_sort(rows.byDischarge.begin(), rows.byDischarge.end(),
-                     [](const CodedMovement& a, const CodedMovement& b) {
-                         if (a.movement.dateOut != b.movement.dateOut)
-                             return laterFirst(a.movement.dateOut, b.movement.dateOut);
-                         return laterFirst(a.movement.dateIn, b.movement.dateIn);
-                     });
+    std::sort(rows.byDischarge.begin(), rows.byDischarge.end(), [](const CodedMovement& a, const CodedMovement& b) {
+        if (a.movement.dateOut != b.movement.dateOut)
+            return laterFirst(a.movement.dateOut, b.movement.dateOut);
+        if (a.movement.dateIn != b.movement.dateIn)
+            return laterFirst(a.movement.dateIn, b.movement.dateIn);
+        return a.pk < b.pk;
+    });
     return rows;
 }
 

@@ -47,8 +47,11 @@ ProcessResult runProcess(const ProcessRequest& request)
         process.waitForFinished(-1);
         result.crashed = true;
     }
-    result.standardOutput = process.readAllStandardOutput();
-    result.standardError = process.readAllStandardError();
+    // output sent to the null device was never kept: there is nothing to read
+    if (!request.leaveRunning) {
+        result.standardOutput = process.readAllStandardOutput();
+        result.standardError = process.readAllStandardError();
+    }
     if (finished && process.exitStatus() == QProcess::NormalExit) {
         result.exitCode = process.exitCode();
     } else {

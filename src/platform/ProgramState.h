@@ -25,6 +25,10 @@ struct ProgramState {
     ProgramState& operator=(ProgramState&&) noexcept;
 
     // Command carrier.
+    // The service command the batch dialog last opened with. Runs carry
+    // their own; only the account recalculation reads this one, to price
+    // the cases before 2014 as the old MES engines did.
+    std::int32_t LastServiceCommand = 0;
 
     // Settings, folders and filters.
     std::unique_ptr<SettingsFile> SettingsIni;  // kv.ini; see settingsIni()/openSettingsIni()

@@ -6,6 +6,7 @@
 #include "cost/CaseCostDispatcher.h"
 #include "data/DM.h"
 #include "ksg/KsgError.h"
+#include "ksg/KsgReference.h"
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
@@ -171,6 +172,9 @@ TEST_F(KsgRecountRun, AFailureRollsBackTheWholeRunAndNamesTheCase)
 TEST_F(KsgRecountRun, TheEndMessageCountsCasesWithoutKsgAndNamesEmptyTables)
 {
     state().ProgramDir = QStringLiteral("/opt/taven/");
+    // coefficients at both dates: the rules alone are missing
+    db.exec(QStringLiteral("insert into SPR_KSG (KSG, KF, KSG_GROUP, DATE_BEGIN, DATE_END) "
+                           "values ('st04.002', 0.8, 1, '2018-01-01', '2025-12-31')"));
     request.regroup = [](const KsgRecountCase&, const QDate&, KsgPeriod, QString& ksg, QString& ksg2) {
         ksg = QStringLiteral("0");
         ksg2 = QStringLiteral("0");
@@ -186,6 +190,61 @@ TEST_F(KsgRecountRun, TheEndMessageCountsCasesWithoutKsgAndNamesEmptyTables)
                                                           "положите их в папку /opt/taven/sql/insert, они выполнятся "
                                                           "при следующем запуске программы")});
     EXPECT_EQ(dialogs.shown.value(0).kind, MessageKind::Warning);
+}
+
+// A case of 2024 regrouped by the grouper of its date over three states of
+// the reference: the end message names what is missing at its date, the
+// rules or the coefficients (which the grouper needs to keep a KSG), and the
+// fund's rules only where they are what is missing.
+TEST_F(KsgRecountRun, TheEndMessageNamesWhatIsMissingAtTheCasesDates)
+{
+    state().ProgramDir = QStringLiteral("/opt/taven/");
+    db.exec(QStringLiteral("update PACIENT set SEX = 1, BDATE = '1980-01-01' where INDEF = 1"));
+    db.exec(QStringLiteral("insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, DATE_OUT, MKB, KDFACT) "
+                           "values ('001', 1, 11, '12', '2024-02-01', '2024-02-10', 'K80.1', 9)"));
+    db.connection().commitRestart();
+    request.regroup = nullptr;  // the grouper of the case's date
+    request.controls.byDate = true;
+    request.controls.from = QDate(2024, 2, 1);
+    request.controls.to = QDate(2024, 2, 29);
+    const QString rulesFromTheFund = QStringLiteral("Правила группировки КСГ поставляет фонд SQL-скриптами: "
+                                                    "положите их в папку /opt/taven/sql/insert, они выполнятся "
+                                                    "при следующем запуске программы");
+    const struct {
+        const char* state;
+        const char* rules;  // the statements that put the reference in this state (null: none)
+        const char* coefficients;
+        QString ksg;
+        QStringList message;
+    } states[] = {
+        {"no rules", "delete from SPR_KSG_GROUPING_MKB2_202401",
+         "insert into SPR_KSG (KSG, KF, KSG_GROUP, DATE_BEGIN, DATE_END) "
+         "values ('st04.002', 0.8, 1, '2023-01-01', '2024-12-31')",
+         QStringLiteral("0"),
+         {QStringLiteral("Пересчет завершен"), QStringLiteral("Случаев с КСГ \"0\": 1"),
+          QStringLiteral("Таблицы группировки пусты, КСГ этих дат не определяется:"),
+          QStringLiteral("SPR_KSG_GROUPING_MKB2_202401 (выписка с 01.01.2024 по 31.12.2024)"), rulesFromTheFund}},
+        {"rules without coefficients", "insert into SPR_KSG_GROUPING_MKB2_202401 (KSG, MKB) values ('st04.002', 'K80.1')",
+         "update SPR_KSG set DATE_END = '2022-12-31'",
+         QStringLiteral("0"),
+         {QStringLiteral("Пересчет завершен"), QStringLiteral("Случаев с КСГ \"0\": 1"),
+          QStringLiteral("Нет коэффициентов КСГ на 10.02.2024 (таблица SPR_KSG пуста на эту дату)")}},
+        {"both", nullptr, "update SPR_KSG set DATE_END = '2024-12-31'",
+         QStringLiteral("st04.002"), {QStringLiteral("Пересчет успешно завершен")}},
+    };
+    for (const auto& s : states) {
+        if (s.rules)
+            db.exec(QString::fromUtf8(s.rules));
+        db.exec(QString::fromUtf8(s.coefficients));
+        db.connection().commitRestart();
+        readKsgReferenceAnew(dm);  // as the batch dialog's run does
+        dialogs.clear();
+        const KsgRecountResult r = run();
+        EXPECT_EQ(r.outcome, KsgRecountOutcome::Done) << s.state;
+        EXPECT_EQ(r.regrouped, 1) << s.state;
+        EXPECT_EQ(ksgOf(1).section(QLatin1Char('/'), 0, 0), s.ksg) << s.state;
+        EXPECT_EQ(dialogs.texts(), QStringList{s.message.join(QLatin1Char('\n'))}) << s.state;
+    }
 }
 
 } // namespace

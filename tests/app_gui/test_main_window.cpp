@@ -153,14 +153,14 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
 
     ProgramState& st = state();
     struct Seen {
-        int action;
+        int action, service;
         bool running;
     };
     QList<Seen> seen;
     FormOpeners& o = w->openers();
-    o.batchDialog = [&](BatchMode mode) { seen << Seen{int(mode), st.BatchRunning}; };
-    o.referenceBook = [&](SpravMode mode) { seen << Seen{int(mode), false}; };
-    o.registryForm = [&](RegistryMode mode) { seen << Seen{int(mode), false}; };
+    o.batchDialog = [&](BatchMode mode) { seen << Seen{int(mode), st.LastServiceCommand, st.BatchRunning}; };
+    o.referenceBook = [&](SpravMode mode) { seen << Seen{int(mode), -1, false}; };
+    o.registryForm = [&](RegistryMode mode) { seen << Seen{int(mode), -1, false}; };
     o.registryFormBuilds = nullptr;
     o.batchDialogRuns = nullptr;
     bool backup = false;
@@ -176,11 +176,16 @@ TEST_F(MainWindowTest, CommandsOfFormsNotWiredStayDisabledUntilWired)
     act("N11")->trigger();
     act("N9")->trigger();
     ASSERT_EQ(seen.size(), 5);
+    // the service command the dialog opens with is remembered for the
+    // account recalculation; the duplicate check has none and leaves it
     EXPECT_EQ(seen[0].action, 1);
+    EXPECT_EQ(seen[0].service, 1);
     EXPECT_TRUE(seen[0].running);
     EXPECT_EQ(seen[1].action, 22);
+    EXPECT_EQ(seen[1].service, 1);
     EXPECT_FALSE(seen[1].running);
     EXPECT_EQ(seen[2].action, 50);
+    EXPECT_EQ(seen[2].service, 50);
     EXPECT_FALSE(seen[2].running);
     EXPECT_EQ(seen[3].action, 45);
     EXPECT_EQ(seen[4].action, 32);

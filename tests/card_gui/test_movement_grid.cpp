@@ -293,6 +293,43 @@ TEST_F(MovementGridDb, EnterWalksTheRowInItsOrder)
     card->cancel();
 }
 
+// A date the cell refuses aborts the entry: the cursor stays in the date's
+// cell, so the date typed again lands there and not in the diagnosis. The
+// digits alone make a date, as in the card's date boxes.
+TEST_F(MovementGridDb, ARefusedDateKeepsItsCell)
+{
+    const int indef = storedCase();
+    insertMovement(indef, movement("12", d(1, 1, 2024), d(5, 1, 2024), {{l("MKB"), l("K80.1")}}));
+    auto card = cardOn(indef);
+    card->show();
+    QApplication::setActiveWindow(card.get());
+    MovementGrid* grid = card->movementGrid();
+    Dataset& m = dm->sets.qpacmov;
+    grid->setFocus();
+    ASSERT_TRUE(grid->setCurrentField(l("DATE_OUT")));
+    auto typeInTheCell = [&](const char* digits) {
+        grid->edit(grid->currentIndex());
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, grid) << "a cell editor is open";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, l(digits));
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+
+    typeInTheCell("31022024");
+    EXPECT_EQ(dialogs.texts(), QStringList{u("Неверная дата: 31.02.2024")});
+    EXPECT_EQ(grid->currentField(), l("DATE_OUT"));
+    EXPECT_TRUE(m.value(l("DATE_OUT")).isNull());
+
+    dialogs.clear();
+    typeInTheCell("10012024");
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(m.value(l("DATE_OUT")).toDate(), d(10, 1, 2024));
+    EXPECT_EQ(m.value(l("MKB")).toString(), l("K80.1"));
+    EXPECT_EQ(grid->currentField(), l("MKB")) << "Enter on a taken date moves on";
+    card->cancel();
+}
+
 TEST_F(MovementGridDb, F1PicksForTheFocusedColumn)
 {
     struct Case {

@@ -5,9 +5,12 @@
 
 #include "cost/MesCostEngine2013.h"
 #include "CostTestText.h"
+#include "accounts/RegistryForm.h"
 #include "cost/CaseCostDispatcher.h"
 #include "cost/CostSettings.h"
 #include "cost/KsgCostEngine.h"
+#include "data/DM.h"
+#include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -226,24 +229,62 @@ TEST_F(OldMesTest, Year2013Supplements)
 
 // The service command the exception supplement reads is the one of the run
 // that prices the case, handed to its engines, not a value a dialog left
-// behind for the whole program.
+// behind for the whole program; the account recalculation, which is no run
+// of the dialog, prices by the one the dialog last opened with. Of two
+// coded stays with the same dates the exception is looked for in the stay
+// stored first.
 TEST_F(OldMesTest, TheRunsServiceCommandReachesTheEngine)
 {
     supplement(3, 0, 1000, 0);
     db.exec("insert into mes_except (mes, except_type) values ('1200001', 3)");
+    db.exec("insert into mes_except (mes, except_type) values ('1210001', 3)");
+    mes("1210001", 10, {1000, 500, 300, 200, 100});
+    db.exec(QStringLiteral("insert into LPU_ALL (LPU, LPU_RANG, SHORTNAME) values ('001', 1, 'Больница')"));
     ScriptedUserDialogs dialogs;
-    const struct {
-        int command;
+    TDM dm{db.connection(), dialogs};
+    dm.sets.LPUWork.setParam(QStringLiteral("Lpu"), t("001"));
+    dm.sets.LPUWork.open();
+    const AccountKey account{12, QDate(2014, 1, 15)};
+    struct Stay {
+        const char* mes;
         const char* st10;
-    } runs[] = {{5, "1200.00"}, {4, "1200.00"}, {7, "200.00"}, {0, "200.00"}};
+    };
+    const struct {
+        const char* what;
+        int command;  // of the run, or the one the batch dialog last opened with
+        bool accountRecalculation;
+        std::vector<Stay> stays;  // same dates, in the order of their keys
+    } runs[] = {
+        {"a run of 5", 5, false, {{"1200001", "1200.00"}}},
+        {"a run of 4", 4, false, {{"1200001", "1200.00"}}},
+        {"a run of 7", 7, false, {{"1200001", "200.00"}}},
+        {"outside a run", 0, false, {{"1200001", "200.00"}}},
+        {"account recalculation after the dialog opened with 5", 5, true, {{"1200001", "1200.00"}}},
+        {"account recalculation after the dialog opened with 7", 7, true, {{"1200001", "200.00"}}},
+        {"the 2013 tie: the lower key's stay is the exception", 5, false,
+         {{"1200001", "1200.00"}, {"1210001", "200.00"}}},
+    };
     int indef = 60;
     for (const auto& r : runs) {
         ++indef;
         patient(indef, CaseRow{QDate(2013, 5, 20)});
-        movement(indef, indef * 10, "1200001", QDate(2013, 5, 10), QDate(2013, 5, 20), 10);
-        DatabaseCaseCostEngines engines(db.connection(), dialogs, t("001"), CostSiteRules{}, nullptr, r.command);
-        engines.price(CaseCostRoute::Mes2013, header(indef));
-        EXPECT_EQ(articles(indef * 10, "st10"), t(r.st10)) << r.command;
+        int pk = indef * 10;
+        for (const Stay& stay : r.stays)
+            movement(indef, pk++, stay.mes, QDate(2013, 5, 10), QDate(2013, 5, 20), 10);
+        if (r.accountRecalculation) {
+            db.exec("update pacient set account = ?, ac_date = ? where indef = ?",
+                    {account.number, account.date, indef});
+            state().CurrentAccount = account;
+            state().LastServiceCommand = r.command;  // as the dialog's opening leaves it
+            EXPECT_TRUE(recalculateAccountCost(dm, dialogs)) << r.what << ": " << dialogs.lastText().toStdString();
+            db.exec("update pacient set account = null, ac_date = null where indef = ?", {indef});
+        } else {
+            DatabaseCaseCostEngines engines(db.connection(), dialogs, t("001"), CostSiteRules{}, nullptr, r.command);
+            engines.price(CaseCostRoute::Mes2013, header(indef));
+        }
+        pk = indef * 10;
+        for (const Stay& stay : r.stays)
+            EXPECT_EQ(articles(pk++, "st10"), t(stay.st10)) << r.what << ", stay " << stay.mes;
     }
 }
 

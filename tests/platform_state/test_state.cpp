@@ -77,6 +77,34 @@ TEST(ProcessRunner, MissingProgramIsNotStarted)
     EXPECT_FALSE(r.errorText.isEmpty());
 }
 
+namespace {
+QStringList capturedWarnings;
+void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg)
+        capturedWarnings << text;
+}
+} // namespace
+
+// A program whose output went to the null device (a viewer left to run on)
+// and that ends within the time limit has no output to read.
+TEST(ProcessRunner, OutputSentToTheNullDeviceIsNotRead)
+{
+    ProcessRequest req;
+    req.program = QStringLiteral("sh");
+    req.arguments = {QStringLiteral("-c"), QStringLiteral("printf x; printf y >&2")};
+    req.timeoutMs = 10000;
+    req.leaveRunning = true;
+    capturedWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    const ProcessResult r = runProcess(req);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(r.succeeded());
+    EXPECT_FALSE(r.stillRunning);
+    EXPECT_TRUE(r.standardOutput.isEmpty());
+    EXPECT_EQ(capturedWarnings, QStringList{});
+}
+
 TEST(Help, OpensTavenHlpOfTheProgramFolder)
 {
     QTemporaryDir dir;

@@ -372,8 +372,10 @@ void Tmainfrm::runCommand(const CommandDef& c)
         }
         return;
     case CommandTarget::BatchDialog: {
-        if (c.serviceCommand != NoValue)
+        if (c.serviceCommand != NoValue) {
             m_dm.sets.tmpqpacient.close();
+            st.LastServiceCommand = c.serviceCommand;
+        }
         if (c.flags & SetsBatchRunning)
             st.BatchRunning = true;
         const int loadsBefore = m_caseListLoads;

@@ -8,6 +8,7 @@
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
+#include "platform/gui/DateBox.h"
 #include "platform/gui/GridTitles.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -149,10 +151,37 @@ bool MovementGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-void MovementGridDelegate::finishEditor(QWidget* editor)
+QWidget* MovementGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const
+{
+    m_refused = false;
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    const auto* model = qobject_cast<const MovementGridModel*>(index.model());
+    const int field = model ? model->fieldOfColumn(index.column()) : -1;
+    // a date is typed as in the card's date boxes: the digits alone fill it
+    if (auto* line = qobject_cast<QLineEdit*>(editor);
+        line && field >= 0 && model->dataset()->fieldDef(field).type == QMetaType::QDate)
+        line->setInputMask(DateBox::inputMaskText());
+    return editor;
+}
+
+void MovementGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line) {
+        m_refused = false;
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    m_refused = !model->setData(index, typedText(*line), Qt::EditRole);
+}
+
+bool MovementGridDelegate::finishEditor(QWidget* editor)
 {
     emit commitData(editor);
+    const bool taken = !m_refused;
     emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return taken;
 }
 
 bool MovementGridDelegate::eventFilter(QObject* object, QEvent* event)
@@ -276,6 +305,14 @@ void MovementGrid::currentChanged(const QModelIndex& current, const QModelIndex&
     m_syncing = false;
 }
 
+void MovementGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // a refused entry is aborted: the cursor stays in its cell
+    if (m_delegate->entryRefused())
+        hint = QAbstractItemDelegate::NoHint;
+    QTableView::closeEditor(editor, hint);
+}
+
 void MovementGrid::focusInEvent(QFocusEvent* event)
 {
     SwitchKeyboardLayout(l("En"));
@@ -285,8 +322,8 @@ void MovementGrid::focusInEvent(QFocusEvent* event)
 void MovementGrid::addRecord()
 {
     if (state() == QAbstractItemView::EditingState)
-        if (QWidget* editor = indexWidget(currentIndex()); editor)
-            m_delegate->finishEditor(editor);
+        if (QWidget* editor = indexWidget(currentIndex()); editor && !m_delegate->finishEditor(editor))
+            return;
     if (!m_pacmov.isActive())
         return;
     bool added = false;
@@ -383,36 +420,35 @@ bool MovementGrid::gridKey(QKeyEvent* key, QWidget* editor)
 {
     const int k = key->key();
     const QString field = currentField();
-    // an open cell editor is written first, as leaving the cell would
-    auto finishEditing = [this, editor] {
-        if (editor)
-            m_delegate->finishEditor(editor);
-    };
+    // an open cell editor is written first, as leaving the cell would; a
+    // refused entry keeps the cursor in its cell and the key does nothing more
+    auto finishEditing = [this, editor] { return !editor || m_delegate->finishEditor(editor); };
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
     switch (k) {
     case Qt::Key_F8:
-        finishEditing();
+        if (!finishEditing())
+            return true;
         if (m_save)
             m_save();
         return true;
     case Qt::Key_Tab:
         if (same(field, "OPER") && newRowPending()) {
-            finishEditing();
-            addRecord();
+            if (finishEditing())
+                addRecord();
             return true;
         }
         return false;
     case Qt::Key_Down:
         if (newRowPending()) {
-            finishEditing();
-            addRecord();
+            if (finishEditing())
+                addRecord();
             return true;
         }
         return false;
     case Qt::Key_Insert:
-        finishEditing();
-        addRecord();
+        if (finishEditing())
+            addRecord();
         return true;
     case Qt::Key_Delete:
         // in an open editor Delete removes characters
@@ -422,7 +458,8 @@ bool MovementGrid::gridKey(QKeyEvent* key, QWidget* editor)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-        finishEditing();
+        if (!finishEditing())
+            return true;
         const QString next = cardlists::nextEnterField(field);
         if (next.compare(field, Qt::CaseInsensitive) != 0)
             setCurrentField(next);
@@ -443,13 +480,13 @@ bool MovementGrid::gridKey(QKeyEvent* key, QWidget* editor)
         followDataset(m_pacmov.recNo());
         return true;
     case Qt::Key_F1:
-        finishEditing();
-        pickForCurrentColumn();
+        if (finishEditing())
+            pickForCurrentColumn();
         return true;
     case Qt::Key_F2:
         if (MovementGridModel::hasButton(field)) {
-            finishEditing();
-            openColumnButton(field);
+            if (finishEditing())
+                openColumnButton(field);
             return true;
         }
         return false;

@@ -32,8 +32,8 @@ public:
 
 class MovementGrid;
 
-// Paints the button of a list column and passes the keys of an open cell
-// editor to the grid first.
+// Paints the button of a list column, gives the date columns the card's
+// date mask and passes the keys of an open cell editor to the grid first.
 class MovementGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -42,15 +42,22 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     static QRect buttonRect(const QRect& cell);
-    // Writes what the editor holds and closes it.
-    void finishEditor(QWidget* editor);
+    // Writes what the editor holds and closes it; false when the entry was
+    // refused (the value is not taken).
+    bool finishEditor(QWidget* editor);
+    // Whether the last entry written from an editor was refused.
+    bool entryRefused() const { return m_refused; }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     MovementGrid* m_grid;
+    mutable bool m_refused = false;
 };
 
 class MovementGrid : public QTableView {
@@ -96,6 +103,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     bool newRowPending() const;

@@ -12,6 +12,7 @@
 #include "platform/SettingsIni.h"
 #include "platform/UserDialogs.h"
 #include "platform/Utility.h"
+#include "platform/gui/DateBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -612,7 +613,7 @@ QLineEdit* Tnewmapfrm::addText(QLineEdit*& slot, const QString& name, const QStr
     // a date is typed as ДД.ММ.ГГГГ: the digits alone fill it
     const int f = bound.isActive() ? bound.fieldIndex(field) : -1;
     if (f >= 0 && bound.fieldDef(f).type == QMetaType::QDate)
-        edit->setInputMask(l("99.99.9999;_"));
+        edit->setInputMask(DateBox::inputMaskText());
     m_bindings.insert(edit, Binding{field, pacino, nullptr, QString(), QString()});
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, field, pacino] {
@@ -620,10 +621,7 @@ QLineEdit* Tnewmapfrm::addText(QLineEdit*& slot, const QString& name, const QStr
         if (!edit->isModified())
             return;
         edit->setModified(false);
-        // an empty date box reads ".." under its mask
-        QString text = edit->text();
-        if (!edit->inputMask().isEmpty() && std::ranges::none_of(text, [](QChar c) { return c.isDigit(); }))
-            text.clear();
+        const QString text = typedText(*edit);
         try {
             if (!ds.isEditing())
                 ds.edit();

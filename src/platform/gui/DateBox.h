@@ -19,6 +19,12 @@ public:
 
     // What a box that holds no date is told to hold.
     static QString expectedForm();
+    // The mask, for a line edit that cannot be a DateBox (a grid's cell editor).
+    static QString inputMaskText();
 };
+
+// What a line edit holds as typed: a box under an input mask with no digit
+// typed (an empty date box reads "..") holds nothing.
+QString typedText(const QLineEdit& box);
 
 } // namespace taven
