@@ -95,7 +95,8 @@ QStringList missingCoefficientTexts(const QSqlDatabase& db, const std::set<QDate
 QString doneText(const KsgRecountResult& r)
 {
     constexpr qsizetype ShownDates = 5;
-    QStringList lines{QString::fromUtf8(r.withoutKsg > 0 ? KsgRecountLeftMessage : KsgRecountDoneMessage)};
+    QStringList lines{
+        QString::fromUtf8(r.withoutKsg > 0 || !r.leftOut.isEmpty() ? KsgRecountLeftMessage : KsgRecountDoneMessage)};
     if (r.withoutKsg > 0)
         lines << QStringLiteral("Случаев с КСГ \"0\": %1").arg(r.withoutKsg);
     if (!r.emptyTables.isEmpty())
