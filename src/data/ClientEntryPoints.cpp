@@ -96,6 +96,16 @@ isc_tr_handle readingFor(isc_tr_handle transaction)
     return transaction;
 }
 
+// The transaction a statement given the handle runs in: the one it follows
+// to (see follow), or the reading one of its attachment while an output
+// reads there, kept in reading.
+isc_tr_handle* runningIn(isc_tr_handle* transaction, isc_tr_handle& reading)
+{
+    follow(transaction);
+    reading = readingFor(transaction ? *transaction : 0);
+    return transaction && reading != *transaction ? &reading : transaction;
+}
+
 // The block isc_start_multiple reads per database.
 struct Block {
     isc_db_handle* database = nullptr;
@@ -240,11 +250,8 @@ extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* status, isc_tr_han
     using Execute = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short,
                                             const XSQLDA*);
     static const auto client = clientFunction<Execute>("isc_dsql_execute");
-    follow(transaction);
-    isc_tr_handle reading = readingFor(transaction ? *transaction : 0);
-    if (transaction && reading != *transaction)
-        return client(status, &reading, statement, dialect, input);
-    return client(status, transaction, statement, dialect, input);
+    isc_tr_handle reading = 0;
+    return client(status, runningIn(transaction, reading), statement, dialect, input);
 }
 
 extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute2(ISC_STATUS* status, isc_tr_handle* transaction,
@@ -254,11 +261,8 @@ extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute2(ISC_STATUS* status, isc_tr_ha
     using Execute = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short,
                                             const XSQLDA*, const XSQLDA*);
     static const auto client = clientFunction<Execute>("isc_dsql_execute2");
-    follow(transaction);
-    isc_tr_handle reading = readingFor(transaction ? *transaction : 0);
-    if (transaction && reading != *transaction)
-        return client(status, &reading, statement, dialect, input, output);
-    return client(status, transaction, statement, dialect, input, output);
+    isc_tr_handle reading = 0;
+    return client(status, runningIn(transaction, reading), statement, dialect, input, output);
 }
 
 // A blob value is written before its statement runs.
@@ -269,11 +273,8 @@ extern "C" ISC_STATUS ISC_EXPORT isc_create_blob2(ISC_STATUS* status, isc_db_han
     using Create = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_db_handle*, isc_tr_handle*, isc_blob_handle*, ISC_QUAD*,
                                            short, const ISC_SCHAR*);
     static const auto client = clientFunction<Create>("isc_create_blob2");
-    follow(transaction);
-    isc_tr_handle reading = readingFor(transaction ? *transaction : 0);
-    if (transaction && reading != *transaction)
-        return client(status, database, &reading, blob, id, parametersLength, parameters);
-    return client(status, database, transaction, blob, id, parametersLength, parameters);
+    isc_tr_handle reading = 0;
+    return client(status, database, runningIn(transaction, reading), blob, id, parametersLength, parameters);
 }
 
 // A blob value is read in the transaction its row was read in.
@@ -284,11 +285,8 @@ extern "C" ISC_STATUS ISC_EXPORT isc_open_blob2(ISC_STATUS* status, isc_db_handl
     using Open = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, isc_db_handle*, isc_tr_handle*, isc_blob_handle*, ISC_QUAD*,
                                          ISC_USHORT, const ISC_UCHAR*);
     static const auto client = clientFunction<Open>("isc_open_blob2");
-    follow(transaction);
-    isc_tr_handle reading = readingFor(transaction ? *transaction : 0);
-    if (transaction && reading != *transaction)
-        return client(status, database, &reading, blob, id, parametersLength, parameters);
-    return client(status, database, transaction, blob, id, parametersLength, parameters);
+    isc_tr_handle reading = 0;
+    return client(status, database, runningIn(transaction, reading), blob, id, parametersLength, parameters);
 }
 
 // The Qt driver closes a statement's cursor before each run, also of a
