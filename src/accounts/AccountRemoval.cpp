@@ -2,7 +2,6 @@
 
 #include "cost/CaseTake.h"
 #include "data/DM.h"
-#include "data/LockWait.h"
 #include "data/Sql.h"
 #include "platform/UserDialogs.h"
 
@@ -91,7 +90,7 @@ int deleteAccountWithCases(TDM& dm, const QStringList& setCodes, const AccountKe
         const CaseKey caseKey{sql::textOf(key[0]), sql::intOf(key[1])};
         switch (take.take(caseKey)) {
         case CaseTake::Held:
-            throw RowLockedError(QStringLiteral("Случай %1 занят другим пользователем").arg(caseKey.indef));
+            failCaseHeld(QString::number(caseKey.indef));
         case CaseTake::Gone:
             break;
         case CaseTake::Taken:

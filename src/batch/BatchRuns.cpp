@@ -8,7 +8,6 @@
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/ErrorListFile.h"
-#include "data/LockWait.h"
 #include "data/Sql.h"
 #include "data/TDMDatasets.h"
 #include "exchange/dbf/DbfImport.h"
@@ -130,7 +129,7 @@ BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const CaseRunInput& inpu
                 dm.part([&] {
                     switch (take.take({c.lpu, int(c.indef)})) {
                     case CaseTake::Held:
-                        throw RowLockedError(QStringLiteral("Случай %1 занят другим пользователем").arg(c.nib));
+                        failCaseHeld(c.nib);
                     case CaseTake::Gone:
                         throw DataError(QStringLiteral("Случай %1 удален другим пользователем").arg(c.nib));
                     case CaseTake::Taken:
@@ -354,7 +353,7 @@ BatchRunResult deleteCases(TDM& dm, UserDialogs& dialogs, const CaseRunInput& in
                 bar.step();
                 switch (take.take({c.lpu, int(c.indef)})) {
                 case CaseTake::Held:
-                    throw RowLockedError(QStringLiteral("Случай %1 занят другим пользователем").arg(c.nib));
+                    failCaseHeld(c.nib);
                 case CaseTake::Gone:
                     result.failedNibs << (c.nib.isEmpty() ? QString::number(c.indef) : c.nib);
                     break;

@@ -1,5 +1,6 @@
 #include "cost/CaseTake.h"
 
+#include "data/LockWait.h"
 #include "data/RowTake.h"
 #include "data/Sql.h"
 
@@ -31,6 +32,11 @@ CaseTake::Result CaseTake::take(const CaseKey& key)
         break;
     }
     return Gone;
+}
+
+void failCaseHeld(const QString& nib)
+{
+    throw RowLockedError(QStringLiteral("Случай %1 занят другим пользователем").arg(nib));
 }
 
 } // namespace taven

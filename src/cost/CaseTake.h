@@ -48,4 +48,8 @@ private:
     std::unique_ptr<sql::Statement> m_statement;
 };
 
+// A run that cannot go on past a case another user still holds: fails with
+// RowLockedError naming the case.
+[[noreturn]] void failCaseHeld(const QString& nib);
+
 } // namespace taven
