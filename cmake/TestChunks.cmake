@@ -1,4 +1,5 @@
 # taven_add_test_chunks(<target> NAME <name> [PREFIX <prefix>] [SIZE <n>]
+#                       [LAUNCHER <script>]
 #                       PROPERTIES <properties of set_tests_properties>)
 #
 # Registers the GoogleTest cases of a test program with CTest in chunks of
@@ -14,12 +15,13 @@
 # are <prefix><name>/<suite>[+<suite>...] or <prefix><name>/<suite>/<k>;
 # `ctest -R data_db` runs a program's chunks, `ctest -R UnitOfWork` the
 # chunk holding that suite; run one case with the program itself:
-# test_<name> --gtest_filter=Suite.Case.
+# test_<name> --gtest_filter=Suite.Case. A LAUNCHER runs each chunk as
+# `<script> <program> --gtest_filter=...`.
 set(_TAVEN_TEST_CHUNKS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestChunksList.cmake)
 
 function(taven_add_test_chunks target)
   # PARSE_ARGV keeps the semicolons of the properties (ENVIRONMENT lists).
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "NAME;PREFIX;SIZE;PROPERTIES" "")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "NAME;PREFIX;SIZE;LAUNCHER;PROPERTIES" "")
   if(NOT ARG_SIZE)
     set(ARG_SIZE 32)
   endif()
@@ -32,6 +34,7 @@ function(taven_add_test_chunks target)
       -D EXECUTABLE=$<TARGET_FILE:${target}>
       -D NAME=${ARG_PREFIX}${ARG_NAME}
       -D SIZE=${ARG_SIZE}
+      -D LAUNCHER=${ARG_LAUNCHER}
       -D PROPERTIES_FILE=${base}_properties.txt
       -D OUTPUT=${base}_chunks.cmake
       -P ${_TAVEN_TEST_CHUNKS_SCRIPT}

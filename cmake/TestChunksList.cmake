@@ -1,6 +1,7 @@
 # Script mode, run after a test program is built (see TestChunks.cmake):
 # lists the program's cases and writes the CTest file of its chunks.
 #   -D EXECUTABLE=... -D NAME=... -D SIZE=... -D PROPERTIES_FILE=... -D OUTPUT=...
+#   [-D LAUNCHER=...]
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${EXECUTABLE} --gtest_list_tests
   OUTPUT_VARIABLE listing
@@ -35,8 +36,12 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(out "# Made by TestChunksList.cmake from ${EXECUTABLE} --gtest_list_tests\n")
+set(command "\"${EXECUTABLE}\"")
+if(LAUNCHER)
+  set(command "\"${LAUNCHER}\" ${command}")
+endif()
 macro(add_chunk test_name filter)
-  string(APPEND out "add_test([=[${test_name}]=] \"${EXECUTABLE}\" [=[--gtest_filter=${filter}]=])\n"
+  string(APPEND out "add_test([=[${test_name}]=] ${command} [=[--gtest_filter=${filter}]=])\n"
                     "set_tests_properties([=[${test_name}]=] PROPERTIES ${properties})\n")
 endmacro()
 

@@ -12,6 +12,7 @@ PACKAGES=(
   libxml2-dev libzip-dev libxlsxwriter-dev libshp-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  openbox x11-utils  # the window manager and xprop of the tests in a real window (tests/support/in-window.sh)
 )
 
 missing=()

@@ -308,9 +308,15 @@ void MovementGrid::currentChanged(const QModelIndex& current, const QModelIndex&
 void MovementGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     // a refused entry is aborted: the cursor stays in its cell
-    if (m_delegate->entryRefused())
+    const bool refused = m_delegate->entryRefused();
+    if (refused)
         hint = QAbstractItemDelegate::NoHint;
     QTableView::closeEditor(editor, hint);
+    // The refusal's box took the keyboard from the editor, which goes now:
+    // without a focus of its own the card would hand it to its first field
+    // once the box is gone, and what the clerk types next would land there.
+    if (refused)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void MovementGrid::focusInEvent(QFocusEvent* event)
