@@ -38,7 +38,8 @@ bool refusedWhileRunning(UserDialogs& dialogs)
     const QString run = runInProgress();
     if (run.isEmpty())
         return false;
-    dialogs.message(runInProgressMessage(run), MessageKind::Warning);
+    // asked for from the run's event pass: a box that waited would stop the run
+    dialogs.notice(runInProgressMessage(run), MessageKind::Warning);
     return true;
 }
 

@@ -26,7 +26,8 @@ QString commandRunName(const QString& caption);
 QString runInProgressMessage(const QString& run);
 
 // While a run lasts: tells the user and returns true (the command starts
-// nothing). Otherwise false, and nothing said.
+// nothing). Otherwise false, and nothing said. The notice does not wait for
+// the user: the run goes on while it shows.
 bool refusedWhileRunning(UserDialogs& dialogs);
 
 // The mark of one run, held for the run's length. There is one run at a

@@ -38,6 +38,13 @@ public:
     // the usual caption of the kind.
     virtual void message(const QString& text, MessageKind kind = MessageKind::Information,
                          const QString& title = {}) = 0;
+    // A message that does not wait for the user: the caller goes on while it
+    // shows (a run that lets events through must not stand still on a box
+    // opened from its event pass). Without a way to show it so: message().
+    virtual void notice(const QString& text, MessageKind kind = MessageKind::Warning, const QString& title = {})
+    {
+        message(text, kind, title);
+    }
     // defaultButton: the one of the buttons that Enter presses; None: the
     // box's own choice.
     virtual DialogButton question(const QString& text, DialogButtons buttons,
@@ -74,6 +81,10 @@ public:
     void message(const QString& text, MessageKind kind, const QString& title) override
     {
         m_inner.message(text, kind, title);
+    }
+    void notice(const QString& text, MessageKind kind, const QString& title) override
+    {
+        m_inner.notice(text, kind, title);
     }
     DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title,
                           DialogButton defaultButton) override

@@ -40,6 +40,11 @@ public:
         m_closeSplash();
         m_inner.message(text, kind, title);
     }
+    void notice(const QString& text, MessageKind kind, const QString& title) override
+    {
+        m_closeSplash();
+        m_inner.notice(text, kind, title);
+    }
     DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind, const QString& title,
                           DialogButton defaultButton) override
     {

@@ -93,6 +93,28 @@ void QtUserDialogs::message(const QString& text, MessageKind kind, const QString
     box.exec();
 }
 
+void QtUserDialogs::notice(const QString& text, MessageKind kind, const QString& title)
+{
+    // one for the program: the notices of every form's dialogs share it
+    static QPointer<QMessageBox> shown;
+    if (!shown) {
+        // not on a progress window, which goes with the run while the notice may stay
+        QWidget* parent = parentWidget();
+        while (qobject_cast<QProgressDialog*>(parent))
+            parent = parent->parentWidget();
+        shown = new QMessageBox(parent);
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->setWindowModality(Qt::NonModal);
+        shown->setStandardButtons(QMessageBox::Ok);
+        captionButtons(*shown);
+    }
+    shown->setIcon(iconOf(kind));
+    shown->setWindowTitle(titleOf(title, kind));
+    shown->setText(text);
+    shown->show();
+    shown->raise();
+}
+
 DialogButton QtUserDialogs::question(const QString& text, DialogButtons buttons, MessageKind kind,
                                      const QString& title, DialogButton defaultButton)
 {

@@ -36,6 +36,9 @@ public:
 
     void message(const QString& text, MessageKind kind = MessageKind::Information,
                  const QString& title = {}) override;
+    // A box of its own, not modal; a second notice while one shows replaces
+    // its text instead of piling boxes up.
+    void notice(const QString& text, MessageKind kind = MessageKind::Warning, const QString& title = {}) override;
     DialogButton question(const QString& text, DialogButtons buttons, MessageKind kind = MessageKind::Confirmation,
                           const QString& title = {}, DialogButton defaultButton = DialogButton::None) override;
     void progressStart(int maximum, const QString& caption = {}) override;
