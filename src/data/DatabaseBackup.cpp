@@ -67,6 +67,67 @@ QString withReason(const char* message, const QString& reason)
     return reason.isEmpty() ? text(message) : text(message) + QLatin1Char('\n') + reason;
 }
 
+// gbak's question when a volume ends before the copy does (on a restore the
+// archive stops short, on a backup the disk takes no more): it asks for
+// another file, which no one can give it here.
+const QRegularExpression& volumePrompt()
+{
+    static const QRegularExpression prompt(QStringLiteral("Done with volume #\\d+,[\\s\\S]*?Name:[ \\t]*"));
+    return prompt;
+}
+
+// The tool's lines as the detail of a message: its prompt left out, a line
+// said again told once, the last few kept (a damaged archive may give
+// hundreds).
+QString toolDetail(const QString& output)
+{
+    QString rest = output;
+    rest.remove(volumePrompt());
+    QStringList lines;
+    for (const QString& line : rest.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty() && !lines.contains(t))
+            lines << t;
+    }
+    constexpr qsizetype kKept = 8;
+    if (lines.size() > kKept)
+        lines = QStringList{QStringLiteral("…")} + lines.mid(lines.size() - kKept);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A failed tool in the clerk's words: what went wrong when it can be told,
+// that the database is as it was, and the tool's own lines after.
+QString toolFailureText(const char* heading, const QString& cause, const QString& output)
+{
+    QString message = text(heading);
+    if (!cause.isEmpty())
+        message += QLatin1Char('\n') + cause;
+    message += QStringLiteral("\nБаза данных не изменена.");
+    if (const QString detail = toolDetail(output); !detail.isEmpty())
+        message += QStringLiteral("\n\nСообщение программы:\n") + detail;
+    return message;
+}
+
+QString backupFailureText(const QString& output, const QString& folder)
+{
+    QString cause;
+    if (output.contains(volumePrompt()))
+        cause = QStringLiteral("Для копии нет места: диск с папкой %1 заполнен.").arg(QDir::toNativeSeparators(folder));
+    return toolFailureText(kBackupFailed, cause, output);
+}
+
+QString restoreFailureText(const QString& output, const QString& backup)
+{
+    const QString file = QDir::toNativeSeparators(backup);
+    QString cause;
+    if (output.contains(QLatin1String("expected backup description record")))
+        cause = QStringLiteral("Файл %1 не является архивом базы данных.").arg(file);
+    else if (output.contains(volumePrompt()) || output.contains(QLatin1String("ERROR:expected")) ||
+             output.contains(QLatin1String("do not recognize")) || output.contains(QLatin1String("decompression")))
+        cause = QStringLiteral("Архив %1 повреждён или записан не полностью.").arg(file);
+    return toolFailureText(kRestoreFailed, cause, output);
+}
+
 // The mark of a restore under way: which database it shut down, from which
 // backup, since when.
 struct RestoreMark {
@@ -128,7 +189,7 @@ void closeConnection(BackupSession& s)
 
 // Opens the connection again and lets the window read anew; false (with the
 // message shown) when the database cannot be opened.
-bool reopen(BackupSession& s, UserDialogs& dialogs)
+bool reopen(BackupSession& s, UserDialogs& dialogs, bool dataReplaced)
 {
     const DatabaseLogin login = s.login();
     QString error;
@@ -137,7 +198,7 @@ bool reopen(BackupSession& s, UserDialogs& dialogs)
         return false;
     }
     if (s.afterReopen)
-        s.afterReopen();
+        s.afterReopen(dataReplaced);
     return true;
 }
 
@@ -309,6 +370,63 @@ QString connectionFailedText(const QString& serverName, const QString& cause)
     return text(ConnectionFailedMessage) + serverName + (cause.isEmpty() ? QString() : QLatin1Char('\n') + cause);
 }
 
+namespace {
+
+QString stoppedRestore(const RestoreMark& mark)
+{
+    return QStringLiteral("Восстановление из архива %1, начатое %2, было прервано")
+        .arg(QDir::toNativeSeparators(mark.backup), mark.started.toString(QStringLiteral("dd.MM.yyyy hh:mm")));
+}
+
+// A restore stopped between the two renames of its swap left no file under
+// the database's name: the old file waits under the saved name, shut down,
+// and the restored copy under its own, whole, since the tool had succeeded
+// before the first rename. The restored copy takes the name, which finishes
+// the restore (note: which data the database holds); without it the old
+// file goes back, still shut down, for the start to bring online as after
+// any stopped restore. failure: neither could be done.
+struct SwapRepair {
+    QString note;
+    QString failure;
+};
+
+SwapRepair repairStoppedSwap(const RestoreMark& mark, const DatabaseLogin& login, const QString& shutdownProgram)
+{
+    const std::optional<RestorePlace> place = restorePlace(mark.database);
+    if (!place || QFileInfo::exists(place->file))
+        return {};
+    const QString database = place->file;
+    const QString restored = database + QStringLiteral(".restore");
+    const QString saved = savedDatabaseFile(database);
+    const auto native = [](const QString& f) { return QDir::toNativeSeparators(f); };
+    const QString stopped = stoppedRestore(mark) + QStringLiteral(" при замене файлов базы данных");
+    QString reason;
+    if (QFileInfo(restored).isFile()) {
+        if (renameFile(restored, database, &reason)) {
+            QString note = stopped + QStringLiteral("; оно завершено: в базе данных теперь данные из архива. Прежняя "
+                                                    "база данных сохранена в файле %1")
+                                         .arg(native(saved));
+            // shut down for the restore, it is a working database again
+            const QString online = QFileInfo(saved).isFile()
+                                       ? gfixOnline(shutdownProgram, login, place->forTools(saved))
+                                       : QStringLiteral("файла нет");
+            note += online.isEmpty() ? QStringLiteral(".") : QStringLiteral(" и оставлена закрытой: %1").arg(online);
+            return {note, {}};
+        }
+    } else if (QFileInfo(saved).isFile()) {
+        if (renameFile(saved, database, &reason))
+            return {};
+    } else {
+        reason = QStringLiteral("нет ни восстановленной копии, ни прежней базы данных");
+    }
+    return {{},
+            stopped + QStringLiteral(". Файла базы данных %1 нет; восстановленная копия — %2, прежняя база данных — "
+                                     "%3: %4")
+                          .arg(native(database), native(restored), native(saved), reason)};
+}
+
+} // namespace
+
 StartConnection openAtStart(Connection& connection, const DatabaseLogin& login, const QString& programDir,
                             const QString& shutdownProgram)
 {
@@ -316,6 +434,24 @@ StartConnection openAtStart(Connection& connection, const DatabaseLogin& login, 
     const QString database = login.serverName.trimmed();
     const QString markFile = restoreMarkFile(programDir);
     const std::optional<RestoreMark> mark = restoreMarkOf(markFile, database);
+    if (mark) {
+        const SwapRepair repair = repairStoppedSwap(*mark, login, shutdownProgram);
+        if (!repair.failure.isEmpty()) {
+            r.failure = repair.failure;
+            return r;
+        }
+        if (!repair.note.isEmpty()) {
+            // the restore is done: what is left is the start's own
+            QFile::remove(markFile);
+            if (connection.open(login, &r.failure)) {
+                r.open = true;
+                r.note = repair.note;
+            } else {
+                r.failure += QLatin1Char('\n') + repair.note;
+            }
+            return r;
+        }
+    }
     if (connection.open(login, &r.failure)) {
         // the restore got through, or the database was brought online by hand
         if (mark)
@@ -332,9 +468,7 @@ StartConnection openAtStart(Connection& connection, const DatabaseLogin& login, 
                          .arg(onlineCommand(database));
         return r;
     }
-    const QString stopped = QStringLiteral("Восстановление из архива %1, начатое %2, было прервано")
-                                .arg(QDir::toNativeSeparators(mark->backup),
-                                     mark->started.toString(QStringLiteral("dd.MM.yyyy hh:mm")));
+    const QString stopped = stoppedRestore(*mark);
     // The files are swapped only after the tool succeeded, and the restored
     // file is online: a database still shut down holds the data of before.
     if (const QString online = gfixOnline(shutdownProgram, login, database); !online.isEmpty()) {
@@ -379,6 +513,10 @@ BackupOutcome backupDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
         DialogButton::Yes)
         return BackupOutcome::Declined;
     const QString folder = backupFolder(s.programDir, s.today);
+    // the folders this backup makes, the innermost first
+    QStringList made;
+    for (QString f = folder; !QFileInfo::exists(f) && f.startsWith(s.programDir); f = QFileInfo(f).path())
+        made << f;
     if (!QDir().mkpath(folder)) {
         dialogs.message(withReason(kBackupFailed, QStringLiteral("не удалось создать папку ") +
                                                       QDir::toNativeSeparators(folder)));
@@ -387,10 +525,13 @@ BackupOutcome backupDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
     const DatabaseLogin login = s.login();
     closeConnection(s);
     const QString failure = gbakBackup(s.program, login, backupFile(s.programDir, s.today));
-    if (!reopen(s, dialogs))
+    if (!failure.isEmpty())
+        for (const QString& f : std::as_const(made))
+            QDir().rmdir(f);  // only while it holds nothing
+    if (!reopen(s, dialogs, false))
         return BackupOutcome::Failed;
     if (!failure.isEmpty()) {
-        dialogs.message(withReason(kBackupFailed, failure));
+        dialogs.message(backupFailureText(failure, folder));
         return BackupOutcome::Failed;
     }
     dialogs.message(text(kBackupDone) + QDir::toNativeSeparators(folder));
@@ -446,12 +587,15 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
     }
 
     closeConnection(s);
+    // Every way out before the swap opens the working database again before
+    // it tells: while the box shows, the window reads its lists through the
+    // connection.
     if (const QString failure = gfixShutdown(s.shutdownProgram, login, place->forTools(database)); !failure.isEmpty()) {
         QFile::remove(mark);
         // someone came meanwhile, or the engine said why not
         const int lateComers = otherAttachments(login);
+        reopen(s, dialogs, false);
         dialogs.message(withReason(kFileBusy, lateComers > 0 ? attachedElsewhere(lateComers) : failure));
-        reopen(s, dialogs);
         return BackupOutcome::Failed;
     }
     // Until the swap every way out brings the working database online again.
@@ -461,21 +605,21 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
             message += QLatin1Char('\n') + online;
         else
             QFile::remove(mark);
+        reopen(s, dialogs, false);
         dialogs.message(message);
-        reopen(s, dialogs);
         return BackupOutcome::Failed;
     };
+    // the working file is never touched before the tool succeeded
     QString reason;
-    QString failure;
     if (!removeIfThere(restored, &reason))
-        failure = reason;
-    else
-        failure = gbakRestore(s.program, login, chosen, place->forTools(restored));
-    if (!failure.isEmpty())
-        return putBack(withReason(kRestoreFailed, failure));  // the working file was never touched
+        return putBack(withReason(kRestoreFailed, reason));
+    if (const QString failure = gbakRestore(s.program, login, chosen, place->forTools(restored)); !failure.isEmpty())
+        return putBack(restoreFailureText(failure, chosen));
 
     // The restore succeeded: only now the working file makes room for it.
     bool swapped = removeIfThere(saved, &reason) && renameFile(database, saved, &reason);
+    if (swapped && s.betweenRenames)
+        s.betweenRenames();
     if (swapped && !renameFile(restored, database, &reason)) {
         QString back;
         if (!renameFile(saved, database, &back))
@@ -488,7 +632,7 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
     QFile::remove(mark);
     // The old database kept beside the new one is a working database again.
     const QString savedOnline = gfixOnline(s.shutdownProgram, login, place->forTools(saved));
-    if (!reopen(s, dialogs))
+    if (!reopen(s, dialogs, true))
         return BackupOutcome::Failed;
     dialogs.message(savedOnline.isEmpty()
                         ? text(kRestoreDone)

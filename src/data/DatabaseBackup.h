@@ -77,8 +77,12 @@ struct StartConnection {
 // left shut down (its mark names the database) is brought online with the
 // login first, which the engine allows to SYSDBA and the database's owner;
 // for another login, and for a database shut down otherwise, the failure
-// says what happened and what brings it online. An open connection clears
-// the mark of its database.
+// says what happened and what brings it online. A restore stopped between
+// its two renames left no file under the database's name: the restored copy
+// (whole by then) takes it, or else the old file goes back, and the note
+// says which data the database holds; the other copy stays on disk. Where
+// neither can be done the failure names the stopped restore and both files.
+// An open connection clears the mark of its database.
 StartConnection openAtStart(Connection& connection, const DatabaseLogin& login, const QString& programDir,
                             const QString& shutdownProgram = QString::fromLatin1(GfixProgram));
 
@@ -93,10 +97,14 @@ struct BackupSession {
     // Run before the connection closes: whatever reads through it lets go.
     std::function<void()> beforeClose;
     // Run once the connection is open again: the working organisation and
-    // the lists are read anew.
-    std::function<void()> afterReopen;
+    // the lists are read anew; dataReplaced: a restore put other data in
+    // place, else the window may stay where it was.
+    std::function<void(bool dataReplaced)> afterReopen;
     // The tool that takes the database out of other users' hands.
     QString shutdownProgram = QString::fromLatin1(GfixProgram);
+    // Run between the two renames of a restore's swap: the tests stop the
+    // restore there, as a kill would.
+    std::function<void()> betweenRenames = {};
 };
 
 enum class BackupOutcome {
@@ -108,12 +116,17 @@ enum class BackupOutcome {
 // "Резервное архивирование": asks, runs the tool into backupFile() and says
 // how it went. The connection is open again at the end whatever happened
 // (when it cannot be opened again the result is Failed with its message).
+// A failure is told in the clerk's words (no room for the copy), with the
+// tool's own lines, never its prompt, as the detail; the folders made for
+// the copy go again when they hold nothing.
 BackupOutcome backupDatabaseCommand(BackupSession& session, UserDialogs& dialogs);
 
 // "Восстановление данных из архива": asks, lets the user choose a backup in
 // Backup/, restores it into a new file beside the database and only then
 // swaps the files (the old one stays as savedDatabaseFile()). Any failure
-// leaves the old database in place, opens it again and says what failed.
+// leaves the old database in place, opens it again and only then says what
+// failed (a damaged or incomplete archive, a file that is no archive), so
+// that the window reads its lists on an open connection while the box shows.
 // From before the tool runs until the swap the database is shut down for
 // exclusive use, so no one can attach meanwhile: the restore is refused
 // while another connection is attached (the message says how many) and to

@@ -49,7 +49,11 @@ protected:
     BackupSession session()
     {
         return BackupSession{db.connection(),       [this] { return login; }, programDir, kToday,
-                             QString::fromLatin1(GbakProgram), [this] { ++closed; },  [this] { ++reopened; }};
+                             QString::fromLatin1(GbakProgram), [this] { ++closed; },
+                             [this](bool replaced) {
+                                 ++reopened;
+                                 reopenedWith << replaced;
+                             }};
     }
 
     void answerYesAndChoose(const QString& file)
@@ -79,6 +83,7 @@ protected:
     QString programDir;
     int closed = 0;
     int reopened = 0;
+    QList<bool> reopenedWith;  // whether other data came in, each time
 };
 
 // Every row of a table, ordered by its key, each as its values.
@@ -301,7 +306,7 @@ TEST_F(DatabaseBackup, OnAServerALoginThatMayNotShutTheDatabaseDownCannotRestore
               0);
 
     BackupSession s{restorersRun, [&] { return restorer; }, programDir, kToday, QString::fromLatin1(GbakProgram),
-                    [this] { ++closed; }, [this] { ++reopened; }};
+                    [this] { ++closed; }, [this](bool) { ++reopened; }};
     dialogs.clear();
     answerYesAndChoose(backupFile(programDir, kToday));
     EXPECT_EQ(restoreDatabaseCommand(s, dialogs), BackupOutcome::Failed);
@@ -469,6 +474,103 @@ TEST_F(DatabaseBackup, ARestoreStoppedWhileTheDatabaseIsDownIsUndoneByTheNextSta
     EXPECT_TRUE(refusedAsShutDown(login));
 }
 
+// A restore stopped between the two renames of its swap (a kill there) left
+// no file under the database's name: the old one waits under the saved name,
+// shut down, and the restored copy, whole, under its own. The next start
+// finishes the restore with the copy, or undoes it with the old file when
+// the copy is gone, and says which data the database holds, the other copy
+// left on disk; with neither it names the stopped restore and both files.
+TEST_F(DatabaseBackup, ARestoreStoppedBetweenItsRenamesIsFinishedOrUndoneByTheNextStart)
+{
+    ASSERT_EQ(backup(), BackupOutcome::Done) << dialogs.lastText().toStdString();  // two cases
+    const QString file = db.path();
+    const QString restored = file + QStringLiteral(".restore");
+    const QString saved = savedDatabaseFile(file);
+    const QString aside = db.folder() + QStringLiteral("/aside.fdb");
+    const auto native = [](const QString& f) { return QDir::toNativeSeparators(f); };
+    const QString stopped = QStringLiteral("Восстановление из архива %1, начатое ")
+                                .arg(native(backupFile(programDir, kToday)));
+    struct Killed {};
+    enum class Left { BothCopies, OnlyTheOldFile, Nothing };
+    const struct {
+        const char* name;
+        Left left;
+    } rows[] = {{"the restored copy finishes it", Left::BothCopies},
+                {"the old file undoes it", Left::OnlyTheOldFile},
+                {"neither is there", Left::Nothing}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // whatever fails below, the next row finds the database in place and online
+        const auto restoreState = qScopeGuard([&] {
+            if (!QFileInfo::exists(file) && QFileInfo::exists(aside))
+                QFile::rename(aside, file);
+            if (refusedAsShutDown(login))
+                gfixOnline(QString::fromLatin1(GfixProgram), login, login.serverName.trimmed());
+            QFile::remove(restoreMarkFile(programDir));
+            if (!db.connection().isOpen())
+                db.connection().open(login);
+        });
+        sql::exec(db.db(), QStringLiteral("delete from PACIENT where INDEF = 2"));
+        db.connection().commitRestart();
+        ASSERT_EQ(cases(), 1);
+
+        dialogs.clear();
+        answerYesAndChoose(backupFile(programDir, kToday));
+        BackupSession s = session();
+        s.betweenRenames = [] { throw Killed{}; };
+        EXPECT_THROW(restoreDatabaseCommand(s, dialogs), Killed);
+        ASSERT_FALSE(QFileInfo::exists(file));
+        ASSERT_TRUE(QFileInfo::exists(restored));
+        ASSERT_TRUE(QFileInfo::exists(saved));
+        ASSERT_TRUE(QFileInfo::exists(restoreMarkFile(programDir)));
+        if (row.left != Left::BothCopies)
+            QFile::remove(restored);
+        if (row.left == Left::Nothing) {
+            ASSERT_TRUE(QFile::rename(saved, aside));
+        }
+
+        Connection started;
+        const StartConnection r = openAtStart(started, login, programDir);
+        switch (row.left) {
+        case Left::BothCopies: {
+            ASSERT_TRUE(r.open) << r.failure.toStdString();
+            EXPECT_EQ(r.note, stopped + r.note.mid(stopped.size(), r.note.indexOf(u',', stopped.size()) - stopped.size()) +
+                                  QStringLiteral(", было прервано при замене файлов базы данных; оно завершено: в "
+                                                 "базе данных теперь данные из архива. Прежняя база данных сохранена в "
+                                                 "файле ") +
+                                  native(saved) + QLatin1Char('.'));
+            EXPECT_EQ(sql::scalar(started.database(), QStringLiteral("select count(*) from PACIENT")).toInt(), 2);
+            // the old database kept beside it is a working database again
+            DatabaseLogin old = login;
+            old.serverName = login.serverName.trimmed().left(login.serverName.trimmed().size() - file.size()) + saved;
+            Connection kept;
+            ASSERT_TRUE(kept.open(old));
+            EXPECT_EQ(sql::scalar(kept.database(), QStringLiteral("select count(*) from PACIENT")).toInt(), 1);
+            EXPECT_FALSE(QFileInfo::exists(restored));
+            EXPECT_FALSE(QFileInfo::exists(restoreMarkFile(programDir)));
+            break;
+        }
+        case Left::OnlyTheOldFile:
+            ASSERT_TRUE(r.open) << r.failure.toStdString();
+            EXPECT_TRUE(r.note.startsWith(stopped)) << r.note.toStdString();
+            EXPECT_TRUE(r.note.endsWith(QStringLiteral(", было прервано. База данных, остававшаяся закрытой (shutdown), "
+                                                       "открыта снова; в ней прежние данные.")))
+                << r.note.toStdString();
+            EXPECT_EQ(sql::scalar(started.database(), QStringLiteral("select count(*) from PACIENT")).toInt(), 1);
+            EXPECT_FALSE(QFileInfo::exists(saved));
+            EXPECT_FALSE(QFileInfo::exists(restoreMarkFile(programDir)));
+            break;
+        case Left::Nothing:
+            EXPECT_FALSE(r.open);
+            EXPECT_TRUE(r.failure.startsWith(stopped)) << r.failure.toStdString();
+            for (const QString& named : {file, restored, saved})
+                EXPECT_TRUE(r.failure.contains(native(named))) << r.failure.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(restoreMarkFile(programDir)));
+            break;
+        }
+    }
+}
+
 // The restore does not shut the database down without its mark.
 TEST_F(DatabaseBackup, ARestoreThatCannotLeaveItsMarkIsRefusedBeforeTheDatabaseGoesDown)
 {
@@ -517,16 +619,29 @@ TEST_F(DatabaseBackup, AFailingToolIsReportedWithWhatItSaid)
     BackupSession s = session();
     s.program = fakeTool(db.folder(), 3);
     EXPECT_EQ(backupDatabaseCommand(s, dialogs), BackupOutcome::Failed);
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Ошибка при создании резервной копии!\ntool said no"));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Ошибка при создании резервной копии!\nБаза данных не изменена.\n\n"
+                                                 "Сообщение программы:\ntool said no"));
     EXPECT_EQ(cases(), 2);
+    // the folders it made for the copy hold nothing: they go again
+    EXPECT_FALSE(QFileInfo::exists(programDir + QStringLiteral("Backup")));
 
     dialogs.clear();
     dialogs.answers.enqueue(DialogButton::Yes);
     s.program = db.folder() + QStringLiteral("/no-such-tool");
     EXPECT_EQ(backupDatabaseCommand(s, dialogs), BackupOutcome::Failed);
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Ошибка при создании резервной копии!\nпрограмма ")))
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Ошибка при создании резервной копии!\nБаза данных не "
+                                                             "изменена.\n\nСообщение программы:\nпрограмма ")))
         << dialogs.lastText().toStdString();
     EXPECT_EQ(cases(), 2);
+
+    // a folder that was there before stays, with what it holds
+    const QString day = backupFolder(programDir, kToday);
+    ASSERT_TRUE(QDir().mkpath(day));
+    dialogs.clear();
+    dialogs.answers.enqueue(DialogButton::Yes);
+    s.program = fakeTool(db.folder(), 3);
+    EXPECT_EQ(backupDatabaseCommand(s, dialogs), BackupOutcome::Failed);
+    EXPECT_TRUE(QFileInfo(day).isDir());
 }
 
 } // namespace

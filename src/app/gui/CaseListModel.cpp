@@ -22,12 +22,6 @@ void CaseListModel::open(const QString& sql, const std::optional<AccountKey>& ac
     RowCursorModel::open(sql, accountParams(account));
 }
 
-void CaseListModel::close()
-{
-    RowCursorModel::close();
-    m_account.reset();
-}
-
 std::optional<QColor> CaseListModel::rowColour(const QVariant& direct, const QVariant& account, const QVariant& acDate)
 {
     const bool valid = !direct.isNull() && direct.toInt() == 0;

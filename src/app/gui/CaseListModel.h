@@ -21,8 +21,8 @@ public:
     CaseListModel(const QSqlDatabase& db, Dataset* fields, QObject* parent = nullptr);
 
     // Opens the statement; throws DataError (the model is then empty).
+    // Closed, the list keeps its statement and account for a reopen.
     void open(const QString& sql, const std::optional<AccountKey>& account);
-    void close();
     const std::optional<AccountKey>& account() const { return m_account; }
 
     static std::optional<QColor> rowColour(const QVariant& direct, const QVariant& account, const QVariant& acDate);

@@ -127,7 +127,7 @@ void wireAccountCommands(Tmainfrm& window, TDM& dm, UserDialogs& dialogs)
                              QDate::currentDate(),
                              QString::fromLatin1(GbakProgram),
                              [&window] { window.releaseDatabase(); },
-                             [&window] { window.databaseReopened(); }};
+                             [&window](bool dataReplaced) { window.databaseReopened(dataReplaced); }};
     };
     work[QStringLiteral("N9")] = [session, &dialogs] {
         BackupSession s = session();

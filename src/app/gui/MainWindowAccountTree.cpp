@@ -233,27 +233,34 @@ bool Tmainfrm::event(QEvent* event)
     return handled;
 }
 
-void Tmainfrm::reloadCaseList()
+Tmainfrm::CaseListPlace Tmainfrm::caseListPlace() const
+{
+    const QModelIndex current = m_pacientGrid->currentIndex();
+    CaseListPlace place;
+    place.row = current.isValid() ? current.row() : 0;
+    place.column = current.isValid() ? current.column() : 0;
+    if (m_dm.sets.qPacient.isActive() && !m_dm.sets.qPacient.isEmpty())
+        place.key = m_dm.sets.qPacient.value(QStringLiteral("INDEF"));
+    return place;
+}
+
+void Tmainfrm::reloadCaseList() { reloadCaseListAt(caseListPlace()); }
+
+void Tmainfrm::reloadCaseListAt(const CaseListPlace& place)
 {
     if (!m_caseModel->isOpen() && m_caseModel->list().sql().isEmpty())
         return;
     ++m_caseListLoads;
-    const QModelIndex current = m_pacientGrid->currentIndex();
-    const int row = current.isValid() ? current.row() : 0;
-    const QVariant key = m_dm.sets.qPacient.isActive() && !m_dm.sets.qPacient.isEmpty()
-                             ? m_dm.sets.qPacient.value(QStringLiteral("INDEF"))
-                             : QVariant();
-    const int column = current.isValid() ? current.column() : 0;
     int found = -1;
     try {
-        found = m_caseModel->reopen(key, row + 1);
+        found = m_caseModel->reopen(place.key, place.row + 1);
     } catch (const DataError& e) {
         m_dialogs.message(e.text(), MessageKind::Error);
     }
     m_forceCaseSync = true;  // the case itself may have changed too
-    const int target = found >= 0 ? found : qMin(row, m_caseModel->rowCount() - 1);
+    const int target = found >= 0 ? found : qMin(place.row, m_caseModel->rowCount() - 1);
     if (target >= 0)
-        m_pacientGrid->setCurrentIndex(m_caseModel->index(target, qMax(0, column)));
+        m_pacientGrid->setCurrentIndex(m_caseModel->index(target, qMax(0, place.column)));
     scheduleCaseSync();
     writeCaseCount();
     UpdateToolButtons();

@@ -649,6 +649,7 @@ void Tmainfrm::closeFromOutermostLoop()
 void Tmainfrm::releaseDatabase()
 {
     m_lpuAfterRestore = workingLpuCode(m_dm);
+    m_placeAfterRestore = caseListPlace();
     m_caseModel->close();
     m_reopenAfterRestore.clear();
     TDMDatasets& sets = m_dm.sets;
@@ -661,7 +662,7 @@ void Tmainfrm::releaseDatabase()
 #undef TAVEN_CLOSE_DATASET
 }
 
-void Tmainfrm::databaseReopened()
+void Tmainfrm::databaseReopened(bool dataReplaced)
 {
     // the organisation of the run, which kv.ini may not have been able to keep
     Dataset& work = m_dm.sets.LPUWork;
@@ -675,7 +676,10 @@ void Tmainfrm::databaseReopened()
                 // a list that cannot be read stays closed, as after a failed open anywhere
             }
     m_reopenAfterRestore.clear();
-    showCasesWithoutAccount();
+    if (dataReplaced)
+        showCasesWithoutAccount();
+    else
+        reloadCaseListAt(m_placeAfterRestore);
 }
 
 void Tmainfrm::closeEvent(QCloseEvent* event)

@@ -78,6 +78,14 @@ public:
     AccountNode* nodeOf(QTreeWidgetItem* item) const;
     // Opens the case list of the current node again, on the same case.
     void reloadCaseList();
+    // Where the case list stands: the case under the cursor, its row and column.
+    struct CaseListPlace {
+        QVariant key;
+        int row = 0;
+        int column = 0;
+    };
+    CaseListPlace caseListPlace() const;
+    void reloadCaseListAt(const CaseListPlace& place);
     // How many times the case list was read again (tests count them).
     int caseListLoads() const { return m_caseListLoads; }
     void writeCaseCount();
@@ -115,9 +123,11 @@ public:
     void showCasesWithoutAccount();
     // Around a backup or restore, which close the connection: everything that
     // reads through it lets go first, and afterwards the working
-    // organisation, the lists and the tree are read anew.
+    // organisation and the lists are read anew. Other data in place (a
+    // restore that got through): the tree is read anew and root 0 selected;
+    // the same data: the tree stands and the case list is where it was.
     void releaseDatabase();
-    void databaseReopened();
+    void databaseReopened(bool dataReplaced);
     // Runs a command of the table as its target says.
     void runCommand(const CommandDef& command);
 
@@ -277,6 +287,7 @@ private:
     bool m_painted = false;
     QStringList m_reopenAfterRestore;  // the datasets open before the connection closed
     QString m_lpuAfterRestore;         // the working organisation before it closed
+    CaseListPlace m_placeAfterRestore;  // where the case list stood
 };
 
 // The program-wide instance (the form variable of the main window); null
