@@ -1,6 +1,7 @@
 // The rules of the case datasets: defaults of new rows, typed-value checks,
 // the organisation change, the cascade delete and the movement list columns.
 
+#include "data/CaseDerivedRows.h"
 #include "data/CaseRules.h"
 #include "data/Sql.h"
 #include "data/DM.h"
@@ -190,9 +191,7 @@ void TDMDatasets::deleteCaseRows(const QVariant& indef)
             sql::exec(db, QStringLiteral("delete from %1 where ID_POLY = ?").arg(QLatin1String(table)), {id});
         sql::exec(db, QStringLiteral("delete from ONK_SL where ID = ?"), {id});
     }
-    sql::exec(db, QStringLiteral("delete from KSG_MONEY where INDEF = ?"), {indef});
-    sql::exec(db, QStringLiteral("delete from PACMOV_KSG where INDEF = ?"), {indef});
-    sql::exec(db, QStringLiteral("delete from KOEF_KSG where ID_INDEF = ?"), {indef});
+    CaseDerivedRows(db).remove(indef);
     sql::exec(db, QStringLiteral("delete from PACINO where INDEF = ?"), {indef});
     sql::exec(db, QStringLiteral("delete from PACMOV where INDEF = ?"), {indef});
 }

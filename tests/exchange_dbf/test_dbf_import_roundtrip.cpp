@@ -218,21 +218,13 @@ TEST(DbfImportRoundTrip, FixtureAccountComesBackWithEveryColumnTheSetCarries)
     regtest::storeAsTheCardDoes(source);
     regtest::loadFixture(target, true);
     QTemporaryDir dir;
-    ScriptedUserDialogs dialogs;
-    DbfExportRequest out;
-    for (const QVariantList& c : source.rows(QStringLiteral("select INDEF from PACIENT order by INDEF")))
-        out.caseIds.push_back(c[0].toLongLong());
-    out.folder = QDir(dir.path()).filePath(QStringLiteral("123pac"));
-    out.packageMode = true;
-    out.settings = {QStringLiteral("123"), QStringLiteral("63"), {}};
-    out.logPath = QDir(dir.path()).filePath(QStringLiteral("kv.log"));
-    out.account = {7, QDate(2025, 1, 15)};
-    out.programVersion = QStringLiteral("2.3.0.118");
-    ASSERT_TRUE(exportDbfSet(source.db(), out, dialogs).ok()) << dialogs.lastText().toStdString();
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("123pac"));
+    regtest::exportDbfSet(source, folder);
 
+    ScriptedUserDialogs dialogs;
     TDM dm(target.connection(), dialogs);
     DbfImportRequest in;
-    in.folder = out.folder;
+    in.folder = folder;
     in.regionCode = QStringLiteral("63");
     in.errorListFolder = dir.path();
     // The validation pass, as the run's caller hands it in.

@@ -5,6 +5,7 @@
 
 #include "card/CaseRoutines.h"
 #include "data/DM.h"
+#include "exchange/dbf/DbfExport.h"
 #include "exchange/registry/AccountXmlExport.h"
 #include "exchange/registry/RegistryExport.h"
 #include "exchange/registry/RegistryExportSource.h"
@@ -12,6 +13,7 @@
 #include "support/TestDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,23 @@ inline void exportPair(test::TempDatabase& source, const QString& folder)
     AccountXmlExport exporter(reads, QStringLiteral("63"), {QStringLiteral("123")});
     const AccountXmlOutcome out = exporter.WriteAccountXml(fixtureAccount(), folder);
     ASSERT_TRUE(out.ok) << out.message.toStdString();
+}
+
+// The cases of the database written as the DBF set of the fixture account
+// into the folder (organisation 123, region 63), as its payer package has it.
+inline void exportDbfSet(test::TempDatabase& source, const QString& folder)
+{
+    ScriptedUserDialogs dialogs;
+    exchange::DbfExportRequest out;
+    for (const QVariantList& c : source.rows(QStringLiteral("select INDEF from PACIENT order by INDEF")))
+        out.caseIds.push_back(c[0].toLongLong());
+    out.folder = folder;
+    out.packageMode = true;
+    out.settings = {QStringLiteral("123"), QStringLiteral("63"), {}};
+    out.logPath = QFileInfo(folder).absolutePath() + QStringLiteral("/kv.log");
+    out.account = {7, QDate(2025, 1, 15)};
+    out.programVersion = QStringLiteral("2.3.0.118");
+    ASSERT_TRUE(exchange::exportDbfSet(source.db(), out, dialogs).ok()) << dialogs.lastText().toStdString();
 }
 
 // The fixture account written as its pair into the folder.

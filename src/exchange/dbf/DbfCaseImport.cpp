@@ -1,6 +1,7 @@
 #include "exchange/dbf/DbfCaseImport.h"
 
 #include "card/CaseChecks.h"
+#include "data/CaseDerivedRows.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/RowMisfits.h"
@@ -307,6 +308,7 @@ struct DbfCaseImport::Impl {
 
     std::unique_ptr<sql::Statement> matchByAdmission, matchByDischarge, takeCase, newKey, insertCase, updateCase;
     std::unique_ptr<sql::Statement> caseLists, removeMkb, removeOper, removeMovements, removeOutOfRegion;
+    CaseDerivedRows removeDerived{db};
     std::unique_ptr<sql::Statement> passport, outOfRegion, movement, operation, device, worker, service, mkb;
     std::unique_ptr<sql::Statement> onkSl, diagResult, diagCode, referral, consilium, treatment, drug, contra;
     std::unique_ptr<sql::Statement> v009ByResult, v009ByEffect, v012ByResult, v012ByEffect;
@@ -721,6 +723,8 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
             exec(removeMkb, "delete from MKB_LIST where ID = ?", {list});
         for (qint64 list : operations)
             exec(removeOper, "delete from OPERLIST where ID = ?", {list});
+        // The old pricing's rows go with the movements they were derived from.
+        removeDerived.remove(c.indef);
         exec(removeMovements, "delete from PACMOV where LPU = ? and INDEF = ?", key);
         exec(removeOutOfRegion, "delete from PACINO where LPU = ? and INDEF = ?", key);
         QStringList sets;

@@ -1,6 +1,7 @@
 #include "exchange/registry/RegistryImport.h"
 
 #include "card/CaseRoutines.h"
+#include "data/CaseDerivedRows.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/RowMisfits.h"
@@ -301,6 +302,7 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
     sql::Statement dropDiagnoses(db, QStringLiteral("delete from MKB_LIST where ID = ?"));
     sql::Statement dropOperations(db, QStringLiteral("delete from OPERLIST where ID = ?"));
     sql::Statement dropMovements(db, QStringLiteral("delete from PACMOV where INDEF = ?"));
+    CaseDerivedRows dropDerived(db);
     sql::Statement dropOutOfRegion(db, QStringLiteral("delete from PACINO where LPU = ? and INDEF = ?"));
     sql::Statement insertOutOfRegion(
         db, sql::insertText(QStringLiteral("PACINO"),
@@ -444,6 +446,9 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                         dropDiagnoses.exec({id});
                     for (const QVariant& id : operations)
                         dropOperations.exec({id});
+                    // The old pricing's rows go with the stays they were
+                    // derived from.
+                    dropDerived.remove(indef);
                     dropMovements.exec({indef});
                     dropOutOfRegion.exec({sql::text(foundLpu), indef});
                 } else {
