@@ -14,6 +14,7 @@
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 namespace taven {
@@ -29,6 +30,8 @@ struct Transactions {
     std::deque<isc_tr_handle> endedOrder;  // the oldest first
     // The transaction an output reads in, by attachment, while it lasts.
     std::map<isc_db_handle, isc_tr_handle> reading;
+    // The running transactions the program ran a writing statement in.
+    std::set<isc_tr_handle> written;
 };
 constexpr std::size_t kEndedKept = 256;
 
@@ -45,12 +48,14 @@ void started(isc_db_handle database, isc_tr_handle transaction)
     t.running[database] = transaction;
     // Should the client give an ended one's handle out again, it names this one now.
     t.ended.erase(transaction);
+    t.written.erase(transaction);
 }
 
 void ended(isc_tr_handle transaction)
 {
     Transactions& t = transactions();
     const std::lock_guard lock(t.mutex);
+    t.written.erase(transaction);
     for (auto it = t.running.begin(); it != t.running.end(); ++it)
         if (it->second == transaction) {
             t.ended[transaction] = it->first;
@@ -106,6 +111,87 @@ isc_tr_handle* runningIn(isc_tr_handle* transaction, isc_tr_handle& reading)
     return transaction && reading != *transaction ? &reading : transaction;
 }
 
+// The kind of each statement (isc_info_sql_stmt_*), asked of the client once
+// per statement: the driver closes a statement before each run, so its first
+// close asks, and no later run or close goes to a server for it. Forgotten
+// when the statement is dropped.
+struct StatementTypes {
+    std::mutex mutex;
+    std::unordered_map<isc_stmt_handle, ISC_LONG> byHandle;
+};
+
+StatementTypes& statementTypes()
+{
+    static StatementTypes s;
+    return s;
+}
+
+// 0 when the client cannot tell.
+ISC_LONG statementType(isc_stmt_handle* statement)
+{
+    if (!statement || !*statement)
+        return 0;
+    StatementTypes& s = statementTypes();
+    {
+        const std::lock_guard lock(s.mutex);
+        const auto found = s.byHandle.find(*statement);
+        if (found != s.byHandle.end())
+            return found->second;
+    }
+    const char item = isc_info_sql_stmt_type;
+    char answer[16] = {};
+    ISC_STATUS_ARRAY status{};
+    if (isc_dsql_sql_info(status, statement, 1, &item, sizeof answer, answer) || answer[0] != isc_info_sql_stmt_type)
+        return 0;
+    const short length = short(isc_vax_integer(answer + 1, 2));
+    const ISC_LONG type = isc_vax_integer(answer + 3, length);
+    const std::lock_guard lock(s.mutex);
+    s.byHandle[*statement] = type;
+    return type;
+}
+
+void statementDropped(isc_stmt_handle statement)
+{
+    StatementTypes& s = statementTypes();
+    const std::lock_guard lock(s.mutex);
+    s.byHandle.erase(statement);
+}
+
+// Whether a statement of the kind may change the database: every kind but
+// the reads (select, select for update), savepoints and the transaction
+// statements. EXECUTE PROCEDURE counts, as does a kind the client cannot
+// tell: an output over them reads in the running transaction, which sees
+// what they wrote, where a snapshot would not.
+bool writes(ISC_LONG type)
+{
+    switch (type) {
+    case isc_info_sql_stmt_select:
+    case isc_info_sql_stmt_select_for_upd:
+    case isc_info_sql_stmt_savepoint:
+    case isc_info_sql_stmt_start_trans:
+    case isc_info_sql_stmt_commit:
+    case isc_info_sql_stmt_rollback:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// A statement ran in the transaction: kept when it is the running one of its
+// attachment and the statement may have written.
+void ran(isc_tr_handle transaction, isc_stmt_handle* statement)
+{
+    if (!transaction || !writes(statementType(statement)))
+        return;
+    Transactions& t = transactions();
+    const std::lock_guard lock(t.mutex);
+    for (const auto& [database, running] : t.running)
+        if (running == transaction) {
+            t.written.insert(transaction);
+            return;
+        }
+}
+
 // The block isc_start_multiple reads per database.
 struct Block {
     isc_db_handle* database = nullptr;
@@ -120,6 +206,14 @@ bool readingRuns(isc_db_handle database)
     Transactions& t = transactions();
     const std::lock_guard lock(t.mutex);
     return t.reading.count(database) > 0;
+}
+
+bool ownWritesPending(isc_db_handle database)
+{
+    Transactions& t = transactions();
+    const std::lock_guard lock(t.mutex);
+    const auto found = t.running.find(database);
+    return found != t.running.end() && t.written.count(found->second) > 0;
 }
 
 ReadingStart startReading(isc_db_handle database, const QByteArray& parameters, QString* error)
@@ -251,7 +345,11 @@ extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* status, isc_tr_han
                                             const XSQLDA*);
     static const auto client = clientFunction<Execute>("isc_dsql_execute");
     isc_tr_handle reading = 0;
-    return client(status, runningIn(transaction, reading), statement, dialect, input);
+    isc_tr_handle* in = runningIn(transaction, reading);
+    const ISC_STATUS result = client(status, in, statement, dialect, input);
+    if (result == 0 && in == transaction)  // not in an output's reading transaction
+        ran(transaction ? *transaction : 0, statement);
+    return result;
 }
 
 extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute2(ISC_STATUS* status, isc_tr_handle* transaction,
@@ -262,7 +360,11 @@ extern "C" ISC_STATUS ISC_EXPORT isc_dsql_execute2(ISC_STATUS* status, isc_tr_ha
                                             const XSQLDA*, const XSQLDA*);
     static const auto client = clientFunction<Execute>("isc_dsql_execute2");
     isc_tr_handle reading = 0;
-    return client(status, runningIn(transaction, reading), statement, dialect, input, output);
+    isc_tr_handle* in = runningIn(transaction, reading);
+    const ISC_STATUS result = client(status, in, statement, dialect, input, output);
+    if (result == 0 && in == transaction)  // not in an output's reading transaction
+        ran(transaction ? *transaction : 0, statement);
+    return result;
 }
 
 // A blob value is written before its statement runs.
@@ -307,18 +409,13 @@ extern "C" ISC_STATUS ISC_EXPORT isc_dsql_free_statement(ISC_STATUS* status, isc
         status[2] = isc_arg_end;
         return ISC_STATUS(0);
     };
-    if (option == DSQL_close && statement && *statement) {
-        const char item = isc_info_sql_stmt_type;
-        char answer[16] = {};
-        ISC_STATUS_ARRAY infoStatus{};
-        if (!isc_dsql_sql_info(infoStatus, statement, 1, &item, sizeof answer, answer)
-            && answer[0] == isc_info_sql_stmt_type) {
-            const short length = short(isc_vax_integer(answer + 1, 2));
-            const ISC_LONG type = isc_vax_integer(answer + 3, length);
-            if (type != isc_info_sql_stmt_select && type != isc_info_sql_stmt_select_for_upd)
-                return succeeded();  // no cursor to close
-        }
+    if (option == DSQL_close) {
+        const ISC_LONG type = statementType(statement);
+        if (type && type != isc_info_sql_stmt_select && type != isc_info_sql_stmt_select_for_upd)
+            return succeeded();  // no cursor to close
     }
+    if ((option == DSQL_drop || option == DSQL_unprepare) && statement && *statement)
+        statementDropped(*statement);  // its handle may name another statement next
     const ISC_STATUS result = client(status, statement, option);
     if (option == DSQL_close && status[0] == isc_arg_gds && status[1] == isc_dsql_cursor_close_err)
         return succeeded();

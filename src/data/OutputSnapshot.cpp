@@ -2,27 +2,10 @@
 
 #include "data/DataError.h"
 #include "data/ReadingTransactions.h"
-#include "data/Sql.h"
 
 #include <QSqlDriver>
 
 namespace taven {
-
-namespace {
-
-// Whether the connection's own transaction has written rows it has not
-// committed (the engine's count of its inserts, updates and deletes).
-bool ownWritesPending(const QSqlDatabase& db)
-{
-    return sql::scalar(db, QStringLiteral("select s.MON$RECORD_INSERTS + s.MON$RECORD_UPDATES + s.MON$RECORD_DELETES"
-                                          " from MON$TRANSACTIONS t join MON$RECORD_STATS s"
-                                          " on s.MON$STAT_ID = t.MON$STAT_ID"
-                                          " where t.MON$TRANSACTION_ID = CURRENT_TRANSACTION"))
-               .toLongLong()
-           > 0;
-}
-
-} // namespace
 
 OutputSnapshot::OutputSnapshot(const QSqlDatabase& db)
 {
@@ -33,7 +16,7 @@ OutputSnapshot::OutputSnapshot(const QSqlDatabase& db)
         throw DataError(QStringLiteral("Нет соединения с базой данных"));
     // Inside another snapshot: its moment. Over writes of its own
     // transaction: in that transaction, which sees them.
-    if (readingRuns(attachment) || ownWritesPending(db))
+    if (readingRuns(attachment) || ownWritesPending(attachment))
         return;
     QString error;
     switch (startReading(attachment, snapshotParameters(), &error)) {

@@ -9,8 +9,11 @@
 // The connection's own transaction is neither committed nor rolled back.
 // When it holds writes not yet committed (the case card is open, a unit of
 // work runs), the output reads in it as it did before, seeing them: the
-// card and the unit keep their work whole. A snapshot inside another one
-// reads in the outer one.
+// card and the unit keep their work whole. Whether it holds any is what the
+// program itself ran there: a statement other than a read, a savepoint or a
+// transaction statement since the transaction began, as the client entry
+// points see it (ReadingTransactions.h), whatever outputs read before. A
+// snapshot inside another one reads in the outer one.
 //
 // The snapshot is read only: a write while it lasts fails (a generator,
 // which stands outside transactions, still draws its numbers).

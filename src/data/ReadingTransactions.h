@@ -19,6 +19,9 @@ enum class ReadingStart { Started, Nested, Failed };
 
 // Whether a reading transaction runs on the attachment.
 bool readingRuns(isc_db_handle database);
+// Whether the program ran a statement that writes (see ClientEntryPoints.cpp)
+// in the attachment's own running transaction, outside a reading one.
+bool ownWritesPending(isc_db_handle database);
 // Starts the reading transaction with the parameters; Nested when one is
 // running there already (it stays the one). *error says why it failed.
 ReadingStart startReading(isc_db_handle database, const QByteArray& parameters, QString* error);

@@ -82,6 +82,41 @@ TEST_F(Snapshot, OverUncommittedWritesReadsInTheirTransactionAndCommitsNothing)
     EXPECT_EQ(rows(), 1);
 }
 
+// An earlier output in the transaction does not hide a write that came
+// after it: the next output reads over it. The commit ends the writes; the
+// output after it reads in a snapshot again.
+TEST_F(Snapshot, AWriteAfterAnEarlierOutputIsSeenByTheNextOutput)
+{
+    {
+        OutputSnapshot first(db.db());
+        EXPECT_EQ(rows(), 1);
+    }
+    sql::exec(db.db(), QStringLiteral("INSERT INTO T (ID, SUMMA) VALUES (2, 5)"));
+    {
+        OutputSnapshot second(db.db());
+        EXPECT_EQ(rows(), 2);
+    }
+    // Nothing committed: the other clerk sees one row.
+    EXPECT_EQ(sql::scalar(other->database(), QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);
+    db.connection().commitRestart();
+    OutputSnapshot afterTheCommit(db.db());
+    otherCommits(250);
+    EXPECT_EQ(summa(), 100.0);
+}
+
+// Reads, savepoints and generator draws write no row: an output after them
+// reads in a snapshot.
+TEST_F(Snapshot, ReadsSavepointsAndGeneratorDrawsAreNoWrites)
+{
+    EXPECT_EQ(rows(), 1);
+    db.connection().savepoint(QStringLiteral("CASE_STEP"));
+    db.connection().nextGeneratorValue(QStringLiteral("G"));
+    db.connection().releaseSavepoint(QStringLiteral("CASE_STEP"));
+    OutputSnapshot snapshot(db.db());
+    otherCommits(250);
+    EXPECT_EQ(summa(), 100.0);
+}
+
 // The snapshot refuses a write (an output writes nothing by mistake) but
 // lets a generator draw: the XML pair takes its package number there.
 TEST_F(Snapshot, RefusesWritesButDrawsFromAGenerator)
