@@ -2,7 +2,7 @@
 // the keys that add, delete and walk a movement, the F1 pickers and the
 // buttons of the list columns.
 
-#include "../card_routines/CaseFixture.h"
+#include "CardFixture.h"
 
 #include "card/gui/MovementGrid.h"
 #include "card/gui/NewMapForm.h"
@@ -36,41 +36,18 @@ void press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     QCoreApplication::sendEvent(w, &ev);
 }
 
-class MovementGridDb : public CaseRoutinesDb {
+class MovementGridDb : public CardOnCaseDb {
 protected:
-    static void SetUpTestSuite()
-    {
-        CaseRoutinesDb::SetUpTestSuite();
-        m_iniDir = std::make_unique<QTemporaryDir>();
-    }
-    static void TearDownTestSuite()
-    {
-        m_iniDir.reset();
-        CaseRoutinesDb::TearDownTestSuite();
-    }
     void SetUp() override
     {
-        CaseRoutinesDb::SetUp();
-        openSettingsIni(m_iniDir->path());  // program-wide state is reset before each test
+        CardOnCaseDb::SetUp();
         settingsIni().write(kv::ConstansDel, 0);
     }
 
     // The card on a stored case of local insurance.
-    std::unique_ptr<Tnewmapfrm> cardOn(int indef)
-    {
-        Dataset& p = dm->sets.qPacient;
-        p.close();
-        p.setSql(l("select * from PACIENT where INDEF = :indef"));
-        p.setParam(l("indef"), indef);
-        p.open();
-        auto card = std::make_unique<Tnewmapfrm>(*dm, dialogs);
-        EXPECT_TRUE(card->setup().complete) << dialogs.lastText().toStdString();
-        return card;
-    }
+    std::unique_ptr<Tnewmapfrm> cardOn(int indef) { return openCard(indef, dialogs); }
     int storedCase() { return insertCase({{l("NIB"), l("77")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}}); }
     static int count(const char* sql, const QVariantList& values = {}) { return scalar(sql, values).toInt(); }
-
-    static inline std::unique_ptr<QTemporaryDir> m_iniDir;
 };
 
 TEST_F(MovementGridDb, ColumnsInTheirOrderWithTheirTitles)

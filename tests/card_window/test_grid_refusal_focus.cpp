@@ -2,16 +2,13 @@
 // entry answered in the real message box leaves the keyboard in the refused
 // cell, so the digits typed next land there and F8 is the grid's.
 
-#include "../card_routines/CaseFixture.h"
+#include "../card_gui/CardFixture.h"
 
 #include "card/gui/MovementGrid.h"
-#include "card/gui/NewMapForm.h"
-#include "platform/SettingsIni.h"
 #include "platform/gui/QtUserDialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -54,42 +51,18 @@ private:
     QTimer m_timer;
 };
 
-class GridInWindow : public CaseRoutinesDb {
+class GridInWindow : public CardOnCaseDb {
 protected:
-    static void SetUpTestSuite()
-    {
-        CaseRoutinesDb::SetUpTestSuite();
-        m_iniDir = std::make_unique<QTemporaryDir>();
-    }
-    static void TearDownTestSuite()
-    {
-        m_iniDir.reset();
-        CaseRoutinesDb::TearDownTestSuite();
-    }
     void SetUp() override
     {
-        CaseRoutinesDb::SetUp();
-        openSettingsIni(m_iniDir->path());
+        CardOnCaseDb::SetUp();
         // the data module's refusals are real boxes too
         routines.reset();
         sets.reset();
         dm = std::make_unique<TDM>(m_db->connection(), boxes);
     }
 
-    std::unique_ptr<Tnewmapfrm> cardOn(int indef)
-    {
-        Dataset& p = dm->sets.qPacient;
-        p.close();
-        p.setSql(l("select * from PACIENT where INDEF = :indef"));
-        p.setParam(l("indef"), indef);
-        p.open();
-        auto card = std::make_unique<Tnewmapfrm>(*dm, boxes);
-        EXPECT_TRUE(card->setup().complete) << dialogs.lastText().toStdString();
-        return card;
-    }
-
     QtUserDialogs boxes;
-    static inline std::unique_ptr<QTemporaryDir> m_iniDir;
 };
 
 TEST_F(GridInWindow, ARefusedDateKeepsTheKeyboardInItsCell)
@@ -99,7 +72,7 @@ TEST_F(GridInWindow, ARefusedDateKeepsTheKeyboardInItsCell)
         SCOPED_TRACE(leaveBy == Qt::Key_Return ? "Enter" : "Tab");
         const int indef = insertCase({{l("NIB"), l("77")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}});
         insertMovement(indef, movement("12", d(1, 1, 2024), d(5, 1, 2024), {{l("MKB"), l("K80.1")}}));
-        auto card = cardOn(indef);
+        auto card = openCard(indef, boxes);
         MovementGrid* grid = card->movementGrid();
         Dataset& m = dm->sets.qpacmov;
         // the grid's F8 finishes the cell first; the card's own would save without it

@@ -1,0 +1,50 @@
+#pragma once
+// The case card on a stored case of the card routines' database, with the
+// settings in a folder of the suite's own.
+
+#include "../card_routines/CaseFixture.h"
+
+#include "card/gui/NewMapForm.h"
+#include "platform/SettingsIni.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace taven::test {
+
+class CardOnCaseDb : public CaseRoutinesDb {
+protected:
+    static void SetUpTestSuite()
+    {
+        CaseRoutinesDb::SetUpTestSuite();
+        m_iniDir = std::make_unique<QTemporaryDir>();
+    }
+    static void TearDownTestSuite()
+    {
+        m_iniDir.reset();
+        CaseRoutinesDb::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        CaseRoutinesDb::SetUp();
+        openSettingsIni(m_iniDir->path());  // program-wide state is reset before each test
+    }
+
+    // The card on the stored case, telling and asking through cardDialogs.
+    std::unique_ptr<Tnewmapfrm> openCard(int indef, UserDialogs& cardDialogs)
+    {
+        Dataset& p = dm->sets.qPacient;
+        p.close();
+        p.setSql(QStringLiteral("select * from PACIENT where INDEF = :indef"));
+        p.setParam(QStringLiteral("indef"), indef);
+        p.open();
+        auto card = std::make_unique<Tnewmapfrm>(*dm, cardDialogs);
+        EXPECT_TRUE(card->setup().complete) << dialogs.lastText().toStdString();
+        return card;
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> m_iniDir;
+};
+
+} // namespace taven::test
