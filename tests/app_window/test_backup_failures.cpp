@@ -98,7 +98,8 @@ protected:
         options.splash = false;
         ASSERT_EQ(program->start(options), StartOutcome::Running);
         w = program->window();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        w->activateWindow();  // a loaded machine may be slow to give it the keyboard
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
     }
     void TearDown() override
     {

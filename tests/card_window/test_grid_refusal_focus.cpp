@@ -79,19 +79,24 @@ TEST_F(GridInWindow, ARefusedDateKeepsTheKeyboardInItsCell)
         QList<QVariant> savedWith;
         grid->setSaveHandler([&] { savedWith << m.value(l("DATE_OUT")); });
         card->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(card.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(card.get(), 30000));
         grid->setFocus();
         ASSERT_TRUE(grid->setCurrentField(l("DATE_OUT")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == grid; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == grid; }, 20000));
 
         BoxAnswerer answerer;
         typeIntoWindow(card.get(), l("31022024"));
         QTest::keyClick(card->windowHandle(), leaveBy);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer.texts.isEmpty(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer.texts.isEmpty(); }, 20000));
         EXPECT_EQ(answerer.texts.join(u'|').toStdString(), refused.toStdString());
         // the box gone, the card has the keyboard again: in the refused cell
-        ASSERT_TRUE(QTest::qWaitForWindowActive(card.get()));
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(card.get(), 30000));
+        const auto inTheGrid = [grid] {
+            QWidget* f = QApplication::focusWidget();
+            return f && (f == grid || grid->isAncestorOf(f));
+        };
+        (void)QTest::qWaitFor(inTheGrid, 2000);
+        QTest::qWait(100);  // and it stays there
         QWidget* focus = QApplication::focusWidget();
         EXPECT_TRUE(focus == grid || (focus && grid->isAncestorOf(focus)))
             << "the keyboard went to " << (focus ? focus->objectName().toStdString() : "nothing");

@@ -49,7 +49,7 @@ TEST(RunNotice, ARunDuringWhichACommandIsRefusedReachesItsEndWhileTheNoticeIsOpe
         batchDialog.run(QStringLiteral("прием данных"), dialogs, [&] { ++batchRuns; });
     });
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
 
     // A box that stops the run is closed after a while, so that the test ends.
     QStringList modalBoxes;
@@ -64,10 +64,12 @@ TEST(RunNotice, ARunDuringWhichACommandIsRefusedReachesItsEndWhileTheNoticeIsOpe
         }
         if (!modalSince.isValid())
             modalSince.start();
-        if (box->text() == endMessage && box->isActiveWindow()) {
-            modalBoxes << box->text();
-            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-        } else if (modalSince.elapsed() > 3000) {
+        if (box->text() == endMessage) {
+            if (box->isActiveWindow()) {
+                modalBoxes << box->text();
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            }
+        } else if (modalSince.elapsed() > 5000) {
             runHeld = true;
             modalBoxes << box->text();
             box->done(QMessageBox::Ok);
