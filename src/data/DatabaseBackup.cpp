@@ -403,14 +403,13 @@ SwapRepair repairStoppedSwap(const RestoreMark& mark, const DatabaseLogin& login
     QString reason;
     if (QFileInfo(restored).isFile()) {
         if (renameFile(restored, database, &reason)) {
-            QString note = stopped + QStringLiteral("; оно завершено: в базе данных теперь данные из архива. Прежняя "
-                                                    "база данных сохранена в файле %1")
-                                         .arg(native(saved));
-            // shut down for the restore, it is a working database again
-            const QString online = QFileInfo(saved).isFile()
-                                       ? gfixOnline(shutdownProgram, login, place->forTools(saved))
-                                       : QStringLiteral("файла нет");
-            note += online.isEmpty() ? QStringLiteral(".") : QStringLiteral(" и оставлена закрытой: %1").arg(online);
+            QString note = stopped + QStringLiteral("; оно завершено: в базе данных теперь данные из архива.");
+            if (QFileInfo(saved).isFile()) {
+                // shut down for the restore, it is a working database again
+                const QString online = gfixOnline(shutdownProgram, login, place->forTools(saved));
+                note += QStringLiteral(" Прежняя база данных сохранена в файле %1").arg(native(saved)) +
+                        (online.isEmpty() ? QStringLiteral(".") : QStringLiteral(" и оставлена закрытой: %1").arg(online));
+            }
             return {note, {}};
         }
     } else if (QFileInfo(saved).isFile()) {
