@@ -201,13 +201,6 @@ struct Block {
 
 } // namespace
 
-bool readingRuns(isc_db_handle database)
-{
-    Transactions& t = transactions();
-    const std::lock_guard lock(t.mutex);
-    return t.reading.count(database) > 0;
-}
-
 bool ownWritesPending(isc_db_handle database)
 {
     Transactions& t = transactions();

@@ -14,9 +14,9 @@ OutputSnapshot::OutputSnapshot(const QSqlDatabase& db)
     const isc_db_handle attachment = isc_db_handle(handle.toULongLong(&ok));
     if (!ok || !attachment)
         throw DataError(QStringLiteral("Нет соединения с базой данных"));
-    // Inside another snapshot: its moment. Over writes of its own
-    // transaction: in that transaction, which sees them.
-    if (readingRuns(attachment) || ownWritesPending(attachment))
+    // Over writes of its own transaction: in that transaction, which sees
+    // them. Inside another snapshot: its moment (Nested below).
+    if (ownWritesPending(attachment))
         return;
     QString error;
     switch (startReading(attachment, snapshotParameters(), &error)) {

@@ -17,8 +17,6 @@ QByteArray snapshotParameters();
 
 enum class ReadingStart { Started, Nested, Failed };
 
-// Whether a reading transaction runs on the attachment.
-bool readingRuns(isc_db_handle database);
 // Whether the program ran a statement that writes (see ClientEntryPoints.cpp)
 // in the attachment's own running transaction, outside a reading one.
 bool ownWritesPending(isc_db_handle database);
