@@ -648,7 +648,6 @@ void Tmainfrm::closeFromOutermostLoop()
 
 void Tmainfrm::releaseDatabase()
 {
-    m_lpuAfterRestore = workingLpuCode(m_dm);
     m_placeAfterRestore = caseListPlace();
     m_caseModel->close();
     m_reopenAfterRestore.clear();
@@ -664,9 +663,9 @@ void Tmainfrm::releaseDatabase()
 
 void Tmainfrm::databaseReopened(bool dataReplaced)
 {
-    // the organisation of the run, which kv.ini may not have been able to keep
+    // on the organisation of the run, which its closed query still names
+    // (kv.ini may not have been able to keep it)
     Dataset& work = m_dm.sets.LPUWork;
-    work.setParam(QStringLiteral("Lpu"), m_lpuAfterRestore);
     guarded([&] { work.open(); });
     for (const QString& name : std::as_const(m_reopenAfterRestore))
         if (Dataset* ds = m_dm.sets.find(name); ds && !ds->isActive())

@@ -286,7 +286,6 @@ private:
     int m_countAfterPaint = 0;  // a count waiting for the window's first paint
     bool m_painted = false;
     QStringList m_reopenAfterRestore;  // the datasets open before the connection closed
-    QString m_lpuAfterRestore;         // the working organisation before it closed
     CaseListPlace m_placeAfterRestore;  // where the case list stood
 };
 
