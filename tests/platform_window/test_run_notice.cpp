@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -34,22 +35,31 @@ TEST(RunNotice, ARunDuringWhichACommandIsRefusedReachesItsEndWhileTheNoticeIsOpe
 {
     const QString notice = QStringLiteral("Идет импорт XML. Дождитесь его окончания.");
     const QString endMessage = QStringLiteral("Загружено случаев: 60");
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* import = new QPushButton(QStringLiteral("Импорт"), &window);
-    auto* accept = new QPushButton(QStringLiteral("Принять"), &window);
-    layout->addWidget(import);
-    layout->addWidget(accept);
-    QtUserDialogs dialogs(&window);
+    // The import's form with its own bar, and the main window where the
+    // clerk clicks another form's run meanwhile.
+    QWidget importForm, mainWindow;
+    auto* importLayout = new QVBoxLayout(&importForm);
+    auto* import = new QPushButton(QStringLiteral("Импорт"), &importForm);
+    auto* bar = new QProgressBar(&importForm);
+    importLayout->addWidget(import);
+    importLayout->addWidget(bar);
+    auto* mainLayout = new QVBoxLayout(&mainWindow);
+    auto* accept = new QPushButton(QStringLiteral("Принять"), &mainWindow);
+    mainLayout->addWidget(accept);
+    QtUserDialogs importDialogs(&importForm), mainDialogs(&mainWindow);
     RunButtons xmlForm, batchDialog;
     xmlForm.add({import});
     batchDialog.add({accept});
     int batchRuns = 0;
     QObject::connect(accept, &QPushButton::clicked, [&] {
-        batchDialog.run(QStringLiteral("прием данных"), dialogs, [&] { ++batchRuns; });
+        batchDialog.run(QStringLiteral("прием данных"), mainDialogs, [&] { ++batchRuns; });
     });
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
+    mainWindow.setGeometry(50, 50, 300, 120);
+    importForm.setGeometry(450, 50, 300, 120);
+    mainWindow.show();
+    importForm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&importForm, 30000));
 
     // A box that stops the run is closed after a while, so that the test ends.
     QStringList modalBoxes;
@@ -80,20 +90,23 @@ TEST(RunNotice, ARunDuringWhichACommandIsRefusedReachesItsEndWhileTheNoticeIsOpe
     const int steps = 60;
     int stepsWithTheNoticeOpen = 0;
     QStringList boxesAtTheEnd;
-    const bool ran = xmlForm.run(QStringLiteral("импорт XML"), dialogs, [&] {
-        dialogs.progressStart(steps, QStringLiteral("Импорт"));
+    const bool ran = xmlForm.run(QStringLiteral("импорт XML"), importDialogs, [&] {
+        bar->setRange(0, steps);
         for (int i = 0; i < steps; ++i) {
-            if (i == 5)  // the clerk clicks the other form's run meanwhile
-                QTimer::singleShot(0, [&] { QTest::mouseClick(accept, Qt::LeftButton); });
+            if (i == 5)  // the click comes through the window system, as the clerk's does
+                QTimer::singleShot(0, [&] {
+                    QTest::mouseClick(mainWindow.windowHandle(), Qt::LeftButton, {},
+                                      accept->mapTo(&mainWindow, accept->rect().center()));
+                });
             QTest::qSleep(10);
-            dialogs.progressStep();
+            bar->setValue(i + 1);
+            letEventsThrough();
             stepsWithTheNoticeOpen += visibleBoxes().contains(notice);
         }
-        dialogs.progressFinish();
         boxesAtTheEnd = visibleBoxes();
     });
     ASSERT_TRUE(ran);
-    dialogs.message(endMessage);
+    importDialogs.message(endMessage);
 
     EXPECT_FALSE(runHeld) << "the notice held the run";
     EXPECT_EQ(batchRuns, 0);

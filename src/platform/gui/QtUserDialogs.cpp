@@ -97,11 +97,16 @@ void QtUserDialogs::notice(const QString& text, MessageKind kind, const QString&
 {
     // one for the program: the notices of every form's dialogs share it
     static QPointer<QMessageBox> shown;
+    // not on a progress window, which goes with the run while the notice may stay
+    QWidget* parent = parentWidget();
+    while (qobject_cast<QProgressDialog*>(parent))
+        parent = parent->parentWidget();
+    // over the window that asks now, not one that may be hidden by then
+    if (shown && shown->parentWidget() != parent) {
+        shown->close();
+        shown = nullptr;
+    }
     if (!shown) {
-        // not on a progress window, which goes with the run while the notice may stay
-        QWidget* parent = parentWidget();
-        while (qobject_cast<QProgressDialog*>(parent))
-            parent = parent->parentWidget();
         shown = new QMessageBox(parent);
         shown->setAttribute(Qt::WA_DeleteOnClose);
         shown->setWindowModality(Qt::NonModal);
