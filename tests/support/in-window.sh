@@ -4,6 +4,9 @@
 # platform hands focus around without a window system and hides the faults.
 # Each run picks a free display, so CTest may run several at once.
 set -uo pipefail
+for tool in Xvfb openbox xprop; do
+  command -v "$tool" >/dev/null || { echo "in-window.sh: $tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+done
 work=$(mktemp -d "${TMPDIR:-/tmp}/taven-window.XXXXXX")
 xvfb_pid=""
 wm_pid=""
@@ -33,13 +36,24 @@ fi
 export DISPLAY=":$(head -n1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+# A configuration of its own: a user's openbox settings do not change focus here.
+XDG_CONFIG_HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
-# The manager announces itself on the root window once it manages windows.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  kill -0 "$wm_pid" 2>/dev/null || { echo "in-window.sh: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
+# The manager announces itself on the root window once it manages windows;
+# without it the tests would run as offscreen ones do, hiding focus faults.
+managed=""
+for _ in $(seq 300); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    managed=yes
+    break
+  fi
+  kill -0 "$wm_pid" 2>/dev/null || break
   sleep 0.05
 done
+if [ -z "$managed" ]; then
+  echo "in-window.sh: openbox did not start" >&2
+  cat "$work/openbox.log" >&2
+  exit 1
+fi
 
 "$@"
