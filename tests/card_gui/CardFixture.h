@@ -13,6 +13,17 @@
 
 namespace taven::test {
 
+// The stored case in the card's own case dataset, as the case list leaves it
+// for the card.
+inline void openCaseForCard(TDM& dm, int indef)
+{
+    Dataset& p = dm.sets.qPacient;
+    p.close();
+    p.setSql(QStringLiteral("select * from PACIENT where INDEF = :indef"));
+    p.setParam(QStringLiteral("indef"), indef);
+    p.open();
+}
+
 class CardOnCaseDb : public CaseRoutinesDb {
 protected:
     static void SetUpTestSuite()
@@ -32,15 +43,11 @@ protected:
     }
 
     // The card on the stored case, telling and asking through cardDialogs.
-    std::unique_ptr<Tnewmapfrm> openCard(int indef, UserDialogs& cardDialogs)
+    std::unique_ptr<Tnewmapfrm> cardOn(int indef, UserDialogs& cardDialogs)
     {
-        Dataset& p = dm->sets.qPacient;
-        p.close();
-        p.setSql(QStringLiteral("select * from PACIENT where INDEF = :indef"));
-        p.setParam(QStringLiteral("indef"), indef);
-        p.open();
+        openCaseForCard(*dm, indef);
         auto card = std::make_unique<Tnewmapfrm>(*dm, cardDialogs);
-        EXPECT_TRUE(card->setup().complete) << dialogs.lastText().toStdString();
+        EXPECT_TRUE(card->setup().complete) << "the card's set-up did not complete";
         return card;
     }
 

@@ -1,7 +1,7 @@
 // The case card opened offscreen on a case of each mode: the right panel
 // enabled, the insurer box, the boxes filled from the case, Cancel.
 
-#include "../card_routines/CaseFixture.h"
+#include "CardFixture.h"
 
 #include "card/gui/NewMapForm.h"
 
@@ -28,14 +28,7 @@ QWidget* control(const Tnewmapfrm& card, const QString& name) { return card.find
 
 class CardFormDb : public CaseRoutinesDb {
 protected:
-    void openOn(int indef)
-    {
-        Dataset& p = dm->sets.qPacient;
-        p.close();
-        p.setSql(l("select * from PACIENT where INDEF = :indef"));
-        p.setParam(l("indef"), indef);
-        p.open();
-    }
+    void openOn(int indef) { openCaseForCard(*dm, indef); }
 };
 
 TEST_F(CardFormDb, OpensInBothModesWithTheRightPages)

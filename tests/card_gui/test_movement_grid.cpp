@@ -45,7 +45,7 @@ protected:
     }
 
     // The card on a stored case of local insurance.
-    std::unique_ptr<Tnewmapfrm> cardOn(int indef) { return openCard(indef, dialogs); }
+    std::unique_ptr<Tnewmapfrm> cardOn(int indef) { return CardOnCaseDb::cardOn(indef, dialogs); }
     int storedCase() { return insertCase({{l("NIB"), l("77")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}}); }
     static int count(const char* sql, const QVariantList& values = {}) { return scalar(sql, values).toInt(); }
 };

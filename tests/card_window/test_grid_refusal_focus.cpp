@@ -72,7 +72,7 @@ TEST_F(GridInWindow, ARefusedDateKeepsTheKeyboardInItsCell)
         SCOPED_TRACE(leaveBy == Qt::Key_Return ? "Enter" : "Tab");
         const int indef = insertCase({{l("NIB"), l("77")}, {l("INSUR_C"), 1}, {l("COMPANY"), 1}});
         insertMovement(indef, movement("12", d(1, 1, 2024), d(5, 1, 2024), {{l("MKB"), l("K80.1")}}));
-        auto card = openCard(indef, boxes);
+        auto card = cardOn(indef, boxes);
         MovementGrid* grid = card->movementGrid();
         Dataset& m = dm->sets.qpacmov;
         // the grid's F8 finishes the cell first; the card's own would save without it
