@@ -11,12 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QSysInfo>
 
+#include <memory>
 #include <optional>
 
 namespace taven {
@@ -173,6 +175,18 @@ std::optional<RestoreMark> restoreMarkOf(const QString& file, const QString& dat
     if (mark.database.isEmpty() || mark.database != database)
         return std::nullopt;
     return mark;
+}
+
+// Held by the restore from its mark until it ends, and by a start while it
+// looks at a mark: a mark whose lock another running program holds is a
+// restore under way, not a stopped one, and is left to it. A restore that
+// was killed leaves the lock of a process that no longer runs, which counts
+// as free whatever its age.
+std::unique_ptr<QLockFile> restoreLock(const QString& markFile)
+{
+    auto lock = std::make_unique<QLockFile>(markFile + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    return lock;
 }
 
 QString onlineCommand(const QString& database)
@@ -372,11 +386,13 @@ QString connectionFailedText(const QString& serverName, const QString& cause)
 
 namespace {
 
-QString stoppedRestore(const RestoreMark& mark)
+QString restoreOf(const RestoreMark& mark)
 {
-    return QStringLiteral("Восстановление из архива %1, начатое %2, было прервано")
+    return QStringLiteral("Восстановление из архива %1, начатое %2")
         .arg(QDir::toNativeSeparators(mark.backup), mark.started.toString(QStringLiteral("dd.MM.yyyy hh:mm")));
 }
+
+QString stoppedRestore(const RestoreMark& mark) { return restoreOf(mark) + QStringLiteral(", было прервано"); }
 
 // A restore stopped between the two renames of its swap left no file under
 // the database's name: the old file waits under the saved name, shut down,
@@ -433,6 +449,12 @@ StartConnection openAtStart(Connection& connection, const DatabaseLogin& login, 
     const QString database = login.serverName.trimmed();
     const QString markFile = restoreMarkFile(programDir);
     const std::optional<RestoreMark> mark = restoreMarkOf(markFile, database);
+    const std::unique_ptr<QLockFile> lock = restoreLock(markFile);
+    if (mark && !lock->tryLock(0)) {
+        r.failure = restoreOf(*mark) + QStringLiteral(", идет в другой копии программы. Дождитесь его окончания и "
+                                                      "запустите программу снова.");
+        return r;
+    }
     if (mark) {
         const SwapRepair repair = repairStoppedSwap(*mark, login, shutdownProgram);
         if (!repair.failure.isEmpty()) {
@@ -579,6 +601,16 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
     // Stopped while the database is down, the restore leaves this mark for
     // the next start, which brings the database online again.
     const QString mark = restoreMarkFile(s.programDir);
+    const std::unique_ptr<QLockFile> running = restoreLock(mark);
+    if (!running->tryLock(0)) {
+        dialogs.message(text(kRestoreRefused) + QLatin1Char('\n') +
+                            (running->error() == QLockFile::LockFailedError
+                                 ? QStringLiteral("Восстановление из архива уже идет в другой копии программы.")
+                                 : QStringLiteral("не удалось записать отметку восстановления %1")
+                                       .arg(QDir::toNativeSeparators(mark + QStringLiteral(".lock")))),
+                        MessageKind::Error);
+        return BackupOutcome::Failed;
+    }
     if (const QString failure = writeRestoreMark(mark, {login.serverName.trimmed(), chosen, QDateTime::currentDateTime()});
         !failure.isEmpty()) {
         dialogs.message(text(kRestoreRefused) + QLatin1Char('\n') + failure, MessageKind::Error);

@@ -571,6 +571,37 @@ TEST_F(DatabaseBackup, ARestoreStoppedBetweenItsRenamesIsFinishedOrUndoneByTheNe
     }
 }
 
+// A second start of the program while a restore runs (the clerk thought the
+// first one hung) finds the restore's mark of a restore under way, not a
+// stopped one: it leaves the files and the shut-down database to it.
+TEST_F(DatabaseBackup, AStartWhileARestoreRunsLeavesItToTheRestore)
+{
+    ASSERT_EQ(backup(), BackupOutcome::Done) << dialogs.lastText().toStdString();  // two cases
+    sql::exec(db.db(), QStringLiteral("delete from PACIENT where INDEF = 2"));
+    db.connection().commitRestart();
+
+    dialogs.clear();
+    answerYesAndChoose(backupFile(programDir, kToday));
+    BackupSession s = session();
+    std::optional<StartConnection> second;
+    s.betweenRenames = [&] {
+        Connection other;
+        second = openAtStart(other, login, programDir);
+    };
+    ASSERT_EQ(restoreDatabaseCommand(s, dialogs), BackupOutcome::Done) << dialogs.lastText().toStdString();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->open);
+    EXPECT_TRUE(second->failure.startsWith(QStringLiteral("Восстановление из архива %1, начатое ")
+                                               .arg(QDir::toNativeSeparators(backupFile(programDir, kToday)))))
+        << second->failure.toStdString();
+    EXPECT_TRUE(second->failure.endsWith(
+        QStringLiteral(", идет в другой копии программы. Дождитесь его окончания и запустите программу снова.")))
+        << second->failure.toStdString();
+    EXPECT_EQ(cases(), 2);
+    EXPECT_TRUE(QFileInfo(savedDatabaseFile(db.path())).isFile());
+    EXPECT_FALSE(QFileInfo::exists(restoreMarkFile(programDir)));
+}
+
 // The restore does not shut the database down without its mark.
 TEST_F(DatabaseBackup, ARestoreThatCannotLeaveItsMarkIsRefusedBeforeTheDatabaseGoesDown)
 {
