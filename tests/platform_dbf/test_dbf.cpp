@@ -35,6 +35,19 @@ QByteArray rawField(const QByteArray& file, int record, int offset, int width)
     return file.mid(header + record * length + offset, width);
 }
 
+// A table of three records (CODE N3, NAME C10) and its bytes.
+constexpr int kThreeHeader = 32 + 2 * 32 + 1;
+constexpr int kThreeRecord = 1 + 3 + 10;
+QByteArray writeThreeRecords(const QString& path)
+{
+    {
+        DbfWriter w(path, {{"CODE", FieldType::Numeric, 3, 0}, {"NAME", FieldType::Character, 10, 0}});
+        for (int i = 1; i <= 3; ++i)
+            w.appendRecord({i, "x"});
+    }
+    return readAll(path);
+}
+
 const QList<Field> referenceFields = {
     {"ID_VPOLIS", FieldType::Numeric, 4, 0},
     {"VPOLIS_NAM", FieldType::Character, 20, 0},
@@ -334,15 +347,8 @@ TEST(Dbf, ACutFileGivesItsWholeRecordsWhenAskedTo)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("cut.dbf");
-    {
-        DbfWriter w(path, {{"CODE", FieldType::Numeric, 3, 0}, {"NAME", FieldType::Character, 10, 0}});
-        for (int i = 1; i <= 3; ++i)
-            w.appendRecord({i, "x"});
-    }
-    const QByteArray file = readAll(path);
-    const int header = 32 + 2 * 32 + 1;
-    const int record = 1 + 3 + 10;
-    writeAll(path, file.left(header + record + 5));  // the second record cut inside
+    const QByteArray file = writeThreeRecords(path);
+    writeAll(path, file.left(kThreeHeader + kThreeRecord + 5));  // the second record cut inside
     EXPECT_THROW(DbfReader r(path), DbfError);
     DbfReader r(path, CutTail::Skip);
     EXPECT_EQ(r.recordCount(), 1);
@@ -362,15 +368,8 @@ TEST(Dbf, AFileHoldingMoreThanItsHeaderCountsIsRefused)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("more.dbf");
-    {
-        DbfWriter w(path, {{"CODE", FieldType::Numeric, 3, 0}, {"NAME", FieldType::Character, 10, 0}});
-        for (int i = 1; i <= 3; ++i)
-            w.appendRecord({i, "x"});
-    }
-    const QByteArray file = readAll(path);
-    const int header = 32 + 2 * 32 + 1;
-    const int record = 1 + 3 + 10;
-    ASSERT_EQ(file.size(), header + 3 * record + 1);
+    const QByteArray file = writeThreeRecords(path);
+    ASSERT_EQ(file.size(), kThreeHeader + 3 * kThreeRecord + 1);
     ASSERT_EQ(file.back(), '\x1A');
     const auto counting = [&](QByteArray bytes, char records) {
         bytes[4] = records;
@@ -382,8 +381,8 @@ TEST(Dbf, AFileHoldingMoreThanItsHeaderCountsIsRefused)
         int declared, held;
     } cases[] = {
         {"one short, with the end mark", counting(file, 2), 2, 3},
-        {"two short, without the end mark", counting(file.left(header + 3 * record), 1), 1, 3},
-        {"a started record beyond the count", counting(file.left(header + 2 * record + 5), 2), 2, 3},
+        {"two short, without the end mark", counting(file.left(kThreeHeader + 3 * kThreeRecord), 1), 1, 3},
+        {"a started record beyond the count", counting(file.left(kThreeHeader + 2 * kThreeRecord + 5), 2), 2, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
