@@ -15,6 +15,7 @@
 #include "platform/UserDialogs.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace taven {
 
@@ -207,18 +208,20 @@ BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const CaseRunInput&
     sql::Statement markFailed(dm.database(),
                               QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ? "
                                              "and (DIRECT is null or DIRECT <> ?)"));
-    bool counting = false;
+    bool counting = false;  // the case being run has got to its count
     return listedRun(
         dm, dialogs, input, {"errkd", BedDaysFailedMessage, BedDaysDoneMessage},
         [&](const BatchCase& c) {
-            counting = false;
             routines.storeSummary({c.lpu, int(c.indef)}, CaseRoutines::MalignancyDate::StoredBefore);
             counting = true;
             routines.recountBedDays({c.lpu, int(c.indef)});
+            counting = false;
         },
         [&](const BatchCase& c, const DataError& e) {
             dialogs.message(e.text(), MessageKind::Error);
-            if (!counting)
+            // Only a case whose count failed: one the run could not take or
+            // summarise was never counted by it.
+            if (!std::exchange(counting, false))
                 return;
             // The count failed: marked, unless imported and not validated yet. A
             // mark that cannot be written leaves the case listed all the same.
