@@ -196,7 +196,7 @@ TEST_F(BatchRuns, BedDayRecountRollsBackAFailedCaseWholeAndMarksIt)
     EXPECT_EQ(column("PRIZ_ZNO", keys[0]).toInt(), 0);
     EXPECT_EQ(movementColumn(int(keys[0]), "KDFACT"), QVariantList{5});
     EXPECT_EQ(listText("errkd"), QStringLiteral("K-2\r\nK-3\r\n"));
-    // each failure's own message at once, then the closing one
+    // each failure's own message in the order they came, once the run has ended, then the closing one
     QStringList texts = dialogs.texts();
     ASSERT_EQ(texts.size(), 3);
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Дата выписки раньше даты поступления")));
