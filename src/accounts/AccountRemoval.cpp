@@ -7,6 +7,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <vector>
+
 namespace taven {
 
 namespace {
@@ -65,12 +68,14 @@ int deleteAccountWithCases(TDM& dm, const QStringList& setCodes, const AccountKe
     if (organisations.isEmpty())
         return 0;
     const AccountCondition c = conditionOf(organisations, account);
-    QList<QVariantList> cases;  // LPU, INDEF
+    std::vector<CaseKey> cases;
     {
         QSqlQuery q = sql::run(db, QStringLiteral("select LPU, INDEF from PACIENT where ") + c.text, c.values);
         while (q.next())
-            cases.append({q.value(0), q.value(1)});
+            cases.push_back({sql::textOf(q.value(0)), sql::intOf(q.value(1))});
     }
+    // In the order every run that writes cases takes them.
+    std::ranges::stable_sort(cases, takenBefore);
     struct Progress {
         UserDialogs* dialogs;
         ~Progress()
@@ -86,16 +91,15 @@ int deleteAccountWithCases(TDM& dm, const QStringList& setCodes, const AccountKe
     CaseTake take(db, QStringLiteral("p.account = ? and p.ac_date = ?"), {account.number, account.date});
     sql::Statement deleteCase(db, QStringLiteral("delete from PACIENT where LPU = ? and INDEF = ?"));
     int deleted = 0;
-    for (const QVariantList& key : cases) {
-        const CaseKey caseKey{sql::textOf(key[0]), sql::intOf(key[1])};
-        switch (take.take(caseKey)) {
+    for (const CaseKey& key : cases) {
+        switch (take.take(key)) {
         case CaseTake::Held:
-            failCaseHeld(QString::number(caseKey.indef));
+            failCaseHeld(QString::number(key.indef));
         case CaseTake::Gone:
             break;
         case CaseTake::Taken:
-            dm.sets.deleteCaseRows(key[1]);
-            deleteCase.exec(key);
+            dm.sets.deleteCaseRows(key.indef);
+            deleteCase.exec({sql::text(key.lpu), key.indef});
             ++deleted;
             break;
         }
