@@ -2,6 +2,7 @@
 
 #include "cost/CaseTake.h"
 #include "data/DM.h"
+#include "data/DataError.h"
 #include "data/Sql.h"
 #include "platform/UserDialogs.h"
 
@@ -105,6 +106,15 @@ int deleteAccountWithCases(TDM& dm, const QStringList& setCodes, const AccountKe
         }
         if (progress)
             progress->progressStep();
+    }
+    // A case another user put into the account after the read was neither
+    // taken nor deleted: the account stays for it, and the caller's unit
+    // undoes the deletion.
+    QSqlQuery left = sql::run(db, QStringLiteral("select first 1 NIB, INDEF from PACIENT where ") + c.text, c.values);
+    if (left.next()) {
+        const QString nib = sql::textOf(left.value(0)).trimmed();
+        throw DataError(QStringLiteral("Случай %1 включен в счет другим пользователем во время удаления; счет не удален")
+                            .arg(nib.isEmpty() ? QString::number(sql::intOf(left.value(1))) : nib));
     }
     sql::exec(db, QStringLiteral("delete from ACCOUNT where ") + c.text, c.values);
     return deleted;

@@ -99,6 +99,7 @@ struct Scenario {
     QStringList named;               // what the run lists as left out
     int inAccount7After;             // cases in account 7 after the run
     int casesAfter;
+    std::optional<int> account7RowsAfter = {};  // ACCOUNT rows of account 7; none: not looked at
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -140,12 +141,21 @@ const std::vector<Scenario> Scenarios = {
      CaseEight{7, "st13.005", "40264.37"}, nibs(1, CaseCount), CaseCount, CaseCount},
     {"AccountDeletionKeepsACaseTakenOutOfTheAccount", Run::AccountDeletion, true,
      {{"update PACIENT set ACCOUNT = null, AC_DATE = null where INDEF = 8", {}}},
-     CaseEight{QVariant(), "st13.005", "40264.37"}, {}, 0, 1},
+     CaseEight{QVariant(), "st13.005", "40264.37"}, {}, 0, 1, 0},
     {"AccountDeletionKeepsACaseMovedToAnotherAccount", Run::AccountDeletion, true,
      {{"insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS, PERIOD_BEG, PERIOD_END) values (9, ?, '001', 5, ?, ?)",
        {AccountDate, QDate(2024, 2, 1), QDate(2024, 2, 29)}},
       {"update PACIENT set ACCOUNT = 9 where INDEF = 8", {}}},
-     CaseEight{9, "st13.005", "40264.37"}, {}, 0, 1},
+     CaseEight{9, "st13.005", "40264.37"}, {}, 0, 1, 0},
+    // The account is not deleted from under a case it has just received:
+    // the whole deletion is undone.
+    {"AccountDeletionStopsAtACasePutIntoTheAccount", Run::AccountDeletion, true,
+     {{"insert into PACIENT (LPU, INDEF, NIB, SEX, BDATE, KSG, KSG2, COMPANY, OUT_DATE, DIRECT, PAYTYPE_ID, SUMMA, "
+       "ACCOUNT, AC_DATE) values ('001', 9, '9/24', 1, ?, 'st13.005', '0', 7, ?, 0, 1, 40264.37, 7, ?)",
+       {QDate(1960, 3, 1), QDate(2024, 2, 20), AccountDate}}},
+     CaseEight{7, "st13.005", "40264.37"},
+     {QStringLiteral("Случай 9/24 включен в счет другим пользователем во время удаления; счет не удален")},
+     CaseCount + 1, CaseCount + 1, 1},
 };
 
 // Eight cases of 02.2024 in st13.005 with their movements, and the other
@@ -301,7 +311,11 @@ TEST_P(CommitBetweenReadAndWrite, TheCaseIsHandledAsItStandsOrLeftAndNamed)
         break;
     }
     case Run::AccountDeletion:
-        dm.work([&] { deleteAccountWithCases(dm, {QStringLiteral("001")}, {7, AccountDate}, &dialogs); });
+        try {
+            dm.work([&] { deleteAccountWithCases(dm, {QStringLiteral("001")}, {7, AccountDate}, &dialogs); });
+        } catch (const DataError& e) {
+            named << e.text();
+        }
         break;
     }
 
@@ -311,6 +325,10 @@ TEST_P(CommitBetweenReadAndWrite, TheCaseIsHandledAsItStandsOrLeftAndNamed)
     db.connection().commitRestart();  // a fresh look at what both committed
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT")).toInt(), s.casesAfter);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where ACCOUNT = 7")).toInt(), s.inAccount7After);
+    if (s.account7RowsAfter) {
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ACCOUNT where ACCOUNT = 7")).toInt(),
+                  *s.account7RowsAfter);
+    }
     const QList<QVariantList> eight =
         db.rows(QStringLiteral("select ACCOUNT, KSG, SUMMA from PACIENT where INDEF = 8"));
     ASSERT_EQ(eight.size(), s.eight ? 1 : 0);
