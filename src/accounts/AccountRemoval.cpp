@@ -2,10 +2,14 @@
 
 #include "cost/CaseTake.h"
 #include "data/DM.h"
+#include "data/DataError.h"
 #include "data/Sql.h"
 #include "platform/UserDialogs.h"
 
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <vector>
 
 namespace taven {
 
@@ -65,12 +69,14 @@ int deleteAccountWithCases(TDM& dm, const QStringList& setCodes, const AccountKe
     if (organisations.isEmpty())
         return 0;
     const AccountCondition c = conditionOf(organisations, account);
-    QList<QVariantList> cases;  // LPU, INDEF
+    std::vector<CaseKey> cases;
     {
         QSqlQuery q = sql::run(db, QStringLiteral("select LPU, INDEF from PACIENT where ") + c.text, c.values);
         while (q.next())
-            cases.append({q.value(0), q.value(1)});
+            cases.push_back({sql::textOf(q.value(0)), sql::intOf(q.value(1))});
     }
+    // In the order every run that writes cases takes them.
+    std::ranges::stable_sort(cases, takenBefore);
     struct Progress {
         UserDialogs* dialogs;
         ~Progress()
@@ -86,21 +92,29 @@ int deleteAccountWithCases(TDM& dm, const QStringList& setCodes, const AccountKe
     CaseTake take(db, QStringLiteral("p.account = ? and p.ac_date = ?"), {account.number, account.date});
     sql::Statement deleteCase(db, QStringLiteral("delete from PACIENT where LPU = ? and INDEF = ?"));
     int deleted = 0;
-    for (const QVariantList& key : cases) {
-        const CaseKey caseKey{sql::textOf(key[0]), sql::intOf(key[1])};
-        switch (take.take(caseKey)) {
+    for (const CaseKey& key : cases) {
+        switch (take.take(key)) {
         case CaseTake::Held:
-            failCaseHeld(QString::number(caseKey.indef));
+            failCaseHeld(QString::number(key.indef));
         case CaseTake::Gone:
             break;
         case CaseTake::Taken:
-            dm.sets.deleteCaseRows(key[1]);
-            deleteCase.exec(key);
+            dm.sets.deleteCaseRows(key.indef);
+            deleteCase.exec({sql::text(key.lpu), key.indef});
             ++deleted;
             break;
         }
         if (progress)
             progress->progressStep();
+    }
+    // A case another user put into the account after the read was neither
+    // taken nor deleted: the account stays for it, and the caller's unit
+    // undoes the deletion.
+    QSqlQuery left = sql::run(db, QStringLiteral("select first 1 NIB, INDEF from PACIENT where ") + c.text, c.values);
+    if (left.next()) {
+        const QString nib = sql::textOf(left.value(0)).trimmed();
+        throw DataError(QStringLiteral("Случай %1 включен в счет другим пользователем во время удаления; счет не удален")
+                            .arg(nib.isEmpty() ? QString::number(sql::intOf(left.value(1))) : nib));
     }
     sql::exec(db, QStringLiteral("delete from ACCOUNT where ") + c.text, c.values);
     return deleted;

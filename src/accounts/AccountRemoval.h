@@ -31,8 +31,9 @@ int disbandAccount(TDM& dm, const QStringList& setCodes, const AccountKey& accou
 // Deletes the account's cases with everything that hangs on them (out-of-
 // region rows, movements and their lists, money and KSG rows) and then its
 // ACCOUNT rows; the number of cases deleted. A case that has left the
-// account since the account's cases were read is not deleted. Progress by
-// case when given.
+// account since the account's cases were read is not deleted; one that has
+// come into it since fails the deletion with DataError naming the case.
+// Progress by case when given.
 int deleteAccountWithCases(TDM& dm, const QStringList& setCodes, const AccountKey& account,
                            UserDialogs* progress = nullptr);
 

@@ -48,6 +48,19 @@ struct RecountRow {
     bool inAccount = false;
 };
 
+// The columns a recount reads of a case, over PACIENT p; the condition follows.
+const QString RecountRowSelect = QStringLiteral("select p.indef, p.lpu, p.sex, p.out_date, p.ksg, p.ksg2, p.account, "
+                                                "p.ac_date from pacient p where ");
+
+RecountRow recountRowOf(const QSqlQuery& q)
+{
+    return {{{sql::textOf(q.value(1)).trimmed(), int(sql::keyOf(q.value(0)))}, sql::intOf(q.value(2))},
+            sql::dateOf(q.value(3)),
+            sql::textOf(q.value(4)),
+            sql::textOf(q.value(5)),
+            !q.value(6).isNull() || !q.value(7).isNull()};
+}
+
 // The discharge dates a period of the recount serves, as text.
 QString recountPeriodText(KsgPeriod period)
 {
@@ -147,18 +160,10 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
             BuildCaseFilter(request.controls, request.workingLpu, request.setCodes, KsgRecountFilterRules);
         std::vector<RecountRow> rows;
         {
-            QSqlQuery q = sql::run(db,
-                                   QStringLiteral("select p.indef, p.lpu, p.sex, p.out_date, p.ksg, p.ksg2, "
-                                                  "p.account, p.ac_date from pacient p where %1 order by p.indef")
-                                       .arg(filter.where),
+            QSqlQuery q = sql::run(db, RecountRowSelect + filter.where + QStringLiteral(" order by p.indef"),
                                    filter.values);
             while (q.next())
-                rows.push_back({{{sql::textOf(q.value(1)).trimmed(), int(sql::keyOf(q.value(0)))},
-                                 sql::intOf(q.value(2))},
-                                sql::dateOf(q.value(3)),
-                                sql::textOf(q.value(4)),
-                                sql::textOf(q.value(5)),
-                                !q.value(6).isNull() || !q.value(7).isNull()});
+                rows.push_back(recountRowOf(q));
         }
         // In the order every run that writes cases takes them.
         std::ranges::stable_sort(rows, [](const RecountRow& a, const RecountRow& b) {
@@ -185,8 +190,10 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
             // again once taken: what the run decides on is the case as it
             // stands, not as the selection found it.
             CaseTake take(db, filter.where, filter.values);
-            sql::Statement reread(db, QStringLiteral("select sex, out_date, ksg, ksg2, account, ac_date from pacient "
-                                                     "where indef = ? and lpu = ?"));
+            // Under the take's own condition, which reads only the case's row:
+            // the row the take holds is found again as it was taken.
+            sql::Statement reread(db, RecountRowSelect + QStringLiteral("p.lpu = ? and p.indef = ? and (%1)")
+                                                             .arg(filter.where));
             sql::Statement update(db, QStringLiteral("update pacient set ksg = ?, ksg2 = ? where indef = ? and lpu = ?"));
             std::vector<CaseKey> reprice;
             periods.clear();
@@ -204,19 +211,10 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
                     result.leftOut << key.indef;
                     continue;
                 }
-                RecountRow row = selected;
-                {
-                    QSqlQuery& q = reread.run({key.indef, sql::text(key.lpu)});
-                    if (!q.next()) {
-                        result.leftOut << key.indef;
-                        continue;
-                    }
-                    row.c.sex = sql::intOf(q.value(0));
-                    row.discharge = sql::dateOf(q.value(1));
-                    row.ksg = sql::textOf(q.value(2));
-                    row.ksg2 = sql::textOf(q.value(3));
-                    row.inAccount = !q.value(4).isNull() || !q.value(5).isNull();
-                }
+                QSqlQuery& q = reread.run(QVariantList{sql::text(key.lpu), key.indef} + filter.values);
+                const bool found = q.next();
+                Q_ASSERT(found);
+                const RecountRow row = recountRowOf(q);
                 // Taken into an account since it was selected: its codes and
                 // price stay as they are unless the user let the run reprice
                 // the cases in accounts.

@@ -91,11 +91,12 @@ bool fillCaseCostSheet(Connection& connection, CaseCostEngines& engines, UserDia
         const CaseCostOutcome outcome = engines.price(route, h);
         if (outcome.ksgTotal)
             ksgTotal = *outcome.ksgTotal;
+        summa = summaText(db, h.key);
+        // The boxes wait until the trial has let the case go.
+        trial.rollback();
         if (!outcome.priced && route == CaseCostRoute::Ksg)
             dialogs.message(QString::fromUtf8(KsgCostFailedMessage) + QLatin1Char('\n') + outcome.reason,
                             MessageKind::Error);
-        summa = summaText(db, h.key);
-        trial.rollback();
         if (!outcome.message.isEmpty())
             dialogs.message(outcome.message, MessageKind::Error);
     }

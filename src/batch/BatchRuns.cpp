@@ -15,6 +15,7 @@
 #include "platform/UserDialogs.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace taven {
 
@@ -65,8 +66,11 @@ private:
 };
 
 // The unit of work of a run; a failure that stops it commits nothing and is
-// shown with its text.
-bool runUnit(TDM& dm, UserDialogs& dialogs, BatchRunResult& result, const std::function<void()>& unit)
+// shown with its text. What the unit left to tell (`told`) is shown first,
+// once the unit has ended: a box open inside it would keep every case it
+// holds from the other users until the clerk answers.
+bool runUnit(TDM& dm, UserDialogs& dialogs, BatchRunResult& result, const std::function<void()>& unit,
+             const QStringList& told = {})
 {
     try {
         dm.work(unit);
@@ -74,8 +78,11 @@ bool runUnit(TDM& dm, UserDialogs& dialogs, BatchRunResult& result, const std::f
     } catch (const DataError& e) {
         result.failure = e.text();
         result.done = 0;
-        dialogs.message(e.text(), MessageKind::Error);
     }
+    for (const QString& text : told)
+        dialogs.message(text, MessageKind::Error);
+    if (!result.committed)
+        dialogs.message(result.failure, MessageKind::Error);
     return result.committed;
 }
 
@@ -96,12 +103,13 @@ struct ListedRunTexts {
     const char* prefix;  // of the list's name
     const char* failed;  // followed by the day as ddmmyy
     const char* done;
+    bool tellsEachFailure = false;  // each failed case's error, in the order they came, after the run
 };
 
 // A run that goes case by case with its error list: each case in a
 // savepoint of its own (`eachCase` throws DataError when the case failed,
-// and may tell how through `failed` afterwards), one commit at the end, the
-// list kept only when a case failed and the run committed.
+// and `failed` may act on it afterwards), one commit at the end, the list
+// kept only when a case failed and the run committed.
 BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const CaseRunInput& input, const ListedRunTexts& texts,
                          const std::function<void(const BatchCase&)>& eachCase,
                          const std::function<void(const BatchCase&, const DataError&)>& failed = {})
@@ -121,7 +129,8 @@ BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const CaseRunInput& inpu
     // follows from the case as it stands, not as it stood before another
     // user's commit.
     CaseTake take(dm.database());
-    const bool committed = runUnit(dm, dialogs, result, [&] {
+    QStringList told;
+    const auto unit = [&] {
         list.emplace(path);
         for (const BatchCase& c : cases) {
             bar.step();
@@ -141,11 +150,14 @@ BatchRunResult listedRun(TDM& dm, UserDialogs& dialogs, const CaseRunInput& inpu
             } catch (const DataError& e) {
                 if (failed)
                     failed(c, e);
+                if (texts.tellsEachFailure)
+                    told << e.text();
                 list->add(c.nib, QString::number(c.indef));
                 result.failedNibs << c.nib;
             }
         }
-    });
+    };
+    const bool committed = runUnit(dm, dialogs, result, unit, told);
     bar.finish();
     if (!list)
         return result;
@@ -207,18 +219,19 @@ BatchRunResult recountBedDays(TDM& dm, UserDialogs& dialogs, const CaseRunInput&
     sql::Statement markFailed(dm.database(),
                               QStringLiteral("update PACIENT set DIRECT = ? where LPU = ? and INDEF = ? "
                                              "and (DIRECT is null or DIRECT <> ?)"));
-    bool counting = false;
+    bool counting = false;  // the case being run has got to its count
     return listedRun(
-        dm, dialogs, input, {"errkd", BedDaysFailedMessage, BedDaysDoneMessage},
+        dm, dialogs, input, {"errkd", BedDaysFailedMessage, BedDaysDoneMessage, true},
         [&](const BatchCase& c) {
-            counting = false;
             routines.storeSummary({c.lpu, int(c.indef)}, CaseRoutines::MalignancyDate::StoredBefore);
             counting = true;
             routines.recountBedDays({c.lpu, int(c.indef)});
+            counting = false;
         },
-        [&](const BatchCase& c, const DataError& e) {
-            dialogs.message(e.text(), MessageKind::Error);
-            if (!counting)
+        [&](const BatchCase& c, const DataError&) {
+            // Only a case whose count failed: one the run could not take or
+            // summarise was never counted by it.
+            if (!std::exchange(counting, false))
                 return;
             // The count failed: marked, unless imported and not validated yet. A
             // mark that cannot be written leaves the case listed all the same.

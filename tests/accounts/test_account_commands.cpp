@@ -3,6 +3,7 @@
 // unit of work, and the messages.
 
 #include "accounts/AccountCommands.h"
+#include "accounts/AccountRemoval.h"
 #include "data/DM.h"
 #include "data/Sql.h"
 #include "platform/IniFile.h"
@@ -151,6 +152,36 @@ TEST_F(AccountCommands, DeleteTakesTheCasesWithEverythingThatHangsOnThem)
     EXPECT_TRUE(inAccount(4));
     EXPECT_TRUE(inAccount(5));
     EXPECT_EQ(accountRows("003"), 1);
+}
+
+// The cases go in the one order every run that writes cases takes them
+// (organisation, then number), not in the order they happen to be stored.
+TEST_F(AccountCommands, DeleteTakesTheCasesInTheOrderOfEveryRun)
+{
+    addCase("002", 9, 19);
+    addCase("001", 8, 18);
+    db.connection().commitRestart();
+    // After each case, which of the account's cases the run has deleted so far.
+    class Steps : public ScriptedUserDialogs {
+    public:
+        explicit Steps(test::TempDatabase& db) : m_db(db) {}
+        void progressStep(int by = 1) override
+        {
+            ScriptedUserDialogs::progressStep(by);
+            for (int indef : {1, 2, 3, 8, 9})
+                if (!deleted.contains(indef)
+                    && m_db.scalar(QStringLiteral("select count(*) from PACIENT where INDEF = ?"), {indef}).toInt() == 0)
+                    deleted << indef;
+        }
+        QList<int> deleted;
+
+    private:
+        test::TempDatabase& m_db;
+    } steps(db);
+
+    dm.work([&] { EXPECT_EQ(deleteAccountWithCases(dm, setCodes, kAccount, &steps), 5); });
+
+    EXPECT_EQ(steps.deleted, QList<int>({1, 2, 8, 3, 9}));
 }
 
 TEST_F(AccountCommands, AnswerNoChangesNothing)

@@ -2,8 +2,8 @@
 // commit placed between the run's read and its write by a hook the run is
 // given: a case the other clerk changed is handled as it stands when the run
 // writes it, or left as it is and named, never written on what the run read
-// before. Also: the error box of a high-tech case waits until the run has
-// committed. Runs embedded and on the server pass.
+// before. Also: the error boxes of a high-tech case and of a bed-day recount
+// wait until the run has committed. Runs embedded and on the server pass.
 
 #include "accounts/AccountFormation.h"
 #include "accounts/AccountRemoval.h"
@@ -99,6 +99,7 @@ struct Scenario {
     QStringList named;               // what the run lists as left out
     int inAccount7After;             // cases in account 7 after the run
     int casesAfter;
+    std::optional<int> account7RowsAfter = {};  // ACCOUNT rows of account 7; none: not looked at
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -140,15 +141,27 @@ const std::vector<Scenario> Scenarios = {
      CaseEight{7, "st13.005", "40264.37"}, nibs(1, CaseCount), CaseCount, CaseCount},
     {"AccountDeletionKeepsACaseTakenOutOfTheAccount", Run::AccountDeletion, true,
      {{"update PACIENT set ACCOUNT = null, AC_DATE = null where INDEF = 8", {}}},
-     CaseEight{QVariant(), "st13.005", "40264.37"}, {}, 0, 1},
+     CaseEight{QVariant(), "st13.005", "40264.37"}, {}, 0, 1, 0},
     {"AccountDeletionKeepsACaseMovedToAnotherAccount", Run::AccountDeletion, true,
      {{"insert into ACCOUNT (ACCOUNT, AC_DATE, LPU, WORK_STATUS, PERIOD_BEG, PERIOD_END) values (9, ?, '001', 5, ?, ?)",
        {AccountDate, QDate(2024, 2, 1), QDate(2024, 2, 29)}},
       {"update PACIENT set ACCOUNT = 9 where INDEF = 8", {}}},
-     CaseEight{9, "st13.005", "40264.37"}, {}, 0, 1},
+     CaseEight{9, "st13.005", "40264.37"}, {}, 0, 1, 0},
+    // The account is not deleted from under a case it has just received:
+    // the whole deletion is undone.
+    {"AccountDeletionStopsAtACasePutIntoTheAccount", Run::AccountDeletion, true,
+     {{"insert into PACIENT (LPU, INDEF, NIB, SEX, BDATE, KSG, KSG2, COMPANY, OUT_DATE, DIRECT, PAYTYPE_ID, SUMMA, "
+       "ACCOUNT, AC_DATE) values ('001', 9, '9/24', 1, ?, 'st13.005', '0', 7, ?, 0, 1, 40264.37, 7, ?)",
+       {QDate(1960, 3, 1), QDate(2024, 2, 20), AccountDate}}},
+     CaseEight{7, "st13.005", "40264.37"},
+     {QStringLiteral("Случай 9/24 включен в счет другим пользователем во время удаления; счет не удален")},
+     CaseCount + 1, CaseCount + 1, 1},
 };
 
-class CommitBetweenReadAndWrite : public ::testing::TestWithParam<Scenario> {
+// Eight cases of 02.2024 in st13.005 with their movements, and the other
+// clerk's connection.
+template <class Param>
+class TwoClerks : public ::testing::TestWithParam<Param> {
 protected:
     void SetUp() override
     {
@@ -203,6 +216,8 @@ protected:
     std::unique_ptr<Connection> other;
     QTemporaryDir folder;
 };
+
+class CommitBetweenReadAndWrite : public TwoClerks<Scenario> {};
 
 TEST_P(CommitBetweenReadAndWrite, TheCaseIsHandledAsItStandsOrLeftAndNamed)
 {
@@ -296,7 +311,11 @@ TEST_P(CommitBetweenReadAndWrite, TheCaseIsHandledAsItStandsOrLeftAndNamed)
         break;
     }
     case Run::AccountDeletion:
-        dm.work([&] { deleteAccountWithCases(dm, {QStringLiteral("001")}, {7, AccountDate}, &dialogs); });
+        try {
+            dm.work([&] { deleteAccountWithCases(dm, {QStringLiteral("001")}, {7, AccountDate}, &dialogs); });
+        } catch (const DataError& e) {
+            named << e.text();
+        }
         break;
     }
 
@@ -306,6 +325,10 @@ TEST_P(CommitBetweenReadAndWrite, TheCaseIsHandledAsItStandsOrLeftAndNamed)
     db.connection().commitRestart();  // a fresh look at what both committed
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT")).toInt(), s.casesAfter);
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACIENT where ACCOUNT = 7")).toInt(), s.inAccount7After);
+    if (s.account7RowsAfter) {
+        EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from ACCOUNT where ACCOUNT = 7")).toInt(),
+                  *s.account7RowsAfter);
+    }
     const QList<QVariantList> eight =
         db.rows(QStringLiteral("select ACCOUNT, KSG, SUMMA from PACIENT where INDEF = 8"));
     ASSERT_EQ(eight.size(), s.eight ? 1 : 0);
@@ -318,6 +341,106 @@ TEST_P(CommitBetweenReadAndWrite, TheCaseIsHandledAsItStandsOrLeftAndNamed)
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CommitBetweenReadAndWrite, ::testing::ValuesIn(Scenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+// The dialogs of a run; when a box that begins with `box` is shown, the hook.
+class BoxDialogs : public ScriptedUserDialogs {
+public:
+    BoxDialogs(QString box, std::function<void()> hook) : m_box(std::move(box)), m_hook(std::move(hook)) {}
+    void message(const QString& text, MessageKind kind = MessageKind::Information, const QString& title = {}) override
+    {
+        ScriptedUserDialogs::message(text, kind, title);
+        if (m_hook && text.startsWith(m_box))
+            std::exchange(m_hook, nullptr)();
+    }
+
+private:
+    QString m_box;
+    std::function<void()> m_hook;
+};
+
+// A bed-day recount over cases 1 and 2 with the other clerk at work on them:
+// a case the run could not take is named, never marked as a failed count,
+// and no failure box holds the cases the run has taken while it waits for
+// the user.
+struct BedDayScenario {
+    const char* name;
+    std::vector<Statement> before;     // the other clerk's, once the run has read its cases
+    bool held;                         // ... left uncommitted until the box
+    const char* box;                   // the failure box the run shows
+    std::vector<Statement> meanwhile;  // the other clerk's, committed while the box is up
+    std::optional<int> secondDirect;   // of case 2 after the run; none: deleted
+};
+
+void PrintTo(const BedDayScenario& s, std::ostream* os) { *os << s.name; }
+
+const std::vector<BedDayScenario> BedDayScenarios = {
+    {"AHeldCaseSavedWhileTheBoxIsUpIsNotMarked",
+     {{"update PACIENT set SUMMA = 2 where INDEF = 2", {}}}, true,
+     "Случай 2/24 занят другим пользователем", {}, 0},
+    {"ACaseDeletedMeanwhileIsNamed",
+     {{"delete from PACMOV where INDEF = 2", {}}, {"delete from PACIENT where INDEF = 2", {}}}, false,
+     "Случай 2/24 удален другим пользователем", {}, std::nullopt},
+    {"ACountFailureBoxLetsTheOtherClerkSaveACountedCase",
+     {{"update PACMOV set DATE_IN = ? where INDEF = 2", {QDate(2024, 2, 25)}}}, false,
+     "Дата выписки раньше даты поступления", {{"update PACIENT set SUMMA = 2 where INDEF = 1", {}}}, 501},
+};
+
+class BedDaysBesideAnotherClerk : public TwoClerks<BedDayScenario> {};
+
+TEST_P(BedDaysBesideAnotherClerk, ACaseNotTakenIsNamedNotMarked)
+{
+    const BedDayScenario& s = GetParam();
+    QString otherFailed = QStringLiteral("the hook never ran");
+    QString otherMeanwhile = QStringLiteral("the box never came");
+    BoxDialogs dialogs(QString::fromUtf8(s.box), [&] {
+        otherMeanwhile = otherCommits(s.meanwhile);
+    });
+    TDM dm(db.connection(), dialogs);
+    CaseRunInput input;
+    input.cases = {2, 1};
+    input.folder = folder.path();
+    input.today = QDate(2024, 3, 15);
+    input.progress = [&](int position, int) {
+        if (position != 0)
+            return;
+        if (!s.held) {
+            otherFailed = otherCommits(s.before);
+            return;
+        }
+        otherFailed.clear();
+        try {
+            for (const Statement& st : s.before)
+                sql::exec(other->database(), QString::fromUtf8(st.sql), st.values);
+        } catch (const DataError& e) {
+            otherFailed = e.text();
+        }
+    };
+
+    const BatchRunResult r = recountBedDays(dm, dialogs, input);
+
+    EXPECT_TRUE(otherFailed.isEmpty()) << otherFailed.toStdString();
+    EXPECT_TRUE(otherMeanwhile.isEmpty()) << otherMeanwhile.toStdString();
+    EXPECT_TRUE(r.committed) << r.failure.toStdString();
+    EXPECT_EQ(r.failedNibs, QStringList{QStringLiteral("2/24")});
+    // the failure's box, then the end message
+    const QStringList texts = dialogs.texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8(s.box))) << texts[0].toStdString();
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(texts[1], QString::fromUtf8(BedDaysFailedMessage) + QStringLiteral("150324"));
+    db.connection().commitRestart();  // a fresh look at what both committed
+    EXPECT_EQ(db.scalar(QStringLiteral("select DIRECT from PACIENT where INDEF = 1")).toInt(), 0);
+    const QList<QVariantList> second = db.rows(QStringLiteral("select DIRECT from PACIENT where INDEF = 2"));
+    ASSERT_EQ(second.size(), s.secondDirect ? 1 : 0);
+    if (s.secondDirect) {
+        EXPECT_EQ(second[0][0].toInt(), *s.secondDirect);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, BedDaysBesideAnotherClerk, ::testing::ValuesIn(BedDayScenarios),
+                         [](const ::testing::TestParamInfo<BedDayScenario>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The error box of a high-tech case the run could not price is shown once
 // the run has committed: while it waits for the user, another clerk can

@@ -1,7 +1,11 @@
 // The case cost sheet: the cells of its template, the route of a case not in
-// an account, and that the pricing it shows is not kept.
+// an account, and that the pricing it shows is not kept, nor holds the case
+// while its failure box is up.
 
 #include "app/CaseCostSheet.h"
+#include "data/DataError.h"
+#include "data/LockWait.h"
+#include "data/Sql.h"
 #include "platform/ProgramState.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "platform/workbook/ReportTemplates.h"
@@ -28,8 +32,11 @@ public:
     CaseCostOutcome price(CaseCostRoute route, const CostCaseHeader& c) override
     {
         routes << QString::fromLatin1(routeName(route));
-        if (failKsg && route == CaseCostRoute::Ksg)
+        if (failKsg && route == CaseCostRoute::Ksg) {
+            if (writeBeforeFailing)  // as an engine that fails halfway
+                m_db.exec("update pacient set summa = 0 where indef = ? and lpu = ?", {c.key.indef, c.key.lpu});
             return CaseCostOutcome::failed(QStringLiteral("нет уровня"));
+        }
         m_db.exec("update pacient set summa = 1234.5 where indef = ? and lpu = ?", {c.key.indef, c.key.lpu});
         CaseCostOutcome priced;
         if (route == CaseCostRoute::Ksg) {
@@ -40,10 +47,23 @@ public:
     }
     QStringList routes;
     bool failKsg = false;
+    bool writeBeforeFailing = false;
     Money ksgTotal = *Money::fromText(u"1234.5");
 
 private:
     TempDatabase& m_db;
+};
+
+// The recorded dialogs; while a box is up, what the test puts there.
+class BoxDialogs : public ScriptedUserDialogs {
+public:
+    void message(const QString& text, MessageKind kind = MessageKind::Information, const QString& title = {}) override
+    {
+        ScriptedUserDialogs::message(text, kind, title);
+        if (whileShown)
+            whileShown(text);
+    }
+    std::function<void(const QString&)> whileShown;
 };
 
 class CaseCostSheetTest : public ::testing::Test {
@@ -82,7 +102,7 @@ protected:
 
     TempDatabase db;
     QTemporaryDir dir;
-    ScriptedUserDialogs dialogs;
+    BoxDialogs dialogs;
     ReportWorkbook book{dir.path(), dialogs};
     PricingEngines engines{db};
 };
@@ -140,6 +160,41 @@ TEST_F(CaseCostSheetTest, AKsgFailureIsShownAndTheStoredCostStays)
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(QStringLiteral("Ошибка расчёта КСГ")));
     EXPECT_EQ(cell("R29"), CellValue(500.25));
+}
+
+// The failure box waits until the trial pricing is undone: while it is up,
+// another clerk can save the case.
+TEST_F(CaseCostSheetTest, TheKsgFailureBoxLetsAnotherClerkSaveTheCase)
+{
+    engines.failKsg = true;
+    engines.writeBeforeFailing = true;
+    patient(1, QDate(2024, 6, 15), "", 0, QVariant());
+    db.connection().commitRestart();
+    const std::chrono::milliseconds saved = lockWaitLimit();
+    setLockWaitLimit(std::chrono::seconds(1));
+    QString otherWrote = QStringLiteral("the box never came");
+    dialogs.whileShown = [&](const QString& text) {
+        if (!text.startsWith(QString::fromUtf8(KsgCostFailedMessage)))
+            return;
+        const std::unique_ptr<Connection> other = db.openConnection(&otherWrote);
+        if (!other)
+            return;
+        try {
+            sql::exec(other->database(), QStringLiteral("update pacient set sur_name = 'Петров' where indef = 1"));
+            other->commitRestart();
+            otherWrote = QStringLiteral("written");
+        } catch (const DataError& e) {
+            otherWrote = e.text();
+        }
+    };
+    const bool filled = fill(1);
+    setLockWaitLimit(saved);
+
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(otherWrote.toStdString(), "written");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].kind, MessageKind::Error);
+    EXPECT_DOUBLE_EQ(summa(1), 500.25);
 }
 
 TEST_F(CaseCostSheetTest, AMissingCaseOpensNothing)

@@ -31,6 +31,12 @@ protected:
         exec("create trigger BATCH_REFUSE for PACIENT before update or delete as begin "
              "if (old.NIB starting with 'REFUSE') then exception BATCH_REFUSED; end");
         m_db->connection().commitRestart();
+        // A take (an update that changes nothing) that the server refuses,
+        // while a write of the case's code goes through.
+        exec("create trigger BATCH_REFUSE_TAKE for PACIENT before update as begin "
+             "if (old.NIB starting with 'UNTAKEN' and new.DIRECT is not distinct from old.DIRECT) "
+             "then exception BATCH_REFUSED; end");
+        m_db->connection().commitRestart();
     }
 
     void SetUp() override
@@ -190,7 +196,7 @@ TEST_F(BatchRuns, BedDayRecountRollsBackAFailedCaseWholeAndMarksIt)
     EXPECT_EQ(column("PRIZ_ZNO", keys[0]).toInt(), 0);
     EXPECT_EQ(movementColumn(int(keys[0]), "KDFACT"), QVariantList{5});
     EXPECT_EQ(listText("errkd"), QStringLiteral("K-2\r\nK-3\r\n"));
-    // each failure's own message at once, then the closing one
+    // each failure's own message in the order they came, once the run has ended, then the closing one
     QStringList texts = dialogs.texts();
     ASSERT_EQ(texts.size(), 3);
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Дата выписки раньше даты поступления")));
@@ -202,6 +208,44 @@ TEST_F(BatchRuns, BedDayRecountRollsBackAFailedCaseWholeAndMarksIt)
     recountBedDays(*dm, dialogs, input({keys[0]}));
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Пересчет койко-дней успешно завершен"));
     EXPECT_EQ(listText("errkd"), QStringLiteral("<none>"));
+}
+
+// A case the run could not take was never counted: it is listed, never
+// marked, whatever became of the case before it.
+TEST_F(BatchRuns, BedDayRecountNeverMarksACaseItCouldNotTake)
+{
+    struct Row {
+        const char* nib;
+        QDate in, out;  // of its one movement
+        int expectedDirect;
+    };
+    const QList<Row> rows = {
+        {"K-1", d(1, 3, 2024), d(6, 3, 2024), 0},          // counted
+        {"UNTAKEN-1", d(1, 3, 2024), d(6, 3, 2024), 0},
+        {"K-2", d(9, 3, 2024), d(2, 3, 2024), 501},        // its count failed
+        {"UNTAKEN-2", d(1, 3, 2024), d(6, 3, 2024), 0},
+    };
+    std::vector<qint64> keys;
+    for (const Row& row : rows) {
+        QVariantMap c = validCaseRow(QString::fromLatin1(row.nib));
+        c["DIRECT"] = 0;
+        c.remove("OUT_DATE");
+        const int indef = insertCase(c);
+        insertMovement(indef, movementRow("12", row.in, row.out, "J18.9"));
+        keys.push_back(indef);
+    }
+    m_db->connection().commitRestart();
+
+    const BatchRunResult r = recountBedDays(*dm, dialogs, input(keys));
+
+    EXPECT_TRUE(r.committed);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const Row& row = rows[qsizetype(i)];
+        SCOPED_TRACE(row.nib);
+        EXPECT_EQ(column("DIRECT", keys[i]).toInt(), row.expectedDirect);
+    }
+    EXPECT_EQ(column("OUT_DATE", keys[0]).toDate(), d(6, 3, 2024));
+    EXPECT_EQ(listText("errkd"), QStringLiteral("UNTAKEN-1\r\nK-2\r\nUNTAKEN-2\r\n"));
 }
 
 // ---- the passes after a DBF import ------------------------------------------------------
