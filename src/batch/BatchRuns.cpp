@@ -256,6 +256,18 @@ void checkImportedCases(TDM& dm, UserDialogs& dialogs, const std::vector<exchang
     const auto validate = [&](const exchange::DbfImportedCase& c) {
         store.exec({routines.validateStored({c.lpu, int(c.indef)}).code, sql::text(c.lpu), c.indef});
     };
+    // A pass works on a case only while it still bears the mark the pass
+    // chose it by, taken before it is read: another user may have saved it
+    // since. One that cannot be taken is listed as failed.
+    const auto takenWithMark = [&](CaseTake& take, const exchange::DbfImportedCase& c) {
+        try {
+            return take.take({c.lpu, int(c.indef)});
+        } catch (const DataError&) {
+            return CaseTake::Held;  // a take the engine refuses
+        }
+    };
+    CaseTake takeUnchecked(dm.database(), QStringLiteral("p.DIRECT = ?"), {kCodeImportedUnchecked});
+    CaseTake takeRecount(dm.database(), QStringLiteral("p.DIRECT = ?"), {kCodeBedDaysFailed});
     const int total = int(cases.size());
     dm.work([&] {
         int position = 0;
@@ -263,6 +275,11 @@ void checkImportedCases(TDM& dm, UserDialogs& dialogs, const std::vector<exchang
             log.progress(++position, total);
             if (!markedAs(c, kCodeImportedUnchecked))
                 continue;
+            if (const CaseTake::Result taken = takenWithMark(takeUnchecked, c); taken != CaseTake::Taken) {
+                if (taken == CaseTake::Held)
+                    log.validationFailed(c);
+                continue;
+            }
             try {
                 dm.part([&] { validate(c); });
                 log.validated(c);
@@ -280,6 +297,11 @@ void checkImportedCases(TDM& dm, UserDialogs& dialogs, const std::vector<exchang
         log.progress(0, int(recount.size()));
         for (const exchange::DbfImportedCase& c : recount) {
             log.progress(++position, int(recount.size()));
+            if (const CaseTake::Result taken = takenWithMark(takeRecount, c); taken != CaseTake::Taken) {
+                if (taken == CaseTake::Held)
+                    log.recountFailed(c);
+                continue;
+            }
             try {
                 // A recounted case is validated again, never left unchecked.
                 dm.part([&] {
