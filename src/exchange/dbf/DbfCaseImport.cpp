@@ -1,11 +1,11 @@
 #include "exchange/dbf/DbfCaseImport.h"
 
 #include "card/CaseChecks.h"
+#include "cost/CaseTake.h"
 #include "data/CaseDerivedRows.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/RowMisfits.h"
-#include "data/RowTake.h"
 #include "data/Sql.h"
 #include "exchange/ImportOverwrite.h"
 #include "exchange/registry/RegistryValues.h"
@@ -306,7 +306,8 @@ struct DbfCaseImport::Impl {
     TableRows bDiag, napr, bProt, cons, onkUsl, lekPr;
     bool commitRequested = false;
 
-    std::unique_ptr<sql::Statement> matchByAdmission, matchByDischarge, takeCase, newKey, insertCase, updateCase;
+    std::unique_ptr<sql::Statement> matchByAdmission, matchByDischarge, newKey, insertCase, updateCase;
+    CaseTake caseTake{db};
     std::unique_ptr<sql::Statement> caseLists, removeMkb, removeOper, removeMovements, removeOutOfRegion;
     CaseDerivedRows removeDerived{db};
     std::unique_ptr<sql::Statement> passport, outOfRegion, movement, operation, device, worker, service, mkb;
@@ -649,18 +650,12 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
                     return out;
                 };
                 std::optional<Stored> found = stored(std::nullopt);
-                if (found && found->account == 0 && request.mode == DbfImportMode::OverwriteSame) {
-                    // What the overwrite decides by is read again once the row
-                    // is ours: another user may have put the case into an
-                    // account or changed it since.
-                    const RowTake take = takeRow(
-                        statement(takeCase, "update PACIENT set INDEF = INDEF where LPU = ? and INDEF = ?"),
-                        {sql::text(c.lpu), found->indef});
-                    if (take == RowTake::Held)
-                        throw DataError(QString::fromUtf8(kImportCaseHeld));
-                    found = take == RowTake::Taken ? stored(found->indef) : std::nullopt;
-                    if (!found)
-                        throw DataError(QString::fromUtf8(kImportCaseChanged));
+                // Another user may have put the case into an account or
+                // changed it since: an overwrite goes only by what is read
+                // once the row is ours.
+                if (found && found->account == 0 && request.mode != DbfImportMode::OnlyNew) {
+                    const qint64 indef = found->indef;
+                    found = takenForOverwrite(caseTake, {c.lpu, int(indef)}, [&] { return stored(indef); });
                 }
                 if (found) {
                     const qint64 indef = found->indef;

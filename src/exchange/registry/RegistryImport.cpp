@@ -1,11 +1,11 @@
 #include "exchange/registry/RegistryImport.h"
 
 #include "card/CaseRoutines.h"
+#include "cost/CaseTake.h"
 #include "data/CaseDerivedRows.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/RowMisfits.h"
-#include "data/RowTake.h"
 #include "data/Sql.h"
 #include "exchange/ImportOverwrite.h"
 #include "exchange/RegionCode.h"
@@ -293,7 +293,7 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
     const QSqlDatabase db = m_dm.database();
     sql::Statement findCase(db, QStringLiteral("select INDEF, ACCOUNT from PACIENT where LPU = ? and trim(SUR_NAME) = ? "
                                                "and NIB = ? and OUT_DATE between ? and ? order by INDEF"));
-    sql::Statement takeCase(db, QStringLiteral("update PACIENT set INDEF = INDEF where INDEF = ?"));
+    CaseTake takeCase(db);
     sql::Statement insertCase(db, sql::insertText(QStringLiteral("PACIENT"), kPacientColumns));
     sql::Statement updateCase(db, pacientUpdateText());
     // An overwrite drops the case's lists by their keys, read first, so that
@@ -404,26 +404,20 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                 failure.step = StepCaseRow;
                 const bool update = key > 0;
                 if (update) {
-                    // What the overwrite decides by is read again once the
-                    // row is ours: another user may have put the case into an
-                    // account or changed it since.
-                    const RowTake take = takeRow(takeCase, {key});
-                    if (take == RowTake::Held)
-                        throw DataError(QString::fromUtf8(exchange::kImportCaseHeld));
-                    std::optional<bool> stillInAccount;
-                    if (take == RowTake::Taken) {
+                    // Another user may have put the case into an account or
+                    // changed it since: the overwrite goes only by what is
+                    // read once the row is ours.
+                    nowInAccount = exchange::takenForOverwrite(takeCase, {foundLpu, int(key)}, [&] {
+                        std::optional<bool> inAccount;
                         QSqlQuery& q = findCase.run(findValues);
-                        while (!stillInAccount && q.next())
+                        while (!inAccount && q.next())
                             if (sql::keyOf(q.value(0)) == key)
-                                stillInAccount = !q.value(1).isNull();
+                                inAccount = !q.value(1).isNull();
                         q.finish();
-                    }
-                    if (!stillInAccount)
-                        throw DataError(QString::fromUtf8(exchange::kImportCaseChanged));
-                    if (*stillInAccount) {
-                        nowInAccount = true;
+                        return inAccount;
+                    });
+                    if (nowInAccount)
                         return;
-                    }
                 }
                 const qint64 indef = update ? key : stays.nextKey(RegistryStayWriter::Key::Case);
                 const CaseKey imported{lpu, int(indef)};
