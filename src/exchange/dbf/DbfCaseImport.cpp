@@ -725,17 +725,11 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
         QStringList sets;
         for (const QString& column : columns)
             sets << column + QStringLiteral(" = ?");
-        // Only a case still in no account is overwritten.
-        const QString text = QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ? and coalesce(ACCOUNT, 0) = 0")
-                                 .arg(sets.join(QStringLiteral(", ")));
-        int changed = 0;
-        try {
-            changed = statement(updateCase, text).exec(values + key);
-        } catch (const DataError& e) {
-            throw explained(e, text, values + key);
-        }
-        if (changed == 0)
-            throw DataError(QString::fromUtf8(kImportCaseChanged));
+        // No account condition: the case was taken before it was read again
+        // in no account, and no one else can stamp it until the run ends.
+        const QString text =
+            QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ?").arg(sets.join(QStringLiteral(", ")));
+        exec(updateCase, text, values + key);
     } else {
         static const QString text = sql::insertText(QStringLiteral("PACIENT"), columns);
         exec(insertCase, text, values);

@@ -96,8 +96,10 @@ QString pacientUpdateText()
     for (const QString& c : kPacientColumns)
         if (c != QLatin1String("INDEF"))
             sets << c + QStringLiteral(" = ?");
-    // Only a case still in no account is overwritten.
-    return QStringLiteral("update PACIENT set %1 where INDEF = ? and ACCOUNT is null").arg(sets.join(QStringLiteral(", ")));
+    // No account condition: the case was taken before it was read again in
+    // no account, and no one else can stamp it until the run ends. By the
+    // whole key, as taken: another organisation may use the same number.
+    return QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ?").arg(sets.join(QStringLiteral(", ")));
 }
 
 // Keys of the pair compared by value: ID_PAC is a text (trimmed), IDCASE a
@@ -424,9 +426,8 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                 QVariantList row = caseRow(zap, imported, outOfRegion, fileType, lookups);
                 if (update) {
                     row.removeAt(1);
-                    row << indef;
-                    if (misfits.exec(updateCase, row, ImportedColumnSources()) == 0)
-                        throw DataError(QString::fromUtf8(exchange::kImportCaseChanged));
+                    row << sql::text(foundLpu) << indef;
+                    misfits.exec(updateCase, row, ImportedColumnSources());
                     failure.step = StepDeletions;
                     QList<QVariant> diagnoses, operations;
                     QSqlQuery& lists = caseLists.run({indef});
