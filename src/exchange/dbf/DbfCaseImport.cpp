@@ -473,10 +473,8 @@ QVariantList DbfCaseImport::Impl::caseValues(const Row& p, const Row& hc, const 
         return t.trimmed().isEmpty() ? QString() : t.left(30);
     };
     const QString lpuBase = textRule(p, "lpu_base").trimmed();
-    QVariant outDate;
-    if (hc.exists())
-        outDate = dateValue(hc, "leave_d");
-    const QString outProf = hc.exists() ? dbfText(hc.value(L("base_prof"))).trimmed() : QString();
+    const QVariant outDate = dateValue(hc, "leave_d");
+    const QString outProf = dbfText(hc.value(L("base_prof"))).trimmed();
     const QString ksg = textRule(hc, "ksg");
     const QString vidHmp = firstMovement.exists() ? textRule(firstMovement, "vid_hmp").trimmed() : QString();
     const QString mHmp = firstMovement.exists() ? textRule(firstMovement, "m_hmp").trimmed() : QString();
