@@ -5,12 +5,12 @@
 // then stands: counted in an account and not overwritten. Runs embedded and
 // on the server pass.
 
+#include "exchange_concurrency/ImportWaitProbe.h"
 #include "exchange_registry/CaseTablesSnapshot.h"
 #include "exchange_registry/RegistryFixtureScript.h"
 
 #include "data/DM.h"
 #include "data/LockWait.h"
-#include "data/Sql.h"
 #include "exchange/registry/RegistryImport.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -58,6 +59,7 @@ TEST(ImportMeetsAnotherClerk, ACaseStampedMeanwhileIsCountedInItsAccountAndNotOv
     QString opened;
     QVariant importerAttachment;
     std::promise<void> reached;  // the import is at the stamped case, or will never be
+    std::atomic<int> record = 0;  // the N_ZAP the import is at
     std::thread importer([&] {
         bool told = false;
         const auto tell = [&] {
@@ -68,35 +70,23 @@ TEST(ImportMeetsAnotherClerk, ACaseStampedMeanwhileIsCountedInItsAccountAndNotOv
         Connection connection;
         if (!connection.open(db.login(), &opened))
             return;
-        importerAttachment =
-            sql::scalar(connection.database(), QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE"));
+        importerAttachment = importtest::attachmentOf(connection);
         ScriptedUserDialogs dialogs;
         TDM dm(connection, dialogs);
         out = RegistryImport(dm, dialogs, QStringLiteral("63"))
                   .importPair(persons, {}, XmlImportMode::UpdateAndAdd, [&](int, int, const QString& nZap) {
-                      if (nZap == QLatin1String("1"))
+                      record = nZap.toInt();
+                      if (record == 1)
                           tell();
                   });
     });
     // At the stamped case the import reads it, as committed, in no account
-    // and then takes its row: a write of the import that runs from then on
-    // is that take waiting for the stamp.
-    bool waited = false;
-    if (reached.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready
-        && !importerAttachment.isNull()) {
-        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-             !waited && std::chrono::steady_clock::now() < until;) {
-            probe->commitRestart();  // the monitoring tables as they are now
-            waited = sql::scalar(probe->database(),
-                                 QStringLiteral("select count(*) from MON$STATEMENTS where MON$STATE = 1 and "
-                                                "MON$ATTACHMENT_ID = ? and MON$SQL_TEXT containing 'update pacient'"),
-                                 {importerAttachment})
-                         .toInt()
-                     > 0;
-            if (!waited)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
+    // and then takes its row: a write of the import running while it is
+    // still at that case is the take waiting for the stamp.
+    const bool waited = reached.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready
+                        && !importerAttachment.isNull()
+                        && importtest::seenWriting(*probe, importerAttachment, std::chrono::seconds(15))
+                        && record == 1;
     db.connection().commitRestart();
     importer.join();
 
