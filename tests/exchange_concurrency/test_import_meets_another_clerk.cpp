@@ -1,10 +1,11 @@
 // An XML import overwriting stored cases while another clerk puts one of
 // them into an account: the import runs in a thread on a connection of its
-// own and reads the case as in no account; the other clerk's stamp lands
-// before the import writes the case. The case is handled as it then stands:
-// counted in an account and not overwritten. Runs embedded and on the server
-// pass.
+// own and reads the case as in no account; the other clerk commits the stamp
+// only once the import waits for the case's row. The case is handled as it
+// then stands: counted in an account and not overwritten. Runs embedded and
+// on the server pass.
 
+#include "exchange_concurrency/ImportWaitProbe.h"
 #include "exchange_registry/CaseTablesSnapshot.h"
 #include "exchange_registry/RegistryFixtureScript.h"
 
@@ -14,12 +15,16 @@
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
+#include <utility>
 
 using namespace taven;
 
@@ -28,7 +33,8 @@ namespace {
 TEST(ImportMeetsAnotherClerk, ACaseStampedMeanwhileIsCountedInItsAccountAndNotOverwritten)
 {
     const std::chrono::milliseconds saved = lockWaitLimit();
-    setLockWaitLimit(std::chrono::seconds(20));  // far beyond the other clerk's pause
+    setLockWaitLimit(std::chrono::seconds(20));  // far beyond the wait for the other clerk
+    const auto restore = qScopeGuard([&] { setLockWaitLimit(saved); });
     test::TempDatabase db;
     ASSERT_TRUE(db.isValid()) << db.error().toStdString();
     regtest::loadFixture(db, true);
@@ -43,23 +49,48 @@ TEST(ImportMeetsAnotherClerk, ACaseStampedMeanwhileIsCountedInItsAccountAndNotOv
     }
     const QMap<QString, QString> stored = regtest::CaseTablesSnapshot(db.db(), regtest::generatedKeys()).take();
 
-    // The other clerk has stamped the first case of the pair and not yet committed.
+    QString probeError;
+    const std::unique_ptr<Connection> probe = db.openConnection(&probeError);
+    ASSERT_TRUE(probe) << probeError.toStdString();
+
+    // The other clerk has stamped the first case of the pair (N_ZAP 1) and not yet committed.
     db.exec(QStringLiteral("update PACIENT set ACCOUNT = 8, AC_DATE = '2025-02-01' where NIB = '1/25'"));
     XmlImportOutcome out;
     QString opened;
+    QVariant importerAttachment;
+    std::promise<void> reached;  // the import is at the stamped case, or will never be
+    std::atomic<int> record = 0;  // the N_ZAP the import is at
     std::thread importer([&] {
+        bool told = false;
+        const auto tell = [&] {
+            if (!std::exchange(told, true))
+                reached.set_value();
+        };
+        const auto tellAtExit = qScopeGuard(tell);
         Connection connection;
         if (!connection.open(db.login(), &opened))
             return;
+        importerAttachment = importtest::attachmentOf(connection);
         ScriptedUserDialogs dialogs;
         TDM dm(connection, dialogs);
-        out = RegistryImport(dm, dialogs, QStringLiteral("63")).importPair(persons, {}, XmlImportMode::UpdateAndAdd);
+        out = RegistryImport(dm, dialogs, QStringLiteral("63"))
+                  .importPair(persons, {}, XmlImportMode::UpdateAndAdd, [&](int, int, const QString& nZap) {
+                      record = nZap.toInt();
+                      if (record == 1)
+                          tell();
+                  });
     });
-    // The import reads the pair and meets the first case well within this.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // At the stamped case the import reads it, as committed, in no account
+    // and then takes its row: a write of the import running while it is
+    // still at that case is the take waiting for the stamp.
+    const bool waited = reached.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready
+                        && !importerAttachment.isNull()
+                        && importtest::seenWriting(*probe, importerAttachment, std::chrono::seconds(15))
+                        && record == 1;
     db.connection().commitRestart();
     importer.join();
-    setLockWaitLimit(saved);
+
+    EXPECT_TRUE(waited) << "the import never waited behind the other clerk";
 
     ASSERT_EQ(opened, QString());
     EXPECT_EQ(out.infoText(), QStringLiteral(" Добавлено 0; Обновлено 5; В счетах 1; Ошибок 0 из [6]"));

@@ -264,6 +264,27 @@ TEST_F(RegistryImportTest, ModesOverACaseInAnAccount)
     }
 }
 
+// An overwrite writes the case it found, by organisation and number:
+// another organisation's case of the same number keeps its row.
+TEST_F(RegistryImportTest, OverwriteLeavesAnotherOrganisationsCaseOfTheSameNumber)
+{
+    ASSERT_TRUE(run(XmlImportMode::AddOnlyNew).committed);
+    const QVariant indef = db.scalar(QStringLiteral("select INDEF from PACIENT where NIB = '2/25'"));
+    db.exec(QStringLiteral("insert into PACIENT (LPU, INDEF, NIB, SUR_NAME, OUT_DATE, DIRECT, SUMMA) "
+                           "values ('124', ?, '900/25', 'Другой', '2024-12-10', 0, 0)"),
+            {indef});
+    db.connection().commitRestart();
+
+    const XmlImportOutcome out = run(XmlImportMode::UpdateAndAdd);
+    EXPECT_EQ(out.infoText().toStdString(), " Добавлено 0; Обновлено 6; В счетах 0; Ошибок 0 из [6]");
+    EXPECT_EQ(db.rows(QStringLiteral("select LPU, NIB, SUR_NAME, OUT_DATE from PACIENT where INDEF = ? order by LPU"),
+                      {indef}),
+              (QList<QVariantList>{{QStringLiteral("123"), QStringLiteral("2/25"), QStringLiteral("Петров"),
+                                    QDate(2024, 12, 9)},
+                                   {QStringLiteral("124"), QStringLiteral("900/25"), QStringLiteral("Другой"),
+                                    QDate(2024, 12, 10)}}));
+}
+
 // A case that cannot be written is left out whole and named; the others
 // are imported and the run commits.
 TEST_F(RegistryImportTest, BrokenCaseIsListedAndTheOthersImported)

@@ -1,11 +1,11 @@
 #include "exchange/dbf/DbfCaseImport.h"
 
 #include "card/CaseChecks.h"
+#include "cost/CaseTake.h"
 #include "data/CaseDerivedRows.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/RowMisfits.h"
-#include "data/RowTake.h"
 #include "data/Sql.h"
 #include "exchange/ImportOverwrite.h"
 #include "exchange/registry/RegistryValues.h"
@@ -306,7 +306,8 @@ struct DbfCaseImport::Impl {
     TableRows bDiag, napr, bProt, cons, onkUsl, lekPr;
     bool commitRequested = false;
 
-    std::unique_ptr<sql::Statement> matchByAdmission, matchByDischarge, takeCase, newKey, insertCase, updateCase;
+    std::unique_ptr<sql::Statement> matchByAdmission, matchByDischarge, newKey, insertCase, updateCase;
+    CaseTake caseTake{db};
     std::unique_ptr<sql::Statement> caseLists, removeMkb, removeOper, removeMovements, removeOutOfRegion;
     CaseDerivedRows removeDerived{db};
     std::unique_ptr<sql::Statement> passport, outOfRegion, movement, operation, device, worker, service, mkb;
@@ -472,10 +473,8 @@ QVariantList DbfCaseImport::Impl::caseValues(const Row& p, const Row& hc, const 
         return t.trimmed().isEmpty() ? QString() : t.left(30);
     };
     const QString lpuBase = textRule(p, "lpu_base").trimmed();
-    QVariant outDate;
-    if (hc.exists())
-        outDate = dateValue(hc, "leave_d");
-    const QString outProf = hc.exists() ? dbfText(hc.value(L("base_prof"))).trimmed() : QString();
+    const QVariant outDate = dateValue(hc, "leave_d");
+    const QString outProf = dbfText(hc.value(L("base_prof"))).trimmed();
     const QString ksg = textRule(hc, "ksg");
     const QString vidHmp = firstMovement.exists() ? textRule(firstMovement, "vid_hmp").trimmed() : QString();
     const QString mHmp = firstMovement.exists() ? textRule(firstMovement, "m_hmp").trimmed() : QString();
@@ -649,18 +648,12 @@ std::optional<DbfImportedCase> DbfCaseImport::Impl::importRecord(int patinfoRow)
                     return out;
                 };
                 std::optional<Stored> found = stored(std::nullopt);
-                if (found && found->account == 0 && request.mode == DbfImportMode::OverwriteSame) {
-                    // What the overwrite decides by is read again once the row
-                    // is ours: another user may have put the case into an
-                    // account or changed it since.
-                    const RowTake take = takeRow(
-                        statement(takeCase, "update PACIENT set INDEF = INDEF where LPU = ? and INDEF = ?"),
-                        {sql::text(c.lpu), found->indef});
-                    if (take == RowTake::Held)
-                        throw DataError(QString::fromUtf8(kImportCaseHeld));
-                    found = take == RowTake::Taken ? stored(found->indef) : std::nullopt;
-                    if (!found)
-                        throw DataError(QString::fromUtf8(kImportCaseChanged));
+                // Another user may have put the case into an account or
+                // changed it since: an overwrite goes only by what is read
+                // once the row is ours.
+                if (found && found->account == 0 && request.mode != DbfImportMode::OnlyNew) {
+                    const qint64 indef = found->indef;
+                    found = takenForOverwrite(caseTake, {c.lpu, int(indef)}, [&] { return stored(indef); });
                 }
                 if (found) {
                     const qint64 indef = found->indef;
@@ -730,17 +723,11 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
         QStringList sets;
         for (const QString& column : columns)
             sets << column + QStringLiteral(" = ?");
-        // Only a case still in no account is overwritten.
-        const QString text = QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ? and coalesce(ACCOUNT, 0) = 0")
-                                 .arg(sets.join(QStringLiteral(", ")));
-        int changed = 0;
-        try {
-            changed = statement(updateCase, text).exec(values + key);
-        } catch (const DataError& e) {
-            throw explained(e, text, values + key);
-        }
-        if (changed == 0)
-            throw DataError(QString::fromUtf8(kImportCaseChanged));
+        // No account condition: the case was taken before it was read again
+        // in no account, and no one else can stamp it until the run ends.
+        const QString text =
+            QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ?").arg(sets.join(QStringLiteral(", ")));
+        exec(updateCase, text, values + key);
     } else {
         static const QString text = sql::insertText(QStringLiteral("PACIENT"), columns);
         exec(insertCase, text, values);

@@ -1,11 +1,11 @@
 #include "exchange/registry/RegistryImport.h"
 
 #include "card/CaseRoutines.h"
+#include "cost/CaseTake.h"
 #include "data/CaseDerivedRows.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/RowMisfits.h"
-#include "data/RowTake.h"
 #include "data/Sql.h"
 #include "exchange/ImportOverwrite.h"
 #include "exchange/RegionCode.h"
@@ -96,8 +96,10 @@ QString pacientUpdateText()
     for (const QString& c : kPacientColumns)
         if (c != QLatin1String("INDEF"))
             sets << c + QStringLiteral(" = ?");
-    // Only a case still in no account is overwritten.
-    return QStringLiteral("update PACIENT set %1 where INDEF = ? and ACCOUNT is null").arg(sets.join(QStringLiteral(", ")));
+    // No account condition: the case was taken before it was read again in
+    // no account, and no one else can stamp it until the run ends. By the
+    // whole key, as taken: another organisation may use the same number.
+    return QStringLiteral("update PACIENT set %1 where LPU = ? and INDEF = ?").arg(sets.join(QStringLiteral(", ")));
 }
 
 // Keys of the pair compared by value: ID_PAC is a text (trimmed), IDCASE a
@@ -293,7 +295,7 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
     const QSqlDatabase db = m_dm.database();
     sql::Statement findCase(db, QStringLiteral("select INDEF, ACCOUNT from PACIENT where LPU = ? and trim(SUR_NAME) = ? "
                                                "and NIB = ? and OUT_DATE between ? and ? order by INDEF"));
-    sql::Statement takeCase(db, QStringLiteral("update PACIENT set INDEF = INDEF where INDEF = ?"));
+    CaseTake takeCase(db);
     sql::Statement insertCase(db, sql::insertText(QStringLiteral("PACIENT"), kPacientColumns));
     sql::Statement updateCase(db, pacientUpdateText());
     // An overwrite drops the case's lists by their keys, read first, so that
@@ -404,35 +406,28 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                 failure.step = StepCaseRow;
                 const bool update = key > 0;
                 if (update) {
-                    // What the overwrite decides by is read again once the
-                    // row is ours: another user may have put the case into an
-                    // account or changed it since.
-                    const RowTake take = takeRow(takeCase, {key});
-                    if (take == RowTake::Held)
-                        throw DataError(QString::fromUtf8(exchange::kImportCaseHeld));
-                    std::optional<bool> stillInAccount;
-                    if (take == RowTake::Taken) {
+                    // Another user may have put the case into an account or
+                    // changed it since: the overwrite goes only by what is
+                    // read once the row is ours.
+                    nowInAccount = exchange::takenForOverwrite(takeCase, {foundLpu, int(key)}, [&] {
+                        std::optional<bool> inAccount;
                         QSqlQuery& q = findCase.run(findValues);
-                        while (!stillInAccount && q.next())
+                        while (!inAccount && q.next())
                             if (sql::keyOf(q.value(0)) == key)
-                                stillInAccount = !q.value(1).isNull();
+                                inAccount = !q.value(1).isNull();
                         q.finish();
-                    }
-                    if (!stillInAccount)
-                        throw DataError(QString::fromUtf8(exchange::kImportCaseChanged));
-                    if (*stillInAccount) {
-                        nowInAccount = true;
+                        return inAccount;
+                    });
+                    if (nowInAccount)
                         return;
-                    }
                 }
                 const qint64 indef = update ? key : stays.nextKey(RegistryStayWriter::Key::Case);
                 const CaseKey imported{lpu, int(indef)};
                 QVariantList row = caseRow(zap, imported, outOfRegion, fileType, lookups);
                 if (update) {
                     row.removeAt(1);
-                    row << indef;
-                    if (misfits.exec(updateCase, row, ImportedColumnSources()) == 0)
-                        throw DataError(QString::fromUtf8(exchange::kImportCaseChanged));
+                    row << sql::text(foundLpu) << indef;
+                    misfits.exec(updateCase, row, ImportedColumnSources());
                     failure.step = StepDeletions;
                     QList<QVariant> diagnoses, operations;
                     QSqlQuery& lists = caseLists.run({indef});
