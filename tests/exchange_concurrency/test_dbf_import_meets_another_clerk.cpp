@@ -25,9 +25,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
-#include <thread>
-#include <utility>
 
 using namespace taven;
 
@@ -88,42 +85,24 @@ TEST(DbfImportMeetsAnotherClerk, ACaseStampedMeanwhileIsListedInItsAccountAndNot
     // The other clerk has stamped the set's first case and not yet committed.
     db.exec(QStringLiteral("update PACIENT set ACCOUNT = 8, AC_DATE = '2025-02-01' where NIB = '1/25'"));
     exchange::DbfImportResult out;
-    QString opened;
-    QVariant importerAttachment;
-    std::promise<void> reached;  // the import is at the set's records, or will never be
-    std::atomic<int> done = -1;   // records the import has gone through
-    std::thread importer([&] {
-        bool told = false;
-        const auto tell = [&] {
-            if (!std::exchange(told, true))
-                reached.set_value();
-        };
-        const auto tellAtExit = qScopeGuard(tell);
-        Connection connection;
-        if (!connection.open(db.login(), &opened))
-            return;
-        importerAttachment = importtest::attachmentOf(connection);
-        ScriptedUserDialogs dialogs;
-        TDM dm(connection, dialogs);
+    std::atomic<int> done = -1;  // records the import has gone through
+    importtest::ImportOnItsOwn importer(db, [&](TDM& dm, UserDialogs& dialogs, const std::function<void()>& atTheHeldCase) {
         out = exchange::importDbfSet(dm, dialogs, request, {}, [&](int position, int) {
             done = position;
             if (position == 0)
-                tell();
+                atTheHeldCase();
         });
     });
     // The first record is the stamped case: the import finds it, as
     // committed, in no account and then takes its row, so a write of the
     // import running while it is still at that record is the take waiting
     // for the stamp.
-    const bool waited = reached.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready
-                        && !importerAttachment.isNull()
-                        && importtest::seenWriting(*probe, importerAttachment, std::chrono::seconds(15))
-                        && done == 0;
+    const bool waited = importer.waitsBehind(*probe, [&] { return done == 0; });
     db.connection().commitRestart();
     importer.join();
 
     EXPECT_TRUE(waited) << "the import never waited behind the other clerk";
-    ASSERT_EQ(opened, QString());
+    ASSERT_EQ(importer.opened, QString());
     EXPECT_EQ(out.status, exchange::DbfImportResult::Status::Completed);
     EXPECT_EQ(out.cases.size(), 5u);
     EXPECT_EQ(out.errorCount, 1);

@@ -22,9 +22,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
-#include <thread>
-#include <utility>
 
 using namespace taven;
 
@@ -56,43 +53,25 @@ TEST(ImportMeetsAnotherClerk, ACaseStampedMeanwhileIsCountedInItsAccountAndNotOv
     // The other clerk has stamped the first case of the pair (N_ZAP 1) and not yet committed.
     db.exec(QStringLiteral("update PACIENT set ACCOUNT = 8, AC_DATE = '2025-02-01' where NIB = '1/25'"));
     XmlImportOutcome out;
-    QString opened;
-    QVariant importerAttachment;
-    std::promise<void> reached;  // the import is at the stamped case, or will never be
     std::atomic<int> record = 0;  // the N_ZAP the import is at
-    std::thread importer([&] {
-        bool told = false;
-        const auto tell = [&] {
-            if (!std::exchange(told, true))
-                reached.set_value();
-        };
-        const auto tellAtExit = qScopeGuard(tell);
-        Connection connection;
-        if (!connection.open(db.login(), &opened))
-            return;
-        importerAttachment = importtest::attachmentOf(connection);
-        ScriptedUserDialogs dialogs;
-        TDM dm(connection, dialogs);
+    importtest::ImportOnItsOwn importer(db, [&](TDM& dm, UserDialogs& dialogs, const std::function<void()>& atTheHeldCase) {
         out = RegistryImport(dm, dialogs, QStringLiteral("63"))
                   .importPair(persons, {}, XmlImportMode::UpdateAndAdd, [&](int, int, const QString& nZap) {
                       record = nZap.toInt();
                       if (record == 1)
-                          tell();
+                          atTheHeldCase();
                   });
     });
     // At the stamped case the import reads it, as committed, in no account
     // and then takes its row: a write of the import running while it is
     // still at that case is the take waiting for the stamp.
-    const bool waited = reached.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready
-                        && !importerAttachment.isNull()
-                        && importtest::seenWriting(*probe, importerAttachment, std::chrono::seconds(15))
-                        && record == 1;
+    const bool waited = importer.waitsBehind(*probe, [&] { return record == 1; });
     db.connection().commitRestart();
     importer.join();
 
     EXPECT_TRUE(waited) << "the import never waited behind the other clerk";
 
-    ASSERT_EQ(opened, QString());
+    ASSERT_EQ(importer.opened, QString());
     EXPECT_EQ(out.infoText(), QStringLiteral(" Добавлено 0; Обновлено 5; В счетах 1; Ошибок 0 из [6]"));
     EXPECT_TRUE(out.failures.isEmpty()) << out.failures.value(0).line().toStdString();
     db.connection().commitRestart();  // what the import committed
