@@ -70,6 +70,17 @@ protected:
                             {indef});
     }
 
+    // A case whose summary the recount writes anew, with one movement.
+    static qint64 bedDayCase(const char* nib, int direct, const QDate& in, const QDate& out)
+    {
+        QVariantMap c = validCaseRow(QString::fromLatin1(nib));
+        c["DIRECT"] = direct;
+        c.remove("OUT_DATE");
+        const int indef = insertCase(c);
+        insertMovement(indef, movementRow("12", in, out, "J18.9"));
+        return indef;
+    }
+
     QTemporaryDir folder;
     QList<QPair<int, int>> bar;
 };
@@ -172,14 +183,8 @@ TEST_F(BatchRuns, BedDayRecountRollsBackAFailedCaseWholeAndMarksIt)
         {"K-3", 500, d(9, 3, 2024), d(2, 3, 2024), 500, true},  // imported, not validated yet
     };
     std::vector<qint64> keys;
-    for (const Row& row : rows) {
-        QVariantMap c = validCaseRow(QString::fromLatin1(row.nib));
-        c["DIRECT"] = row.direct;
-        c.remove("OUT_DATE");
-        const int indef = insertCase(c);
-        insertMovement(indef, movementRow("12", row.in, row.out, "J18.9"));
-        keys.push_back(indef);
-    }
+    for (const Row& row : rows)
+        keys.push_back(bedDayCase(row.nib, row.direct, row.in, row.out));
     m_db->connection().commitRestart();
 
     const BatchRunResult r = recountBedDays(*dm, dialogs, input(keys));
@@ -226,14 +231,8 @@ TEST_F(BatchRuns, BedDayRecountNeverMarksACaseItCouldNotTake)
         {"UNTAKEN-2", d(1, 3, 2024), d(6, 3, 2024), 0},
     };
     std::vector<qint64> keys;
-    for (const Row& row : rows) {
-        QVariantMap c = validCaseRow(QString::fromLatin1(row.nib));
-        c["DIRECT"] = 0;
-        c.remove("OUT_DATE");
-        const int indef = insertCase(c);
-        insertMovement(indef, movementRow("12", row.in, row.out, "J18.9"));
-        keys.push_back(indef);
-    }
+    for (const Row& row : rows)
+        keys.push_back(bedDayCase(row.nib, 0, row.in, row.out));
     m_db->connection().commitRestart();
 
     const BatchRunResult r = recountBedDays(*dm, dialogs, input(keys));
