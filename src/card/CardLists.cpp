@@ -11,6 +11,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace taven {
 
 namespace {
@@ -241,6 +243,21 @@ OperEditorStart MovementListsPage::prepareEditOperation(const QVariant& nomk, co
     return {nomk.toString(), profil.toString(), prvs.toString(), date};
 }
 
+qint64 MovementListsPage::newDiagnosisListId()
+{
+    // The greatest stored id plus one, taken through the imports' generator:
+    // one step moves it onto that id (or one past, when an import or another
+    // clerk has drawn beyond it), so the id is ours alone and no later draw
+    // hands it out again.
+    QSqlQuery q = sql::run(m_dm.database(),
+                           l("select (select max(ID) from MKB_LIST), gen_id(GEN_MKB_LIST, 0) from RDB$DATABASE"), {});
+    if (!q.next())
+        throw DataError(QStringLiteral("Генератор GEN_MKB_LIST не дал значения"));
+    const qint64 next = q.value(0).isNull() ? 1 : q.value(0).toLongLong() + 1;
+    const qint64 drawn = q.value(1).toLongLong();
+    return m_dm.nextGeneratorValue(l("GEN_MKB_LIST"), int(std::max<qint64>(1, next - drawn)));
+}
+
 bool MovementListsPage::AddMkbToList(const QString& picked)
 {
     const QString code = picked.trimmed();
@@ -250,8 +267,7 @@ bool MovementListsPage::AddMkbToList(const QString& picked)
         editMovement(m_pacmov);
         qint64 id = key(m_pacmov.value(l("MKB_LIST_ID")));
         if (id == 0) {
-            QSqlQuery q = sql::run(m_dm.database(), l("select max(ID) from MKB_LIST"), {});
-            id = (q.next() && !q.value(0).isNull()) ? q.value(0).toLongLong() + 1 : 1;
+            id = newDiagnosisListId();
             m_pacmov.setValue(l("MKB_LIST_ID"), id);
         }
         QSqlQuery dup = sql::run(m_dm.database(), l("select first 1 1 from MKB_LIST where ID = ? and MKB = ?"), {id, code});

@@ -121,6 +121,10 @@ public:
     void DelMkbFromList(const QString& mkb);
 
 private:
+    // The id of a new diagnosis list: one that no import and no other clerk
+    // can be handed as well.
+    qint64 newDiagnosisListId();
+
     TDM& m_dm;
     Dataset& m_pacmov;
     UserDialogs& m_dialogs;

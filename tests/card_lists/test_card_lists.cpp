@@ -162,14 +162,20 @@ TEST_F(CardListsDb, ListTextsOfAMovement)
 
 // ---- extra diagnoses ----------------------------------------------------------------------
 
+// The imports draw list ids from GEN_MKB_LIST: the card's id is drawn
+// through it too, so that the next draw never hands it out again.
 TEST_F(CardListsDb, FirstDiagnosisCreatesListAfterTheGreatestId)
 {
     const struct {
-        int existing;  // 0: table empty
+        int existing;   // 0: table empty
+        int generator;  // what the imports have drawn
         int expected;
-    } cases[] = {{0, 1}, {57, 58}};
+    } cases[] = {{0, 0, 1}, {57, 0, 58}, {57, 57, 58}, {57, 60, 61}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
         exec("delete from MKB_LIST");
+        scalar("select gen_id(GEN_MKB_LIST, cast(? as integer) - gen_id(GEN_MKB_LIST, 0)) from rdb$database",
+               {c.generator});
         if (c.existing)
             exec("insert into MKB_LIST (ID, MKB) values (?, 'X00')", {c.existing});
         Dataset& m = cardOn();
@@ -177,6 +183,7 @@ TEST_F(CardListsDb, FirstDiagnosisCreatesListAfterTheGreatestId)
         ASSERT_TRUE(page.AddMkbToList(l(" I10 ")));
         EXPECT_EQ(m.value(l("MKB_LIST_ID")).toInt(), c.expected);
         EXPECT_EQ(count("select count(*) from MKB_LIST where ID = ? and MKB = 'I10'", {c.expected}), 1);
+        EXPECT_EQ(count("select gen_id(GEN_MKB_LIST, 0) from rdb$database"), c.expected);
         m.post();
     }
 }
