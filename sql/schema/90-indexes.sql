@@ -13,6 +13,9 @@ CREATE INDEX PACIENT_IDX4 ON PACIENT (ACCOUNT, KSG);
 CREATE INDEX PACIENT_IDX5 ON PACIENT (ACCOUNT, PORAKTANT_A);
 CREATE INDEX PACMOV_IDX1 ON PACMOV (ID);
 CREATE INDEX PACMOV_IDX2 ON PACMOV (OPER_LIST_ID, NOMK_ID);
+-- Whether another case's movement shares a diagnosis list, asked per case
+-- when an import replaces the case's stays.
+CREATE INDEX PACMOV_IDX3 ON PACMOV (MKB_LIST_ID);
 -- Cases still without their federal result or outcome code (the fill-in of
 -- every start writes the same expressions).
 CREATE INDEX PACIENT_REZOBR_DUE ON PACIENT COMPUTED BY (CASE WHEN COALESCE(REZOBR, 0) = 0 THEN OUT_DATE END);

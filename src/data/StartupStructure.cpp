@@ -881,6 +881,7 @@ void DataModuleStartup::createLookupIndexes()
     createIndex(QStringLiteral("PACINO_IDX2"), QStringLiteral("PACINO"), QStringLiteral("INDEF"));
     // Look-ups of the case lists, the KSG links and the oncology lists.
     createIndex(QStringLiteral("PACIENT_IDX6"), QStringLiteral("PACIENT"), QStringLiteral("LPU, NIB"));
+    createIndex(QStringLiteral("PACMOV_IDX3"), QStringLiteral("PACMOV"), QStringLiteral("MKB_LIST_ID"));
     createIndex(QStringLiteral("PACMOV_KSG_IDX1"), QStringLiteral("PACMOV_KSG"), QStringLiteral("ID_PACMOV"), true);
     createIndex(QStringLiteral("ZNO_PODOZRENIE_IDX1"), QStringLiteral("ZNO_PODOZRENIE"), QStringLiteral("ID_POLY"));
     createIndex(QStringLiteral("ZNO_LECHENIE_IDX1"), QStringLiteral("ZNO_LECHENIE"), QStringLiteral("ID_POLY"));

@@ -3,6 +3,7 @@
 // settings in a folder of the suite's own.
 
 #include "../card_routines/CaseFixture.h"
+#include "support/CardCase.h"
 
 #include "card/gui/NewMapForm.h"
 #include "platform/SettingsIni.h"
@@ -12,17 +13,6 @@
 #include <memory>
 
 namespace taven::test {
-
-// The stored case in the card's own case dataset, as the case list leaves it
-// for the card.
-inline void openCaseForCard(TDM& dm, int indef)
-{
-    Dataset& p = dm.sets.qPacient;
-    p.close();
-    p.setSql(QStringLiteral("select * from PACIENT where INDEF = :indef"));
-    p.setParam(QStringLiteral("indef"), indef);
-    p.open();
-}
 
 class CardOnCaseDb : public CaseRoutinesDb {
 protected:

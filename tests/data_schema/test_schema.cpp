@@ -177,6 +177,7 @@ const std::vector<ExpectedIndex> kIndexes = {
     {"PACIENT_IDX5", "PACIENT", "ACCOUNT,PORAKTANT_A"},
     {"PACMOV_IDX1", "PACMOV", "ID"},
     {"PACMOV_IDX2", "PACMOV", "OPER_LIST_ID,NOMK_ID"},
+    {"PACMOV_IDX3", "PACMOV", "MKB_LIST_ID"},
 };
 
 const char* const kPrimaryKeys[] = {"PK_PACMOV", "PROFILESPRIMARYKEY1", "RECVIZPRIMARYKEY1", "PK_MKB_LIST"};

@@ -4,28 +4,23 @@
 // gave until it is priced again. Another case's rows stay, and so do those
 // of a case the overwrite refuses, since another clerk holds it.
 
-#include "exchange_registry/RegistryFixtureScript.h"
+#include "exchange_registry/FixtureImports.h"
 
 #include "cost/KSGCostClass.h"
 #include "cost/KsgCostWriter.h"
 #include "data/DM.h"
 #include "data/LockWait.h"
 #include "exchange/ImportOverwrite.h"
-#include "exchange/dbf/DbfImport.h"
-#include "exchange/registry/RegistryImport.h"
-#include "platform/CodePage.h"
 #include "platform/ScriptedUserDialogs.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
-#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -33,11 +28,7 @@ using namespace taven;
 
 namespace {
 
-// What an import run wrote and which cases it listed as not written.
-struct ImportRun {
-    int written = 0;
-    QStringList failures;
-};
+using regtest::ImportRun;
 
 // The rows the pricing derived for a case, each led by its table:
 // "PACMOV_KSG|21|1|st15.015".
@@ -100,74 +91,17 @@ TEST(ImportOverwrite, TheOldPricingsRowsGoWithTheReplacedStaysOfThatCaseOnly)
     setLockWaitLimit(std::chrono::seconds(1));
     const auto restore = qScopeGuard([&] { setLockWaitLimit(limit); });
 
-    // The fixture account as both files.
     QTemporaryDir dir;
-    const QString pairFolder = QDir(dir.path()).filePath(QStringLiteral("pair"));
-    const QString setFolder = QDir(dir.path()).filePath(QStringLiteral("123pac"));
-    {
-        test::TempDatabase source;
-        ASSERT_TRUE(source.isValid()) << source.error().toStdString();
-        regtest::loadFixture(source);
-        regtest::storeAsTheCardDoes(source);
-        ASSERT_TRUE(QDir().mkpath(pairFolder));
-        regtest::exportPair(source, pairFolder);
-        regtest::exportDbfSet(source, setFolder);
-    }
-
-    const struct {
-        const char* name;
-        // The run into the database: first into one without the cases, then
-        // in the mode that overwrites them.
-        std::function<ImportRun(TDM&, ScriptedUserDialogs&, bool overwrite)> run;
-    } imports[] = {
-        {"XML pair", [&](TDM& dm, ScriptedUserDialogs& dialogs, bool overwrite) {
-             const XmlImportOutcome out =
-                 RegistryImport(dm, dialogs, QStringLiteral("63"))
-                     .importPair(QDir(pairFolder).filePath(QStringLiteral("LCM630123S63009_24121.xml")), {},
-                                 overwrite ? XmlImportMode::UpdateAndAdd : XmlImportMode::AddOnlyNew);
-             EXPECT_TRUE(out.committed) << out.message.toStdString();
-             ImportRun r{out.Info.Added + out.Info.Updated, {}};
-             for (const XmlImportFailure& f : out.failures)
-                 r.failures << f.reason;
-             return r;
-         }},
-        {"DBF set", [&](TDM& dm, ScriptedUserDialogs& dialogs, bool) {
-             // Into a database without the cases the overwriting mode adds them.
-             exchange::DbfImportRequest in;
-             in.folder = setFolder;
-             in.mode = exchange::DbfImportMode::OverwriteSame;
-             in.duplicateCheckMode = 1;
-             in.regionCode = QStringLiteral("63");
-             in.errorListFolder = dir.path();
-             const exchange::DbfImportResult out = exchange::importDbfSet(dm, dialogs, in);
-             EXPECT_EQ(out.status, exchange::DbfImportResult::Status::Completed);
-             ImportRun r{int(out.cases.size()), {}};
-             if (out.errorList.isEmpty())
-                 return r;
-             QFile list(out.errorList);
-             EXPECT_TRUE(list.open(QIODevice::ReadOnly)) << out.errorList.toStdString();
-             for (const QString& line : decodeText(list.readAll(), CodePage::Windows1251).split(QStringLiteral("\r\n")))
-                 if (line.startsWith(QString::fromUtf8(exchange::kDbfImportFailed)))
-                     r.failures << line;
-             list.remove();
-             return r;
-         }},
-    };
+    const std::vector<regtest::FixtureImport> imports = regtest::fixtureImports(dir.path());
 
     for (const auto& import : imports) {
         SCOPED_TRACE(import.name);
-        test::TempDatabase db;
-        ASSERT_TRUE(db.isValid()) << db.error().toStdString();
-        regtest::loadFixture(db, true);
-        ScriptedUserDialogs dialogs;
-        TDM dm(db.connection(), dialogs);
-        ASSERT_EQ(import.run(dm, dialogs, false).written, 6);
-        // A case the files do not hold, with a movement of its own.
-        db.exec(QStringLiteral("insert into PACIENT (LPU, INDEF, NIB, SUR_NAME, OUT_DATE, DIRECT, SUMMA) "
-                               "values ('123', 9000, '900/25', 'Другой', '2024-12-10', 0, 0)"));
-        db.exec(QStringLiteral("insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, DATE_OUT, MKB) "
-                               "values ('123', 9000, 9001, '12', '2024-12-01', '2024-12-10', 'I10')"));
-        db.connection().commitRestart();
+        // With a case the files do not hold.
+        regtest::ImportedFixture fixture(import);
+        ASSERT_EQ(fixture.imported, 6);
+        test::TempDatabase& db = fixture.db;
+        ScriptedUserDialogs& dialogs = fixture.dialogs;
+        TDM& dm = fixture.dm;
 
         const QVariant overwritten = caseKey(db, "2/25"), held = caseKey(db, "3/25"), other = caseKey(db, "900/25");
         price(db, "2/25", 24423.7, 39768.0);

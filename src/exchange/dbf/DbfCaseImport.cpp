@@ -3,6 +3,7 @@
 #include "card/CaseChecks.h"
 #include "cost/CaseTake.h"
 #include "data/CaseDerivedRows.h"
+#include "data/CaseOwnLists.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/RowMisfits.h"
@@ -12,7 +13,6 @@
 #include "platform/Utility.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <functional>
 #include <initializer_list>
@@ -308,7 +308,8 @@ struct DbfCaseImport::Impl {
 
     std::unique_ptr<sql::Statement> matchByAdmission, matchByDischarge, newKey, insertCase, updateCase;
     CaseTake caseTake{db};
-    std::unique_ptr<sql::Statement> caseLists, removeMkb, removeOper, removeMovements, removeOutOfRegion;
+    std::unique_ptr<sql::Statement> removeMovements, removeOutOfRegion;
+    CaseOwnLists removeLists{db};
     CaseDerivedRows removeDerived{db};
     std::unique_ptr<sql::Statement> passport, outOfRegion, movement, operation, device, worker, service, mkb;
     std::unique_ptr<sql::Statement> onkSl, diagResult, diagCode, referral, consilium, treatment, drug, contra;
@@ -700,22 +701,8 @@ void DbfCaseImport::Impl::writeCase(const Row& p, const Row& hc, const std::vect
     static const QStringList columns = columnList(kPacientColumns);
     if (overwrite) {
         const QVariantList key{sql::text(c.lpu), c.indef};
-        // The old lists go by their keys, read first: a delete by a subquery
-        // would read the whole list table for every case.
-        QSet<qint64> diagnoses, operations;
-        QSqlQuery& lists = statement(caseLists, "select MKB_LIST_ID, OPER_LIST_ID from PACMOV where LPU = ? and "
-                                                "INDEF = ?")
-                               .run(key);
-        while (lists.next()) {
-            if (!lists.value(0).isNull())
-                diagnoses.insert(sql::keyOf(lists.value(0)));
-            if (!lists.value(1).isNull())
-                operations.insert(sql::keyOf(lists.value(1)));
-        }
-        for (qint64 list : diagnoses)
-            exec(removeMkb, "delete from MKB_LIST where ID = ?", {list});
-        for (qint64 list : operations)
-            exec(removeOper, "delete from OPERLIST where ID = ?", {list});
+        // The old lists go, but those another case's stays share.
+        removeLists.remove({c.lpu, int(c.indef)});
         // The old pricing's rows go with the movements they were derived from.
         removeDerived.remove(c.indef);
         exec(removeMovements, "delete from PACMOV where LPU = ? and INDEF = ?", key);

@@ -3,6 +3,7 @@
 #include "card/CaseRoutines.h"
 #include "cost/CaseTake.h"
 #include "data/CaseDerivedRows.h"
+#include "data/CaseOwnLists.h"
 #include "data/DM.h"
 #include "data/DataError.h"
 #include "data/RowMisfits.h"
@@ -298,12 +299,12 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
     CaseTake takeCase(db);
     sql::Statement insertCase(db, sql::insertText(QStringLiteral("PACIENT"), kPacientColumns));
     sql::Statement updateCase(db, pacientUpdateText());
-    // An overwrite drops the case's lists by their keys, read first, so that
-    // every deletion goes by an index.
-    sql::Statement caseLists(db, QStringLiteral("select MKB_LIST_ID, OPER_LIST_ID from PACMOV where INDEF = ?"));
-    sql::Statement dropDiagnoses(db, QStringLiteral("delete from MKB_LIST where ID = ?"));
-    sql::Statement dropOperations(db, QStringLiteral("delete from OPERLIST where ID = ?"));
-    sql::Statement dropMovements(db, QStringLiteral("delete from PACMOV where INDEF = ?"));
+    // An overwrite drops the lists of the case's stays that no other case
+    // shares, then the stays: by organisation and number, as the case was
+    // taken, since an older database may hold another organisation's case
+    // under the same number.
+    CaseOwnLists dropLists(db);
+    sql::Statement dropMovements(db, QStringLiteral("delete from PACMOV where LPU = ? and INDEF = ?"));
     CaseDerivedRows dropDerived(db);
     sql::Statement dropOutOfRegion(db, QStringLiteral("delete from PACINO where LPU = ? and INDEF = ?"));
     sql::Statement insertOutOfRegion(
@@ -429,22 +430,11 @@ void RegistryImport::importRecords(const Struct_XML& registry, quint8 fileType, 
                     row << sql::text(foundLpu) << indef;
                     misfits.exec(updateCase, row, ImportedColumnSources());
                     failure.step = StepDeletions;
-                    QList<QVariant> diagnoses, operations;
-                    QSqlQuery& lists = caseLists.run({indef});
-                    while (lists.next()) {
-                        if (!lists.value(0).isNull())
-                            diagnoses << lists.value(0);
-                        if (!lists.value(1).isNull())
-                            operations << lists.value(1);
-                    }
-                    for (const QVariant& id : diagnoses)
-                        dropDiagnoses.exec({id});
-                    for (const QVariant& id : operations)
-                        dropOperations.exec({id});
+                    dropLists.remove({foundLpu, int(indef)});
                     // The old pricing's rows go with the stays they were
                     // derived from.
                     dropDerived.remove(indef);
-                    dropMovements.exec({indef});
+                    dropMovements.exec({sql::text(foundLpu), indef});
                     dropOutOfRegion.exec({sql::text(foundLpu), indef});
                 } else {
                     misfits.exec(insertCase, row, ImportedColumnSources());
