@@ -906,3 +906,50 @@ TEST_F(RegistryImportTest, OneLineDataFileCutInTheMiddle)
     const QString tail = decodeText(body.left(body.size() / 2).right(60), CodePage::Windows1251);
     EXPECT_TRUE(lines.contains(QStringLiteral("text   : …") + tail)) << lines.join(u'\n').toStdString();
 }
+
+namespace {
+
+// A case of another organisation stored under keys just ahead of the case
+// key generator, as an older database or a site's script may leave them.
+void storeCasesAheadOfTheGenerator(test::TempDatabase& db, const QList<qint64>& keys)
+{
+    for (qint64 key : keys) {
+        db.exec(QStringLiteral("insert into PACIENT (LPU, INDEF, NIB, SUR_NAME, OUT_DATE, DIRECT, SUMMA) "
+                               "values ('777', ?, ?, 'Чужой', '2024-12-10', 0, 0)"),
+                {key, QStringLiteral("77/%1").arg(key)});
+        db.exec(QStringLiteral("insert into PACMOV (LPU, INDEF, PK, PROF, DATE_IN, DATE_OUT, MKB) "
+                               "values ('777', ?, ?, '12', '2024-12-01', '2024-12-10', 'I10')"),
+                {key, 7000 + key});
+    }
+    db.connection().commitRestart();
+}
+
+} // namespace
+
+// The import takes a new case key as the card does: never one a stored case
+// holds, whatever the generator says; an overwrite then leaves the other
+// organisation's case and its stay alone.
+TEST_F(RegistryImportTest, ImportedCasesTakeNoKeyAStoredCaseHolds)
+{
+    const qint64 next = db.scalar(QStringLiteral("select gen_id(PACIENT_INDEF_GEN, 0) + 1 from RDB$DATABASE")).toLongLong();
+    storeCasesAheadOfTheGenerator(db, {next, next + 2});
+    const auto sharedKeys = [&] {
+        return db.rows(QStringLiteral("select INDEF from PACIENT group by INDEF having count(*) > 1"));
+    };
+    const auto strangersStays = [&] {
+        return db.rows(QStringLiteral("select INDEF, PK from PACMOV where LPU = '777' order by INDEF"));
+    };
+    const QList<QVariantList> stays = strangersStays();
+
+    EXPECT_EQ(run(XmlImportMode::AddOnlyNew).infoText().toStdString(),
+              " Добавлено 6; Обновлено 0; В счетах 0; Ошибок 0 из [6]");
+    EXPECT_EQ(sharedKeys(), QList<QVariantList>());
+    EXPECT_EQ(run(XmlImportMode::UpdateAndAdd).infoText().toStdString(),
+              " Добавлено 0; Обновлено 6; В счетах 0; Ошибок 0 из [6]");
+    EXPECT_EQ(sharedKeys(), QList<QVariantList>());
+    EXPECT_EQ(strangersStays(), stays);
+    EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from PACMOV m where not exists (select 1 from PACIENT p "
+                                       "where p.LPU = m.LPU and p.INDEF = m.INDEF)"))
+                  .toInt(),
+              0);
+}

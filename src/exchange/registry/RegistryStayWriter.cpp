@@ -43,8 +43,10 @@ struct RegistryStayWriter::Statements {
 
 qint64 RegistryStayWriter::nextKey(Key key)
 {
+    // A case key as the card takes one: the generator's next value, moved on
+    // past any key a stored case already holds.
     static const char* const texts[int(Key::Count)] = {
-        "select gen_id(PACIENT_INDEF_GEN, 1) from RDB$DATABASE", "select gen_id(GEN_PACMOV_PK, 1) from RDB$DATABASE",
+        "select PACIENT_INDEF from GET_PACIENT_INDEF",           "select gen_id(GEN_PACMOV_PK, 1) from RDB$DATABASE",
         "select gen_id(GEN_ID_PACMOV, 1) from RDB$DATABASE",     "select gen_id(GEN_ONK, 1) from RDB$DATABASE",
         "select gen_id(GEN_OPER_LIST, 1) from RDB$DATABASE",     "select gen_id(GEN_MKB_LIST, 1) from RDB$DATABASE"};
     return sql::keyOf(sql::prepareOnce(m_sql->keys[int(key)], m_dm.database(), texts[int(key)]).scalar());

@@ -3,7 +3,8 @@
 // movement row with the lists that hang on it (further diagnoses, services,
 // the oncology rows and the referrals). The lists are written before the
 // movement that points to them; every key is the next value of its
-// generator. Statements are prepared once for the writer's life.
+// generator (a case key one that no stored case holds). Statements are
+// prepared once for the writer's life.
 
 #include "platform/CaseKey.h"
 
