@@ -173,6 +173,37 @@ TEST_F(StayImport, PlainStayTakesTwoKeys)
     EXPECT_EQ(rows("select count(*) from CONS_MOV"), (QList<QVariantList>{{0}}));
 }
 
+// The injections of one service are one list, whatever the drug: two drugs
+// given on one day are two injections, each with its own number, and the
+// file's drug and date numbers stay as the file gives them.
+TEST_F(StayImport, TwoDrugsOfOneServiceOnOneDayAreTwoInjections)
+{
+    Struct_XML_SL s = plainStay();
+    s.ONK_SL.Absent = false;
+    s.ONK_SL.DS1_T = QStringLiteral("2");
+    Struct_XML_ONK_USL therapy;
+    therapy.USL_TIP = QStringLiteral("2");
+    Struct_XML_LEK_PR first, second;
+    first.REGNUM = QStringLiteral("001234");
+    first.CODE_SH = QStringLiteral("sh0019");
+    fill(first.DATE_INJ, {QStringLiteral("2024-12-04"), QStringLiteral("2024-12-06")});
+    second.REGNUM = QStringLiteral("005678");
+    second.CODE_SH = QStringLiteral("sh0019");
+    fill(second.DATE_INJ, {QStringLiteral("2024-12-04")});
+    fill(therapy.LEK_PR, {first, second});
+    fill(s.ONK_SL.ONK_USL, {therapy});
+
+    writer.write({QStringLiteral("123"), 80}, s);
+
+    EXPECT_EQ(rows("select ID_ONK_USL, ID, NPP, NPPD, DATE_INJ, REGNUM from ZNO_LEK_PR order by ID"),
+              (QList<QVariantList>{{1, 1, 1, 1, QDate(2024, 12, 4), QStringLiteral("001234")},
+                                   {1, 2, 1, 2, QDate(2024, 12, 6), QStringLiteral("001234")},
+                                   {1, 3, 2, 1, QDate(2024, 12, 4), QStringLiteral("005678")}}));
+    EXPECT_TRUE(rows("select ID_POLY, ID_ONK_USL, ID from ZNO_LEK_PR group by ID_POLY, ID_ONK_USL, ID "
+                     "having count(*) > 1")
+                    .isEmpty());
+}
+
 // A value in no form its column takes fails the stay.
 TEST_F(StayImport, ValuesInNoFormFail)
 {

@@ -145,11 +145,14 @@ void RegistryStayWriter::writeOncology(qint64 key, const Struct_XML_SL& s)
                                registryWholeOrNull(u.PPTR, "PPTR"),
                                k == 0 ? registryWholeOrNull(o.K_FR, "K_FR") : QVariant(0), TextOrNull(o.WEI),
                                registryWholeOrNull(o.HEI, "HEI"), TextOrNull(o.BSA)});
+        // An injection is one of its service, whatever the drug: numbered
+        // across all of them. NPP and NPPD keep the drug and the date.
+        int injection = 0;
         for (qint32 j = 0; j < u.LEK_PR.Walked(); ++j) {
             const Struct_XML_LEK_PR& lek = u.LEK_PR.Items[j];
             for (qint32 d = 0; d < lek.DATE_INJ.Walked(); ++d)
-                run(m_sql->drug, {key, k + 1, d + 1, registryDate(lek.DATE_INJ.Items[d], "DATE_INJ"), TextOrNull(lek.REGNUM),
-                                  TextOrNull(lek.CODE_SH), j + 1, d + 1});
+                run(m_sql->drug, {key, k + 1, ++injection, registryDate(lek.DATE_INJ.Items[d], "DATE_INJ"),
+                                  TextOrNull(lek.REGNUM), TextOrNull(lek.CODE_SH), j + 1, d + 1});
         }
     }
 }
