@@ -953,3 +953,85 @@ TEST_F(RegistryImportTest, ImportedCasesTakeNoKeyAStoredCaseHolds)
                   .toInt(),
               0);
 }
+
+namespace {
+
+// The referrals of each case of a data file, by its case-history number:
+// every NAPR element of its stays, as written.
+QMap<QString, QStringList> referralsByCase(const QString& dataFile)
+{
+    const QString text = decodeText(fileBytes(dataFile), CodePage::Windows1251);
+    static const QRegularExpression history(QStringLiteral("<NHISTORY>([^<]*)</NHISTORY>"));
+    static const QRegularExpression napr(QStringLiteral("<NAPR>[\\s\\S]*?</NAPR>"));
+    QMap<QString, QStringList> out;
+    for (const QString& zap : text.split(QStringLiteral("<ZAP>")).mid(1)) {
+        QStringList found;
+        for (const QRegularExpressionMatch& m : napr.globalMatch(zap))
+            found << m.captured(0);
+        if (!found.isEmpty())
+            out.insert(history.match(zap).captured(1), found);
+    }
+    return out;
+}
+
+} // namespace
+
+// Stays on suspicion of cancer carry referrals and no oncology block: each
+// imported movement gets a key of its own for them, by which the card and
+// the export reach them; none is left under key 0.
+TEST_F(RegistryImportTest, ReferralsOfStaysWithoutAnOncologyBlockStayWithTheirMovements)
+{
+    test::TempDatabase source;
+    ASSERT_TRUE(source.isValid());
+    regtest::loadFixture(source);
+    // Two stays of two cases, 1/25 and 6/25, each on suspicion with referrals.
+    source.exec(QStringLiteral("update PACMOV set ONK_SL_LIST = 70, DS_ONK = 1 where PK = 11"));
+    source.exec(QStringLiteral("update PACMOV set ONK_SL_LIST = 71, DS_ONK = 1 where PK = 61"));
+    source.exec(QStringLiteral("insert into ZNO_PODOZRENIE (ID_POLY, ID, NAPR_DATE, NAPR_V, MET_ISSL, NAPR_USL) values "
+                               "(70, 1, '2024-12-03', 3, 1, 'A06.09.007')"));
+    source.exec(QStringLiteral("insert into ZNO_PODOZRENIE (ID_POLY, ID, NAPR_DATE, NAPR_V) values "
+                               "(70, 2, '2024-12-04', 2)"));
+    source.exec(QStringLiteral("insert into ZNO_PODOZRENIE (ID_POLY, ID, NAPR_DATE, NAPR_V) values "
+                               "(71, 1, '2024-12-02', 1)"));
+    source.connection().commitRestart();
+    exportPair(source, dir.path());
+    // As another installation sends such stays: referrals and no oncology
+    // block (this export writes one for every stay with a key).
+    editFile(data, [](QString& text) {
+        static const QRegularExpression block(QStringLiteral("\\s*<(ONK_SL|CONS)>[\\s\\S]*?</\\1>"));
+        QStringList zaps = text.split(QStringLiteral("<ZAP>"));
+        for (QString& zap : zaps)
+            if (zap.contains(QStringLiteral("<NHISTORY>1/25<")) || zap.contains(QStringLiteral("<NHISTORY>6/25<")))
+                zap.remove(block);
+        text = zaps.join(QStringLiteral("<ZAP>"));
+    });
+    ASSERT_EQ(decodeText(fileBytes(data), CodePage::Windows1251).count(QStringLiteral("<ONK_SL>")), 1)
+        << "only 4/25's oncology stay keeps its block";
+    const QMap<QString, QStringList> sent = referralsByCase(data);
+    ASSERT_EQ(sent.size(), 2);
+    ASSERT_EQ(sent.first().size(), 2);
+
+    ASSERT_EQ(run(XmlImportMode::AddOnlyNew).infoText().toStdString(),
+              " Добавлено 6; Обновлено 0; В счетах 0; Ошибок 0 из [6]");
+    const auto referralsOf = [&](const char* nib) {
+        return db.rows(QStringLiteral("select z.NAPR_DATE, z.NAPR_V from PACMOV m join PACIENT p on p.LPU = m.LPU and "
+                                      "p.INDEF = m.INDEF join ZNO_PODOZRENIE z on z.ID_POLY = m.ONK_SL_LIST "
+                                      "where p.NIB = ? order by z.NAPR_DATE"),
+                       {QString::fromLatin1(nib)});
+    };
+    EXPECT_EQ(referralsOf("1/25"), (QList<QVariantList>{{QDate(2024, 12, 3), 3}, {QDate(2024, 12, 4), 2}}));
+    EXPECT_EQ(referralsOf("6/25"), (QList<QVariantList>{{QDate(2024, 12, 2), 1}}));
+    EXPECT_EQ(count(db, "ZNO_PODOZRENIE"), 3);
+
+    // The imported cases in the account again, and out as a pair: the same
+    // referrals go out with the same cases.
+    db.exec(QStringLiteral("insert into ACCOUNT (ID, ACCOUNT, AC_DATE, LPU, WORK_STATUS, COMM1) "
+                           "values (1, 7, '2025-01-15', '123', 105, 'пакет')"));
+    db.exec(QStringLiteral("update PACIENT set ACCOUNT = 7, AC_DATE = '2025-01-15'"));
+    db.connection().commitRestart();
+    QTemporaryDir again;
+    exportPair(db, again.path());
+    const QStringList written = QDir(again.path()).entryList({QStringLiteral("C*.xml")}, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(referralsByCase(QDir(again.path()).filePath(written[0])), sent);
+}

@@ -153,24 +153,45 @@ TEST_F(StayImport, OncologyStayWithItsLists)
               (QList<QVariantList>{{key, 0, 3, 630456, 1}}));
 }
 
-// A stay without lists takes two keys; its referrals keep oncology key 0.
-TEST_F(StayImport, PlainStayTakesTwoKeys)
+// A stay without lists takes two keys. The referrals of a stay on
+// suspicion, which comes without an oncology block, take the movement's own
+// oncology key, one per stay: the card and the export reach them by it.
+TEST_F(StayImport, PlainStayTakesTwoKeysAndItsReferralsAnOncologyKey)
 {
-    Struct_XML_SL s = plainStay();
-    s.PROFIL_K.clear();
-    fill(s.NAPR, {Struct_XML_NAPR{QStringLiteral("2024-12-01"), {}, QStringLiteral("1"), {}, {}},
-                  Struct_XML_NAPR{QStringLiteral("2024-12-02"), {}, QStringLiteral("1"), {}, {}}});
-    const qint64 onk = generator("GEN_ONK"), oper = generator("GEN_OPER_LIST"), mkb = generator("GEN_MKB_LIST");
-    const qint64 pk = generator("GEN_PACMOV_PK");
-    writer.write({QStringLiteral("123"), 78}, s);
-    EXPECT_EQ(generator("GEN_PACMOV_PK"), pk + 1);
-    EXPECT_EQ(generator("GEN_ONK"), onk);
-    EXPECT_EQ(generator("GEN_OPER_LIST"), oper);
-    EXPECT_EQ(generator("GEN_MKB_LIST"), mkb);
-    EXPECT_EQ(rows("select PROF, ONK_SL_LIST, OPER_LIST_ID, MKB_LIST_ID, SH from PACMOV"),
-              (QList<QVariantList>{{QStringLiteral("00"), QVariant(), QVariant(), QVariant(), QVariant()}}));
-    EXPECT_EQ(rows("select ID_POLY, ID from ZNO_PODOZRENIE order by ID"), (QList<QVariantList>{{0, 0}, {0, 1}}));
-    EXPECT_EQ(rows("select count(*) from CONS_MOV"), (QList<QVariantList>{{0}}));
+    const struct {
+        const char* name;
+        int referrals;
+    } cases[] = {{"no referral", 0}, {"two referrals", 2}, {"another stay's referral", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("delete from PACMOV"));
+        Struct_XML_SL s = plainStay();
+        s.PROFIL_K.clear();
+        s.NAPR.SetSize(c.referrals);
+        for (int n = 0; n < c.referrals; ++n)
+            s.NAPR.Items[n] = Struct_XML_NAPR{QStringLiteral("2024-12-0%1").arg(n + 1), {}, QStringLiteral("1"), {}, {}};
+        const qint64 onk = generator("GEN_ONK"), oper = generator("GEN_OPER_LIST"), mkb = generator("GEN_MKB_LIST");
+        const qint64 pk = generator("GEN_PACMOV_PK");
+        const QList<QVariantList> before = rows("select ID_POLY, ID from ZNO_PODOZRENIE order by ID_POLY, ID");
+        writer.write({QStringLiteral("123"), 78}, s);
+        EXPECT_EQ(generator("GEN_PACMOV_PK"), pk + 1);
+        EXPECT_EQ(generator("GEN_OPER_LIST"), oper);
+        EXPECT_EQ(generator("GEN_MKB_LIST"), mkb);
+        const QVariant key = c.referrals == 0 ? QVariant() : QVariant(onk + 1);
+        EXPECT_EQ(generator("GEN_ONK"), c.referrals == 0 ? onk : onk + 1);
+        EXPECT_EQ(rows("select PROF, ONK_SL_LIST, OPER_LIST_ID, MKB_LIST_ID, SH from PACMOV"),
+                  (QList<QVariantList>{{QStringLiteral("00"), key, QVariant(), QVariant(), QVariant()}}));
+        QList<QVariantList> referrals;
+        for (int n = 0; n < c.referrals; ++n)
+            referrals << QVariantList{key, n, QDate(2024, 12, n + 1)};
+        EXPECT_EQ(db.rows(QStringLiteral("select ID_POLY, ID, NAPR_DATE from ZNO_PODOZRENIE where ID_POLY = ? order by ID"),
+                          {key.isNull() ? QVariant(-1) : key}),
+                  referrals);
+        EXPECT_EQ(rows("select count(*) from ZNO_PODOZRENIE").value(0).value(0).toInt(), before.size() + c.referrals);
+        // no oncology block is made up for them
+        EXPECT_EQ(rows("select count(*) from ONK_SL"), (QList<QVariantList>{{0}}));
+        EXPECT_EQ(rows("select count(*) from CONS_MOV"), (QList<QVariantList>{{0}}));
+    }
 }
 
 // The injections of one service are one list, whatever the drug: two drugs

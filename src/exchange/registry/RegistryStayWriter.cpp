@@ -78,11 +78,14 @@ void RegistryStayWriter::write(const CaseKey& key, const Struct_XML_SL& s)
 {
     const qint64 pk = nextKey(Key::MovementPk);
     const qint64 id = nextKey(Key::MovementId);
+    // The referrals of a stay on suspicion come without an oncology block:
+    // they take the movement's own key all the same, by which the card and
+    // the export reach them.
     qint64 onkKey = 0;
-    if (!s.ONK_SL.Absent) {
+    if (!s.ONK_SL.Absent || s.NAPR.Walked() > 0)
         onkKey = nextKey(Key::Oncology);
+    if (!s.ONK_SL.Absent)
         writeOncology(onkKey, s);
-    }
     for (qint32 n = 0; n < s.NAPR.Walked(); ++n) {
         const Struct_XML_NAPR& r = s.NAPR.Items[n];
         run(m_sql->referral, {onkKey, n, registryDate(r.NAPR_DATE, "NAPR_DATE"), registryWholeOrNull(r.NAPR_V, "NAPR_V"),
