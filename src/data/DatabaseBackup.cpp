@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/Sql.h"
+#include "platform/FileWrite.h"
 #include "platform/ProcessRunner.h"
 #include "platform/UserDialogs.h"
 
@@ -98,24 +99,34 @@ QString toolDetail(const QString& output)
 }
 
 // A failed tool in the clerk's words: what went wrong when it can be told,
-// that the database is as it was, and the tool's own lines after.
-QString toolFailureText(const char* heading, const QString& cause, const QString& output)
+// that the database is as it was (and what else is), and the tool's own
+// lines after.
+QString toolFailureText(const char* heading, const QString& cause, const QString& output,
+                        const QString& alsoUnchanged = {})
 {
     QString message = text(heading);
     if (!cause.isEmpty())
         message += QLatin1Char('\n') + cause;
     message += QStringLiteral("\nБаза данных не изменена.");
+    if (!alsoUnchanged.isEmpty())
+        message += QLatin1Char('\n') + alsoUnchanged;
     if (const QString detail = toolDetail(output); !detail.isEmpty())
         message += QStringLiteral("\n\nСообщение программы:\n") + detail;
     return message;
 }
 
-QString backupFailureText(const QString& output, const QString& folder)
+// kept: the copy of the day made before, which the failed one left as it was
+// (empty when there is none).
+QString backupFailureText(const QString& output, const QString& folder, const QString& kept, const QDate& day)
 {
     QString cause;
     if (output.contains(volumePrompt()))
         cause = QStringLiteral("Для копии нет места: диск с папкой %1 заполнен.").arg(QDir::toNativeSeparators(folder));
-    return toolFailureText(kBackupFailed, cause, output);
+    const QString keptText = kept.isEmpty() ? QString()
+                                            : QStringLiteral("Резервная копия за %1, созданная ранее, сохранена: %2")
+                                                  .arg(day.toString(QStringLiteral("dd.MM.yyyy")),
+                                                       QDir::toNativeSeparators(kept));
+    return toolFailureText(kBackupFailed, cause, output, keptText);
 }
 
 QString restoreFailureText(const QString& output, const QString& backup)
@@ -543,16 +554,33 @@ BackupOutcome backupDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
                                                       QDir::toNativeSeparators(folder)));
         return BackupOutcome::Failed;
     }
+    // The tool writes beside the day's copy, which the new one replaces only
+    // once it is whole: a copy that fails (a full disk) costs nothing of the
+    // one made before. gbak removes what it wrote when it fails.
+    const QString file = backupFile(s.programDir, s.today);
+    const QString part = file + QStringLiteral(".part");
+    QString failure;
+    if (!removeIfThere(part, &failure)) {
+        dialogs.message(withReason(kBackupFailed, failure));
+        return BackupOutcome::Failed;
+    }
     const DatabaseLogin login = s.login();
     closeConnection(s);
-    const QString failure = gbakBackup(s.program, login, backupFile(s.programDir, s.today));
-    if (!failure.isEmpty())
+    failure = gbakBackup(s.program, login, part);
+    if (failure.isEmpty()) {
+        if (const int error = renameOver(part, file); error != 0)
+            failure = QStringLiteral("не удалось переименовать %1 в %2: %3")
+                          .arg(QDir::toNativeSeparators(part), QDir::toNativeSeparators(file), fileWriteErrorText(error));
+    }
+    if (!failure.isEmpty()) {
+        QFile::remove(part);
         for (const QString& f : std::as_const(made))
             QDir().rmdir(f);  // only while it holds nothing
+    }
     if (!reopen(s, dialogs, false))
         return BackupOutcome::Failed;
     if (!failure.isEmpty()) {
-        dialogs.message(backupFailureText(failure, folder));
+        dialogs.message(backupFailureText(failure, folder, QFileInfo::exists(file) ? file : QString(), s.today));
         return BackupOutcome::Failed;
     }
     dialogs.message(text(kBackupDone) + QDir::toNativeSeparators(folder));

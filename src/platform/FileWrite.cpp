@@ -25,6 +25,37 @@ QString fileWriteErrorText(int systemError)
     return QString::fromLocal8Bit(std::strerror(systemError));
 }
 
+namespace {
+
+// The rename and the folder's new entry on disk; the caller has flushed the
+// file. A folder that cannot be synced keeps the name all the same.
+int renameSynced(const QByteArray& from, const QByteArray& to, const QString& folder)
+{
+    if (::rename(from.constData(), to.constData()) != 0)
+        return errno;
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return 0;
+}
+
+} // namespace
+
+int renameOver(const QString& from, const QString& to)
+{
+    const QByteArray fromName = QFile::encodeName(from);
+    const int fd = ::open(fromName.constData(), O_RDONLY);
+    if (fd < 0)
+        return errno;
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (synced != 0)
+        return synced;
+    return renameSynced(fromName, QFile::encodeName(to), QFileInfo(to).absolutePath());
+}
+
 int replaceFileContent(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo old(path);
@@ -67,16 +98,9 @@ int replaceFileContent(const QString& path, const QByteArray& bytes)
         ::unlink(temp.constData());
         return error;
     }
-    if (::rename(temp.constData(), targetName.constData()) != 0) {
-        const int error = errno;
+    if (const int error = renameSynced(temp, targetName, QFileInfo(target).absolutePath()); error != 0) {
         ::unlink(temp.constData());
         return error;
-    }
-    // The new name on disk too; a folder that cannot be synced keeps it all the same.
-    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     return 0;
 }

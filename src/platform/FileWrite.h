@@ -26,4 +26,9 @@ QString fileWriteErrorText(int systemError);
 // old file marked read-only, which is not replaced, for root neither).
 int replaceFileContent(const QString& path, const QByteArray& bytes);
 
+// Puts a complete file written beside another (in the same folder) in its
+// place, flushed to disk first: the other file is replaced whole or stays as
+// it was. 0, else the system's error code.
+int renameOver(const QString& from, const QString& to);
+
 } // namespace taven

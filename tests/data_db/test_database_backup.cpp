@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -21,6 +22,12 @@
 
 #include <memory>
 #include <optional>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 using namespace taven;
 
@@ -239,7 +246,7 @@ TEST_F(DatabaseBackup, ARestoreIsRefusedWhileAnotherConnectionUsesTheDatabase)
         ASSERT_TRUE(lateComer->open(login));
     };
     EXPECT_EQ(restoreDatabaseCommand(s, dialogs), BackupOutcome::Failed);
-    EXPECT_EQ(dialogs.lastText(), busy.arg(1));
+    EXPECT_EQ(dialogs.lastText().toStdString(), busy.arg(1).toStdString());
     ASSERT_TRUE(db.connection().isOpen());
     untouched();
     lateComer.reset();
@@ -673,6 +680,121 @@ TEST_F(DatabaseBackup, AFailingToolIsReportedWithWhatItSaid)
     s.program = fakeTool(db.folder(), 3);
     EXPECT_EQ(backupDatabaseCommand(s, dialogs), BackupOutcome::Failed);
     EXPECT_TRUE(QFileInfo(day).isDir());
+}
+
+// A disk of its own for a folder: a tmpfs of the given size mounted on it,
+// in a mount namespace of the test thread's own, so that the tools it starts
+// see it and nothing outside the test does. It needs the right to mount
+// (root, as the tests run in CI); where that is missing the test says so.
+class DiskOfItsOwn {
+public:
+    // Empty when a disk can be made, else why not.
+    static QString unavailable()
+    {
+        static const QString reason = [] {
+            if (::unshare(CLONE_NEWNS) != 0)
+                return QStringLiteral("no mount namespace of its own: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return QStringLiteral("mounts not private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return QString();
+        }();
+        return reason;
+    }
+    DiskOfItsOwn(const QString& folder, qint64 bytes) : m_folder(QFile::encodeName(folder))
+    {
+        const QByteArray size = "size=" + QByteArray::number(bytes);
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, size.constData()) == 0;
+    }
+    ~DiskOfItsOwn()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The day's folder with room for the day's copy and a little more: a second
+// backup that outgrows the room fails and leaves the first copy as it was,
+// with nothing beside it, and says so; one that fits replaces it.
+TEST_F(DatabaseBackup, ASecondBackupOfTheDayReplacesTheFirstOnlyWithAWholeCopy)
+{
+    if (const QString reason = DiskOfItsOwn::unavailable(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    const QString folder = backupFolder(programDir, kToday);
+    const QString file = backupFile(programDir, kToday);
+    // The size of a copy of this database, in a folder without limits.
+    ASSERT_EQ(backup(), BackupOutcome::Done) << dialogs.lastText().toStdString();
+    const qint64 copySize = QFileInfo(file).size();
+    ASSERT_GT(copySize, 0);
+    ASSERT_TRUE(QDir(programDir + QStringLiteral("Backup")).removeRecursively());
+    db.exec(QStringLiteral("create table BULK (T varchar(8000))"));
+    db.connection().commitRestart();
+
+    const struct {
+        const char* name;
+        int bulkRows;   // rows of random text added before the second backup
+        bool fits;
+    } rows[] = {{"a copy that outgrows the room", int(copySize * 3 / 8000) + 1, false},
+                {"a copy that fits", 0, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        // room for two copies of today's size, not for a grown one beside the first
+        DiskOfItsOwn disk(folder, copySize * 2 + copySize / 2 + 65536);
+        ASSERT_TRUE(disk.mounted()) << std::strerror(errno);
+        const auto cleanUp = qScopeGuard([&] {
+            sql::exec(db.db(), QStringLiteral("delete from BULK"));
+            db.connection().commitRestart();
+        });
+        dialogs.clear();
+        ASSERT_EQ(backup(), BackupOutcome::Done) << dialogs.lastText().toStdString();
+        const QByteArray morning = bytesOf(file);
+        ASSERT_FALSE(morning.isEmpty());
+
+        // later that day: another case, or a database grown past the room
+        sql::exec(db.db(), QStringLiteral("update PACIENT set SUR_NAME = ? where INDEF = 2"),
+                  {QStringLiteral("Сидоров %1").arg(&row - rows)});
+        for (int i = 0; i < row.bulkRows; ++i) {
+            QByteArray random(4000, Qt::Uninitialized);
+            QRandomGenerator::global()->generate(random.begin(), random.end());
+            sql::exec(db.db(), QStringLiteral("insert into BULK (T) values (?)"), {QString::fromLatin1(random.toHex())});
+        }
+        db.connection().commitRestart();
+        dialogs.clear();
+        const BackupOutcome second = backup();
+
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList(QStringLiteral("kv090326.gbk")));
+        EXPECT_EQ(reopened, closed);
+        EXPECT_EQ(cases(), 2);
+        if (row.fits) {
+            EXPECT_EQ(second, BackupOutcome::Done) << dialogs.lastText().toStdString();
+            EXPECT_EQ(dialogs.lastText(), QStringLiteral("Резервная копия создана успешно.") + folder);
+            const QByteArray evening = bytesOf(file);
+            EXPECT_GT(evening.size(), 0);
+            EXPECT_NE(evening, morning);
+        } else {
+            EXPECT_EQ(second, BackupOutcome::Failed);
+            EXPECT_TRUE(bytesOf(file) == morning) << "the day's first copy is no longer as it was";
+            const QStringList lines = dialogs.lastText().split(u'\n');
+            EXPECT_EQ(lines.value(0), QStringLiteral("Ошибка при создании резервной копии!"));
+            EXPECT_EQ(lines.value(1), QStringLiteral("Для копии нет места: диск с папкой %1 заполнен.")
+                                          .arg(QDir::toNativeSeparators(folder)));
+            EXPECT_EQ(lines.value(2), QStringLiteral("База данных не изменена."));
+            EXPECT_EQ(lines.value(3), QStringLiteral("Резервная копия за 09.03.2026, созданная ранее, сохранена: ") +
+                                          QDir::toNativeSeparators(file));
+        }
+    }
 }
 
 } // namespace
