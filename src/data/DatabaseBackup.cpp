@@ -255,6 +255,20 @@ QString attachedElsewhere(int others)
     return QStringLiteral("Других подключений к базе данных: %1").arg(others);
 }
 
+// Why the shutdown for the restore did not go through: the other
+// connections there are now, or that one came and went while the tool
+// tried, or else what the tool said.
+QString shutdownRefusal(const QString& toolOutput, int others)
+{
+    if (others > 0)
+        return attachedElsewhere(others);
+    if (toolOutput.contains(QLatin1String("shutdown unsuccessful")) || toolOutput.contains(QLatin1String("in use")))
+        return QStringLiteral("Пока база данных закрывалась для восстановления, к ней подключился другой "
+                              "пользователь или другая программа.\n\nСообщение программы:\n") +
+               toolDetail(toolOutput);
+    return toolOutput;
+}
+
 // The same on a connection of its own, while the run's connection is closed;
 // -1 when it cannot be told.
 int otherAttachments(const DatabaseLogin& login)
@@ -646,28 +660,40 @@ BackupOutcome restoreDatabaseCommand(BackupSession& s, UserDialogs& dialogs)
     }
 
     closeConnection(s);
-    // Every way out before the swap opens the working database again before
-    // it tells: while the box shows, the window reads its lists through the
-    // connection.
-    if (const QString failure = gfixShutdown(s.shutdownProgram, login, place->forTools(database)); !failure.isEmpty()) {
-        QFile::remove(mark);
-        // someone came meanwhile, or the engine said why not
-        const int lateComers = otherAttachments(login);
-        reopen(s, dialogs, false);
-        dialogs.message(withReason(kFileBusy, lateComers > 0 ? attachedElsewhere(lateComers) : failure));
-        return BackupOutcome::Failed;
-    }
-    // Until the swap every way out brings the working database online again.
-    const auto putBack = [&](QString message) {
+    // Until the swap every way out brings the working database online again,
+    // opens it and only then tells: while the box shows, the window reads its
+    // lists through the connection. A database that cannot be brought online
+    // keeps the mark, by which the next start does it.
+    const auto bringOnline = [&]() {
         QFile::remove(restored);
-        if (const QString online = gfixOnline(s.shutdownProgram, login, place->forTools(database)); !online.isEmpty())
-            message += QLatin1Char('\n') + online;
-        else
+        QString online = gfixOnline(s.shutdownProgram, login, place->forTools(database));
+        // The tool refuses a database that is not shut down: online all the same.
+        if (!online.isEmpty() && !refusedAsShutDown(login))
+            online.clear();
+        if (online.isEmpty())
             QFile::remove(mark);
+        return online;
+    };
+    const auto putBack = [&](QString message) {
+        if (const QString online = bringOnline(); !online.isEmpty())
+            message += QLatin1Char('\n') + online;
         reopen(s, dialogs, false);
         dialogs.message(message);
         return BackupOutcome::Failed;
     };
+    if (const QString failure = gfixShutdown(s.shutdownProgram, login, place->forTools(database)); !failure.isEmpty()) {
+        // The tool may have taken the database down, or left its shutdown
+        // under way, whatever it answered.
+        const QString online = bringOnline();
+        // someone came meanwhile, or the engine said why not
+        const int lateComers = online.isEmpty() ? otherAttachments(login) : -1;
+        reopen(s, dialogs, false);
+        QString message = withReason(kFileBusy, shutdownRefusal(failure, lateComers));
+        if (!online.isEmpty())
+            message += QLatin1Char('\n') + online;
+        dialogs.message(message);
+        return BackupOutcome::Failed;
+    }
     // the working file is never touched before the tool succeeded
     QString reason;
     if (!removeIfThere(restored, &reason))

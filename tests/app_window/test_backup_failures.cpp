@@ -7,6 +7,7 @@
 #include "app/gui/DataGrid.h"
 #include "app/gui/ProgramStart.h"
 #include "app/gui/Tmainfrm.h"
+#include "data/Connection.h"
 #include "data/DatabaseBackup.h"
 #include "data/DM.h"
 #include "data/Sql.h"
@@ -114,6 +115,37 @@ protected:
         const QModelIndex current = w->caseGrid()->currentIndex();
         return current.isValid() ? w->caseList()->value(current.row(), QStringLiteral("INDEF")).toInt() : -1;
     }
+    // The clerk on an account's list of two cases or more, on its last case;
+    // the account's node, or none.
+    QTreeWidgetItem* onAnAccountsLastCase()
+    {
+        QTreeWidget* tree = w->accountTree();
+        QTreeWidgetItem* account = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount() && !account; ++i)
+            for (int k = 0; k < tree->topLevelItem(i)->childCount() && !account; ++k) {
+                tree->setCurrentItem(tree->topLevelItem(i)->child(k));
+                QTest::qWait(20);
+                if (w->currentAccount() && w->caseList()->rowCount() >= 2)
+                    account = tree->currentItem();
+            }
+        if (account) {
+            w->caseGrid()->setCurrentIndex(w->caseList()->index(w->caseList()->rowCount() - 1, 1));
+            QTest::qWait(50);
+        }
+        return account;
+    }
+    // The window as the clerk left it, on an open connection.
+    void expectTheWindowAsItWas(QTreeWidgetItem* account, int rows, int onCase)
+    {
+        EXPECT_TRUE(program->window()->dm().database().isOpen());
+        EXPECT_EQ(w->accountTree()->currentItem(), account);
+        EXPECT_TRUE(w->caseList()->isOpen());
+        EXPECT_EQ(w->caseList()->rowCount(), rows);
+        EXPECT_EQ(caseUnderTheCursor(), onCase);
+        EXPECT_EQ(sql::scalar(w->dm().database(), QStringLiteral("select count(*) from PACIENT where INDEF = ?"), {onCase})
+                      .toInt(),
+                  1);
+    }
 
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir folder;
@@ -170,19 +202,8 @@ TEST_F(BackupInWindow, AFailureLeavesTheWindowWhereItWasAndSaysWhyInTheClerksWor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // the clerk on an account's list, on its last case
-        QTreeWidget* tree = w->accountTree();
-        QTreeWidgetItem* account = nullptr;
-        for (int i = 0; i < tree->topLevelItemCount() && !account; ++i)
-            for (int k = 0; k < tree->topLevelItem(i)->childCount() && !account; ++k) {
-                tree->setCurrentItem(tree->topLevelItem(i)->child(k));
-                QTest::qWait(20);
-                if (w->currentAccount() && w->caseList()->rowCount() >= 2)
-                    account = tree->currentItem();
-            }
+        QTreeWidgetItem* account = onAnAccountsLastCase();
         ASSERT_NE(account, nullptr) << "the fixture has an account of two cases";
-        w->caseGrid()->setCurrentIndex(w->caseList()->index(w->caseList()->rowCount() - 1, 1));
-        QTest::qWait(50);
         const int onCase = caseUnderTheCursor();
         ASSERT_GT(onCase, 0);
         const int rows = w->caseList()->rowCount();
@@ -210,20 +231,72 @@ TEST_F(BackupInWindow, AFailureLeavesTheWindowWhereItWasAndSaysWhyInTheClerksWor
         EXPECT_EQ(lines.value(2), QStringLiteral("База данных не изменена.")) << said.toStdString();
         EXPECT_FALSE(said.contains(QLatin1String("Press return")) || said.contains(QLatin1String("Name:")))
             << "the tool's prompt: " << said.toStdString();
-        // the window as it was, on an open connection
-        EXPECT_TRUE(program->window()->dm().database().isOpen());
-        EXPECT_EQ(tree->currentItem(), account);
-        EXPECT_TRUE(w->caseList()->isOpen());
-        EXPECT_EQ(w->caseList()->rowCount(), rows);
-        EXPECT_EQ(caseUnderTheCursor(), onCase);
-        EXPECT_EQ(sql::scalar(w->dm().database(), QStringLiteral("select count(*) from PACIENT where INDEF = ?"), {onCase})
-                      .toInt(),
-                  1);
+        expectTheWindowAsItWas(account, rows, onCase);
         if (c.fullDisk) {
             EXPECT_FALSE(QFileInfo::exists(dayFolder)) << "the folder made for the copy holds nothing";
         }
         EXPECT_FALSE(QFileInfo::exists(tomorrow));
     }
+}
+
+// A gfix whose shutdown takes the database down and then answers with a
+// failure, as when another program attaches while it waits; the rest is the
+// real tool's.
+QString gfixWhoseShutdownFails(const QString& folder)
+{
+    const QByteArray gfix = QStandardPaths::findExecutable(QStringLiteral("gfix")).toUtf8();
+    const QString path = folder + QStringLiteral("/gfix");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\nif [ \"$1\" = -shut ]; then\n  " + gfix + " \"$@\" || exit 2\n"
+            "  echo 'database shutdown unsuccessful' >&2\n  exit 1\nfi\nexec " + gfix + " \"$@\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// A restore whose shutdown fails after taking the database down: the
+// database is online again and the window where the clerk was before the
+// message shows, which names the cause; no box says the connection is gone.
+TEST_F(BackupInWindow, ARestoreWhoseShutdownFailsLeavesTheDatabaseOnlineAndTheWindowWhereItWas)
+{
+    {
+        DialogAnswerer answerer;
+        w->action(QStringLiteral("N9"))->trigger();
+        ASSERT_EQ(answerer.boxes.size(), 2) << answerer.boxes.join(u'|').toStdString();
+    }
+    const QString good = backupFile(programDir(), QDate::currentDate());
+    ASSERT_TRUE(QFileInfo(good).isFile());
+    QTreeWidgetItem* account = onAnAccountsLastCase();
+    ASSERT_NE(account, nullptr) << "the fixture has an account of two cases";
+    const int onCase = caseUnderTheCursor();
+    ASSERT_GT(onCase, 0);
+    const int rows = w->caseList()->rowCount();
+    const QString tools = folder.path() + QStringLiteral("/tools");
+    QDir().mkpath(tools);
+    gfixWhoseShutdownFails(tools);
+
+    DialogAnswerer answerer;
+    answerer.file = good;
+    qputenv("PATH", tools.toUtf8() + ':' + path);
+    w->action(QStringLiteral("N10"))->trigger();
+    QTest::qWait(100);
+    qputenv("PATH", path);
+
+    const QString all = answerer.boxes.join(QStringLiteral(" | "));
+    EXPECT_FALSE(all.contains(QStringLiteral("Нет соединения")) || all.contains(QStringLiteral("Не удается установить")))
+        << all.toStdString();
+    ASSERT_EQ(answerer.boxes.size(), 2) << all.toStdString();
+    EXPECT_TRUE(answerer.boxes[1].startsWith(QStringLiteral("Невозможно выполнить восстановление из архива.\n")))
+        << answerer.boxes[1].toStdString();
+    EXPECT_TRUE(answerer.boxes[1].contains(QStringLiteral("к ней подключился другой пользователь")))
+        << answerer.boxes[1].toStdString();
+    expectTheWindowAsItWas(account, rows, onCase);
+    // open to every other user as well
+    Connection other;
+    QString error;
+    EXPECT_TRUE(other.open(db->login(), &error)) << error.toStdString();
+    EXPECT_FALSE(refusedAsShutDown(db->login()));
 }
 
 } // namespace

@@ -797,4 +797,79 @@ TEST_F(DatabaseBackup, ASecondBackupOfTheDayReplacesTheFirstOnlyWithAWholeCopy)
     }
 }
 
+// A stand-in for gfix whose shutdown answers with a failure, as when a
+// connection comes while it waits: it may have taken the database down
+// first (shutsDown) or not. Everything else goes to the real tool.
+QString gfixWhoseShutdownFails(const QString& folder, bool shutsDown)
+{
+    const QString path = folder + QStringLiteral("/gfix-shut-fails");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray("#!/bin/sh\nif [ \"$1\" = -shut ]; then\n") + (shutsDown ? "  gfix \"$@\" || exit 2\n" : "") +
+            "  echo 'database shutdown unsuccessful' >&2\n  exit 1\nfi\nexec gfix \"$@\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// Messages seen with the state of the connection at the moment they show.
+class DialogsSeeingTheConnection : public ScriptedUserDialogs {
+public:
+    explicit DialogsSeeingTheConnection(Connection& connection) : m_connection(connection) {}
+    void message(const QString& text, MessageKind kind, const QString& title) override
+    {
+        openWhenTold << m_connection.isOpen();
+        ScriptedUserDialogs::message(text, kind, title);
+    }
+    QList<bool> openWhenTold;
+
+private:
+    Connection& m_connection;
+};
+
+// A shutdown that fails leaves no restore half begun: the database is online
+// whatever the tool did, the program's connection open again before the
+// message, and the message says another user came.
+TEST_F(DatabaseBackup, AShutdownThatFailsLeavesTheDatabaseOnlineAndOpen)
+{
+    ASSERT_EQ(backup(), BackupOutcome::Done) << dialogs.lastText().toStdString();
+    sql::exec(db.db(), QStringLiteral("delete from PACIENT where INDEF = 2"));
+    db.connection().commitRestart();
+    const QString database = login.serverName.trimmed();
+    // whatever fails below, the database is left online for the next test
+    const auto online = qScopeGuard([&] {
+        if (refusedAsShutDown(login))
+            gfixOnline(QString::fromLatin1(GfixProgram), login, database);
+        if (!db.connection().isOpen())
+            db.connection().open(login);
+    });
+    for (const bool shutsDown : {true, false}) {
+        SCOPED_TRACE(shutsDown ? "shut down, then failed" : "failed");
+        reopenedWith.clear();
+        DialogsSeeingTheConnection seen(db.connection());
+        seen.answers.enqueue(DialogButton::Yes);
+        seen.files.enqueue(backupFile(programDir, kToday));
+        BackupSession s = session();
+        s.shutdownProgram = gfixWhoseShutdownFails(db.folder(), shutsDown);
+        EXPECT_EQ(restoreDatabaseCommand(s, seen), BackupOutcome::Failed);
+
+        EXPECT_FALSE(refusedAsShutDown(login)) << seen.texts().join(u'|').toStdString();
+        Connection other;
+        QString error;
+        EXPECT_TRUE(other.open(login, &error)) << error.toStdString();
+        ASSERT_TRUE(db.connection().isOpen());
+        EXPECT_EQ(seen.openWhenTold, QList<bool>{true}) << seen.texts().join(u'|').toStdString();
+        EXPECT_EQ(reopenedWith, QList<bool>{false});
+        EXPECT_EQ(cases(), 1);
+        EXPECT_FALSE(QFileInfo::exists(restoreMarkFile(programDir)));
+        EXPECT_FALSE(QFileInfo::exists(savedDatabaseFile(db.path())));
+        EXPECT_TRUE(seen.lastText().startsWith(
+            QStringLiteral("Невозможно выполнить восстановление из архива.\n Возможно, база данных занята "
+                           "пользователем. Необходимо всем пользователям выйти из программы\nПока база данных "
+                           "закрывалась для восстановления, к ней подключился другой пользователь или другая "
+                           "программа.")))
+            << seen.lastText().toStdString();
+    }
+}
+
 } // namespace
