@@ -212,8 +212,10 @@ KsgRecountResult RecountKsg(TDM& dm, UserDialogs& dialogs, CaseCostEngines& engi
                     continue;
                 }
                 QSqlQuery& q = reread.run(QVariantList{sql::text(key.lpu), key.indef} + filter.values);
-                const bool found = q.next();
-                Q_ASSERT(found);
+                if (!q.next()) {  // the take holds the row under this condition: never, but no guess either
+                    result.leftOut << key.indef;
+                    continue;
+                }
                 const RecountRow row = recountRowOf(q);
                 // Taken into an account since it was selected: its codes and
                 // price stay as they are unless the user let the run reprice

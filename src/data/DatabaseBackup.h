@@ -49,7 +49,7 @@ bool refusedAsShutDown(const DatabaseLogin& login);
 // programDir + "Backup/" + day as ddMMyy.
 QString backupFolder(const QString& programDir, const QDate& day);
 // That folder + "/kv" + day as ddMMyy + ".gbk"; a second backup of the day
-// replaces the first.
+// replaces the first once it is whole.
 QString backupFile(const QString& programDir, const QDate& day);
 // The database file with its extension replaced by ".BAK": the old file
 // kept beside the restored one.
@@ -113,19 +113,22 @@ enum class BackupOutcome {
     Done,
 };
 
-// "Резервное архивирование": asks, runs the tool into backupFile() and says
+// "Резервное архивирование": asks, runs the tool into a file beside
+// backupFile(), which takes that name only once the copy is whole, and says
 // how it went. The connection is open again at the end whatever happened
 // (when it cannot be opened again the result is Failed with its message).
 // A failure is told in the clerk's words (no room for the copy), with the
-// tool's own lines, never its prompt, as the detail; the folders made for
-// the copy go again when they hold nothing.
+// tool's own lines, never its prompt, as the detail; it leaves the day's
+// earlier copy as it was (the message says it is kept) and nothing else
+// behind: the folders made for the copy go again when they hold nothing.
 BackupOutcome backupDatabaseCommand(BackupSession& session, UserDialogs& dialogs);
 
 // "Восстановление данных из архива": asks, lets the user choose a backup in
 // Backup/, restores it into a new file beside the database and only then
 // swaps the files (the old one stays as savedDatabaseFile()). Any failure
-// leaves the old database in place, opens it again and only then says what
-// failed (a damaged or incomplete archive, a file that is no archive), so
+// leaves the old database in place and online (whatever the shutdown tool
+// answered), opens it again and only then says what failed (a damaged or
+// incomplete archive, a file that is no archive, another user who came), so
 // that the window reads its lists on an open connection while the box shows.
 // From before the tool runs until the swap the database is shut down for
 // exclusive use, so no one can attach meanwhile: the restore is refused

@@ -7,6 +7,7 @@
 #include "data/DataError.h"
 #include "data/Sql.h"
 #include "platform/ScriptedUserDialogs.h"
+#include "support/FileBytes.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -717,12 +718,6 @@ private:
     bool m_mounted = false;
 };
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The day's folder with room for the day's copy and a little more: a second
 // backup that outgrows the room fails and leaves the first copy as it was,
 // with nothing beside it, and says so; one that fits replaces it.
@@ -758,7 +753,7 @@ TEST_F(DatabaseBackup, ASecondBackupOfTheDayReplacesTheFirstOnlyWithAWholeCopy)
         });
         dialogs.clear();
         ASSERT_EQ(backup(), BackupOutcome::Done) << dialogs.lastText().toStdString();
-        const QByteArray morning = bytesOf(file);
+        const QByteArray morning = test::fileBytes(file);
         ASSERT_FALSE(morning.isEmpty());
 
         // later that day: another case, or a database grown past the room
@@ -780,12 +775,12 @@ TEST_F(DatabaseBackup, ASecondBackupOfTheDayReplacesTheFirstOnlyWithAWholeCopy)
         if (row.fits) {
             EXPECT_EQ(second, BackupOutcome::Done) << dialogs.lastText().toStdString();
             EXPECT_EQ(dialogs.lastText(), QStringLiteral("Резервная копия создана успешно.") + folder);
-            const QByteArray evening = bytesOf(file);
+            const QByteArray evening = test::fileBytes(file);
             EXPECT_GT(evening.size(), 0);
             EXPECT_NE(evening, morning);
         } else {
             EXPECT_EQ(second, BackupOutcome::Failed);
-            EXPECT_TRUE(bytesOf(file) == morning) << "the day's first copy is no longer as it was";
+            EXPECT_TRUE(test::fileBytes(file) == morning) << "the day's first copy is no longer as it was";
             const QStringList lines = dialogs.lastText().split(u'\n');
             EXPECT_EQ(lines.value(0), QStringLiteral("Ошибка при создании резервной копии!"));
             EXPECT_EQ(lines.value(1), QStringLiteral("Для копии нет места: диск с папкой %1 заполнен.")

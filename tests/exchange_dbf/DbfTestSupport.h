@@ -3,6 +3,7 @@
 
 #include "exchange/dbf/DbfSetLayout.h"
 #include "platform/dbf/Dbf.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,10 +47,6 @@ inline std::vector<QVariantMap> records(const QString& folder, exchange::DbfTabl
     return out;
 }
 
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::fileBytes;
 
 } // namespace taven::dbftest

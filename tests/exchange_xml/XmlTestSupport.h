@@ -5,6 +5,7 @@
 #include "exchange/xml/XmlLogMemo.h"
 #include "exchange/xml/XmlParser.h"
 #include "platform/CodePage.h"
+#include "support/FileBytes.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -43,13 +44,7 @@ inline void PrintTo(const QStringList& l, std::ostream* os)
 
 namespace taven::xmltest {
 
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
+using test::fileBytes;
 
 inline void writeBytes(const QString& path, const QByteArray& bytes)
 {

@@ -3,6 +3,8 @@
 // with a character windows-1251 has no byte for, and the file marked
 // read-only. A run is to tell each and go on; the file stays byte for byte.
 
+#include "support/FileBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -32,12 +34,6 @@ inline std::vector<UnkeptFolder> unkeptFolders(const QString& base, const QStrin
         {base + u'/' + name, true,
          QStringLiteral("Не удается записать файл настроек ") + settingsPath + QStringLiteral(": файл только для чтения")},
     };
-}
-
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace taven::test
