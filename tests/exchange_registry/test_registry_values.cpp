@@ -14,7 +14,7 @@ TEST(RegistryValues, Dates)
         const char* toXml;
     };
     for (const Row& r : {Row{"05.03.2024", "2024-03-05"}, Row{"30.12.1899", ""}, Row{"00.00.0000", ""},
-                         Row{"  .  .    ", ""}, Row{"", ""}, Row{"2024-03-05", "2024-03-05"}})
+                         Row{"  .  .    ", ""}, Row{".  .", ""}, Row{"", ""}, Row{"2024-03-05", "2024-03-05"}})
         EXPECT_EQ(DateToXml(QString::fromLatin1(r.in)).toStdString(), r.toXml) << r.in;
     EXPECT_THROW(DateToXml(QStringLiteral("31.02.2024")), RegistryValueError);
     EXPECT_EQ(DateToXml(QDate(1899, 12, 30)).toStdString(), "");

@@ -14,10 +14,13 @@ namespace {
 
 const QDate kZeroDate(1899, 12, 30);
 
+// The blank mask of a date box ("  .  .    ") is taken with or without its
+// outer blanks: the export's source reads every text trimmed.
 bool isEmptyDateText(const QString& text)
 {
-    return text.isEmpty() || text == QLatin1String("  .  .    ") || text == QLatin1String("30.12.1899")
-        || text == QLatin1String("00.00.0000");
+    const QString t = text.trimmed();
+    return t.isEmpty() || t == QLatin1String(".  .") || t == QLatin1String("30.12.1899")
+        || t == QLatin1String("00.00.0000");
 }
 
 QDate readDate(const QString& text, const QString& format, const char* element = nullptr)

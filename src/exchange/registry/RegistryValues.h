@@ -48,8 +48,8 @@ QVariant registryNumberOrNull(const QString& text, const char* element);
 QVariant registryDate(const QString& text, const char* element = nullptr);
 
 // ---- dates ----
-// dd.mm.yyyy to yyyy-mm-dd; "  .  .    ", "30.12.1899", "00.00.0000" and ""
-// give ""; a text holding "-" is already in registry form. Throws
+// dd.mm.yyyy to yyyy-mm-dd; "  .  .    " (also trimmed), "30.12.1899",
+// "00.00.0000" and "" give ""; a text holding "-" is already in registry form. Throws
 // RegistryValueError for any other text that is no date.
 QString DateToXml(const QString& text);
 // The registry form of a stored date: empty for a null date and the zero date.
