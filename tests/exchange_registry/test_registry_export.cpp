@@ -457,6 +457,64 @@ TEST(RegistryExport, OncologyOfAStay)
     EXPECT_TRUE(sls.Items[2].ONK_SL.Absent);
 }
 
+// A stay's oncology block goes out only where it carries something. A key
+// with no row, an empty header row or a dose of 0 leave it out; any one value
+// or list entry keeps it as it is, an empty DS1_T beside a stage included.
+// The referrals go out either way.
+TEST(RegistryExport, AnOncologyBlockOnlyWhereItCarriesSomething)
+{
+    using Give = std::function<void(MemoryRegistryExportSource&)>;
+    const auto header = [](QString RegOncology::*field, const char* value) -> Give {
+        return [=](MemoryRegistryExportSource& src) { src.oncologyRows[70].*field = QString::fromLatin1(value); };
+    };
+    struct Row {
+        const char* what;
+        Give give;
+        bool written;
+    };
+    const Row rows[] = {
+        {"a key alone", [](MemoryRegistryExportSource&) {}, false},
+        {"an empty header row", [](MemoryRegistryExportSource& src) { src.oncologyRows[70] = {}; }, false},
+        {"a dose of 0", header(&RegOncology::sod, "0"), false},
+        {"the reason", header(&RegOncology::ds1T, "1"), true},
+        {"a stage without the reason", header(&RegOncology::stad, "17"), true},
+        {"a tumour", header(&RegOncology::onkT, "182"), true},
+        {"nodes", header(&RegOncology::onkN, "99"), true},
+        {"metastases", header(&RegOncology::onkM, "51"), true},
+        {"distant metastases", header(&RegOncology::mtstz, "1"), true},
+        {"a dose", header(&RegOncology::sod, "2.5"), true},
+        {"a marker",
+         [](MemoryRegistryExportSource& src) {
+             src.diagnosticLists[70] = {{true, QStringLiteral("4"), QStringLiteral("12"), QStringLiteral("03.12.2024")}};
+         },
+         true},
+        {"a contraindication",
+         [](MemoryRegistryExportSource& src) {
+             src.protocolLists[70] = {{QStringLiteral("1"), QStringLiteral("04.12.2024")}};
+         },
+         true},
+        {"a treatment",
+         [](MemoryRegistryExportSource& src) {
+             src.treatmentLists[70] = {{501, QStringLiteral("3"), {}, {}, {}, QStringLiteral("2"), {}, {}, {}, {}, {}}};
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        MemoryRegistryExportSource src = sourceWithAccount();
+        src.caseRows.push_back(plainCase(1));
+        RegMovement m = plainMovement(1, 11, QDate(2024, 12, 1), QDate(2024, 12, 5));
+        m.onkSlList = 70;
+        m.dsOnk = QStringLiteral("1");
+        src.movementRows.push_back(m);
+        src.referralLists[70] = {{QDate(2024, 12, 2), QStringLiteral("0"), QStringLiteral("3"), {}, {}}};
+        row.give(src);
+        const Struct_XML_SL sl = build(src, accountOf(105, XmlFileTypeC)).registry.ZAPS.Items[0].Z_SL.SL.Items[0];
+        EXPECT_EQ(sl.ONK_SL.Absent, !row.written) << row.what;
+        EXPECT_EQ(sl.NAPR.Count, 1) << row.what;
+        EXPECT_EQ(sl.ONK_SL.DS1_T, src.oncologyRows.value(70).ds1T) << row.what;
+    }
+}
+
 TEST(RegistryExport, AccountWithoutCases)
 {
     MemoryRegistryExportSource src = sourceWithAccount();

@@ -4,9 +4,12 @@
 
 #include "exchange_registry/CaseTablesSnapshot.h"
 #include "exchange_registry/RegistryFixtureScript.h"
+#include "support/CardCase.h"
 #include "support/TestDatabase.h"
 
+#include "card/Oncology.h"
 #include "data/DM.h"
+#include "data/Dataset.h"
 #include "exchange/registry/AccountXmlExport.h"
 #include "exchange/registry/RegistryImport.h"
 #include "exchange/registry/RegistryStayWriter.h"
@@ -974,17 +977,14 @@ QMap<QString, QStringList> referralsByCase(const QString& dataFile)
     return out;
 }
 
-} // namespace
-
-// Stays on suspicion of cancer carry referrals and no oncology block: each
-// imported movement gets a key of its own for them, by which the card and
-// the export reach them; none is left under key 0.
-TEST_F(RegistryImportTest, ReferralsOfStaysWithoutAnOncologyBlockStayWithTheirMovements)
+// The fixture account as an installation sends stays on suspicion of cancer:
+// 1/25 with two referrals and 6/25 with one, each without an oncology block.
+// Only 4/25's oncology stay has one.
+void exportSuspicionPair(const QString& folder)
 {
     test::TempDatabase source;
     ASSERT_TRUE(source.isValid());
     regtest::loadFixture(source);
-    // Two stays of two cases, 1/25 and 6/25, each on suspicion with referrals.
     source.exec(QStringLiteral("update PACMOV set ONK_SL_LIST = 70, DS_ONK = 1 where PK = 11"));
     source.exec(QStringLiteral("update PACMOV set ONK_SL_LIST = 71, DS_ONK = 1 where PK = 61"));
     source.exec(QStringLiteral("insert into ZNO_PODOZRENIE (ID_POLY, ID, NAPR_DATE, NAPR_V, MET_ISSL, NAPR_USL) values "
@@ -994,19 +994,42 @@ TEST_F(RegistryImportTest, ReferralsOfStaysWithoutAnOncologyBlockStayWithTheirMo
     source.exec(QStringLiteral("insert into ZNO_PODOZRENIE (ID_POLY, ID, NAPR_DATE, NAPR_V) values "
                                "(71, 1, '2024-12-02', 1)"));
     source.connection().commitRestart();
-    exportPair(source, dir.path());
-    // As another installation sends such stays: referrals and no oncology
-    // block (this export writes one for every stay with a key).
-    editFile(data, [](QString& text) {
-        static const QRegularExpression block(QStringLiteral("\\s*<(ONK_SL|CONS)>[\\s\\S]*?</\\1>"));
-        QStringList zaps = text.split(QStringLiteral("<ZAP>"));
-        for (QString& zap : zaps)
-            if (zap.contains(QStringLiteral("<NHISTORY>1/25<")) || zap.contains(QStringLiteral("<NHISTORY>6/25<")))
-                zap.remove(block);
-        text = zaps.join(QStringLiteral("<ZAP>"));
-    });
-    ASSERT_EQ(decodeText(fileBytes(data), CodePage::Windows1251).count(QStringLiteral("<ONK_SL>")), 1)
-        << "only 4/25's oncology stay keeps its block";
+    exportPair(source, folder);
+    ASSERT_EQ(decodeText(fileBytes(QDir(folder).filePath(kDataName)), CodePage::Windows1251)
+                  .count(QStringLiteral("<ONK_SL>")),
+              1);
+}
+
+struct WrittenPair {
+    QString persons, data;
+};
+
+// The imported cases put into the fixture account and the account written
+// as its pair into the folder.
+WrittenPair exportAccountAgain(test::TempDatabase& db, const QString& folder)
+{
+    db.exec(QStringLiteral("insert into ACCOUNT (ID, ACCOUNT, AC_DATE, LPU, WORK_STATUS, COMM1) "
+                           "values (1, 7, '2025-01-15', '123', 105, 'пакет')"));
+    db.exec(QStringLiteral("update PACIENT set ACCOUNT = 7, AC_DATE = '2025-01-15'"));
+    db.connection().commitRestart();
+    exportPair(db, folder);
+    const QStringList data = QDir(folder).entryList({QStringLiteral("C*.xml")}, QDir::Files);
+    const QStringList persons = QDir(folder).entryList({QStringLiteral("L*.xml")}, QDir::Files);
+    EXPECT_EQ(data.size(), 1);
+    EXPECT_EQ(persons.size(), 1);
+    if (data.size() != 1 || persons.size() != 1)
+        return {};
+    return {QDir(folder).filePath(persons[0]), QDir(folder).filePath(data[0])};
+}
+
+} // namespace
+
+// Stays on suspicion of cancer carry referrals and no oncology block: each
+// imported movement gets a key of its own for them, by which the card and
+// the export reach them; none is left under key 0.
+TEST_F(RegistryImportTest, ReferralsOfStaysWithoutAnOncologyBlockStayWithTheirMovements)
+{
+    ASSERT_NO_FATAL_FAILURE(exportSuspicionPair(dir.path()));
     const QMap<QString, QStringList> sent = referralsByCase(data);
     ASSERT_EQ(sent.size(), 2);
     ASSERT_EQ(sent.first().size(), 2);
@@ -1025,13 +1048,138 @@ TEST_F(RegistryImportTest, ReferralsOfStaysWithoutAnOncologyBlockStayWithTheirMo
 
     // The imported cases in the account again, and out as a pair: the same
     // referrals go out with the same cases.
-    db.exec(QStringLiteral("insert into ACCOUNT (ID, ACCOUNT, AC_DATE, LPU, WORK_STATUS, COMM1) "
-                           "values (1, 7, '2025-01-15', '123', 105, 'пакет')"));
-    db.exec(QStringLiteral("update PACIENT set ACCOUNT = 7, AC_DATE = '2025-01-15'"));
-    db.connection().commitRestart();
     QTemporaryDir again;
-    exportPair(db, again.path());
-    const QStringList written = QDir(again.path()).entryList({QStringLiteral("C*.xml")}, QDir::Files);
-    ASSERT_EQ(written.size(), 1);
-    EXPECT_EQ(referralsByCase(QDir(again.path()).filePath(written[0])), sent);
+    EXPECT_EQ(referralsByCase(exportAccountAgain(db, again.path()).data), sent);
+}
+
+namespace {
+
+// A stay of a data file: its ONK_SL element as written (empty when it has
+// none) and how many NAPR it has.
+struct WrittenStay {
+    QString oncology;
+    int referrals = 0;
+};
+
+QString dataText(const QString& dataFile)
+{
+    return decodeText(fileBytes(dataFile), CodePage::Windows1251);
+}
+
+const QRegularExpression& oncologyElement()
+{
+    static const QRegularExpression e(QStringLiteral("<ONK_SL>[\\s\\S]*?</ONK_SL>"));
+    return e;
+}
+
+// The stays of each case of a data file, by its case-history number.
+QMap<QString, QList<WrittenStay>> staysByCase(const QString& dataFile)
+{
+    static const QRegularExpression history(QStringLiteral("<NHISTORY>([^<]*)</NHISTORY>"));
+    QMap<QString, QList<WrittenStay>> out;
+    for (const QString& zap : dataText(dataFile).split(QStringLiteral("<ZAP>")).mid(1)) {
+        QList<WrittenStay>& stays = out[history.match(zap).captured(1)];
+        for (const QString& sl : zap.split(QStringLiteral("<SL>")).mid(1))
+            stays.push_back({oncologyElement().match(sl).captured(0), int(sl.count(QStringLiteral("<NAPR>")))});
+    }
+    return out;
+}
+
+// An ONK_SL whose DS1_T is empty and which holds nothing else: no value
+// beside a dose of 0.00.
+bool emptyReasonAndNothingElse(QString onkSl)
+{
+    static const QRegularExpression emptyReason(QStringLiteral("<DS1_T\\s*/>|<DS1_T>\\s*</DS1_T>"));
+    static const QRegularExpression emptyElement(QStringLiteral("<(\\w+)\\s*/>|<(\\w+)>\\s*</\\2>"));
+    if (!onkSl.contains(emptyReason))
+        return false;
+    onkSl.remove(QStringLiteral("<ONK_SL>")).remove(QStringLiteral("</ONK_SL>"));
+    onkSl.remove(QStringLiteral("<SOD>0.00</SOD>")).remove(emptyElement);
+    return onkSl.trimmed().isEmpty();
+}
+
+} // namespace
+
+// An oncology block goes out only where the stay carries one: not for stays
+// read from a pair with referrals and no block, nor for a stay made in the
+// card whose key holds an empty header row and a referral. The oncology
+// stay's block goes out as it came in, and every stay keeps its referrals.
+// A stay read without a block comes back without one through a second
+// database.
+TEST_F(RegistryImportTest, AnOncologyBlockGoesOutOnlyWhereTheStayCarriesOne)
+{
+    ASSERT_NO_FATAL_FAILURE(exportSuspicionPair(dir.path()));
+    const QString sentOncology = staysByCase(data).value(QStringLiteral("4/25")).value(0).oncology;
+    ASSERT_FALSE(sentOncology.isEmpty());
+    ASSERT_EQ(run(XmlImportMode::AddOnlyNew).infoText().toStdString(),
+              " Добавлено 6; Обновлено 0; В счетах 0; Ошибок 0 из [6]");
+
+    // 3/25 in the card: the clerk opens its stay's oncology editor, ticks the
+    // suspicion, adds a referral and leaves with OK (which also stores the
+    // consilium's blank date); the card's OK posts the movement with its key
+    // and commits.
+    {
+        test::openCaseForCard(dm, db.scalar(QStringLiteral("select INDEF from PACIENT where NIB = '3/25'")).toInt());
+        Dataset& pacmov = dm.sets.qpacmov;
+        pacmov.open();
+        ASSERT_EQ(pacmov.recordCount(), 1);
+        CardTransaction hold(dm);
+        OncologyEditor editor(dm, pacmov, dialogs);
+        editor.open();
+        editor.setSuspicion(true);
+        onco::ReferralInput referral;
+        referral.dateText = QStringLiteral("11.12.2024");
+        referral.kinds = {false, true, false, false};
+        ASSERT_TRUE(editor.addReferral(referral)) << dialogs.lastText().toStdString();
+        ASSERT_TRUE(editor.save()) << dialogs.lastText().toStdString();
+        pacmov.post();
+        hold.commit();
+    }
+    ASSERT_EQ(db.scalar(QStringLiteral("select count(*) from ONK_SL o join PACMOV m on m.ONK_SL_LIST = o.ID "
+                                       "join PACIENT p on p.LPU = m.LPU and p.INDEF = m.INDEF where p.NIB = '3/25' "
+                                       "and coalesce(o.DS1_T, o.STAD, o.ONK_T, o.ONK_N, o.ONK_M, o.MTSTZ, o.SOD) "
+                                       "is null"))
+                  .toInt(),
+              1)
+        << "the card's stay holds an empty header row";
+
+    QTemporaryDir again;
+    const WrittenPair out = exportAccountAgain(db, again.path());
+    const QMap<QString, QList<WrittenStay>> stays = staysByCase(out.data);
+    struct Row {
+        const char* nib;
+        const char* what;
+        bool oncology;
+        int referrals;
+    };
+    for (const Row& row : {Row{"1/25", "read with two referrals and no oncology block", false, 2},
+                           Row{"6/25", "read with a referral and no oncology block", false, 1},
+                           Row{"3/25", "made in the card: an empty header row and a referral", false, 1},
+                           Row{"4/25", "the oncology stay with its stage and treatment", true, 0}}) {
+        const QList<WrittenStay> written = stays.value(QString::fromLatin1(row.nib));
+        ASSERT_EQ(written.size(), 1) << row.what;
+        EXPECT_EQ(!written[0].oncology.isEmpty(), row.oncology) << row.what;
+        EXPECT_EQ(written[0].referrals, row.referrals) << row.what;
+    }
+    EXPECT_EQ(stays.value(QStringLiteral("4/25")).value(0).oncology, sentOncology);
+    for (const QRegularExpressionMatch& m : oncologyElement().globalMatch(dataText(out.data)))
+        EXPECT_FALSE(emptyReasonAndNothingElse(m.captured(0))) << m.captured(0).toStdString();
+
+    // Into a database of its own and out once more.
+    test::TempDatabase second;
+    ASSERT_TRUE(second.isValid()) << second.error().toStdString();
+    regtest::loadFixture(second, true);
+    ScriptedUserDialogs quiet;
+    TDM secondDm{second.connection(), quiet};
+    const XmlImportOutcome in =
+        RegistryImport(secondDm, quiet, kRegion).importPair(out.persons, {}, XmlImportMode::AddOnlyNew);
+    ASSERT_TRUE(in.committed) << in.message.toStdString();
+    QTemporaryDir third;
+    const WrittenPair back = exportAccountAgain(second, third.path());
+    const QList<WrittenStay> roundTrip = staysByCase(back.data).value(QStringLiteral("1/25"));
+    ASSERT_EQ(roundTrip.size(), 1);
+    EXPECT_EQ(roundTrip[0].oncology, QString());
+    EXPECT_EQ(referralsByCase(back.data).value(QStringLiteral("1/25")),
+              referralsByCase(out.data).value(QStringLiteral("1/25")));
+    EXPECT_EQ(referralsByCase(out.data).value(QStringLiteral("1/25")).size(), 2);
 }

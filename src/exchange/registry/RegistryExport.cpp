@@ -76,6 +76,18 @@ QString largest(const QStringList& values)
     return text;
 }
 
+// Whether an oncology block holds anything to send. A key alone is no
+// oncology data: the card gives every movement one and the import every
+// stay with referrals, and the schema refuses an ONK_SL without DS1_T.
+bool carriesSomething(const Struct_XML_ONK_SL& onk)
+{
+    for (const QString* v : {&onk.DS1_T, &onk.STAD, &onk.ONK_T, &onk.ONK_N, &onk.ONK_M, &onk.MTSTZ})
+        if (!v->isEmpty())
+            return true;
+    return onk.SOD != FormatMoneyText(QString(), false) || onk.B_DIAG.Count > 0 || onk.B_PROT.Count > 0 ||
+           onk.ONK_USL.Count > 0;
+}
+
 } // namespace
 
 struct RegistryExport::CaseData {
@@ -522,6 +534,8 @@ Struct_XML_ONK_SL RegistryExport::BuildOnkSl(int key)
                 l.DATE_INJ.Items[k] = DateToXml(drugs[j].dates.at(k));
         }
     }
+    // Referrals and the council stay with the stay; only the empty block goes.
+    onk.Absent = !carriesSomething(onk);
     return onk;
 }
 
