@@ -38,10 +38,16 @@ const QString kPersonsName = QStringLiteral("LCM630123S63009_24121.xml");
 using regtest::exportFixturePair;
 using regtest::exportPair;
 
+// A file of the pair as text.
+QString fileText(const QString& path)
+{
+    return decodeText(fileBytes(path), CodePage::Windows1251);
+}
+
 // A file of the pair as text, changed and written back.
 void editFile(const QString& path, const std::function<void(QString&)>& change)
 {
-    QString text = decodeText(fileBytes(path), CodePage::Windows1251);
+    QString text = fileText(path);
     const QString before = text;
     change(text);
     ASSERT_NE(text, before) << "the edit changed nothing in " << path.toStdString();
@@ -675,7 +681,7 @@ TEST_F(RegistryImportTest, PolicyKindsAndTheSinglePolicyNumberComeBack)
     QTemporaryDir out;
     exportPair(source, out.path());
     // What the pair carries: VPOLIS 1, 3, 2 and the number whole.
-    const QString text = decodeText(fileBytes(QDir(out.path()).filePath(kDataName)), CodePage::Windows1251);
+    const QString text = fileText(QDir(out.path()).filePath(kDataName));
     EXPECT_TRUE(text.contains(QStringLiteral("<VPOLIS>3</VPOLIS>\r\n\t\t\t<NPOLIS>6350000000000002</NPOLIS>")));
 
     RegistryImport import(dm, dialogs, kRegion);
@@ -796,7 +802,7 @@ TEST_F(RegistryImportTest, PassportKindComesBackByTheDischargeDate)
     QTemporaryDir out;
     exportPair(source, out.path());
     // What the persons file carries, by ID_PAC; the newborn has no document.
-    const QString text = decodeText(fileBytes(QDir(out.path()).filePath(kPersonsName)), CodePage::Windows1251);
+    const QString text = fileText(QDir(out.path()).filePath(kPersonsName));
     QMap<QString, QString> docTypes;
     static const QRegularExpression pers(QStringLiteral("<PERS>.*?<ID_PAC>(\\d+)</ID_PAC>(.*?)</PERS>"),
                                          QRegularExpression::DotMatchesEverythingOption);
@@ -963,7 +969,7 @@ namespace {
 // every NAPR element of its stays, as written.
 QMap<QString, QStringList> referralsByCase(const QString& dataFile)
 {
-    const QString text = decodeText(fileBytes(dataFile), CodePage::Windows1251);
+    const QString text = fileText(dataFile);
     static const QRegularExpression history(QStringLiteral("<NHISTORY>([^<]*)</NHISTORY>"));
     static const QRegularExpression napr(QStringLiteral("<NAPR>[\\s\\S]*?</NAPR>"));
     QMap<QString, QStringList> out;
@@ -995,9 +1001,7 @@ void exportSuspicionPair(const QString& folder)
                                "(71, 1, '2024-12-02', 1)"));
     source.connection().commitRestart();
     exportPair(source, folder);
-    ASSERT_EQ(decodeText(fileBytes(QDir(folder).filePath(kDataName)), CodePage::Windows1251)
-                  .count(QStringLiteral("<ONK_SL>")),
-              1);
+    ASSERT_EQ(fileText(QDir(folder).filePath(kDataName)).count(QStringLiteral("<ONK_SL>")), 1);
 }
 
 struct WrittenPair {
@@ -1061,11 +1065,6 @@ struct WrittenStay {
     int referrals = 0;
 };
 
-QString dataText(const QString& dataFile)
-{
-    return decodeText(fileBytes(dataFile), CodePage::Windows1251);
-}
-
 const QRegularExpression& oncologyElement()
 {
     static const QRegularExpression e(QStringLiteral("<ONK_SL>[\\s\\S]*?</ONK_SL>"));
@@ -1077,7 +1076,7 @@ QMap<QString, QList<WrittenStay>> staysByCase(const QString& dataFile)
 {
     static const QRegularExpression history(QStringLiteral("<NHISTORY>([^<]*)</NHISTORY>"));
     QMap<QString, QList<WrittenStay>> out;
-    for (const QString& zap : dataText(dataFile).split(QStringLiteral("<ZAP>")).mid(1)) {
+    for (const QString& zap : fileText(dataFile).split(QStringLiteral("<ZAP>")).mid(1)) {
         QList<WrittenStay>& stays = out[history.match(zap).captured(1)];
         for (const QString& sl : zap.split(QStringLiteral("<SL>")).mid(1))
             stays.push_back({oncologyElement().match(sl).captured(0), int(sl.count(QStringLiteral("<NAPR>")))});
@@ -1162,7 +1161,7 @@ TEST_F(RegistryImportTest, AnOncologyBlockGoesOutOnlyWhereTheStayCarriesOne)
         EXPECT_EQ(written[0].referrals, row.referrals) << row.what;
     }
     EXPECT_EQ(stays.value(QStringLiteral("4/25")).value(0).oncology, sentOncology);
-    for (const QRegularExpressionMatch& m : oncologyElement().globalMatch(dataText(out.data)))
+    for (const QRegularExpressionMatch& m : oncologyElement().globalMatch(fileText(out.data)))
         EXPECT_FALSE(emptyReasonAndNothingElse(m.captured(0))) << m.captured(0).toStdString();
 
     // Into a database of its own and out once more.

@@ -84,8 +84,8 @@ bool carriesSomething(const Struct_XML_ONK_SL& onk)
     for (const QString* v : {&onk.DS1_T, &onk.STAD, &onk.ONK_T, &onk.ONK_N, &onk.ONK_M, &onk.MTSTZ})
         if (!v->isEmpty())
             return true;
-    return onk.SOD != FormatMoneyText(QString(), false) || onk.B_DIAG.Count > 0 || onk.B_PROT.Count > 0 ||
-           onk.ONK_USL.Count > 0;
+    static const QString noDose = FormatMoneyText(QString(), false);
+    return onk.SOD != noDose || onk.B_DIAG.Count > 0 || onk.B_PROT.Count > 0 || onk.ONK_USL.Count > 0;
 }
 
 } // namespace
